@@ -1,0 +1,13 @@
+// Start-up commands and model-request cancellation: the command bodies of this family.
+// Each takes the validated arguments of its row in the command table.
+#pragma once
+
+#include "lib/command.h"
+
+namespace stackmere::commands {
+
+Result<Reply> health_check(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> get_data_paths(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> llm_cancel(CommandContext& ctx, const CommandArgs& args);
+
+}  // namespace stackmere::commands

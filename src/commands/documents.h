@@ -1,0 +1,19 @@
+// Documents of the library: import, listing, metadata, covers, chapters: the command bodies of this family.
+// Each takes the validated arguments of its row in the command table.
+#pragma once
+
+#include "lib/command.h"
+
+namespace stackmere::commands {
+
+Result<Reply> get_document(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> list_documents(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> import_documents(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> remove_document(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> update_document_meta(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> mark_document_opened(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> save_document_cover(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> list_document_chapters(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> set_document_chapters(CommandContext& ctx, const CommandArgs& args);
+
+}  // namespace stackmere::commands

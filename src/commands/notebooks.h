@@ -1,0 +1,18 @@
+// Notebooks and which documents they hold: the command bodies of this family.
+// Each takes the validated arguments of its row in the command table.
+#pragma once
+
+#include "lib/command.h"
+
+namespace stackmere::commands {
+
+Result<Reply> create_notebook(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> rename_notebook(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> delete_notebook(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> list_notebooks(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> attach_document_to_notebook(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> detach_document_from_notebook(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> list_notebook_documents(CommandContext& ctx, const CommandArgs& args);
+Result<Reply> resolve_document_notebook(CommandContext& ctx, const CommandArgs& args);
+
+}  // namespace stackmere::commands
