@@ -1,10 +1,52 @@
-// Start-up commands and model-request cancellation. Not built yet: each body answers "not implemented yet".
+// Start-up commands and model-request cancellation: the schema-version probe,
+// the data paths the page shows and loads images from, and `llm_cancel`.
 #include "commands/core.h"
+
+#include <filesystem>
+#include <string>
+
+#include "db/database.h"
+#include "lib/app_state.h"
+#include "lib/unicode_text.h"
+#include "llm/request_registry.h"
 
 namespace stackmere::commands {
 
-Result<Reply> health_check(CommandContext&, const CommandArgs&) { return not_implemented("health_check"); }
-Result<Reply> get_data_paths(CommandContext&, const CommandArgs&) { return not_implemented("get_data_paths"); }
-Result<Reply> llm_cancel(CommandContext&, const CommandArgs&) { return not_implemented("llm_cancel"); }
+namespace {
+
+// The path's text with every byte sequence that is not valid UTF-8 replaced
+// by U+FFFD, so the page always receives a readable string.
+std::string lossy_path_text(const std::filesystem::path& path) {
+  const std::string& raw = path.native();
+  std::string out;
+  out.reserve(raw.size());
+  size_t i = 0;
+  while (i < raw.size()) text::append_utf8(out, text::next_code_point(raw, i));
+  return out;
+}
+
+}  // namespace
+
+Result<Reply> health_check(CommandContext& ctx, const CommandArgs&) {
+  int32_t version = 0;
+  {
+    auto conn = ctx.state.db.lock();
+    SM_TRY_ASSIGN(version, db::read_user_version(*conn));
+  }
+  return Reply::json("ok (schema v" + std::to_string(version) + ")");
+}
+
+Result<Reply> get_data_paths(CommandContext& ctx, const CommandArgs&) {
+  // data_dir never changes after start-up, so no lock is needed.
+  Json paths = Json::object();
+  paths["imagesDir"] = lossy_path_text(ctx.state.data_dir / "images");  // page contract
+  paths["dataDir"] = lossy_path_text(ctx.state.data_dir);               // page contract
+  return Reply::json(std::move(paths));
+}
+
+Result<Reply> llm_cancel(CommandContext& ctx, const CommandArgs& args) {
+  ctx.llm.cancel(args.str("requestId"));
+  return Reply::json(nullptr);
+}
 
 }  // namespace stackmere::commands

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,7 @@ namespace stackmere {
 struct AppState;
 class LlmState;
 class EventHub;
+struct CommandSpec;
 
 struct Reply {
   enum class Kind { Json, Bytes, Rejection };
@@ -45,7 +47,7 @@ struct Reply {
 using Responder = std::function<void(Reply)>;
 
 // The states every command may be handed. Owned by start-up for the life of
-// the process.
+// the process. All three must be set before a Dispatcher is built.
 struct AppContext {
   std::shared_ptr<AppState> state;
   std::shared_ptr<LlmState> llm;
@@ -54,9 +56,16 @@ struct AppContext {
 
 class Dispatcher {
  public:
-  // `async_threads` sizes the pool of asynchronous commands.
+  // Serves the command table (command_table.h). `async_threads` sizes the
+  // pool of asynchronous commands. Starts the command thread and the pool.
   explicit Dispatcher(AppContext context, unsigned async_threads = 4);
-  ~Dispatcher();  // stops the command thread and the pool; unanswered async calls are dropped
+  // Serves `table` instead, which must outlive the dispatcher: for tests that
+  // need bodies of their own.
+  Dispatcher(AppContext context, std::span<const CommandSpec> table, unsigned async_threads = 4);
+  // Stops accepting calls, lets the running synchronous command finish, drops
+  // queued calls of both kinds without answering them, and waits for
+  // asynchronous bodies already running (they are answered).
+  ~Dispatcher();
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
 
@@ -66,7 +75,10 @@ class Dispatcher {
   // (empty text counts as {}).
   void invoke(std::string_view name, std::string_view args_json, Responder respond);
 
-  // Runs one call and waits for its reply: for tests and benchmarks.
+  // Runs one call and waits for its reply: for tests and benchmarks. Must not
+  // be called from inside a command body (a synchronous one would wait on
+  // its own thread). A call dropped by a stopping dispatcher answers a
+  // rejection saying so.
   Reply call(std::string_view name, std::string_view args_json);
 
   const AppContext& context() const { return context_; }

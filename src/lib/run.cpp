@@ -1,6 +1,82 @@
-// Placeholder until the shell lands.
+// run(): the program's start-up. Reads the command line, builds the fixed
+// configuration on a short-lived thread with an 8 MiB stack (joined at
+// once), then runs either the window (the shell) or serve mode. Both run the
+// same setup hook before any command is served.
 #include "lib/run.h"
 
+#include <pthread.h>
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "lib/app_config.h"
+#include "lib/dispatcher.h"
+#include "lib/event_hub.h"
+#include "lib/run_options.h"
+#include "lib/startup.h"
+#include "serve/serve_mode.h"
+#include "shell/shell_app.h"
+
 namespace stackmere {
-int run(int, char**) { return 0; }
+namespace {
+
+constexpr size_t kConfigStackBytes = 8 * 1024 * 1024;
+
+// Runs `work` on a new thread with an 8 MiB stack and waits for it. False
+// when the thread cannot be created (nothing ran).
+bool run_on_large_stack(const std::function<void()>& work) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  bool ok = pthread_attr_setstacksize(&attr, kConfigStackBytes) == 0;
+  pthread_t thread;
+  if (ok) {
+    auto trampoline = [](void* arg) -> void* {
+      (*static_cast<const std::function<void()>*>(arg))();
+      return nullptr;
+    };
+    ok = pthread_create(&thread, &attr, trampoline, const_cast<std::function<void()>*>(&work)) == 0;
+  }
+  pthread_attr_destroy(&attr);
+  if (!ok) return false;
+  pthread_join(thread, nullptr);
+  return true;
+}
+
+int run_serve(const RunOptions& options) {
+  auto setup = run_setup_hook();
+  if (auto* failure = std::get_if<std::string>(&setup)) {
+    std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", failure->c_str());
+    return 1;
+  }
+  StartedApp started = std::get<StartedApp>(std::move(setup));
+  EventHub hub;  // declared before the dispatcher: it must outlive it
+  Dispatcher dispatcher(AppContext{started.state, started.llm, &hub});
+  ServeOptions serve_options;
+  serve_options.port = options.port;
+  return run_serve_mode(dispatcher, hub, started.state->data_dir, serve_options);
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  std::string error;
+  std::optional<RunOptions> options = parse_run_options(argc, argv, error);
+  if (!options) {
+    std::fprintf(stderr, "stackmere: %s\n", error.c_str());
+    return 2;
+  }
+
+  std::optional<AppConfig> config;
+  if (!run_on_large_stack([&config] { config = build_app_config(); })) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack\n");
+    return 1;
+  }
+
+  if (options->serve) return run_serve(*options);
+  return shell::run_window_app(*config, shell::ShellOptions{options->automation});
+}
+
 }  // namespace stackmere

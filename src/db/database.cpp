@@ -1,0 +1,76 @@
+// open_database and its two steps; see database.h. The order of the steps is
+// part of the contract: pragmas before migrations, so foreign-key actions are
+// in force while scripts run (script 16 relies on the embeddings cascade).
+#include "db/database.h"
+
+#include <string>
+
+#include "db/excerpt_repair.h"
+#include "db/migrations.h"
+#include "lib/log.h"
+
+namespace stackmere::db {
+namespace {
+
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int32_t kRepairAfterVersion = 12;
+constexpr std::string_view kLogTarget = "app_lib::db";
+
+std::string migration_batch(std::string_view script, int32_t version) {
+  std::string batch = "BEGIN;\n";
+  batch += script;
+  batch += "\nPRAGMA user_version = ";
+  batch += std::to_string(version);
+  batch += ";\nCOMMIT;";
+  return batch;
+}
+
+}  // namespace
+
+Result<int32_t> read_user_version(Connection& conn) {
+  SM_TRY_ASSIGN(Statement stmt, conn.prepare("PRAGMA user_version"));
+  SM_TRY(stmt.step_row());
+  return static_cast<int32_t>(stmt.get_int(0));
+}
+
+Result<Connection> open_connection(const std::filesystem::path& path) {
+  SM_TRY_ASSIGN(Connection conn, Connection::open(path, kOpenFlags));
+  sqlite3_extended_result_codes(conn.raw(), 1);
+  sqlite3_busy_timeout(conn.raw(), kBusyTimeoutMs);
+  // Some distributions build SQLite with recursive triggers on by default.
+  // With them on, the row that INSERT OR REPLACE removes fires DELETE
+  // triggers; the schema and the repositories are written for SQLite's
+  // upstream default, where it does not.
+  SM_TRY(conn.exec("PRAGMA recursive_triggers = OFF"));
+  SM_TRY(conn.exec("PRAGMA journal_mode = WAL"));
+  SM_TRY(conn.exec("PRAGMA foreign_keys = ON"));
+  SM_TRY(conn.exec("PRAGMA synchronous = NORMAL"));
+  return conn;
+}
+
+Status run_migrations(Connection& conn, std::span<const std::string_view> scripts, int32_t last) {
+  SM_TRY_ASSIGN(int32_t stored, read_user_version(conn));
+  const int32_t available = static_cast<int32_t>(scripts.size());
+  for (int32_t n = 1; n <= last && n <= available; ++n) {
+    if (n <= stored) continue;
+    Status applied = conn.exec(migration_batch(scripts[n - 1], n));
+    if (!applied.ok()) {
+      // The batch stopped inside its transaction; the connection stays open
+      // in this process, so undo it here rather than on close.
+      if (conn.in_transaction()) (void)conn.exec("ROLLBACK");
+      return applied;
+    }
+    if (n == kRepairAfterVersion) SM_TRY(repair_excerpt_text(conn));
+    log::info(kLogTarget, "applied migration " + std::to_string(n));
+  }
+  return {};
+}
+
+Result<Connection> open_database(const std::filesystem::path& path) {
+  SM_TRY_ASSIGN(Connection conn, open_connection(path));
+  SM_TRY(run_migrations(conn, migration_scripts(), kSchemaVersion));
+  return conn;
+}
+
+}  // namespace stackmere::db

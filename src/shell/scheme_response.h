@@ -1,0 +1,29 @@
+// Small helpers shared by the two URI schemes the shell serves (the page and
+// local assets): finishing a WebKit scheme request with a status, headers and
+// a body stream.
+//
+// Threading: main thread (WebKit calls scheme handlers there).
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace stackmere::shell {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// Finishes `request` with `status`, `content_type` and `headers`; `body`
+// (may be null for an empty body, reference taken) of `length` bytes.
+void finish_scheme_request(WebKitURISchemeRequest* request, int status, std::string_view content_type,
+                           const HeaderList& headers, GInputStream* body, int64_t length);
+
+// Finishes `request` with a short plain-text body (errors: 403, 404, 416).
+void finish_with_text(WebKitURISchemeRequest* request, int status, std::string_view text,
+                      const HeaderList& headers = {});
+
+}  // namespace stackmere::shell

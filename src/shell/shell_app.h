@@ -1,0 +1,28 @@
+// The desktop shell: one GtkApplication (single instance, keyed on the
+// identifier) with the one window "main" hosting the web view, the command
+// bridge, event delivery, file drops and window-state persistence. This
+// header is free of GTK so start-up can call it without the toolkit's
+// headers.
+//
+// Start-up order inside: the window is created (state restored) and starts
+// loading the page; then the setup hook runs on the main thread; calls the
+// page makes meanwhile wait until it returns. A failed hook ends the program
+// with "Failed to setup app: error encountered during setup hook: " and the
+// hook's text on stderr.
+//
+// Threading: call on the main thread; returns when the window has closed.
+#pragma once
+
+#include "lib/app_config.h"
+
+namespace stackmere::shell {
+
+struct ShellOptions {
+  bool automation = false;  // let WebDriver drive the window
+};
+
+// Runs the window application; returns the process exit code (0 also for a
+// second launch that handed over to the running program).
+int run_window_app(const AppConfig& config, const ShellOptions& options);
+
+}  // namespace stackmere::shell

@@ -1,0 +1,197 @@
+// The real-window checks: drives the built program through WebKitWebDriver's
+// HTTP API (plain fetch, no WebDriver library) and checks what a user would
+// see. Run by run.sh, which provides the display, the session bus, the
+// driver and a fresh data directory.
+//
+// Usage: node window_test.mjs <driver-url> <binary> <data-home>
+import { spawn, execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+
+const [driverUrl, binary, dataHome] = process.argv.slice(2);
+const dataDir = path.join(dataHome, "com.stackmere.app");
+const results = [];
+
+function check(name, ok, detail = "") {
+  results.push({ name, ok });
+  console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ` — ${detail}` : ""}`);
+}
+
+async function wd(method, route, body) {
+  const response = await fetch(driverUrl + route, {
+    method,
+    headers: { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const json = await response.json();
+  if (!response.ok) throw new Error(`${method} ${route}: ${JSON.stringify(json.value)}`);
+  return json.value;
+}
+
+async function startSession() {
+  const value = await wd("POST", "/session", {
+    capabilities: {
+      alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } },
+    },
+  });
+  return value.sessionId;
+}
+
+const run = (session, script, args = []) => wd("POST", `/session/${session}/execute/sync`, { script, args });
+const runAsync = (session, script, args = []) =>
+  wd("POST", `/session/${session}/execute/async`, { script, args });
+
+// Waits (bounded by the driver's own script time-out, not by a clock here)
+// until the page's body shows `text`.
+async function waitForText(session, text) {
+  await wd("POST", `/session/${session}/timeouts`, { script: 30000 });
+  return runAsync(
+    session,
+    `const [text, done] = arguments;
+     const seen = () => document.body && document.body.innerText.includes(text);
+     if (seen()) return done(true);
+     const observer = new MutationObserver(() => { if (seen()) { observer.disconnect(); done(true); } });
+     observer.observe(document.documentElement, { subtree: true, childList: true, characterData: true });`,
+    [text],
+  );
+}
+
+function visibleWindows() {
+  try {
+    return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Stackmere$"], { encoding: "utf8" })
+      .trim()
+      .split("\n")
+      .filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+function launchSecond() {
+  return new Promise((resolve) => {
+    const child = spawn(binary, [], { env: process.env, stdio: ["ignore", "ignore", "pipe"] });
+    let stderr = "";
+    child.stderr.on("data", (chunk) => (stderr += chunk));
+    child.on("exit", (code) => resolve({ code, stderr }));
+  });
+}
+
+async function fetchFromPage(session, url, headers = {}) {
+  return runAsync(
+    session,
+    `const [url, headers, done] = arguments;
+     fetch(url, { headers }).then(
+       async (r) => done({ status: r.status, body: await r.text(), range: r.headers.get("content-range") }),
+       (e) => done({ error: String(e) }));`,
+    [url, headers],
+  );
+}
+
+const assetUrl = (file) => "asset://localhost/" + encodeURIComponent(file);
+
+async function main() {
+  // A stored document the page may read, made before the first start.
+  mkdirSync(path.join(dataDir, "documents"), { recursive: true });
+  writeFileSync(path.join(dataDir, "documents", "sample.txt"), "0123456789");
+
+  let session = await startSession();
+  try {
+    check("page shows the health check", await waitForText(session, "ok (schema v22)"));
+    check("window title", (await wd("GET", `/session/${session}/title`)) === "Stackmere");
+    const rect = await wd("GET", `/session/${session}/window/rect`);
+    check("window is 1280×800", rect.width === 1280 && rect.height === 800, `${rect.width}×${rect.height}`);
+    const windows = visibleWindows();
+    check("one visible window", windows.length === 1, `${windows.length} found`);
+
+    const privateFile = await fetchFromPage(session, assetUrl(path.join(dataDir, "stackmere.db")));
+    check("asset outside the allowed folders is refused", privateFile.error !== undefined || privateFile.status === 403,
+      JSON.stringify(privateFile).slice(0, 120));
+    const escape = await fetchFromPage(session, assetUrl(path.join(dataDir, "documents", "..", "stackmere.db")));
+    check("asset path escaping its folder is refused", escape.error !== undefined || escape.status === 403);
+    const whole = await fetchFromPage(session, assetUrl(path.join(dataDir, "documents", "sample.txt")));
+    check("stored document is served", whole.status === 200 && whole.body === "0123456789", JSON.stringify(whole));
+    const part = await fetchFromPage(session, assetUrl(path.join(dataDir, "documents", "sample.txt")), {
+      Range: "bytes=2-4",
+    });
+    check("byte range is served", part.status === 206 && part.body === "234" && part.range === "bytes 2-4/10",
+      JSON.stringify(part));
+
+    const evalBlocked = await run(session, `try { return eval("1 + 1") === 2 ? "ran" : "?"; } catch (e) { return "blocked"; }`);
+    check("page policy forbids eval", evalBlocked === "blocked", evalBlocked);
+
+    // The bridge itself: built-in calls, unknown names, malformed messages.
+    const bridgeCases = [
+      ["event sequence", { cmd: "__event_seq" }, (e) => e.ok && e.value === e.seq],
+      ["unknown command", { cmd: "no_such_command", args: {} }, (e) => !e.ok && e.error === "Command no_such_command not found"],
+      ["malformed message", "not json", (e) => !e.ok && e.error.startsWith("invalid bridge message")],
+      ["bad built-in argument", { cmd: "__window_set_fullscreen", args: { fullscreen: "yes" } }, (e) => !e.ok],
+      ["data paths", { cmd: "get_data_paths" },
+        (e) => e.ok && e.value.dataDir === dataDir && Object.keys(e.value).join() === "imagesDir,dataDir"],
+      ["enter full-screen", { cmd: "__window_set_fullscreen", args: { fullscreen: true } }, (e) => e.ok && e.value === null],
+      ["leave full-screen", { cmd: "__window_set_fullscreen", args: { fullscreen: false } }, (e) => e.ok && e.value === null],
+      ["full-screen state", { cmd: "__window_is_fullscreen" }, (e) => e.ok && typeof e.value === "boolean"],
+    ];
+    for (const [name, message, expected] of bridgeCases) {
+      const text = typeof message === "string" ? message : JSON.stringify(message);
+      // The envelope comes back as its text, so key order is checked as sent.
+      const reply = await runAsync(
+        session,
+        `const [text, done] = arguments;
+         window.webkit.messageHandlers.stackmere.postMessage(text).then(done, (e) => done(JSON.stringify({ thrown: String(e) })));`,
+        [text],
+      );
+      const envelope = JSON.parse(reply);
+      check(`bridge: ${name}`, expected(envelope), JSON.stringify(envelope).slice(0, 160));
+    }
+
+    await run(session, `localStorage.setItem("stackmere.windowTest", "kept");`);
+
+    const second = await launchSecond();
+    check("second launch exits", second.code === 0, `exit ${second.code} ${second.stderr.trim().slice(0, 200)}`);
+    check("still one window after the second launch", visibleWindows().length === 1);
+
+    const shot = await wd("GET", `/session/${session}/screenshot`);
+    writeFileSync("/tmp/stackmere-window.png", Buffer.from(shot, "base64"));
+
+    // A new size, to be restored by the next start.
+    await wd("POST", `/session/${session}/window/rect`, { width: 1000, height: 700 });
+  } finally {
+    await wd("DELETE", `/session/${session}`).catch(() => {});
+  }
+  await programEnded();
+  check("window state saved at exit", existsSync(path.join(dataDir, ".window-state.json")));
+
+  session = await startSession();
+  try {
+    await waitForText(session, "ok (schema v22)");
+    const kept = await run(session, `return localStorage.getItem("stackmere.windowTest");`);
+    check("local storage survives a restart", kept === "kept", String(kept));
+    const rect = await wd("GET", `/session/${session}/window/rect`);
+    check("window size is restored", rect.width === 1000 && rect.height === 700, `${rect.width}×${rect.height}`);
+  } finally {
+    await wd("DELETE", `/session/${session}`).catch(() => {});
+  }
+  await programEnded();
+}
+
+// The driver ends the program when a session is deleted; wait (up to a
+// generous bound) until no copy of it runs, so its exit work is done.
+async function programEnded() {
+  for (let i = 0; i < 200; i++) {
+    try {
+      execFileSync("pgrep", ["-f", "-x", `${binary}( .*)?`]);
+    } catch {
+      return;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+try {
+  await main();
+} catch (error) {
+  check("suite ran to the end", false, String(error));
+}
+const failed = results.filter((r) => !r.ok).length;
+console.log(`${results.length - failed} passed, ${failed} failed`);
+process.exit(failed === 0 ? 0 : 1);
