@@ -1,0 +1,155 @@
+// How the page labels, filters and orders documents: reading progress, the
+// size line, the title-or-author filter, the four document sorts and the
+// stored choice of sort. Shared by the library and the notebook workspace;
+// pure apart from the two storage functions.
+import type { Document } from "../ipc";
+
+// ---- reading progress -------------------------------------------------------
+
+function finite(value: unknown): number | null {
+  return typeof value === "number" && Number.isFinite(value) ? value : null;
+}
+
+function clampUnit(value: number): number {
+  return Math.min(1, Math.max(0, value));
+}
+
+/** How far the document has been read, 0 to 1, or null when there is no
+ * usable position. A PDF position counts pages (page 1 at its top is 0); an
+ * EPUB position carries its own fraction. */
+export function readingProgress(document: Pick<Document, "readingPosition" | "pageCount">): number | null {
+  if (document.readingPosition === null) return null;
+  let position: unknown;
+  try {
+    position = JSON.parse(document.readingPosition);
+  } catch {
+    return null;
+  }
+  if (typeof position !== "object" || position === null) return null;
+  const fields = position as Record<string, unknown>;
+  if (fields.kind === "epub") {
+    const fraction = finite(fields.fraction);
+    return fraction === null ? null : clampUnit(fraction);
+  }
+  const pageCount = document.pageCount;
+  if (pageCount === null || !(pageCount > 0)) return null;
+  const page = finite(fields.page);
+  if (page === null) return null;
+  const offset = finite(fields.offset) ?? 0;
+  return clampUnit((page + offset - 1) / pageCount);
+}
+
+// ---- labels ---------------------------------------------------------------
+
+/** "312 p.", "1 ch.", "14 chs.", "EPUB", or "" for a PDF not yet counted. */
+export function sizeLine(document: Pick<Document, "kind" | "pageCount">): string {
+  const count = document.pageCount;
+  const counted = count !== null && count > 0;
+  if (document.kind === "epub") {
+    if (!counted) return "EPUB";
+    return count + " ch" + (count === 1 ? "." : "s.");
+  }
+  return counted ? count + " p." : "";
+}
+
+/** The line under a title: the trimmed authors and the size line, joined
+ * by " · ", leaving out whichever is empty. */
+export function bylineOf(document: Pick<Document, "authors" | "kind" | "pageCount">): string {
+  return [document.authors?.trim() ?? "", sizeLine(document)].filter((part) => part !== "").join(" · ");
+}
+
+// ---- filtering --------------------------------------------------------------
+
+/** The filter's text as it is compared: trimmed and lower-cased. */
+export function filterNeedle(text: string): string {
+  return text.trim().toLowerCase();
+}
+
+/** The documents whose title or authors contain the filter text. */
+export function filterDocuments<T extends Pick<Document, "title" | "authors">>(documents: readonly T[], text: string): T[] {
+  const needle = filterNeedle(text);
+  if (needle === "") return [...documents];
+  return documents.filter(
+    (d) => d.title.toLowerCase().includes(needle) || (d.authors ?? "").toLowerCase().includes(needle),
+  );
+}
+
+// ---- sorting ----------------------------------------------------------------
+
+export const DOCUMENT_SORTS = ["recent", "added", "title", "progress"] as const;
+export type DocumentSort = (typeof DOCUMENT_SORTS)[number];
+
+/** Menu labels, in menu order (page texts). */
+export const DOCUMENT_SORT_LABELS: Record<DocumentSort, string> = {
+  recent: "Recently read",
+  added: "Recently added",
+  title: "Title",
+  progress: "Least finished",
+};
+
+/** Books without a position sort after the finished ones. */
+const NO_PROGRESS = 1.5;
+
+type Sortable = Pick<Document, "title" | "addedAt" | "lastOpenedAt" | "readingPosition" | "pageCount">;
+
+const DOCUMENT_COMPARATORS: Record<DocumentSort, (a: Sortable, b: Sortable) => number> = {
+  recent: (a, b) => (b.lastOpenedAt ?? 0) - (a.lastOpenedAt ?? 0),
+  added: (a, b) => b.addedAt - a.addedAt,
+  title: (a, b) => a.title.localeCompare(b.title),
+  progress: (a, b) => (readingProgress(a) ?? NO_PROGRESS) - (readingProgress(b) ?? NO_PROGRESS),
+};
+
+/** A sorted copy; equal keys keep the backend's order (newest import first). */
+export function sortDocuments<T extends Sortable>(documents: readonly T[], sort: DocumentSort): T[] {
+  if (sort !== "progress") return [...documents].sort(DOCUMENT_COMPARATORS[sort]);
+  // Parse each position once rather than at every comparison.
+  const keyed = documents.map((document) => ({ document, key: readingProgress(document) ?? NO_PROGRESS }));
+  return keyed.sort((a, b) => a.key - b.key).map(({ document }) => document);
+}
+
+export function documentComparator(sort: DocumentSort): (a: Sortable, b: Sortable) => number {
+  return DOCUMENT_COMPARATORS[sort];
+}
+
+// ---- the stored sort ----------------------------------------------------------
+
+/** Persisted local-storage key: must not be renamed. */
+export const DOCUMENT_SORT_KEY = "stackmere:library-sort";
+
+/** Reads a stored choice among `choices`; anything else, or an unreadable
+ * storage, gives `fallback`. */
+export function readStoredChoice<T extends string>(key: string, choices: readonly T[], fallback: T): T {
+  try {
+    const stored = globalThis.localStorage?.getItem(key);
+    return (choices as readonly (string | null | undefined)[]).includes(stored) ? (stored as T) : fallback;
+  } catch {
+    return fallback;
+  }
+}
+
+/** Stores a choice; a storage that refuses is ignored. */
+export function writeStoredChoice(key: string, value: string): void {
+  try {
+    globalThis.localStorage?.setItem(key, value);
+  } catch {
+    // The choice simply is not kept.
+  }
+}
+
+export function readDocumentSort(): DocumentSort {
+  return readStoredChoice(DOCUMENT_SORT_KEY, DOCUMENT_SORTS, "recent");
+}
+
+export function writeDocumentSort(sort: DocumentSort): void {
+  writeStoredChoice(DOCUMENT_SORT_KEY, sort);
+}
+
+// ---- the opening stamp -----------------------------------------------------
+
+/** The cached list with `id` stamped as opened now: above every stamp in the
+ * list, so the order of recency is strict even within one millisecond. */
+export function withOpeningStamp<T extends Pick<Document, "id" | "lastOpenedAt">>(documents: readonly T[], id: string, now: number): T[] {
+  const latest = documents.reduce((max, d) => Math.max(max, d.lastOpenedAt ?? 0), 0);
+  const stamp = Math.max(now, latest + 1);
+  return documents.map((d) => (d.id === id ? { ...d, lastOpenedAt: stamp } : d));
+}

@@ -1,0 +1,73 @@
+// Opening a stored PDF with PDF.js, entirely from the page's own files.
+//
+// The worker, the character maps (CMaps), the standard fonts and the
+// decoders' WebAssembly modules are all bundled with the page: nothing is
+// fetched from the network. The bundler gives the bundled files hashed names,
+// so PDF.js cannot find them under a base address; the data factory below
+// answers its requests by file name from the bundle's own table instead.
+//
+// Import this module lazily: PDF.js is large, and only the import's
+// background work and the readers need it.
+import { GlobalWorkerOptions, getDocument, type PDFDocumentProxy } from "pdfjs-dist";
+import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
+import { convertFileSrc } from "../ipc";
+
+GlobalWorkerOptions.workerSrc = workerUrl;
+
+type UrlTable = Record<string, string>;
+
+// The bundler reads these calls literally: the options cannot be shared.
+const CMAPS: UrlTable = byFileName(
+  import.meta.glob<string>("../../node_modules/pdfjs-dist/cmaps/*.bcmap", { query: "?url", import: "default", eager: true }),
+);
+const STANDARD_FONTS: UrlTable = byFileName(
+  import.meta.glob<string>("../../node_modules/pdfjs-dist/standard_fonts/*.{pfb,ttf}", {
+    query: "?url",
+    import: "default",
+    eager: true,
+  }),
+);
+const WASM: UrlTable = byFileName(
+  // The script engine for documents' own JavaScript is left out: scripting is off.
+  import.meta.glob<string>(["../../node_modules/pdfjs-dist/wasm/*.wasm", "!**/quickjs-eval.wasm"], {
+    query: "?url",
+    import: "default",
+    eager: true,
+  }),
+);
+
+function byFileName(modules: Record<string, string>): UrlTable {
+  const table: UrlTable = {};
+  for (const [path, url] of Object.entries(modules)) table[path.slice(path.lastIndexOf("/") + 1)] = url;
+  return table;
+}
+
+const TABLES: Record<string, UrlTable> = { cMapUrl: CMAPS, standardFontDataUrl: STANDARD_FONTS, wasmUrl: WASM };
+
+/** Answers PDF.js's requests for its built-in data from the bundle. PDF.js
+ * constructs it with the base addresses, which are not used. */
+class BundledDataFactory {
+  async fetch({ kind, filename }: { kind: string; filename: string }): Promise<Uint8Array> {
+    const url = TABLES[kind]?.[filename];
+    if (!url) throw new Error(`PDF.js asked for ${kind} data that is not bundled: ${filename}`);
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`could not load ${filename}: HTTP ${response.status}`);
+    return new Uint8Array(await response.arrayBuffer());
+  }
+}
+
+/** Opens the PDF stored at `filePath` (a path in the data folders). The
+ * caller must destroy its `loadingTask` when done with it; a failure rejects
+ * with PDF.js's error. */
+export function openStoredPdf(filePath: string): Promise<PDFDocumentProxy> {
+  const task = getDocument({
+    url: convertFileSrc(filePath),
+    useWorkerFetch: false,
+    BinaryDataFactory: BundledDataFactory,
+    cMapPacked: true,
+  });
+  return task.promise.catch(async (error: unknown) => {
+    await task.destroy();
+    throw error;
+  });
+}

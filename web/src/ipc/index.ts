@@ -1,0 +1,11 @@
+// The page's way to the backend: import from here.
+export { IpcClient, type BackendEvent, type EventHandler } from "./client";
+export { convertFileSrc, installClient, invoke, ipcClient, listen } from "./runtime";
+export { call, commands, COMMAND_ARGS, type ArgsOf, type CommandName, type ResultOf } from "./commands";
+export { queryKeys } from "./query_keys";
+export { createQueryClient, queries } from "./queries";
+export { INVALIDATIONS, moveCard, movedCard, writeCommand, type CardMove, type WriteScope } from "./writes";
+export { newRequestId, startRequest, type RunningRequest } from "./requests";
+export { couldNot, notifyCouldNot, notifyOperationFailed, operationFailed, rejectionText, FAILURE_PREFIXES } from "./notices";
+export { isFullscreen, onFileDrop, openDialog, saveDialog, setFullscreen, type FileDropEvent } from "./shell";
+export type * from "./records";

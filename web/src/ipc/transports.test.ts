@@ -1,0 +1,48 @@
+import { describe, expect, it } from "vitest";
+import { envelopeFromResponse, readServeToken, SERVE_TOKEN_KEY } from "./serve_transport";
+import type { Envelope } from "./transport";
+import { parseEnvelope } from "./window_transport";
+
+describe("window bridge replies", () => {
+  it.each<[string, unknown, Envelope]>([
+    ["a value", '{"seq":4,"ok":true,"value":{"a":1}}', { seq: 4, ok: true, value: { a: 1 } }],
+    ["null", '{"seq":0,"ok":true,"value":null}', { seq: 0, ok: true, value: null }],
+    ["bytes", '{"seq":1,"ok":true,"bytes":"AAH/"}', { seq: 1, ok: true, bytes: new Uint8Array([0, 1, 255]) }],
+    ["a rejection", '{"seq":2,"ok":false,"error":"not found: card x"}', { seq: 2, ok: false, error: "not found: card x" }],
+    ["an object instead of text", { seq: 3, ok: true, value: 5 }, { seq: 3, ok: true, value: 5 }],
+  ])("%s", (_name, reply, envelope) => {
+    expect(parseEnvelope(reply)).toEqual(envelope);
+  });
+
+  it.each(["not json", "42", '{"seq":1}'])("refuses %s as a malformed reply", (reply) => {
+    expect(() => parseEnvelope(reply)).toThrow();
+  });
+});
+
+describe("serve replies", () => {
+  const reply = (status: number, body: BodyInit, type: string, seq = "6") =>
+    new Response(body, { status, headers: { "Content-Type": type, "X-Stackmere-Event-Seq": seq } });
+
+  it.each<[string, Response, Envelope]>([
+    ["a JSON value", reply(200, '"ok (schema v22)"', "application/json"), { seq: 6, ok: true, value: "ok (schema v22)" }],
+    ["JSON null", reply(200, "null", "application/json"), { seq: 6, ok: true, value: null }],
+    ["bytes", reply(200, new Uint8Array([9, 8]), "application/octet-stream"), { seq: 6, ok: true, bytes: new Uint8Array([9, 8]) }],
+    ["a rejection", reply(400, '"Command nope not found"', "application/json"), { seq: 6, ok: false, error: "Command nope not found" }],
+    ["a missing sequence header", new Response("1", { status: 200 }), { seq: 0, ok: true, value: 1 }],
+  ])("%s", async (_name, response, envelope) => {
+    expect(await envelopeFromResponse(response)).toEqual(envelope);
+  });
+
+  it("treats any other status as a carriage failure", async () => {
+    await expect(envelopeFromResponse(reply(403, "forbidden", "text/plain"))).rejects.toThrow("HTTP 403");
+  });
+
+  it("keeps the token from the address and falls back to the kept one", () => {
+    const kept = new Map<string, string>();
+    const store = { getItem: (k: string) => kept.get(k) ?? null, setItem: (k: string, v: string) => void kept.set(k, v) };
+    expect(readServeToken("", store)).toBeNull();
+    expect(readServeToken("?token=abc", store)).toBe("abc");
+    expect(kept.get(SERVE_TOKEN_KEY)).toBe("abc");
+    expect(readServeToken("?view=map", store)).toBe("abc");
+  });
+});

@@ -1,0 +1,204 @@
+// Writes and the cached reads they make stale.
+//
+// INVALIDATIONS is the table of which keys each write invalidates once it has
+// succeeded (or, for the runs marked `always`, once it has settled either
+// way), and which cached value a write's answer replaces outright. Screens
+// call `writeCommand` (or use it as a mutation function) instead of pairing
+// calls and invalidations by hand; their own Parts may invalidate more.
+//
+// Card moves (re-parenting, a manual position, a frame size) are optimistic:
+// see `moveCard`.
+import type { QueryClient } from "@tanstack/react-query";
+import { call, type ArgsOf, type ResultOf } from "./commands";
+import { queryKeys, type Key } from "./query_keys";
+import type { Card } from "./records";
+
+/** What a write touches that its arguments may not name: the notebook of a
+ * card command called with only the card id. Without it the notebook-scoped
+ * keys are invalidated for every notebook, which is safe, only wider. */
+export interface WriteScope {
+  notebookId?: string;
+}
+
+interface Rule<K extends WriteCommand> {
+  keys: (args: ArgsOf<K>, scope: WriteScope) => Key[];
+  /** Invalidate after a failure too (long runs whose partial work counts). */
+  always?: boolean;
+  /** The cache entry the answer replaces before the invalidations. */
+  replaces?: (args: ArgsOf<K>) => Key;
+}
+
+export type WriteCommand =
+  | "create_notebook"
+  | "rename_notebook"
+  | "delete_notebook"
+  | "attach_document_to_notebook"
+  | "detach_document_from_notebook"
+  | "remove_document"
+  | "create_excerpt"
+  | "create_card_group"
+  | "set_card_group_active"
+  | "set_card_placements"
+  | "delete_card"
+  | "restore_card"
+  | "update_card"
+  | "tidy_notebook_map"
+  | "set_card_collapsed"
+  | "reparent_card"
+  | "set_card_position"
+  | "set_frame_size"
+  | "add_card_link"
+  | "remove_card_link"
+  | "tag_card"
+  | "untag_card"
+  | "create_canvas_view"
+  | "update_canvas_view"
+  | "delete_canvas_view"
+  | "apply_review"
+  | "revert_review"
+  | "set_review_suspended"
+  | "save_llm_settings"
+  | "embed_documents"
+  | "clear_source_index";
+
+const k = queryKeys;
+const cardsAndNotebooks = (notebookId: string | undefined): Key[] => [k.cards(notebookId), k.notebooks()];
+
+export const INVALIDATIONS: { readonly [K in WriteCommand]: Rule<K> } = {
+  create_notebook: { keys: () => [k.notebooks()] },
+  rename_notebook: { keys: () => [k.notebooks()] },
+  delete_notebook: { keys: () => [k.notebooks()] },
+  attach_document_to_notebook: { keys: (a) => [k.notebookDocuments(a.notebookId)] },
+  detach_document_from_notebook: { keys: (a) => [k.notebookDocuments(a.notebookId)] },
+  remove_document: { keys: () => [k.documents(), k.notebooks(), k.notebookDocuments()] },
+  create_excerpt: { keys: (a) => cardsAndNotebooks(a.notebookId) },
+  create_card_group: { keys: (a) => cardsAndNotebooks(a.notebookId) },
+  set_card_group_active: { keys: (_a, s) => cardsAndNotebooks(s.notebookId) },
+  set_card_placements: { keys: (a) => cardsAndNotebooks(a.notebookId) },
+  delete_card: { keys: (_a, s) => cardsAndNotebooks(s.notebookId) },
+  restore_card: { keys: (_a, s) => cardsAndNotebooks(s.notebookId) },
+  update_card: { keys: (_a, s) => [k.cards(s.notebookId)] },
+  tidy_notebook_map: { keys: (a) => [k.cards(a.notebookId)] },
+  set_card_collapsed: { keys: (_a, s) => [k.cards(s.notebookId)] },
+  reparent_card: { keys: (_a, s) => [k.cards(s.notebookId)], always: true },
+  set_card_position: { keys: (_a, s) => [k.cards(s.notebookId)], always: true },
+  set_frame_size: { keys: (_a, s) => [k.cards(s.notebookId)], always: true },
+  add_card_link: { keys: (_a, s) => [k.cardLinks(s.notebookId)] },
+  remove_card_link: { keys: (_a, s) => [k.cardLinks(s.notebookId)] },
+  tag_card: { keys: (_a, s) => [k.tags(s.notebookId)] },
+  untag_card: { keys: (_a, s) => [k.tags(s.notebookId)] },
+  create_canvas_view: { keys: (a) => [k.canvasViews(a.notebookId)] },
+  update_canvas_view: { keys: (a) => [k.canvasViews(a.notebookId)] },
+  delete_canvas_view: { keys: (a) => [k.canvasViews(a.notebookId)] },
+  apply_review: { keys: () => [k.reviewStats(), k.reviewTagDecks()] },
+  revert_review: { keys: () => [k.reviewStats()] },
+  set_review_suspended: {
+    replaces: (a) => k.reviewState(a.cardId),
+    keys: () => [k.reviewDue(), k.reviewStats(), k.reviewTagDecks(), k.notebooks()],
+  },
+  save_llm_settings: {
+    replaces: () => k.llmSettings(),
+    keys: () => [k.llmModels(), k.llmCoverage(), k.llmSources()],
+  },
+  embed_documents: { keys: () => [k.llmCoverage(), k.llmSources()], always: true },
+  clear_source_index: { keys: () => [k.llmCoverage(), k.llmSources()], always: true },
+};
+
+async function invalidateAll(client: QueryClient, keys: Key[]): Promise<void> {
+  await Promise.all(keys.map((queryKey) => client.invalidateQueries({ queryKey })));
+}
+
+/** Calls a write, then brings the cache in line with it. Rejects with the
+ * backend's text; a failed write leaves the cache as it was (apart from the
+ * `always` runs, whose keys are read again either way). */
+export async function writeCommand<K extends WriteCommand>(
+  client: QueryClient,
+  name: K,
+  args: ArgsOf<K>,
+  scope: WriteScope = {},
+): Promise<ResultOf<K>> {
+  const rule = INVALIDATIONS[name] as Rule<K>;
+  let result: ResultOf<K>;
+  try {
+    result = await call(name, args);
+  } catch (error) {
+    if (rule.always) await invalidateAll(client, rule.keys(args, scope));
+    throw error;
+  }
+  if (rule.replaces) client.setQueryData(rule.replaces(args), result);
+  await invalidateAll(client, rule.keys(args, scope));
+  return result;
+}
+
+// ---- optimistic card moves ----------------------------------------------------------
+
+export type CardMove =
+  | {
+      kind: "reparent";
+      notebookId: string;
+      id: string;
+      parentCardId: string | null;
+      sortOrder: number;
+      x?: number | null;
+      y?: number | null;
+    }
+  | { kind: "position"; notebookId: string; id: string; x: number | null; y: number | null }
+  | { kind: "frame"; notebookId: string; id: string; w: number | null; h: number | null };
+
+/** The card as it will be once the move has been stored. */
+export function movedCard(card: Card, move: CardMove): Card {
+  switch (move.kind) {
+    case "reparent":
+      return { ...card, parentCardId: move.parentCardId, sortOrder: move.sortOrder, posX: move.x ?? null, posY: move.y ?? null };
+    case "position":
+      return { ...card, posX: move.x, posY: move.y };
+    case "frame":
+      return { ...card, frameW: move.w, frameH: move.h };
+  }
+}
+
+function sendMove(move: CardMove): Promise<null> {
+  switch (move.kind) {
+    case "reparent":
+      return call("reparent_card", {
+        id: move.id,
+        parentCardId: move.parentCardId,
+        sortOrder: move.sortOrder,
+        x: move.x ?? null,
+        y: move.y ?? null,
+      });
+    case "position":
+      return call("set_card_position", { id: move.id, x: move.x, y: move.y });
+    case "frame":
+      return call("set_frame_size", { id: move.id, w: move.w, h: move.h });
+  }
+}
+
+/** Moves a card at once in the cached list, then stores the move.
+ *
+ * In order: cancel reads of the notebook's cards in flight (an older reply
+ * must not overwrite the moved list), keep the cached list as the snapshot,
+ * write the moved card into it, run `onOptimistic` (re-parenting and
+ * positions: the canvas follows at once), call the command; on failure put
+ * the snapshot back and reject with the backend's text; either way read the
+ * list again afterwards. */
+export async function moveCard(client: QueryClient, move: CardMove, onOptimistic?: () => void): Promise<void> {
+  const key = queryKeys.cards(move.notebookId);
+  await client.cancelQueries({ queryKey: key });
+  const snapshot = client.getQueryData<Card[]>(key);
+  if (snapshot) {
+    client.setQueryData<Card[]>(
+      key,
+      snapshot.map((card) => (card.id === move.id ? movedCard(card, move) : card)),
+    );
+  }
+  if (move.kind !== "frame") onOptimistic?.();
+  try {
+    await sendMove(move);
+  } catch (error) {
+    client.setQueryData<Card[]>(key, snapshot);
+    throw error;
+  } finally {
+    await client.invalidateQueries({ queryKey: key });
+  }
+}

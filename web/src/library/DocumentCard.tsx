@@ -1,0 +1,107 @@
+// One document on the shelf: its cover, title, byline and reading progress,
+// the whole card leading into the book, with an actions menu beside it.
+import { memo } from "react";
+import { Link } from "@tanstack/react-router";
+import { BookOpenText, Ellipsis, Pencil, RotateCcw, Trash2 } from "lucide-react";
+import type { Document } from "../ipc";
+import { bylineOf, readingProgress } from "../import/document_list";
+import { Button } from "../ui/button";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger } from "../ui/menu";
+import { Cover } from "./Cover";
+
+export type DocumentAction = "edit" | "reset" | "remove";
+
+/** The bar never shows empty for a book that has been started. */
+const MIN_FILL = 0.02;
+
+function ProgressFooter({ cardCount, progress }: { cardCount: number; progress: number | null }) {
+  return (
+    <div className="mt-1.5 flex items-center gap-2 text-[0.7rem] text-muted-foreground tabular-nums">
+      {cardCount > 0 && <span className="shrink-0">{cardCount + " exc."}</span>}
+      {progress !== null && (
+        <>
+          <div
+            role="progressbar"
+            aria-label="Reading progress"
+            aria-valuemin={0}
+            aria-valuemax={100}
+            aria-valuenow={Math.round(progress * 100)}
+            className="h-1 flex-1 overflow-hidden rounded-full bg-muted"
+          >
+            <div className="h-full rounded-full bg-primary/80" style={{ width: Math.max(progress, MIN_FILL) * 100 + "%" }} />
+          </div>
+          <span className="shrink-0">{Math.round(progress * 100) + "%"}</span>
+        </>
+      )}
+    </div>
+  );
+}
+
+function DocumentMenu({ document, hasProgress, onAction }: { document: Document; hasProgress: boolean; onAction: (action: DocumentAction, document: Document) => void }) {
+  return (
+    <DropdownMenu modal={false}>
+      <DropdownMenuTrigger asChild>
+        <Button
+          variant="secondary"
+          size="icon-xs"
+          aria-label="Document actions"
+          className="absolute top-2 right-2 bg-card/90 opacity-0 shadow-sm backdrop-blur-sm transition-opacity group-hover:opacity-100 group-focus-within:opacity-100 focus-visible:opacity-100 data-[state=open]:opacity-100"
+        >
+          <Ellipsis />
+        </Button>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent align="end" className="w-52">
+        <DropdownMenuItem onSelect={() => onAction("edit", document)}>
+          <Pencil />
+          Edit title and author
+        </DropdownMenuItem>
+        {hasProgress && (
+          <DropdownMenuItem onSelect={() => onAction("reset", document)}>
+            <RotateCcw />
+            Reset reading progress
+          </DropdownMenuItem>
+        )}
+        <DropdownMenuSeparator />
+        <DropdownMenuItem variant="destructive" onSelect={() => onAction("remove", document)}>
+          <Trash2 />
+          Remove from library
+        </DropdownMenuItem>
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}
+
+export const DocumentCard = memo(function DocumentCard({
+  document,
+  onAction,
+}: {
+  document: Document;
+  onAction: (action: DocumentAction, document: Document) => void;
+}) {
+  const progress = readingProgress(document);
+  const byline = bylineOf(document);
+  const showFooter = progress !== null || document.cardCount > 0;
+  return (
+    <div className="group relative [content-visibility:auto] [contain-intrinsic-size:auto_20rem]" data-testid="document-card">
+      <Link
+        to="/document/$documentId"
+        params={{ documentId: document.id }}
+        className="block rounded-lg outline-none focus-visible:ring-[3px] focus-visible:ring-ring/40"
+      >
+        <Cover
+          path={document.coverPath}
+          placeholder={<BookOpenText className="size-8" strokeWidth={1.25} />}
+          className="aspect-[3/4] rounded-md border border-border shadow-sm transition-[box-shadow,transform] duration-200 group-hover:-translate-y-0.5 group-hover:shadow-md"
+        />
+        <div className="px-0.5 pt-2.5">
+          <h3 className="line-clamp-2 text-sm leading-snug font-medium text-foreground" title={document.title}>
+            {document.title}
+          </h3>
+          {byline !== "" && <p className="mt-0.5 truncate text-xs text-muted-foreground">{byline}</p>}
+          {showFooter && <ProgressFooter cardCount={document.cardCount} progress={progress} />}
+        </div>
+      </Link>
+      <DocumentMenu document={document} hasProgress={progress !== null} onAction={onAction} />
+    </div>
+  );
+});

@@ -1,0 +1,123 @@
+// The documents tab: its loading and error states, the resume strip, the
+// filter bar (for more than five documents), the shelf, and the dialogs of
+// the documents' actions menus.
+import { useCallback, useMemo, useState } from "react";
+import type { UseQueryResult } from "@tanstack/react-query";
+import { BookOpenText, Import } from "lucide-react";
+import type { Document, Notebook } from "../ipc";
+import {
+  DOCUMENT_SORTS,
+  DOCUMENT_SORT_LABELS,
+  filterDocuments,
+  readDocumentSort,
+  sortDocuments,
+  writeDocumentSort,
+  type DocumentSort,
+} from "../import/document_list";
+import { Button } from "../ui/button";
+import { Spinner } from "../ui/spinner";
+import { DocumentCard, type DocumentAction } from "./DocumentCard";
+import { EditDocumentDialog, RemoveDocumentDialog, ResetProgressDialog } from "./DocumentDialogs";
+import { EmptyState, ListStatus } from "./EmptyState";
+import { FilterBar, NothingMatches } from "./FilterBar";
+import type { LibraryWrites } from "./library_data";
+import { totalDue } from "./notebook_list";
+import { ResumeStrip } from "./ResumeStrip";
+
+/** Lists up to this long show without a filter bar. */
+export const FILTER_BAR_AFTER = 5;
+
+interface Props {
+  documents: UseQueryResult<Document[]>;
+  notebooks: UseQueryResult<Notebook[]>;
+  writes: LibraryWrites;
+  importing: boolean;
+  onImport: () => void;
+}
+
+export function DocumentsTab({ documents, notebooks, writes, importing, onImport }: Props) {
+  const [filter, setFilter] = useState("");
+  const [sort, setSort] = useState<DocumentSort>(readDocumentSort);
+  const [action, setAction] = useState<{ kind: DocumentAction; document: Document } | null>(null);
+  const onAction = useCallback((kind: DocumentAction, document: Document) => setAction({ kind, document }), []);
+  const closeAction = useCallback(() => setAction(null), []);
+
+  const all = documents.data;
+  const shown = useMemo(() => (all ? sortDocuments(filterDocuments(all, filter), sort) : []), [all, filter, sort]);
+
+  if (documents.isError || notebooks.isError) {
+    return (
+      <ListStatus>
+        <span>Could not load the Library</span>
+        <Button
+          variant="outline"
+          size="sm"
+          onClick={() => {
+            void documents.refetch();
+            void notebooks.refetch();
+          }}
+        >
+          Retry
+        </Button>
+      </ListStatus>
+    );
+  }
+  if (!all || !notebooks.data) {
+    return (
+      <ListStatus>
+        <Spinner />
+        <span>Loading Library…</span>
+      </ListStatus>
+    );
+  }
+  if (all.length === 0) {
+    return (
+      <EmptyState
+        icon={<BookOpenText />}
+        title="Start with a book"
+        hint="Import a PDF or EPUB — or drop one on the window. Highlight as you read, and your excerpts become a mind map and flashcards."
+        action={
+          <Button onClick={onImport} disabled={importing}>
+            {importing ? <Spinner /> : <Import />}
+            {importing ? "Importing…" : "Import a document"}
+          </Button>
+        }
+      />
+    );
+  }
+
+  return (
+    <div className="flex flex-col gap-6">
+      <ResumeStrip documents={all} dueCards={totalDue(notebooks.data)} />
+      {all.length > FILTER_BAR_AFTER && (
+        <FilterBar
+          text={filter}
+          onText={setFilter}
+          placeholder="Filter by title or author…"
+          label="Filter documents"
+          sort={sort}
+          sorts={DOCUMENT_SORTS}
+          sortLabels={DOCUMENT_SORT_LABELS}
+          onSort={(next) => {
+            setSort(next);
+            writeDocumentSort(next);
+          }}
+          shown={shown.length}
+          total={all.length}
+        />
+      )}
+      {shown.length === 0 ? (
+        <NothingMatches text={filter} />
+      ) : (
+        <div className="grid grid-cols-[repeat(auto-fill,minmax(10.5rem,1fr))] gap-x-6 gap-y-8">
+          {shown.map((document) => (
+            <DocumentCard key={document.id} document={document} onAction={onAction} />
+          ))}
+        </div>
+      )}
+      {action?.kind === "edit" && <EditDocumentDialog document={action.document} writes={writes} onClose={closeAction} />}
+      {action?.kind === "reset" && <ResetProgressDialog document={action.document} writes={writes} onClose={closeAction} />}
+      {action?.kind === "remove" && <RemoveDocumentDialog document={action.document} writes={writes} onClose={closeAction} />}
+    </div>
+  );
+}

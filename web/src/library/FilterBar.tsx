@@ -1,0 +1,63 @@
+// The bar above a long list: a filter field, the sort menu and the count of
+// shown items.
+import { ChevronDown, Search } from "lucide-react";
+import { Button } from "../ui/button";
+import { InputGroup, InputGroupAddon, InputGroupInput } from "../ui/input";
+import { DropdownMenu, DropdownMenuCheckboxItem, DropdownMenuContent, DropdownMenuTrigger } from "../ui/menu";
+
+export interface FilterBarProps<S extends string> {
+  text: string;
+  onText: (text: string) => void;
+  placeholder: string;
+  label: string;
+  sort: S;
+  sorts: readonly S[];
+  sortLabels: Record<S, string>;
+  onSort: (sort: S) => void;
+  shown: number;
+  total: number;
+}
+
+export function FilterBar<S extends string>(props: FilterBarProps<S>) {
+  const { text, onText, placeholder, label, sort, sorts, sortLabels, onSort, shown, total } = props;
+  return (
+    <div className="flex flex-wrap items-center gap-3" data-testid="filter-bar">
+      <InputGroup className="w-72 max-w-full">
+        <InputGroupAddon>
+          <Search />
+        </InputGroupAddon>
+        <InputGroupInput
+          type="search"
+          value={text}
+          placeholder={placeholder}
+          aria-label={label}
+          onChange={(event) => onText(event.target.value)}
+          className="pl-0"
+        />
+      </InputGroup>
+      <DropdownMenu>
+        <DropdownMenuTrigger asChild>
+          <Button variant="outline" size="sm" aria-label={"Sort: " + sortLabels[sort]}>
+            {sortLabels[sort]}
+            <ChevronDown className="text-muted-foreground" />
+          </Button>
+        </DropdownMenuTrigger>
+        <DropdownMenuContent align="start">
+          {sorts.map((value) => (
+            <DropdownMenuCheckboxItem key={value} checked={value === sort} onCheckedChange={() => onSort(value)}>
+              {sortLabels[value]}
+            </DropdownMenuCheckboxItem>
+          ))}
+        </DropdownMenuContent>
+      </DropdownMenu>
+      <span className="ml-auto text-xs text-muted-foreground tabular-nums" data-testid="filter-count">
+        {shown + " of " + total}
+      </span>
+    </div>
+  );
+}
+
+/** "Nothing matches “…”." under a filter that leaves nothing. */
+export function NothingMatches({ text }: { text: string }) {
+  return <p className="py-16 text-center text-sm text-muted-foreground">{"Nothing matches “" + text.trim() + "”."}</p>;
+}

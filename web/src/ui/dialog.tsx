@@ -1,0 +1,134 @@
+// Dialogs of the kit: the modal dialog and the alert dialog (a confirmation
+// that must be answered), each with overlay, content, header, footer, title
+// and description parts.
+import type { ComponentProps } from "react";
+import { AlertDialog as AlertPrimitive, Dialog as DialogPrimitive } from "radix-ui";
+import { X } from "lucide-react";
+import { buttonClasses, type ButtonVariant } from "./button";
+import { cn } from "./cn";
+
+const OVERLAY = "fixed inset-0 z-50 bg-black/35 backdrop-blur-[1px] data-[state=open]:animate-[sm-fade-in_120ms_ease-out]";
+const SURFACE =
+  "fixed left-1/2 z-50 w-[calc(100%-2rem)] -translate-x-1/2 rounded-xl border border-border bg-popover " +
+  "text-popover-foreground shadow-xl outline-none data-[state=open]:animate-[sm-pop-in_140ms_ease-out]";
+// Centred with the usual padding, or near the top with none (a palette that
+// lays out its own parts).
+const PLACEMENT = {
+  centred: "top-1/2 -translate-y-1/2 grid gap-4 p-6",
+  top: "top-[16%] flex flex-col overflow-hidden",
+} as const;
+const WIDTHS = { sm: "max-w-md", md: "max-w-lg", lg: "max-w-xl", xl: "max-w-4xl" } as const;
+
+export type DialogWidth = keyof typeof WIDTHS;
+export type DialogPlacement = keyof typeof PLACEMENT;
+
+function contentClasses(placement: DialogPlacement, width: DialogWidth, className?: string): string {
+  return cn(SURFACE, PLACEMENT[placement], WIDTHS[width], className);
+}
+
+export const Dialog = (props: ComponentProps<typeof DialogPrimitive.Root>) => <DialogPrimitive.Root data-slot="dialog" {...props} />;
+export const DialogTrigger = (props: ComponentProps<typeof DialogPrimitive.Trigger>) => (
+  <DialogPrimitive.Trigger data-slot="dialog-trigger" {...props} />
+);
+export const DialogClose = (props: ComponentProps<typeof DialogPrimitive.Close>) => (
+  <DialogPrimitive.Close data-slot="dialog-close" {...props} />
+);
+
+export function DialogOverlay({ className, ...props }: ComponentProps<typeof DialogPrimitive.Overlay>) {
+  return <DialogPrimitive.Overlay data-slot="dialog-overlay" className={cn(OVERLAY, className)} {...props} />;
+}
+
+export function DialogContent({
+  className,
+  children,
+  showClose = true,
+  placement = "centred",
+  width = "md",
+  ...props
+}: ComponentProps<typeof DialogPrimitive.Content> & { showClose?: boolean; placement?: DialogPlacement; width?: DialogWidth }) {
+  return (
+    <DialogPrimitive.Portal data-slot="dialog-portal">
+      <DialogOverlay />
+      <DialogPrimitive.Content data-slot="dialog-content" className={contentClasses(placement, width, className)} {...props}>
+        {children}
+        {showClose && (
+          <DialogPrimitive.Close
+            data-slot="dialog-close"
+            className="absolute top-4 right-4 rounded-md p-1 text-muted-foreground opacity-70 transition hover:bg-accent hover:opacity-100 focus-visible:ring-[3px] focus-visible:ring-ring/40 focus-visible:outline-none"
+          >
+            <X className="size-4" />
+            <span className="sr-only">Close</span>
+          </DialogPrimitive.Close>
+        )}
+      </DialogPrimitive.Content>
+    </DialogPrimitive.Portal>
+  );
+}
+
+export function DialogHeader({ className, ...props }: ComponentProps<"div">) {
+  return <div data-slot="dialog-header" className={cn("flex flex-col gap-1.5 pr-6", className)} {...props} />;
+}
+
+export function DialogFooter({ className, ...props }: ComponentProps<"div">) {
+  return <div data-slot="dialog-footer" className={cn("flex flex-col-reverse gap-2 sm:flex-row sm:justify-end", className)} {...props} />;
+}
+
+export function DialogTitle({ className, ...props }: ComponentProps<typeof DialogPrimitive.Title>) {
+  return <DialogPrimitive.Title data-slot="dialog-title" className={cn("text-lg leading-tight font-semibold", className)} {...props} />;
+}
+
+export function DialogDescription({ className, ...props }: ComponentProps<typeof DialogPrimitive.Description>) {
+  return (
+    <DialogPrimitive.Description data-slot="dialog-description" className={cn("text-sm text-muted-foreground", className)} {...props} />
+  );
+}
+
+export const AlertDialog = (props: ComponentProps<typeof AlertPrimitive.Root>) => (
+  <AlertPrimitive.Root data-slot="alert-dialog" {...props} />
+);
+export const AlertDialogTrigger = (props: ComponentProps<typeof AlertPrimitive.Trigger>) => (
+  <AlertPrimitive.Trigger data-slot="alert-dialog-trigger" {...props} />
+);
+
+export function AlertDialogContent({
+  className,
+  width = "sm",
+  ...props
+}: ComponentProps<typeof AlertPrimitive.Content> & { width?: DialogWidth }) {
+  return (
+    <AlertPrimitive.Portal data-slot="alert-dialog-portal">
+      <AlertPrimitive.Overlay data-slot="alert-dialog-overlay" className={OVERLAY} />
+      <AlertPrimitive.Content data-slot="alert-dialog-content" className={contentClasses("centred", width, className)} {...props} />
+    </AlertPrimitive.Portal>
+  );
+}
+
+export function AlertDialogHeader({ className, ...props }: ComponentProps<"div">) {
+  return <div data-slot="alert-dialog-header" className={cn("flex flex-col gap-1.5", className)} {...props} />;
+}
+
+export function AlertDialogFooter({ className, ...props }: ComponentProps<"div">) {
+  return <div data-slot="alert-dialog-footer" className={cn("flex flex-col-reverse gap-2 sm:flex-row sm:justify-end", className)} {...props} />;
+}
+
+export function AlertDialogTitle({ className, ...props }: ComponentProps<typeof AlertPrimitive.Title>) {
+  return <AlertPrimitive.Title data-slot="alert-dialog-title" className={cn("text-lg leading-tight font-semibold", className)} {...props} />;
+}
+
+export function AlertDialogDescription({ className, ...props }: ComponentProps<typeof AlertPrimitive.Description>) {
+  return (
+    <AlertPrimitive.Description data-slot="alert-dialog-description" className={cn("text-sm text-muted-foreground", className)} {...props} />
+  );
+}
+
+export function AlertDialogAction({
+  className,
+  variant = "default",
+  ...props
+}: ComponentProps<typeof AlertPrimitive.Action> & { variant?: ButtonVariant }) {
+  return <AlertPrimitive.Action data-slot="alert-dialog-action" className={buttonClasses(variant, "default", className)} {...props} />;
+}
+
+export function AlertDialogCancel({ className, ...props }: ComponentProps<typeof AlertPrimitive.Cancel>) {
+  return <AlertPrimitive.Cancel data-slot="alert-dialog-cancel" className={buttonClasses("outline", "default", className)} {...props} />;
+}

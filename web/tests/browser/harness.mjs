@@ -1,0 +1,143 @@
+// The browser suite's harness: the registry of tests, the backend under test
+// (`stackmere --serve` on a fresh data directory) and Debian's Chromium driven
+// by playwright-core. No browser is ever downloaded.
+//
+// A test file registers its tests with `test(name, async ({ page, app }) =>
+// …)`. Each test gets a fresh browser context (its own storage) and page;
+// the backend and its data directory are shared by the whole run, so a test
+// makes the rows it needs and does not count on an empty library.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { createInterface } from "node:readline";
+import { chromium } from "playwright-core";
+
+const registered = [];
+
+/** Registers one browser test. */
+export function test(name, run) {
+  registered.push({ name, run });
+}
+
+export function registeredTests() {
+  return registered;
+}
+
+const STARTUP_GUARD_MS = 60_000;
+const SERVING_LINE = /^serving (http:\/\/127\.0\.0\.1:\d+\/) token=(\S+)\s*$/;
+
+/** Starts the backend in serve mode on a fresh XDG data home and resolves once
+ * it prints the line with its address and token. */
+export async function startBackend(binary) {
+  const dataHome = mkdtempSync(join(tmpdir(), "stackmere-browser-data-"));
+  const child = spawn(binary, ["--serve"], {
+    env: { ...process.env, XDG_DATA_HOME: dataHome },
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const serving = await new Promise((resolveServing, reject) => {
+    const lines = createInterface({ input: child.stdout });
+    // Not a speed check: only keeps a backend that never answers from
+    // hanging the whole run.
+    const stuck = setTimeout(() => {
+      child.kill("SIGKILL");
+      fail(`printed no serving line within ${STARTUP_GUARD_MS / 1000} s`);
+    }, STARTUP_GUARD_MS);
+    const fail = (why) => {
+      clearTimeout(stuck);
+      rmSync(dataHome, { recursive: true, force: true });
+      reject(new Error(`${binary} --serve ${why}`));
+    };
+    child.once("error", (error) => fail(`could not start: ${error.message}`));
+    child.once("exit", (code, signal) => fail(`exited before serving (code ${code}, signal ${signal})`));
+    lines.on("line", (line) => {
+      const match = SERVING_LINE.exec(line);
+      if (match) {
+        clearTimeout(stuck);
+        resolveServing({ url: match[1], token: match[2] });
+      }
+    });
+  });
+  child.removeAllListeners("exit");
+  return new Backend(child, dataHome, serving.url, serving.token);
+}
+
+/** The running backend and the helpers tests use to drive it. */
+class Backend {
+  constructor(child, dataHome, url, token) {
+    this.child = child;
+    this.dataHome = dataHome;
+    /** "http://127.0.0.1:PORT/" */
+    this.url = url;
+    this.token = token;
+  }
+
+  /** The page address for `path` ("/", "/library"), carrying the token. */
+  pageUrl(path = "/") {
+    const address = new URL(path, this.url);
+    address.searchParams.set("token", this.token);
+    return address.toString();
+  }
+
+  async post(path, body) {
+    const response = await fetch(new URL(path, this.url), {
+      method: "POST",
+      headers: { "X-Stackmere-Token": this.token, "Content-Type": "application/json" },
+      body: JSON.stringify(body ?? {}),
+    });
+    const text = await response.text();
+    return { status: response.status, body: text === "" ? null : JSON.parse(text) };
+  }
+
+  /** Calls a command directly (to make fixtures); rejects with the backend's
+   * text when the command is refused. */
+  async invoke(cmd, args = {}) {
+    const { status, body } = await this.post("/ipc/" + encodeURIComponent(cmd), args);
+    if (status === 200) return body;
+    throw new Error(typeof body === "string" ? body : `HTTP ${status}`);
+  }
+
+  /** Queues answers for the next native dialogs the page opens, in order:
+   * an array of paths (open), a path (save) or null (cancelled). */
+  async answerDialogs(...answers) {
+    const { status } = await this.post("/test/dialog", { answers });
+    if (status !== 200) throw new Error(`/test/dialog answered HTTP ${status}`);
+  }
+
+  /** Simulates files dropped onto the window. */
+  async drop(paths) {
+    const { status } = await this.post("/test/drop", { paths });
+    if (status !== 200) throw new Error(`/test/drop answered HTTP ${status}`);
+  }
+
+  async stop() {
+    if (this.child.exitCode === null && this.child.signalCode === null) {
+      const exited = new Promise((done) => this.child.once("exit", done));
+      this.child.kill("SIGTERM");
+      await exited;
+    }
+    rmSync(this.dataHome, { recursive: true, force: true });
+  }
+}
+
+const CHROMIUM_ARGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+/** Launches Debian's Chromium. Playwright gives every launch a fresh
+ * temporary profile (user-data-dir) and removes it on close. */
+export async function launchBrowser(executablePath) {
+  const browser = await chromium.launch({ executablePath, headless: true, args: CHROMIUM_ARGS });
+  return { browser, close: () => browser.close() };
+}
+
+export function resolveBinary(webDir) {
+  return resolve(webDir, process.env.STACKMERE_BINARY ?? "../build/stackmere");
+}
