@@ -1,10 +1,35 @@
-// The study assistant: source indexes, retrieval, chat threads, model answers. Not built yet: each body answers "not implemented yet".
+// The study assistant: source indexes, retrieval, chat threads, model answers. Bodies not built yet answer "not implemented yet".
 #include "commands/assistant.h"
+
+#include <string>
+#include <vector>
+
+#include "lib/app_state.h"
+#include "llm/embedding_choice.h"
+#include "repo/chunks.h"
 
 namespace stackmere::commands {
 
-Result<Reply> clear_source_index(CommandContext&, const CommandArgs&) { return not_implemented("clear_source_index"); }
-Result<Reply> source_index_states(CommandContext&, const CommandArgs&) { return not_implemented("source_index_states"); }
+// Holds the database mutex for the whole clear.
+Result<Reply> clear_source_index(CommandContext& ctx, const CommandArgs& args) {
+  const std::string document_id = args.str("documentId");
+  auto conn = ctx.state.db.lock();
+  SM_TRY(repo::clear_document_index(*conn, document_id));
+  return Reply::json(nullptr);
+}
+
+// Reads the settings file before taking the database mutex, then holds the
+// mutex for the one query.
+Result<Reply> source_index_states(CommandContext& ctx, const CommandArgs& args) {
+  const std::vector<std::string> document_ids = args.str_list("documentIds");
+  const std::string model = llm::current_embedding_model(ctx.state.data_dir);
+  auto conn = ctx.state.db.lock();
+  SM_TRY_ASSIGN(std::vector<repo::SourceIndexState> states, repo::document_index_states(*conn, document_ids, model));
+  Json out = Json::array();
+  for (const repo::SourceIndexState& state : states) out.push_back(repo::source_index_state_to_json(state));
+  return Reply::json(std::move(out));
+}
+
 Result<Reply> embedding_coverage(CommandContext&, const CommandArgs&) { return not_implemented("embedding_coverage"); }
 Result<Reply> embed_documents(CommandContext&, const CommandArgs&) { return not_implemented("embed_documents"); }
 Result<Reply> retrieve_passages(CommandContext&, const CommandArgs&) { return not_implemented("retrieve_passages"); }

@@ -1,10 +1,57 @@
-// Backup archive, staged restore and Markdown export. Not built yet: each body answers "not implemented yet".
+// Command bodies of the backup family: writing the backup archive, staging a
+// restore for the next start, and the Markdown export of one notebook.
+//
+// Locks: export_backup and export_notebook_markdown hold the database mutex
+// for their whole work (the archive or file written included), so no command
+// changes the data while it is read. import_backup takes no lock: it never
+// touches the live data.
 #include "commands/backup.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "backup/archive_writer.h"
+#include "backup/backup_paths.h"
+#include "backup/markdown_export.h"
+#include "backup/stage.h"
+#include "lib/app_state.h"
+#include "lib/ids.h"
+#include "repo/document_files.h"
+#include "repo/notebooks.h"
 
 namespace stackmere::commands {
 
-Result<Reply> export_backup(CommandContext&, const CommandArgs&) { return not_implemented("export_backup"); }
-Result<Reply> import_backup(CommandContext&, const CommandArgs&) { return not_implemented("import_backup"); }
-Result<Reply> export_notebook_markdown(CommandContext&, const CommandArgs&) { return not_implemented("export_notebook_markdown"); }
+Result<Reply> export_backup(CommandContext& ctx, const CommandArgs& args) {
+  auto conn = ctx.state.db.lock();
+  SM_TRY(backup::write_backup_archive(*conn, ctx.state.data_dir, args.str("dest")));
+  return Reply::json(nullptr);
+}
+
+Result<Reply> import_backup(CommandContext& ctx, const CommandArgs& args) {
+  SM_TRY(backup::stage_backup_restore(ctx.state.data_dir, args.str("src")));
+  return Reply::json(nullptr);
+}
+
+Result<Reply> export_notebook_markdown(CommandContext& ctx, const CommandArgs& args) {
+  const std::string notebook_id = args.str("notebookId");
+  const std::string dest = args.str("dest");
+  SM_TRY(backup::refuse_inside_data_dir(dest, ctx.state.data_dir));
+
+  auto conn = ctx.state.db.lock();
+  SM_TRY_ASSIGN(std::vector<repo::Notebook> notebooks,
+                repo::notebook_summaries(*conn, ctx.state.data_dir, now_millis()));
+  auto listed = std::find_if(notebooks.begin(), notebooks.end(),
+                             [&](const repo::Notebook& nb) { return nb.id == notebook_id; });
+  const std::string title = listed != notebooks.end() ? listed->title : backup::kFallbackNotebookTitle;
+  SM_TRY_ASSIGN(std::string text, backup::render_notebook_markdown(*conn, notebook_id, title));
+  // By way of a temporary file beside dest: an interrupted write never
+  // leaves half an outline in place of a good file.
+  SM_TRY(repo::write_file_into_place(
+      dest, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+  return Reply::json(nullptr);
+}
 
 }  // namespace stackmere::commands

@@ -1,34 +1,101 @@
-// Cards of a notebook map: excerpts, tree, groups, links, tags, views, search. Not built yet: each body answers "not implemented yet".
+// Command bodies of the card family: creating, editing and listing cards and
+// the single-card tree operations. Groups, links, tags, views, search and
+// images are in the cards_*.cpp files beside this one.
+//
+// Threading: every body here runs on the command thread and holds the database
+// mutex for its whole work (one repository call).
 #include "commands/cards.h"
+
+#include "commands/cards_reply.h"
+#include "lib/app_state.h"
+#include "repo/card_tree.h"
+#include "repo/cards.h"
 
 namespace stackmere::commands {
 
-Result<Reply> create_excerpt(CommandContext&, const CommandArgs&) { return not_implemented("create_excerpt"); }
-Result<Reply> update_card(CommandContext&, const CommandArgs&) { return not_implemented("update_card"); }
-Result<Reply> list_cards(CommandContext&, const CommandArgs&) { return not_implemented("list_cards"); }
-Result<Reply> list_document_cards(CommandContext&, const CommandArgs&) { return not_implemented("list_document_cards"); }
-Result<Reply> delete_card(CommandContext&, const CommandArgs&) { return not_implemented("delete_card"); }
-Result<Reply> restore_card(CommandContext&, const CommandArgs&) { return not_implemented("restore_card"); }
-Result<Reply> reparent_card(CommandContext&, const CommandArgs&) { return not_implemented("reparent_card"); }
-Result<Reply> set_card_collapsed(CommandContext&, const CommandArgs&) { return not_implemented("set_card_collapsed"); }
-Result<Reply> set_card_group(CommandContext&, const CommandArgs&) { return not_implemented("set_card_group"); }
-Result<Reply> set_card_position(CommandContext&, const CommandArgs&) { return not_implemented("set_card_position"); }
-Result<Reply> set_frame_size(CommandContext&, const CommandArgs&) { return not_implemented("set_frame_size"); }
-Result<Reply> tidy_notebook_map(CommandContext&, const CommandArgs&) { return not_implemented("tidy_notebook_map"); }
-Result<Reply> search_cards(CommandContext&, const CommandArgs&) { return not_implemented("search_cards"); }
-Result<Reply> save_excerpt_image(CommandContext&, const CommandArgs&) { return not_implemented("save_excerpt_image"); }
-Result<Reply> create_card_group(CommandContext&, const CommandArgs&) { return not_implemented("create_card_group"); }
-Result<Reply> set_card_group_active(CommandContext&, const CommandArgs&) { return not_implemented("set_card_group_active"); }
-Result<Reply> set_card_placements(CommandContext&, const CommandArgs&) { return not_implemented("set_card_placements"); }
-Result<Reply> add_card_link(CommandContext&, const CommandArgs&) { return not_implemented("add_card_link"); }
-Result<Reply> remove_card_link(CommandContext&, const CommandArgs&) { return not_implemented("remove_card_link"); }
-Result<Reply> list_card_links(CommandContext&, const CommandArgs&) { return not_implemented("list_card_links"); }
-Result<Reply> tag_card(CommandContext&, const CommandArgs&) { return not_implemented("tag_card"); }
-Result<Reply> untag_card(CommandContext&, const CommandArgs&) { return not_implemented("untag_card"); }
-Result<Reply> list_notebook_tags(CommandContext&, const CommandArgs&) { return not_implemented("list_notebook_tags"); }
-Result<Reply> create_canvas_view(CommandContext&, const CommandArgs&) { return not_implemented("create_canvas_view"); }
-Result<Reply> update_canvas_view(CommandContext&, const CommandArgs&) { return not_implemented("update_canvas_view"); }
-Result<Reply> delete_canvas_view(CommandContext&, const CommandArgs&) { return not_implemented("delete_canvas_view"); }
-Result<Reply> list_canvas_views(CommandContext&, const CommandArgs&) { return not_implemented("list_canvas_views"); }
+using card_replies::null_or_error;
+
+Result<Reply> create_excerpt(CommandContext& ctx, const CommandArgs& args) {
+  repo::NewExcerpt input;
+  input.notebook_id = args.str("notebookId");
+  input.document_id = args.opt_str("documentId");
+  input.anchor = args.opt_str("anchor");
+  input.excerpt_text = args.opt_str("excerptText");
+  input.excerpt_image = args.opt_str("excerptImage");
+  input.note_md = args.opt_str("noteMd");
+  input.display_title = args.opt_str("displayTitle");
+  input.color = args.str("color");
+  auto conn = ctx.state.db.lock();
+  SM_TRY_ASSIGN(repo::Card card, repo::insert_excerpt_card(*conn, input));
+  return Reply::json(repo::card_to_json(std::move(card)));
+}
+
+Result<Reply> update_card(CommandContext& ctx, const CommandArgs& args) {
+  repo::CardPatch patch;
+  patch.display_title = args.opt_str("displayTitle");
+  patch.note_md = args.opt_str("noteMd");
+  patch.color = args.opt_str("color");
+  patch.excerpt_text = args.opt_str("excerptText");
+  patch.in_inbox = args.opt_bool("inInbox");
+  auto conn = ctx.state.db.lock();
+  SM_TRY_ASSIGN(repo::Card card, repo::patch_card(*conn, args.str("id"), patch));
+  return Reply::json(repo::card_to_json(std::move(card)));
+}
+
+Result<Reply> list_cards(CommandContext& ctx, const CommandArgs& args) {
+  auto conn = ctx.state.db.lock();
+  SM_TRY_ASSIGN(auto cards, repo::list_cards_for_notebook(*conn, args.str("notebookId")));
+  return Reply::json(repo::cards_to_json(std::move(cards)));
+}
+
+Result<Reply> list_document_cards(CommandContext& ctx, const CommandArgs& args) {
+  auto conn = ctx.state.db.lock();
+  SM_TRY_ASSIGN(auto cards, repo::list_cards_for_document(*conn, args.str("notebookId"), args.str("documentId")));
+  return Reply::json(repo::cards_to_json(std::move(cards)));
+}
+
+Result<Reply> delete_card(CommandContext& ctx, const CommandArgs& args) {
+  auto conn = ctx.state.db.lock();
+  return null_or_error(repo::soft_delete_card(*conn, args.str("id")));
+}
+
+Result<Reply> restore_card(CommandContext& ctx, const CommandArgs& args) {
+  auto conn = ctx.state.db.lock();
+  return null_or_error(repo::undelete_card(*conn, args.str("id"), args.str_list("childIds")));
+}
+
+Result<Reply> reparent_card(CommandContext& ctx, const CommandArgs& args) {
+  auto conn = ctx.state.db.lock();
+  return null_or_error(repo::move_card(*conn, args.str("id"), args.opt_str("parentCardId"), args.number("sortOrder"),
+                                       repo::pair_of(args.opt_number("x"), args.opt_number("y"))));
+}
+
+Result<Reply> set_card_collapsed(CommandContext& ctx, const CommandArgs& args) {
+  auto conn = ctx.state.db.lock();
+  return null_or_error(repo::update_collapsed_flag(*conn, args.str("id"), args.boolean("collapsed")));
+}
+
+Result<Reply> set_card_group(CommandContext& ctx, const CommandArgs& args) {
+  auto conn = ctx.state.db.lock();
+  return null_or_error(repo::update_group_flag(*conn, args.str("id"), args.boolean("isGroup")));
+}
+
+Result<Reply> set_card_position(CommandContext& ctx, const CommandArgs& args) {
+  auto conn = ctx.state.db.lock();
+  return null_or_error(
+      repo::update_card_position(*conn, args.str("id"), repo::pair_of(args.opt_number("x"), args.opt_number("y"))));
+}
+
+Result<Reply> set_frame_size(CommandContext& ctx, const CommandArgs& args) {
+  auto conn = ctx.state.db.lock();
+  return null_or_error(
+      repo::update_frame_size(*conn, args.str("id"), repo::pair_of(args.opt_number("w"), args.opt_number("h"))));
+}
+
+Result<Reply> tidy_notebook_map(CommandContext& ctx, const CommandArgs& args) {
+  auto conn = ctx.state.db.lock();
+  return null_or_error(
+      repo::clear_manual_positions(*conn, args.str("notebookId"), args.opt_str("rootCardId")));
+}
 
 }  // namespace stackmere::commands

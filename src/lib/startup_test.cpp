@@ -96,8 +96,9 @@ TEST_F(StartupTest, AFailedRestoreIsLoggedAndStartUpGoesOn) {
   ASSERT_TRUE(std::holds_alternative<StartedApp>(started)) << std::get<std::string>(started);
   ASSERT_EQ(capture.texts("app_lib").size(), 1u);
   EXPECT_EQ(capture.records().front().level, log::Level::Error);
-  EXPECT_EQ(capture.texts("app_lib").front(),
-            "failed to apply staged backup restore: io error: staged restore is not supported yet");
+  // A staged file that is not a database is refused; the live data stays in use.
+  EXPECT_EQ(capture.texts("app_lib").front().rfind("failed to apply staged backup restore: ", 0), 0u)
+      << capture.texts("app_lib").front();
 }
 
 TEST_F(StartupTest, HookFailures) {

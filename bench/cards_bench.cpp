@@ -1,0 +1,322 @@
+// Notebook-map benchmarks, each against a baseline measured in the same run:
+//  - list_cards of a notebook of 10,000 cards through the dispatcher (the
+//    reply's JSON value; serialising it for the transport is shown apart as
+//    dump_ms) against the bare SELECT of the same rows and columns;
+//  - search_cards through the dispatcher against the bare FTS5 MATCH with the
+//    same query, order and limit;
+//  - set_card_placements of 1,000 members against the bare UPDATE of the same
+//    rows in one transaction.
+// STACKMERE_BENCH_CARDS_SCALE multiplies every size (default 1: the search
+// corpus is 20,000 cards; the release check uses 5, which gives 100,000).
+// Everything lives in a temporary folder removed at the end. A ratio line per
+// pair is printed at the end.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "lib/app_state.h"
+#include "lib/dispatcher.h"
+#include "lib/event_hub.h"
+#include "lib/ids.h"
+#include "lib/json.h"
+#include "llm/request_registry.h"
+#include "repo/cards.h"
+#include "repo/match_query.h"
+
+namespace fs = std::filesystem;
+using namespace stackmere;
+
+namespace {
+
+fs::path g_root;
+std::map<std::string, double> g_seconds;  // mean seconds per iteration, by benchmark
+
+struct Timer {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  double seconds() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+};
+
+int scale() {
+  const char* env = std::getenv("STACKMERE_BENCH_CARDS_SCALE");
+  if (env != nullptr && std::atoi(env) > 0) return std::atoi(env);
+  return 1;
+}
+
+int list_size() { return 10000 * scale(); }
+int search_size() { return 20000 * scale(); }
+int placement_size() { return 1000 * scale(); }
+
+// Benchmark 1.7 has no State::name(), so each benchmark records under its own key.
+void record(const benchmark::State& state, const char* key, double total) {
+  g_seconds[key] = total / static_cast<double>(state.iterations());
+}
+
+// One application without a window: the real database, states and dispatcher.
+struct App {
+  EventHub events;
+  std::shared_ptr<AppState> state;
+  std::shared_ptr<LlmState> llm = std::make_shared<LlmState>();
+  std::unique_ptr<Dispatcher> dispatcher;
+  std::string list_notebook;
+  std::string placement_notebook;
+  std::vector<std::string> placement_cards;
+  std::string placement_parent;
+
+  App() {
+    fs::path dir = g_root / "data";
+    fs::create_directories(dir);
+    Result<db::Connection> conn = db::open_database(dir / "stackmere.db");
+    if (!conn.ok()) {
+      std::fprintf(stderr, "cannot open database: %s\n", conn.error().message().c_str());
+      std::exit(1);
+    }
+    state = std::make_shared<AppState>(dir, std::move(conn).value());
+    fill();
+    dispatcher = std::make_unique<Dispatcher>(AppContext{state, llm, &events});
+  }
+
+  // Cards with titles, excerpts and notes drawn from a 2,000-word vocabulary,
+  // a tenth soft-deleted, in three notebooks: the listed one, a search corpus
+  // and the placement notebook.
+  void fill() {
+    auto conn = state->db.lock();
+    std::mt19937 rng(11);
+    auto word = [&] { return "w" + std::to_string(rng() % 2000); };
+    auto words = [&](int n) {
+      std::string s;
+      for (int i = 0; i < n; ++i) s += (i ? " " : "") + word();
+      return s;
+    };
+    (void)conn->exec("BEGIN");
+    auto nb_insert = conn->prepare("INSERT INTO notebooks (id, title, created_at, modified_at) VALUES (?1, 'N', 1, 1)");
+    auto card_insert = conn->prepare(
+        "INSERT INTO cards (id, notebook_id, display_title, excerpt_text, note_md, sort_order, created_at, "
+        "modified_at, deleted_at, parent_card_id, pos_x, pos_y) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?7, ?8, ?9, ?10, ?11)");
+    auto state_insert = conn->prepare("INSERT INTO review_states (card_id, due) VALUES (?1, 0)");
+    auto notebook = [&] {
+      std::string id = new_uuid_v7();
+      nb_insert->bind(1, id);
+      (void)nb_insert->run();
+      nb_insert->reset();
+      return id;
+    };
+    auto card = [&](const std::string& nb, bool may_delete, const std::optional<std::string>& parent) {
+      std::string id = new_uuid_v7();
+      card_insert->bind(1, id).bind(2, nb).bind(3, words(3)).bind(4, words(25)).bind(5, words(8));
+      card_insert->bind(6, static_cast<double>(rng() % 100)).bind(7, static_cast<int64_t>(rng() % 1000000));
+      if (may_delete && rng() % 10 == 0) card_insert->bind(8, int64_t{5}); else card_insert->bind(8, nullptr);
+      card_insert->bind(9, parent).bind(10, 1.5).bind(11, -3.25);
+      (void)card_insert->run();
+      card_insert->reset();
+      state_insert->bind(1, id);
+      (void)state_insert->run();
+      state_insert->reset();
+      return id;
+    };
+    list_notebook = notebook();
+    for (int i = 0; i < list_size(); ++i) card(list_notebook, false, std::nullopt);
+    std::string corpus = notebook();
+    for (int i = list_size(); i < search_size(); ++i) card(corpus, true, std::nullopt);
+    placement_notebook = notebook();
+    placement_parent = card(placement_notebook, false, std::nullopt);
+    for (int i = 0; i < placement_size(); ++i) placement_cards.push_back(card(placement_notebook, false, std::nullopt));
+    (void)conn->exec("COMMIT");
+  }
+
+  std::string placements_json(bool under_parent) const {
+    Json members = Json::array();
+    for (size_t i = 0; i < placement_cards.size(); ++i) {
+      Json parent = under_parent && i % 2 == 0 ? Json(placement_parent) : Json(nullptr);
+      members.push_back({{"id", placement_cards[i]}, {"parentCardId", parent}, {"sortOrder", static_cast<double>(i)},
+                         {"x", 10.0 * static_cast<double>(i)}, {"y", 5.0}});
+    }
+    return Json{{"notebookId", placement_notebook}, {"members", members}}.dump();
+  }
+};
+
+App& app() {
+  static App instance;
+  return instance;
+}
+
+constexpr char kSearchQuery[] = "w17 w4";
+
+void BM_ListCardsCommand(benchmark::State& state) {
+  App& a = app();
+  const std::string args = Json{{"notebookId", a.list_notebook}}.dump();
+  double total = 0, dump_total = 0;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    Timer timer;
+    Reply reply = a.dispatcher->call("list_cards", args);
+    total += timer.seconds();
+    Timer dump_timer;
+    std::string text = dump_json(reply.value);
+    dump_total += dump_timer.seconds();
+    if (reply.kind != Reply::Kind::Json) {
+      state.SkipWithError(reply.rejection.c_str());
+      return;
+    }
+    bytes = text.size();
+  }
+  state.counters["cards"] = list_size();
+  state.counters["reply_bytes"] = static_cast<double>(bytes);
+  // Serialising the reply is the transport's work, shown apart from the ratio.
+  state.counters["dump_ms"] = 1e3 * dump_total / static_cast<double>(state.iterations());
+  record(state, "list", total);
+}
+
+void BM_BareCardSelect(benchmark::State& state) {
+  App& a = app();
+  const std::string sql = std::string("SELECT ") + repo::CARD_COLUMNS +
+                          " FROM cards WHERE notebook_id = ?1 AND deleted_at IS NULL ORDER BY created_at";
+  double total = 0;
+  for (auto _ : state) {
+    Timer timer;
+    auto conn = a.state->db.lock();
+    auto stmt = conn->prepare(sql);
+    stmt->bind(1, a.list_notebook);
+    size_t sum = 0;
+    while (stmt->step().value()) {
+      // Each value read in its own storage class, as the command's row reader does.
+      for (int col = 0; col < repo::kCardColumnCount; ++col) {
+        sqlite3_stmt* raw = stmt->raw();
+        switch (sqlite3_column_type(raw, col)) {
+          case SQLITE_TEXT:
+            sum += static_cast<size_t>(sqlite3_column_bytes(raw, col)) + sqlite3_column_text(raw, col)[0];
+            break;
+          case SQLITE_FLOAT: sum += static_cast<size_t>(sqlite3_column_double(raw, col)); break;
+          default: sum += static_cast<size_t>(sqlite3_column_int64(raw, col)); break;
+        }
+      }
+    }
+    total += timer.seconds();
+    benchmark::DoNotOptimize(sum);
+  }
+  record(state, "list_base", total);
+}
+
+void BM_SearchCardsCommand(benchmark::State& state) {
+  App& a = app();
+  const std::string args = Json{{"query", kSearchQuery}}.dump();
+  double total = 0;
+  size_t hits = 0;
+  for (auto _ : state) {
+    Timer timer;
+    Reply reply = a.dispatcher->call("search_cards", args);
+    total += timer.seconds();
+    if (reply.kind != Reply::Kind::Json) {
+      state.SkipWithError(reply.rejection.c_str());
+      return;
+    }
+    hits = reply.value.size();
+  }
+  state.counters["hits"] = static_cast<double>(hits);
+  state.counters["corpus"] = search_size();
+  record(state, "search", total);
+}
+
+void BM_BareFtsMatch(benchmark::State& state) {
+  App& a = app();
+  const std::string match = repo::build_match_query(kSearchQuery).value();
+  double total = 0;
+  for (auto _ : state) {
+    Timer timer;
+    auto conn = a.state->db.lock();
+    auto stmt = conn->prepare("SELECT rowid FROM cards_fts WHERE cards_fts MATCH ?1 ORDER BY bm25(cards_fts) LIMIT 30");
+    stmt->bind(1, match);
+    int64_t rows = 0;
+    while (stmt->step().value()) rows += stmt->get_int(0);
+    total += timer.seconds();
+    benchmark::DoNotOptimize(rows);
+  }
+  record(state, "search_base", total);
+}
+
+void BM_SetCardPlacementsCommand(benchmark::State& state) {
+  App& a = app();
+  const std::string batches[] = {a.placements_json(true), a.placements_json(false)};
+  double total = 0;
+  size_t round = 0;
+  for (auto _ : state) {
+    Timer timer;
+    Reply reply = a.dispatcher->call("set_card_placements", batches[round++ % 2]);
+    total += timer.seconds();
+    if (reply.kind != Reply::Kind::Json) {
+      state.SkipWithError(reply.rejection.c_str());
+      return;
+    }
+  }
+  state.counters["members"] = placement_size();
+  record(state, "place", total);
+}
+
+void BM_BarePlacementUpdate(benchmark::State& state) {
+  App& a = app();
+  double total = 0;
+  size_t round = 0;
+  for (auto _ : state) {
+    const bool under_parent = round++ % 2 == 0;
+    Timer timer;
+    auto conn = a.state->db.lock();
+    (void)conn->exec("BEGIN");
+    auto stmt = conn->prepare(
+        "UPDATE cards SET parent_card_id = ?2, sort_order = ?3, pos_x = ?4, pos_y = ?5, modified_at = ?6 WHERE id = ?1");
+    for (size_t i = 0; i < a.placement_cards.size(); ++i) {
+      std::optional<std::string> parent;
+      if (under_parent && i % 2 == 0) parent = a.placement_parent;
+      stmt->bind(1, a.placement_cards[i]).bind(2, parent).bind(3, static_cast<double>(i));
+      stmt->bind(4, 10.0 * static_cast<double>(i)).bind(5, 5.0).bind(6, now_millis());
+      (void)stmt->run();
+      stmt->reset();
+    }
+    (void)conn->exec("COMMIT");
+    total += timer.seconds();
+  }
+  record(state, "place_base", total);
+}
+
+BENCHMARK(BM_BareCardSelect)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListCardsCommand)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareFtsMatch)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SearchCardsCommand)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BarePlacementUpdate)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SetCardPlacementsCommand)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void print_ratio(const char* label, const std::string& measured, const std::string& baseline) {
+  auto m = g_seconds.find(measured);
+  auto b = g_seconds.find(baseline);
+  if (m == g_seconds.end() || b == g_seconds.end() || b->second <= 0) return;
+  std::printf("%s: %.3f ms vs %.3f ms baseline, ratio %.2f\n", label, m->second * 1e3, b->second * 1e3,
+              m->second / b->second);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_root = fs::temp_directory_path() / ("stackmere-cards-bench-" + std::to_string(::getpid()));
+  fs::create_directories(g_root);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("scale %d: list %d cards, search corpus %d cards, %d placements\n", scale(), list_size(),
+              search_size(), placement_size());
+  print_ratio("list_cards vs bare SELECT (aim <= 3)", "list", "list_base");
+  print_ratio("search_cards vs bare FTS5 MATCH (aim <= 1.5)", "search", "search_base");
+  print_ratio("set_card_placements vs bare UPDATE", "place", "place_base");
+  app().dispatcher.reset();
+  fs::remove_all(g_root);
+  return 0;
+}

@@ -1,0 +1,48 @@
+// Writing the backup archive: one zip holding the database and every regular
+// file directly inside the data folders documents, covers and images, in that
+// order. Persisted format (restore reads it back): entry names "stackmere.db"
+// and "<folder>/<file name>"; deflate at level 6; DOS time fixed at
+// 1980-01-01 00:00:00; Unix mode 0100644 in the external attributes; no
+// directory entries, no comments, no encryption; no entry over 4 GiB - 1.
+//
+// Nothing else of the data directory goes in: not llm.json, not the window
+// state, not the database's -wal/-shm, not a staged restore.
+//
+// The database entry is a snapshot taken through SQLite's online backup from
+// the live connection, never a second descriptor of the live file: on POSIX,
+// closing any descriptor of a file drops every lock this process holds on it,
+// and another program could then delete the live write-ahead log.
+//
+// Threading: the caller holds the database mutex for the whole call, so no
+// command changes the database or its files while they are read.
+#pragma once
+
+#include <filesystem>
+
+#include "db/sqlite.h"
+#include "lib/app_error.h"
+
+namespace stackmere::backup {
+
+// The largest entry written; a bigger file would need the zip64 form.
+inline constexpr uint64_t kMaxEntryBytes = 0xFFFFFFFFull;
+
+// Checkpoints the write-ahead log (PRAGMA wal_checkpoint(TRUNCATE); the
+// pragma's own answer is not examined), then writes the archive to a
+// temporary file beside `dest` and renames it over `dest` only when it is
+// complete. The snapshot of the database lives in a hidden temporary file
+// beside `dest` while the archive is written.
+//
+// Failure leaves `dest` as it was and no temporary file behind; the live
+// database and folders are never changed:
+//  - `dest` inside the data directory: InvalidInput, before anything else;
+//  - the checkpoint or the snapshot fails: the Database error;
+//  - `dest`'s folder missing, a folder that cannot be listed, a file that
+//    cannot be opened or read, writing or renaming the archive: Io with the
+//    system's text;
+//  - a file over kMaxEntryBytes: Io "Large file option has not been set";
+//  - any other fault of the zip writer: InvalidInput "backup archive error: …".
+Status write_backup_archive(db::Connection& conn, const std::filesystem::path& data_dir,
+                            const std::filesystem::path& dest);
+
+}  // namespace stackmere::backup

@@ -1,0 +1,223 @@
+#include "backup/archive_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/raw_zip.h"
+#include "testing/test_app.h"
+#include "testing/tree_snapshot.h"
+
+namespace stackmere::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using stackmere::testing::read_file_bytes;
+using stackmere::testing::read_stored_entries;
+using stackmere::testing::StoredEntry;
+using stackmere::testing::TestApp;
+using stackmere::testing::tree_snapshot;
+using stackmere::testing::write_file_bytes;
+
+// A library with files in all three folders and everything that must stay
+// out of a backup beside them.
+void fill_library(TestApp& app) {
+  const fs::path d = app.data_dir();
+  app.ok("create_notebook", {{"title", "Physics"}});
+  fs::create_directories(d / "documents" / "sub");
+  fs::create_directories(d / "covers");
+  fs::create_directories(d / "images");
+  fs::create_directories(d / ".restore-pending");
+  write_file_bytes(d / "documents" / "a.pdf", std::string(70000, 'a'));
+  write_file_bytes(d / "documents" / "b.epub", "epub bytes");
+  write_file_bytes(d / "documents" / "sub" / "deep.pdf", "too deep");
+  fs::create_symlink(d / "documents" / "b.epub", d / "documents" / "link.epub");
+  fs::create_symlink(d / "nowhere", d / "documents" / "broken.pdf");
+  write_file_bytes(d / "covers" / "c.png", "cover");
+  write_file_bytes(d / "images" / "i.png", "image");
+  write_file_bytes(d / "llm.json", R"({"apiKey":"secret"})");
+  write_file_bytes(d / ".window-state.json", "{}");
+  write_file_bytes(d / ".restore-pending" / "stackmere.db", "staged");
+}
+
+std::vector<std::string> names_of(const std::vector<StoredEntry>& entries) {
+  std::vector<std::string> names;
+  for (const StoredEntry& e : entries) names.push_back(e.name);
+  return names;
+}
+
+TEST(ExportBackup, WritesTheFixedLayout) {
+  TestApp app;
+  fill_library(app);
+  const fs::path out = app.data_dir().parent_path() / "out";
+  fs::create_directories(out);
+  const fs::path dest = out / "backup.zip";
+  write_file_bytes(dest, "an older file at the destination");
+  ASSERT_EQ(app.ok("export_backup", {{"dest", dest.string()}}), Json());
+
+  const std::vector<StoredEntry> entries = read_stored_entries(read_file_bytes(dest));
+  ASSERT_FALSE(entries.empty());
+  std::vector<std::string> names = names_of(entries);
+  EXPECT_EQ(names.front(), "stackmere.db");
+  // Folder order is fixed; within a folder the listing order is kept.
+  std::vector<std::string> expected = {"stackmere.db"};
+  for (const char* folder : {"documents", "covers", "images"}) {
+    for (const auto& entry : fs::directory_iterator(app.data_dir() / folder)) {
+      if (entry.is_regular_file()) expected.push_back(std::string(folder) + "/" + entry.path().filename().string());
+    }
+  }
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(names.size(), 6u);  // db, a.pdf, b.epub, link.epub, c.png, i.png
+  for (const StoredEntry& e : entries) {
+    EXPECT_EQ(e.method, 8) << e.name;
+    EXPECT_EQ(e.local_method, 8) << e.name;
+    EXPECT_EQ(e.dos_time, 0x0000) << e.name;
+    EXPECT_EQ(e.dos_date, 0x0021) << e.name;
+    EXPECT_EQ(e.local_dos_time, 0x0000) << e.name;
+    EXPECT_EQ(e.local_dos_date, 0x0021) << e.name;
+    EXPECT_EQ(e.external_attributes, 0x81A40000u) << e.name;
+  }
+
+  // The contents read back through libzip; the database entry is a whole
+  // database on its own (its log was folded in).
+  int err = 0;
+  zip_t* archive = zip_open(dest.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  ASSERT_NE(archive, nullptr) << err;
+  auto content = [&](const char* name) {
+    zip_stat_t st;
+    EXPECT_EQ(zip_stat(archive, name, 0, &st), 0) << name;
+    std::string bytes(st.size, '\0');
+    zip_file_t* f = zip_fopen(archive, name, 0);
+    EXPECT_EQ(zip_fread(f, bytes.data(), bytes.size()), static_cast<zip_int64_t>(bytes.size()));
+    zip_fclose(f);
+    return bytes;
+  };
+  EXPECT_EQ(content("documents/a.pdf"), std::string(70000, 'a'));
+  EXPECT_EQ(content("documents/link.epub"), "epub bytes");
+  const fs::path copy = out / "copy.db";
+  write_file_bytes(copy, content("stackmere.db"));
+  zip_discard(archive);
+  {
+    auto conn = db::Connection::open(copy, SQLITE_OPEN_READONLY);
+    ASSERT_TRUE(conn.ok());
+    auto count = conn->prepare("SELECT count(*) FROM notebooks WHERE title = 'Physics'");
+    ASSERT_TRUE(count.ok());
+    ASSERT_TRUE(count->step_row().ok());
+    EXPECT_EQ(count->get_int(0), 1);
+  }
+  fs::remove(copy);
+  EXPECT_EQ(std::vector<std::string>{"backup.zip"}, [&] {
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(out)) left.push_back(e.path().filename().string());
+    return left;
+  }());
+
+  // A second export of the unchanged library has the same entries and times.
+  const fs::path second = out / "second.zip";
+  ASSERT_EQ(app.ok("export_backup", {{"dest", second.string()}}), Json());
+  const std::vector<StoredEntry> again = read_stored_entries(read_file_bytes(second));
+  EXPECT_EQ(names_of(again), names);
+}
+
+// The tree without the live database files, which the export's checkpoint
+// may touch.
+std::map<std::string, std::string> files_besides_the_database(const fs::path& root) {
+  auto tree = tree_snapshot(root);
+  for (const char* name : {"stackmere.db", "stackmere.db-wal", "stackmere.db-shm"}) {
+    tree.erase((fs::path("com.stackmere.app") / name).string());
+  }
+  return tree;
+}
+
+TEST(ExportBackup, FailuresLeaveTheDestinationAndTheLibraryAlone) {
+  TestApp app;
+  fill_library(app);
+  const fs::path root = app.data_dir().parent_path();
+  const fs::path out = root / "out";
+  fs::create_directories(out);
+  const fs::path existing = out / "existing.zip";
+  write_file_bytes(existing, "a good older backup");
+
+  struct Case {
+    const char* name;
+    fs::path dest;
+    void (*prepare)(const fs::path& data_dir);
+    std::string error_prefix;
+  };
+  const Case cases[] = {
+      {"folder missing", out / "missing" / "b.zip", nullptr, "io error: No such file or directory (os error 2)"},
+      {"over the live database", app.data_dir() / "stackmere.db", nullptr,
+       "invalid input: cannot write into the application data directory"},
+      {"inside a data folder", app.data_dir() / "documents" / "b.zip", nullptr,
+       "invalid input: cannot write into the application data directory"},
+      {"through a link into the data directory", out / "link-to-data" / "b.zip",
+       [](const fs::path& d) { fs::create_directory_symlink(d, d.parent_path() / "out" / "link-to-data"); },
+       "invalid input: cannot write into the application data directory"},
+      {"a file too large for a plain zip entry", existing,
+       [](const fs::path& d) {
+         int fd = ::open((d / "images" / "huge.png").c_str(), O_CREAT | O_WRONLY, 0644);
+         ASSERT_EQ(::ftruncate(fd, 0x100000000LL), 0);  // sparse: takes no disk space
+         ::close(fd);
+       },
+       "io error: Large file option has not been set"},
+  };
+  for (const Case& c : cases) {
+    if (c.prepare) c.prepare(app.data_dir());
+    const auto before = files_besides_the_database(root);
+    const std::string error = app.rejected("export_backup", {{"dest", c.dest.string()}});
+    EXPECT_EQ(error.rfind(c.error_prefix, 0), 0u) << c.name << ": " << error;
+    EXPECT_EQ(files_besides_the_database(root), before) << c.name;
+  }
+  EXPECT_EQ(read_file_bytes(existing), "a good older backup");
+}
+
+// Whether a process other than this one could take SQLite's exclusive lock
+// on the file (the lock another program's last connection takes before it
+// checkpoints and deletes the -wal).
+bool another_process_could_lock(const fs::path& db) {
+  const std::string path = db.string();
+  pid_t child = ::fork();
+  if (child == 0) {
+    int fd = ::open(path.c_str(), O_RDWR);
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000000 + 2;  // SQLite's shared-lock bytes
+    probe.l_len = 510;
+    if (fd < 0 || ::fcntl(fd, F_GETLK, &probe) != 0) ::_exit(2);
+    ::_exit(probe.l_type == F_UNLCK ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(ExportBackup, TheLiveDatabaseKeepsItsLocksAndLog) {
+  TestApp app;
+  fill_library(app);
+  const fs::path live = app.data_dir() / "stackmere.db";
+  ASSERT_FALSE(another_process_could_lock(live));
+
+  const fs::path dest = app.data_dir().parent_path() / "b.zip";
+  ASSERT_EQ(app.ok("export_backup", {{"dest", dest.string()}}), Json());
+  EXPECT_FALSE(another_process_could_lock(live));
+  EXPECT_TRUE(fs::exists(app.data_dir() / "stackmere.db-wal"));
+  app.ok("create_notebook", {{"title", "after the export"}});
+  EXPECT_EQ(app.ok("list_notebooks").size(), 2u);
+
+  // The check above is the one a plain copy fails: opening and closing any
+  // other descriptor of the file drops this process's locks on it.
+  ::close(::open(live.c_str(), O_RDONLY));
+  EXPECT_TRUE(another_process_could_lock(live));
+}
+
+}  // namespace
+}  // namespace stackmere::backup

@@ -1,0 +1,147 @@
+#include "backup/stage.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "db/database.h"
+#include "testing/raw_zip.h"
+#include "testing/test_app.h"
+#include "testing/tree_snapshot.h"
+
+namespace stackmere::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using stackmere::testing::raw_zip;
+using stackmere::testing::RawEntry;
+using stackmere::testing::read_file_bytes;
+using stackmere::testing::TestApp;
+using stackmere::testing::tree_snapshot;
+using stackmere::testing::write_file_bytes;
+
+// The bytes of a database made at test time, `setup` run on it first.
+std::string database_bytes(const fs::path& scratch, const std::string& setup) {
+  const fs::path path = scratch / "made.db";
+  {
+    auto conn = db::open_connection(path);
+    EXPECT_TRUE(conn.ok());
+    EXPECT_TRUE(conn->exec("CREATE TABLE t(x); INSERT INTO t VALUES (1);" + setup).ok());
+  }
+  std::string bytes = read_file_bytes(path);
+  fs::remove(path);
+  return bytes;
+}
+
+constexpr uint32_t kSymlinkAttributes = 0120777u << 16;
+
+TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
+  TestApp app;
+  const fs::path root = app.data_dir().parent_path();
+  const fs::path scratch = root / "scratch";
+  fs::create_directories(scratch);
+  const std::string good_db = database_bytes(scratch, "");
+  const std::string newer_db = database_bytes(scratch, "PRAGMA user_version = 99;");
+  std::string damaged_db = good_db;
+  for (size_t i = 100; i < damaged_db.size(); ++i) damaged_db[i] = static_cast<char>(i * 7);
+  const RawEntry db{"stackmere.db", good_db};
+  const std::string valid_archive = raw_zip({db, {"documents/a.pdf", std::string(5000, 'a')}});
+
+  struct Case {
+    const char* name;
+    std::string archive;  // the bytes of src
+    std::string error_prefix;
+    StageLimits limits = {};
+  };
+  const std::string invalid_path = "invalid input: backup archive error: invalid Zip archive: Invalid file path";
+  const std::vector<Case> cases = {
+      {"climbs out", raw_zip({db, {"../evil", "x"}}), invalid_path},
+      {"climbs out through a folder", raw_zip({db, {"documents/../../x", "x"}}), invalid_path},
+      {"absolute", raw_zip({db, {"/abs", "x"}}), invalid_path},
+      {"NUL in a name", raw_zip({db, {std::string("documents/a\0b.pdf", 17), "x"}}), invalid_path},
+      {"only dots", raw_zip({db, {"./", ""}}), invalid_path},
+      {"symbolic link", raw_zip({db, {"documents/link", "/etc/passwd", 0, kSymlinkAttributes}}),
+       "invalid input: backup archive error: invalid Zip archive: symbolic links are not allowed"},
+      {"CRC mismatch", raw_zip({db, {"documents/a.pdf", "payload", 0, 0100644u << 16, 0, 0x12345678u}}),
+       "invalid input: backup archive error: invalid Zip archive: "},
+      {"inflates past its declared size",
+       raw_zip({db, {"documents/bomb", std::string(300000, '\0'), 8, 0100644u << 16, 0, std::nullopt, 10}}),
+       "invalid input: backup archive error: invalid Zip archive: "},
+      {"more entries than allowed", raw_zip({db, {"a", "1"}, {"b", "2"}, {"c", "3"}}),
+       "invalid input: backup archive error: invalid Zip archive: too many entries", StageLimits{3}},
+      {"unpacks past the space allowed", valid_archive,
+       "invalid input: backup archive error: the archive unpacks to ", StageLimits{100, 1000}},
+      {"truncated", valid_archive.substr(0, valid_archive.size() / 2),
+       "invalid input: backup archive error: invalid Zip archive: "},
+      {"not a zip", "just some text, long enough to look like a file of something",
+       "invalid input: backup archive error: invalid Zip archive: Not a zip archive"},
+      {"empty zip", raw_zip({}), "invalid input: not a Stackmere backup (stackmere.db missing)"},
+      {"no database entry", raw_zip({{"documents/a.pdf", "x"}}),
+       "invalid input: not a Stackmere backup (stackmere.db missing)"},
+      {"database is not SQLite", raw_zip({{"stackmere.db", "plain text"}}),
+       "invalid input: the backup's database is not a SQLite database"},
+      {"database is damaged", raw_zip({{"stackmere.db", damaged_db}}), "invalid input: the backup's database "},
+      {"database from a newer version", raw_zip({{"stackmere.db", newer_db}}),
+       "invalid input: the backup's database comes from a newer version of Stackmere (schema v99; this version "
+       "reads up to v22)"},
+      {"duplicate names", raw_zip({db, {"documents/a.pdf", "1"}, {"documents/a.pdf", "2"}}),
+       "invalid input: backup archive error: invalid Zip archive: "},
+      {"names equal once normalised", raw_zip({db, {"documents/a.pdf", "1"}, {"documents/./a.pdf", "2"}}),
+       "invalid input: backup archive error: invalid Zip archive: duplicate file name"},
+      {"a file where a folder must go", raw_zip({db, {"documents", "1"}, {"documents/a.pdf", "2"}}),
+       "invalid input: backup archive error: i/o error"},
+      {"encrypted entry", raw_zip({db, {"documents/a.pdf", "x", 0, 0100644u << 16, 1}}),
+       "invalid input: backup archive error: "},
+      {"unknown compression method", raw_zip({db, {"documents/a.pdf", "x", 77}}),
+       "invalid input: backup archive error: unsupported Zip archive: "},
+  };
+
+  // A staged restore from earlier is replaced even by a failing import: it
+  // must never be applied after the user asked for another archive.
+  const fs::path staging = app.data_dir() / ".restore-pending";
+  for (const Case& c : cases) {
+    const fs::path src = scratch / "in.zip";
+    write_file_bytes(src, c.archive);
+    const auto before = tree_snapshot(root);
+    fs::create_directories(staging);
+    write_file_bytes(staging / "stackmere.db", "an earlier staging");
+
+    Status staged = stage_backup_restore(app.data_dir(), src, c.limits);
+    ASSERT_FALSE(staged.ok()) << c.name;
+    EXPECT_EQ(staged.error().message().rfind(c.error_prefix, 0), 0u) << c.name << ": " << staged.error().message();
+    EXPECT_FALSE(fs::exists(staging)) << c.name;
+    EXPECT_EQ(tree_snapshot(root), before) << c.name;
+  }
+  EXPECT_EQ(app.ok("health_check"), "ok (schema v22)");
+}
+
+TEST(ImportBackup, StagesTheDatabaseUnderItsCurrentName) {
+  TestApp app;
+  const fs::path scratch = app.data_dir().parent_path() / "scratch";
+  fs::create_directories(scratch);
+  const std::string current = database_bytes(scratch, "");
+  const std::string legacy = database_bytes(scratch, "CREATE TABLE legacy(y);");
+  struct Case { const char* name; std::vector<RawEntry> entries; std::string staged_db; };
+  const Case cases[] = {
+      {"legacy name only", {{"quillbrook.db", legacy}, {"documents/a.pdf", "a"}}, legacy},
+      {"both names: the current one counts", {{"quillbrook.db", legacy}, {"stackmere.db", current}}, current},
+  };
+  const fs::path staging = app.data_dir() / ".restore-pending";
+  for (const Case& c : cases) {
+    const fs::path src = scratch / "in.zip";
+    write_file_bytes(src, raw_zip(c.entries));
+    EXPECT_EQ(app.ok("import_backup", {{"src", src.string()}}), Json()) << c.name;
+    EXPECT_EQ(read_file_bytes(staging / "stackmere.db"), c.staged_db) << c.name;
+  }
+  EXPECT_TRUE(fs::exists(staging / "quillbrook.db"));  // second case: left for the apply step to drop
+
+  EXPECT_EQ(app.rejected("import_backup", {{"src", (scratch / "missing.zip").string()}}),
+            "io error: No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(staging));
+}
+
+}  // namespace
+}  // namespace stackmere::backup

@@ -1,0 +1,408 @@
+// The document commands through the dispatcher: import with its duplicate and
+// batch rules, removal with its files, metadata, opening stamps, covers and
+// chapter lists.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "lib/ids.h"
+#include "testing/test_app.h"
+
+namespace stackmere {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TestApp;
+
+// Source files for import live beside the data directory, inside the
+// TestApp's temporary folder.
+fs::path write_source(TestApp& app, const std::string& name, const std::string& content) {
+  fs::path dir = app.data_dir().parent_path() / "incoming";
+  fs::create_directories(dir);
+  fs::path file = dir / name;
+  std::ofstream(file, std::ios::binary) << content;
+  return file;
+}
+
+std::string read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> folder_names(const fs::path& dir) {
+  std::vector<std::string> names;
+  if (!fs::exists(dir)) return names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void exec(TestApp& app, const std::string& sql) {
+  auto conn = app.state().db.lock();
+  Status status = conn->exec(sql);
+  ASSERT_TRUE(status.ok()) << sql << ": " << status.error().message();
+}
+
+int64_t count(TestApp& app, const std::string& sql) {
+  auto conn = app.state().db.lock();
+  auto stmt = conn->prepare(sql);
+  EXPECT_TRUE(stmt.ok()) << sql;
+  EXPECT_TRUE(stmt->step_row().ok()) << sql;
+  return stmt->get_int(0);
+}
+
+Json import_one(TestApp& app, const fs::path& file) {
+  Json results = app.ok("import_documents", {{"paths", {file.string()}}});
+  return results.size() == 1 ? results[0]["document"] : Json();
+}
+
+std::string insert_card(TestApp& app, const std::string& notebook, const std::string& document,
+                        const char* deleted_at = "NULL") {
+  std::string id = new_uuid_v7();
+  exec(app, "INSERT INTO cards (id, notebook_id, document_id, in_inbox, created_at, modified_at, deleted_at) "
+            "VALUES ('" + id + "', '" + notebook + "', '" + document + "', 1, 1, 1, " + deleted_at + ")");
+  return id;
+}
+
+TEST(ImportDocuments, KindCopyAndRecord) {
+  TestApp app;
+  fs::path pdf = write_source(app, "Book.PDF", "%PDF-1.7 first");
+  fs::path epub = write_source(app, "book.Epub", "PK epub");
+  Json results = app.ok("import_documents", {{"paths", {pdf.string(), epub.string()}}});
+  ASSERT_EQ(results.size(), 2u);
+
+  struct Expect {
+    const char* kind;
+    const char* title;
+    const char* content;
+  };
+  const Expect expected[] = {{"pdf", "Book", "%PDF-1.7 first"}, {"epub", "book", "PK epub"}};
+  for (size_t i = 0; i < 2; ++i) {
+    const Json& doc = results[i]["document"];
+    EXPECT_FALSE(results[i]["duplicate"].get<bool>());
+    EXPECT_EQ(doc["kind"], expected[i].kind);
+    EXPECT_EQ(doc["title"], expected[i].title);
+    std::string hash = doc["fileHash"];
+    EXPECT_EQ(hash.size(), 64u);
+    EXPECT_EQ(doc["fileName"], hash + "." + expected[i].kind);
+    EXPECT_EQ(doc["filePath"], (app.data_dir() / "documents" / (hash + "." + expected[i].kind)).string());
+    EXPECT_EQ(read_file(doc["filePath"].get<std::string>()), expected[i].content);
+    for (const char* key : {"authors", "pageCount", "lastOpenedAt", "readingPosition", "contentIndexedAt",
+                            "coverPath"})
+      EXPECT_TRUE(doc[key].is_null()) << key;
+    EXPECT_EQ(doc["cardCount"], 0);
+  }
+  // Keys in the order the page reads them.
+  std::vector<std::string> keys;
+  for (const auto& item : results[0]["document"].items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"id", "kind", "title", "authors", "fileHash", "fileName", "pageCount",
+                                            "addedAt", "lastOpenedAt", "readingPosition", "contentIndexedAt",
+                                            "cardCount", "filePath", "coverPath"}));
+  // Only finished copies are left in the folder.
+  EXPECT_EQ(folder_names(app.data_dir() / "documents").size(), 2u);
+  EXPECT_EQ(app.ok("import_documents", {{"paths", Json::array()}}), Json::array());
+}
+
+TEST(ImportDocuments, DuplicatesByContent) {
+  TestApp app;
+  fs::path first = write_source(app, "first.pdf", "same bytes");
+  fs::path renamed = write_source(app, "Other Name.epub", "same bytes");
+  Json batch = app.ok("import_documents", {{"paths", {first.string(), first.string()}}});
+  ASSERT_EQ(batch.size(), 2u);
+  EXPECT_FALSE(batch[0]["duplicate"].get<bool>());
+  EXPECT_TRUE(batch[1]["duplicate"].get<bool>());
+  EXPECT_EQ(batch[0]["document"]["id"], batch[1]["document"]["id"]);
+
+  // Same content under another name and kind: the library's document, with
+  // its own title, and no card count even when it has cards.
+  std::string id = batch[0]["document"]["id"];
+  Json nb = app.ok("create_notebook", {{"title", "N"}});
+  insert_card(app, nb["id"], id);
+  Json again = app.ok("import_documents", {{"paths", {renamed.string()}}});
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_TRUE(again[0]["duplicate"].get<bool>());
+  EXPECT_EQ(again[0]["document"]["id"], id);
+  EXPECT_EQ(again[0]["document"]["title"], "first");
+  EXPECT_EQ(again[0]["document"]["cardCount"], 0);
+  EXPECT_EQ(folder_names(app.data_dir() / "documents").size(), 1u);
+  EXPECT_EQ(count(app, "SELECT count(*) FROM documents"), 1);
+}
+
+TEST(ImportDocuments, BatchStopsAtFirstFailureAndKeepsEarlierOnes) {
+  struct Case {
+    const char* bad_name;
+    bool create_bad;
+    std::string expected_prefix;
+  };
+  const Case cases[] = {
+      {"notes.txt", true, "invalid input: unsupported file type: "},
+      {".pdf", true, "invalid input: unsupported file type: "},
+      {"missing.pdf", false, "io error: No such file or directory (os error 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bad_name);
+    TestApp app;
+    fs::path a = write_source(app, "a.pdf", "A");
+    fs::path b = write_source(app, "b.epub", "B");
+    fs::path bad = app.data_dir().parent_path() / "incoming" / c.bad_name;
+    if (c.create_bad) write_source(app, c.bad_name, "X");
+    fs::path after = write_source(app, "after.pdf", "C");
+    std::string text =
+        app.rejected("import_documents", {{"paths", {a.string(), b.string(), bad.string(), after.string()}}});
+    if (c.create_bad)
+      EXPECT_EQ(text, c.expected_prefix + bad.string());
+    else
+      EXPECT_EQ(text, c.expected_prefix);
+    Json listed = app.ok("list_documents");
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(count(app, "SELECT count(*) FROM documents WHERE title = 'after'"), 0);
+    EXPECT_EQ(folder_names(app.data_dir() / "documents").size(), 2u);
+  }
+}
+
+TEST(ImportDocuments, ExistingCopyIsAdoptedUntouched) {
+  TestApp app;
+  fs::path src = write_source(app, "kept.pdf", "real content");
+  Json doc = import_one(app, src);
+  ASSERT_TRUE(doc.is_object());
+  fs::path stored = doc["filePath"].get<std::string>();
+  // The row goes but its copy stays behind (as when a delete failed).
+  exec(app, "DELETE FROM documents");
+  std::ofstream(stored, std::ios::binary) << "real content";  // the same name only ever holds complete copies
+  Json again = import_one(app, src);
+  EXPECT_EQ(again["filePath"], stored.string());
+  EXPECT_EQ(read_file(stored), "real content");
+  EXPECT_EQ(folder_names(stored.parent_path()).size(), 1u);
+}
+
+TEST(RemoveDocument, DetachesRowsAndDeletesItsFiles) {
+  TestApp app;
+  Json doc = import_one(app, write_source(app, "gone.pdf", "gone"));
+  std::string id = doc["id"];
+  Json user_nb = app.ok("create_notebook", {{"title", "Mine"}});
+  app.ok("attach_document_to_notebook", {{"notebookId", user_nb["id"]}, {"documentId", id}});
+  Json auto_nb = app.ok("resolve_document_notebook", {{"documentId", id}});
+  std::string card = insert_card(app, user_nb["id"], id);
+  std::string dead_card = insert_card(app, auto_nb["id"], id, "5");
+  exec(app, "INSERT INTO reading_sessions (id, document_id, started_at, ended_at, active_ms) VALUES ('s1', '" + id +
+                "', 1, 2, 1)");
+  exec(app, "INSERT INTO document_chunks (id, document_id, ord, page_start, page_end, text) VALUES ('k1', '" + id +
+                "', 0, 1, 1, 't')");
+  exec(app, "INSERT INTO document_chunks_fts (chunk_id, document_id, content) VALUES ('k1', '" + id + "', 't')");
+  exec(app, "INSERT INTO document_pages_fts (document_id, page, content) VALUES ('" + id + "', 1, 't')");
+  app.ok("set_document_chapters",
+         {{"documentId", id}, {"chapters", {{{"title", "One"}, {"unitStart", 1}}}}, {"unitCount", 3}});
+  app.ok("save_document_cover", {{"id", id}, {"png", {137, 80, 78, 71}}});
+  fs::path cover = app.ok("get_document", {{"id", id}})["coverPath"].get<std::string>();
+  ASSERT_TRUE(fs::exists(cover));
+
+  EXPECT_EQ(app.ok("remove_document", {{"id", id}}), Json(nullptr));
+  EXPECT_FALSE(fs::exists(doc["filePath"].get<std::string>()));
+  EXPECT_FALSE(fs::exists(cover));
+  EXPECT_EQ(app.rejected("get_document", {{"id", id}}), "not found: document " + id);
+  const std::pair<const char*, int64_t> checks[] = {
+      {"SELECT count(*) FROM notebook_documents", 0},
+      {"SELECT count(*) FROM cards WHERE document_id IS NULL AND in_inbox = 0 AND modified_at > 1", 2},
+      {"SELECT count(*) FROM reading_sessions WHERE document_id IS NULL", 1},
+      {"SELECT count(*) FROM document_chunks", 0},
+      {"SELECT count(*) FROM document_chunks_fts", 0},
+      {"SELECT count(*) FROM document_pages_fts", 0},
+      {"SELECT count(*) FROM document_chapters", 0},
+      {"SELECT count(*) FROM notebooks WHERE auto_document_id IS NULL", 2},
+  };
+  for (const auto& [sql, expected] : checks) EXPECT_EQ(count(app, sql), expected) << sql;
+
+  EXPECT_EQ(app.rejected("remove_document", {{"id", id}}), "not found: document " + id);
+}
+
+TEST(RemoveDocument, NeverDeletesFilesOutsideItsFolders) {
+  TestApp app;
+  fs::path victim_dir = app.data_dir().parent_path() / "elsewhere";
+  fs::create_directories(victim_dir);
+  fs::path victim = victim_dir / "victim.pdf";
+  fs::path data_victim = app.data_dir() / "stackmere-note.pdf";
+  struct Case {
+    std::string file_name;
+    std::string metadata;
+  };
+  const Case cases[] = {
+      {"../../elsewhere/victim.pdf", "NULL"},
+      {victim.string(), "NULL"},
+      {"../stackmere-note.pdf", "'{\"cover\":\"../../elsewhere/victim.pdf\"}'"},
+      {"../" + std::string(61, 'a') + ".pdf", "'{\"cover\":\"" + victim.string() + "\"}'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file_name);
+    std::ofstream(victim) << "keep";
+    std::ofstream(data_victim) << "keep";
+    Json doc = import_one(app, write_source(app, "crafted.pdf", "crafted " + c.file_name));
+    std::string id = doc["id"];
+    fs::path real_copy = doc["filePath"].get<std::string>();
+    exec(app, "UPDATE documents SET file_name = '" + c.file_name + "', metadata = " + c.metadata + " WHERE id = '" +
+                  id + "'");
+    EXPECT_EQ(app.ok("remove_document", {{"id", id}}), Json(nullptr));
+    EXPECT_EQ(count(app, "SELECT count(*) FROM documents"), 0);
+    EXPECT_TRUE(fs::exists(victim));
+    EXPECT_TRUE(fs::exists(data_victim));
+    fs::remove(real_copy);
+  }
+}
+
+TEST(RemoveDocument, MissingCopyStillSucceeds) {
+  TestApp app;
+  Json doc = import_one(app, write_source(app, "x.pdf", "x"));
+  fs::remove(doc["filePath"].get<std::string>());
+  EXPECT_EQ(app.ok("remove_document", {{"id", doc["id"]}}), Json(nullptr));
+}
+
+TEST(DocumentMeta, CoalescesGivenFields) {
+  TestApp app;
+  std::string id = import_one(app, write_source(app, "m.pdf", "m"))["id"];
+  struct Step {
+    Json args;
+    Json title, authors, page_count;
+  };
+  const Step steps[] = {
+      {{{"title", "T"}, {"authors", "A"}}, "T", "A", nullptr},
+      {{{"pageCount", 12}}, "T", "A", 12},
+      {{{"title", ""}, {"authors", nullptr}}, "", "A", 12},
+  };
+  for (const Step& step : steps) {
+    Json args = step.args;
+    args["id"] = id;
+    EXPECT_EQ(app.ok("update_document_meta", args), Json(nullptr));
+    Json doc = app.ok("get_document", {{"id", id}});
+    EXPECT_EQ(doc["title"], step.title);
+    EXPECT_EQ(doc["authors"], step.authors);
+    EXPECT_EQ(doc["pageCount"], step.page_count);
+  }
+  EXPECT_EQ(app.ok("update_document_meta", {{"id", "nobody"}, {"title", "x"}}), Json(nullptr));
+}
+
+TEST(MarkDocumentOpened, StampsStrictlyIncreaseAndNeedMembership) {
+  TestApp app;
+  std::string id = import_one(app, write_source(app, "o.pdf", "o"))["id"];
+  std::string nb = app.ok("create_notebook", {{"title", "N"}})["id"];
+  std::string other = app.ok("create_notebook", {{"title", "Other"}})["id"];
+  EXPECT_EQ(app.rejected("mark_document_opened", {{"id", id}, {"notebookId", nb}}),
+            "invalid input: document " + id + " is not attached to notebook " + nb);
+  app.ok("attach_document_to_notebook", {{"notebookId", nb}, {"documentId", id}});
+  int64_t before = now_millis();
+  int64_t first = app.ok("mark_document_opened", {{"id", id}, {"notebookId", nb}});
+  int64_t second = app.ok("mark_document_opened", {{"id", id}, {"notebookId", nb}});
+  EXPECT_GE(first, before);
+  EXPECT_GT(second, first);
+  // A stored stamp ahead of the clock: the next one is still above it.
+  int64_t future = now_millis() + 1000000;
+  exec(app, "UPDATE documents SET last_opened_at = " + std::to_string(future));
+  EXPECT_EQ(app.ok("mark_document_opened", {{"id", id}, {"notebookId", nb}}), future + 1);
+  // A failed stamp changes nothing.
+  app.rejected("mark_document_opened", {{"id", id}, {"notebookId", other}});
+  Json doc = app.ok("get_document", {{"id", id}});
+  EXPECT_EQ(doc["lastOpenedAt"], future + 1);
+  EXPECT_EQ(count(app, "SELECT count(*) FROM documents WHERE last_notebook_id = '" + nb + "'"), 1);
+}
+
+TEST(DocumentCover, SavedReplacedAndReadFromMetadata) {
+  TestApp app;
+  std::string id = import_one(app, write_source(app, "c.pdf", "c"))["id"];
+  app.ok("save_document_cover", {{"id", id}, {"png", {1, 2, 3}}});
+  app.ok("save_document_cover", {{"id", id}, {"png", {4, 5}}});
+  Json doc = app.ok("get_document", {{"id", id}});
+  fs::path cover = app.data_dir() / "covers" / (id + ".png");
+  EXPECT_EQ(doc["coverPath"], cover.string());
+  EXPECT_EQ(read_file(cover), std::string("\x04\x05"));
+  EXPECT_EQ(folder_names(cover.parent_path()), std::vector<std::string>{id + ".png"});
+  EXPECT_EQ(count(app, "SELECT count(*) FROM documents WHERE metadata = '{\"cover\":\"" + id + ".png\"}'"), 1);
+
+  EXPECT_EQ(app.rejected("save_document_cover", {{"id", "nobody"}, {"png", {1}}}), "not found: document nobody");
+  EXPECT_FALSE(fs::exists(app.data_dir() / "covers" / "nobody.png"));
+
+  const char* damaged[] = {"NULL", "'[]'", "'{}'", "'{\"cover\":5}'", "'not json'", "'\"x\"'", "7"};
+  for (const char* metadata : damaged) {
+    SCOPED_TRACE(metadata);
+    exec(app, std::string("UPDATE documents SET metadata = ") + metadata);
+    Json listed = app.ok("list_documents");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_TRUE(listed[0]["coverPath"].is_null());
+  }
+}
+
+TEST(DocumentList, NewestFirstWithLiveCardCounts) {
+  TestApp app;
+  std::string older = import_one(app, write_source(app, "older.pdf", "1"))["id"];
+  std::string newer = import_one(app, write_source(app, "newer.pdf", "2"))["id"];
+  exec(app, "UPDATE documents SET added_at = 1 WHERE id = '" + older + "'");
+  std::string nb1 = app.ok("create_notebook", {{"title", "a"}})["id"];
+  std::string nb2 = app.ok("create_notebook", {{"title", "b"}})["id"];
+  insert_card(app, nb1, older);
+  insert_card(app, nb2, older);
+  insert_card(app, nb2, older, "9");  // soft-deleted: never counted
+  Json listed = app.ok("list_documents");
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0]["id"], newer);
+  EXPECT_EQ(listed[1]["id"], older);
+  EXPECT_EQ(listed[1]["cardCount"], 2);
+  EXPECT_EQ(app.ok("get_document", {{"id", older}})["cardCount"], 0);
+}
+
+TEST(DocumentChapters, StoredListAndChunkOutlineFallback) {
+  TestApp app;
+  std::string id = import_one(app, write_source(app, "ch.pdf", "ch"))["id"];
+  EXPECT_EQ(app.ok("list_document_chapters", {{"documentId", id}}), Json::array());
+
+  // Chunks of the retrieval index, written as the chunk store would.
+  struct Chunk {
+    int ord;
+    const char* heading;  // nullptr = NULL
+    int start, end;
+  };
+  const Chunk chunks[] = {
+      {0, nullptr, 1, 1},       // before any heading: in no section
+      {1, "  Intro ", 1, 2},    // starts "Intro"
+      {2, "", 2, 2},            // blank: extends
+      {3, "Intro", 3, 3},       // same heading: extends
+      {4, "\u00a0Body", 4, 6},  // new section
+      {5, nullptr, 5, 5},       // extends without lowering the end
+  };
+  for (const Chunk& c : chunks) {
+    std::string heading = c.heading ? "'" + std::string(c.heading) + "'" : "NULL";
+    exec(app, "INSERT INTO document_chunks (id, document_id, ord, page_start, page_end, text, heading) VALUES ('" +
+                  new_uuid_v7() + "', '" + id + "', " + std::to_string(c.ord) + ", " + std::to_string(c.start) +
+                  ", " + std::to_string(c.end) + ", 'text', " + heading + ")");
+  }
+  Json outline = Json::array({{{"heading", "Intro"}, {"pageStart", 1}, {"pageEnd", 3}, {"ord", 1}, {"chunks", 3}},
+                              {{"heading", "Body"}, {"pageStart", 4}, {"pageEnd", 6}, {"ord", 4}, {"chunks", 2}}});
+  EXPECT_EQ(app.ok("list_document_chapters", {{"documentId", id}}), outline);
+
+  Json input = Json::array({{{"title", "  Part  One "}, {"unitStart", 1}},
+                            {{"title", "Appendix"}, {"unitStart", 110}},
+                            {{"title", ""}, {"unitStart", 50}},
+                            {{"title", "Two"}, {"unitStart", 40}}});
+  auto section = [](const char* heading, int start, int end, int ord) {
+    return Json({{"heading", heading}, {"pageStart", start}, {"pageEnd", end}, {"ord", ord}, {"chunks", 0}});
+  };
+  Json stored =
+      Json::array({section("Part One", 1, 39, 0), section("Two", 40, 109, 1), section("Appendix", 110, 120, 2)});
+  for (int round = 0; round < 2; ++round) {  // the same input twice leaves one list
+    EXPECT_EQ(app.ok("set_document_chapters", {{"documentId", id}, {"chapters", input}, {"unitCount", 120}}),
+              Json(nullptr));
+    EXPECT_EQ(app.ok("list_document_chapters", {{"documentId", id}}), stored);
+  }
+  // An empty list clears the stored chapters, so the outline answers again.
+  app.ok("set_document_chapters", {{"documentId", id}, {"chapters", Json::array()}, {"unitCount", 120}});
+  EXPECT_EQ(app.ok("list_document_chapters", {{"documentId", id}}), outline);
+
+  // Rows for an unknown document fail on the foreign key and keep nothing.
+  std::string text = app.rejected("set_document_chapters",
+                                  {{"documentId", "nobody"}, {"chapters", input}, {"unitCount", 1}});
+  EXPECT_EQ(text, "database error: FOREIGN KEY constraint failed");
+  EXPECT_EQ(app.ok("set_document_chapters", {{"documentId", "nobody"},
+                                             {"chapters", Json::array({{{"title", " "}, {"unitStart", 1}}})},
+                                             {"unitCount", 1}}),
+            Json(nullptr));
+}
+
+}  // namespace
+}  // namespace stackmere

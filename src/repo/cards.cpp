@@ -1,0 +1,272 @@
+// Card rows: reading, listing, creating and editing; see cards.h.
+#include "repo/cards.h"
+
+#include <sqlite3.h>
+
+#include "lib/ids.h"
+#include "lib/unicode_text.h"
+#include "repo/record_json.h"
+
+namespace stackmere::repo {
+
+namespace {
+
+const char* storage_class_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "Integer";
+    case SQLITE_FLOAT: return "Real";
+    case SQLITE_TEXT: return "Text";
+    case SQLITE_BLOB: return "Blob";
+    default: return "Null";
+  }
+}
+
+AppError column_type_error(const db::Statement& row, int col, int type) {
+  const char* name = sqlite3_column_name(row.raw(), col);
+  return AppError::database(std::string("Invalid column type ") + storage_class_name(type) + " at index: " +
+                            std::to_string(col) + ", name: " + (name != nullptr ? name : "?"));
+}
+
+// Column readers that refuse a value of the wrong storage class instead of
+// converting it silently.
+struct RowReader {
+  const db::Statement& row;
+  std::optional<AppError> error;
+
+  int type(int col) const { return sqlite3_column_type(row.raw(), col); }
+  void fail(int col, int t) {
+    if (!error) error = column_type_error(row, col, t);
+  }
+
+  std::string text(int col) {
+    int t = type(col);
+    if (t != SQLITE_TEXT) {
+      fail(col, t);
+      return {};
+    }
+    return row.get_text(col);
+  }
+  std::optional<std::string> opt_text(int col) {
+    if (type(col) == SQLITE_NULL) return std::nullopt;
+    return text(col);
+  }
+  int64_t integer(int col) {
+    int t = type(col);
+    if (t != SQLITE_INTEGER) {
+      fail(col, t);
+      return 0;
+    }
+    return row.get_int(col);
+  }
+  bool flag(int col) { return integer(col) != 0; }
+  double number(int col) {
+    int t = type(col);
+    if (t != SQLITE_INTEGER && t != SQLITE_FLOAT) {
+      fail(col, t);
+      return 0;
+    }
+    return row.get_double(col);
+  }
+  std::optional<double> opt_number(int col) {
+    if (type(col) == SQLITE_NULL) return std::nullopt;
+    return number(col);
+  }
+};
+
+// Sort order of a new excerpt: after every root the notebook ever had, deleted
+// roots included, so a card never lands between older ones.
+constexpr char kInsertExcerptSql[] =
+    "INSERT INTO cards (id, notebook_id, document_id, anchor, excerpt_text, excerpt_image, note_md, color, "
+    "display_title, sort_order, created_at, modified_at, in_inbox) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+    "coalesce((SELECT max(sort_order) + 1 FROM cards WHERE notebook_id = ?2 AND parent_card_id IS NULL), 0), "
+    "?10, ?10, ?11)";
+
+}  // namespace
+
+Result<Card> card_from_row(const db::Statement& row) {
+  RowReader r{row, std::nullopt};
+  Card card;
+  card.id = r.text(0);
+  card.notebook_id = r.text(1);
+  card.document_id = r.opt_text(2);
+  card.anchor = r.opt_text(3);
+  card.excerpt_text = r.opt_text(4);
+  card.excerpt_image = r.opt_text(5);
+  card.note_md = r.opt_text(6);
+  card.color = r.text(7);
+  card.parent_card_id = r.opt_text(8);
+  card.sort_order = r.number(9);
+  card.collapsed = r.flag(10);
+  card.created_at = r.integer(11);
+  card.modified_at = r.integer(12);
+  card.pos_x = r.opt_number(13);
+  card.pos_y = r.opt_number(14);
+  card.is_group = r.flag(15);
+  card.frame_w = r.opt_number(16);
+  card.frame_h = r.opt_number(17);
+  card.display_title = r.opt_text(18);
+  card.in_inbox = r.flag(19);
+  if (r.error) return *r.error;
+  return card;
+}
+
+Json card_to_json(Card&& card) {
+  // Page contract: these keys, in this order.
+  Json j = Json::object();
+  j.get_ref<Json::object_t&>().reserve(20);
+  append_field(j, "id", std::move(card.id));
+  append_field(j, "notebookId", std::move(card.notebook_id));
+  append_field(j, "documentId", json_text(std::move(card.document_id)));
+  append_field(j, "anchor", json_text(std::move(card.anchor)));
+  append_field(j, "excerptText", json_text(std::move(card.excerpt_text)));
+  append_field(j, "excerptImage", json_text(std::move(card.excerpt_image)));
+  append_field(j, "noteMd", json_text(std::move(card.note_md)));
+  append_field(j, "displayTitle", json_text(std::move(card.display_title)));
+  append_field(j, "color", std::move(card.color));
+  append_field(j, "parentCardId", json_text(std::move(card.parent_card_id)));
+  append_field(j, "sortOrder", json_number(card.sort_order));
+  append_field(j, "collapsed", card.collapsed);
+  append_field(j, "createdAt", card.created_at);
+  append_field(j, "modifiedAt", card.modified_at);
+  append_field(j, "posX", json_number(card.pos_x));
+  append_field(j, "posY", json_number(card.pos_y));
+  append_field(j, "isGroup", card.is_group);
+  append_field(j, "frameW", json_number(card.frame_w));
+  append_field(j, "frameH", json_number(card.frame_h));
+  append_field(j, "inInbox", card.in_inbox);
+  return j;
+}
+
+Json card_to_json(const Card& card) { return card_to_json(Card(card)); }
+
+Json cards_to_json(const std::vector<Card>& cards) { return cards_to_json(std::vector<Card>(cards)); }
+
+Json cards_to_json(std::vector<Card>&& cards) {
+  Json list = Json::array();
+  auto& items = list.get_ref<Json::array_t&>();
+  items.reserve(cards.size());
+  for (Card& card : cards) items.push_back(card_to_json(std::move(card)));
+  cards.clear();
+  return list;
+}
+
+Result<std::vector<Card>> collect_cards(db::Statement& stmt) {
+  std::vector<Card> cards;
+  while (true) {
+    SM_TRY_ASSIGN(bool row, stmt.step());
+    if (!row) break;
+    SM_TRY_ASSIGN(Card card, card_from_row(stmt));
+    cards.push_back(std::move(card));
+  }
+  return cards;
+}
+
+Result<std::vector<Card>> list_cards_for_notebook(db::Connection& conn, const std::string& notebook_id) {
+  static const std::string sql = std::string("SELECT ") + CARD_COLUMNS +
+                                 " FROM cards WHERE notebook_id = ?1 AND deleted_at IS NULL ORDER BY created_at";
+  SM_TRY_ASSIGN(db::Statement stmt, conn.cached(sql));
+  stmt.bind(1, notebook_id);
+  return collect_cards(stmt);
+}
+
+Result<std::vector<Card>> list_cards_for_document(db::Connection& conn, const std::string& notebook_id,
+                                                  const std::string& document_id) {
+  static const std::string sql = std::string("SELECT ") + CARD_COLUMNS +
+                                 " FROM cards WHERE notebook_id = ?1 AND document_id = ?2 AND deleted_at IS NULL"
+                                 " ORDER BY created_at";
+  SM_TRY_ASSIGN(db::Statement stmt, conn.cached(sql));
+  stmt.bind(1, notebook_id).bind(2, document_id);
+  return collect_cards(stmt);
+}
+
+Result<Card> load_card(db::Connection& conn, const std::string& id) {
+  static const std::string sql =
+      std::string("SELECT ") + CARD_COLUMNS + " FROM cards WHERE id = ?1 AND deleted_at IS NULL";
+  SM_TRY_ASSIGN(db::Statement stmt, conn.cached(sql));
+  stmt.bind(1, id);
+  SM_TRY_ASSIGN(bool row, stmt.step());
+  if (!row) return AppError::not_found("card " + id);
+  return card_from_row(stmt);
+}
+
+Result<std::optional<std::string>> normalize_display_title(std::string_view title) {
+  std::string collapsed = text::collapse_whitespace(title);
+  if (text::char_count(collapsed) > kMaxDisplayTitleChars) {
+    return AppError::invalid_input("card display title must be at most 160 characters");
+  }
+  if (collapsed.empty()) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(collapsed));
+}
+
+Result<Card> insert_excerpt_card(db::Connection& conn, const NewExcerpt& input) {
+  const std::string id = new_uuid_v7();
+  const int64_t now = now_millis();
+  std::optional<std::string> title;
+  if (input.display_title) {
+    SM_TRY_ASSIGN(title, normalize_display_title(*input.display_title));
+  }
+
+  SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
+  {
+    SM_TRY_ASSIGN(db::Statement insert, conn.cached(kInsertExcerptSql));
+    insert.bind(1, id)
+        .bind(2, input.notebook_id)
+        .bind(3, input.document_id)
+        .bind(4, input.anchor)
+        .bind(5, input.excerpt_text)
+        .bind(6, input.excerpt_image)
+        .bind(7, input.note_md)
+        .bind(8, input.color)
+        .bind(9, title)
+        .bind(10, now)
+        .bind(11, input.document_id.has_value());
+    SM_TRY(insert.run());
+  }
+  {
+    SM_TRY_ASSIGN(db::Statement review,
+                  conn.cached("INSERT INTO review_states (card_id, state, due, stability, difficulty, reps, lapses) "
+                              "VALUES (?1, 0, ?2, 0, 0, 0, 0)"));
+    review.bind(1, id).bind(2, now);
+    SM_TRY(review.run());
+  }
+  {
+    SM_TRY_ASSIGN(db::Statement touch, conn.cached("UPDATE notebooks SET modified_at = ?2 WHERE id = ?1"));
+    touch.bind(1, input.notebook_id).bind(2, now);
+    SM_TRY(touch.run());
+  }
+  SM_TRY(tx.commit());
+  return load_card(conn, id);
+}
+
+Result<Card> patch_card(db::Connection& conn, const std::string& id, const CardPatch& patch) {
+  std::optional<std::string> title;
+  if (patch.display_title) {
+    SM_TRY_ASSIGN(title, normalize_display_title(*patch.display_title));
+  }
+  const int64_t now = now_millis();
+  {
+    SM_TRY_ASSIGN(db::Statement update,
+                  conn.cached("UPDATE cards SET "
+                              "display_title = CASE WHEN ?2 THEN ?3 ELSE display_title END, "
+                              "note_md = coalesce(?4, note_md), "
+                              "color = coalesce(?5, color), "
+                              "excerpt_text = coalesce(?6, excerpt_text), "
+                              "in_inbox = coalesce(?7, in_inbox), "
+                              "modified_at = ?8 "
+                              "WHERE id = ?1 AND deleted_at IS NULL"));
+    update.bind(1, id)
+        .bind(2, patch.display_title.has_value())
+        .bind(3, title)
+        .bind(4, patch.note_md)
+        .bind(5, patch.color)
+        .bind(6, patch.excerpt_text)
+        .bind(7, patch.in_inbox)
+        .bind(8, now);
+    SM_TRY(update.run());
+  }
+  if (conn.changes() == 0) return AppError::not_found("card " + id);
+  return load_card(conn, id);
+}
+
+}  // namespace stackmere::repo

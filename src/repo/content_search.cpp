@@ -1,0 +1,66 @@
+// Implementation of the page-text index and its search; see content_search.h.
+#include "repo/content_search.h"
+
+#include <optional>
+
+#include "lib/unicode_text.h"
+#include "repo/column_reads.h"
+#include "repo/record_json.h"
+#include "repo/match_query.h"
+
+namespace stackmere::repo {
+
+Status index_document_pages(db::Connection& conn, const std::string& document_id, const std::vector<PageRow>& pages,
+                            int64_t indexed_at) {
+  SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
+  SM_TRY_ASSIGN(db::Statement clear, conn.prepare("DELETE FROM document_pages_fts WHERE document_id = ?1"));
+  SM_TRY(clear.bind(1, document_id).run());
+  // One prepared insert for every page. Persisted: the columns of document_pages_fts.
+  SM_TRY_ASSIGN(db::Statement insert,
+                conn.prepare("INSERT INTO document_pages_fts (document_id, page, content) VALUES (?1, ?2, ?3)"));
+  insert.bind(1, document_id);
+  for (const PageRow& page : pages) {
+    if (text::trim(page.text).empty()) continue;
+    insert.reset();
+    SM_TRY(insert.bind(2, page.page).bind(3, page.text).run());
+  }
+  SM_TRY_ASSIGN(db::Statement stamp, conn.prepare("UPDATE documents SET content_indexed_at = ?2 WHERE id = ?1"));
+  SM_TRY(stamp.bind(1, document_id).bind(2, indexed_at).run());
+  return tx.commit();
+}
+
+Result<std::vector<ContentSearchHit>> search_page_text(db::Connection& conn, std::string_view query, int64_t limit) {
+  std::vector<ContentSearchHit> hits;
+  std::optional<std::string> match = build_match_query(query);
+  if (!match) return hits;
+  SM_TRY_ASSIGN(db::Statement stmt,
+                conn.cached("SELECT f.document_id, d.title, f.page, "
+                            "snippet(document_pages_fts, 2, '[mark]', '[/mark]', '\xE2\x80\xA6', 14) "
+                            "FROM document_pages_fts f JOIN documents d ON d.id = f.document_id "
+                            "WHERE document_pages_fts MATCH ?1 "
+                            "ORDER BY bm25(document_pages_fts) LIMIT ?2"));
+  stmt.bind(1, *match).bind(2, limit);
+  while (true) {
+    SM_TRY_ASSIGN(bool row, stmt.step());
+    if (!row) break;
+    ContentSearchHit hit;
+    SM_TRY_ASSIGN(hit.document_id, read_text(stmt, 0));
+    SM_TRY_ASSIGN(hit.title, read_text(stmt, 1));
+    SM_TRY_ASSIGN(hit.page, read_int(stmt, 2));
+    SM_TRY_ASSIGN(hit.snippet, read_text(stmt, 3));
+    hits.push_back(std::move(hit));
+  }
+  return hits;
+}
+
+Json content_search_hit_to_json(const ContentSearchHit& hit) {
+  // Page contract: these keys, in this order.
+  Json out = Json::object();
+  append_field(out, "documentId", hit.document_id);
+  append_field(out, "title", hit.title);
+  append_field(out, "page", hit.page);
+  append_field(out, "snippet", hit.snippet);
+  return out;
+}
+
+}  // namespace stackmere::repo

@@ -1,0 +1,56 @@
+// Where the library keeps its files inside the application data directory,
+// and which stored names this program writes: the copy of an imported file is
+// "<sha256>.<kind>" in `documents`, a cover is "<document id>.png" in
+// `covers`. Also the two file operations whose safety matters: writing a file
+// so that no half-written file ever appears under its final name, and deleting
+// a stored file only when its name is one of ours.
+//
+// The folder names and file-name shapes are persisted (rows, backups) and are
+// part of the page contract (the page loads the files by path).
+//
+// Threading: callers hold the database mutex, which serialises every writer of
+// these folders.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "lib/app_error.h"
+
+namespace stackmere::repo {
+
+inline constexpr const char* kDocumentsFolder = "documents";  // persisted folder name
+inline constexpr const char* kCoversFolder = "covers";        // persisted folder name
+
+std::filesystem::path documents_dir(const std::filesystem::path& data_dir);
+std::filesystem::path covers_dir(const std::filesystem::path& data_dir);
+
+// "<64 lower-case hex digits>.pdf" or "….epub".
+bool is_stored_document_name(std::string_view name);
+// "<lower-case hyphenated UUID>.png".
+bool is_cover_name(std::string_view name);
+
+// Creates `dir` and its missing parents; an existing folder is no error.
+Status ensure_dir(const std::filesystem::path& dir);
+
+// Copies `source` to `target` by way of a temporary file in the target's
+// folder that is flushed to disk and then renamed into place, so `target`
+// either does not exist or holds the whole copy. An existing `target` is left
+// untouched (success). On failure the temporary file is removed and `target`
+// is unchanged; the error is Io.
+Status copy_file_into_place(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Writes `bytes` to `target`, replacing it, by the same temporary-file route:
+// a failed write leaves the previous file as it was. Io on failure.
+Status write_file_into_place(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+
+// Deletes `folder`/`name` when `name` passes `is_ours` and the resulting path
+// lies directly inside `folder`; anything else, and any failure to delete, is
+// ignored. Returns whether a file was deleted.
+bool remove_stored_file(const std::filesystem::path& folder, std::string_view name,
+                        bool (*is_ours)(std::string_view));
+
+}  // namespace stackmere::repo

@@ -1,0 +1,146 @@
+// See document_import.h.
+#include "repo/document_import.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include "lib/ids.h"
+#include "repo/document_files.h"
+
+namespace stackmere::repo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The last component of a path written with '/' separators: trailing
+// separators are ignored, and "." and ".." name no file.
+std::optional<std::string_view> last_component(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  size_t slash = path.rfind('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return name;
+}
+
+// The position of the full stop that starts the extension, if there is one.
+std::optional<size_t> extension_dot(std::string_view name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return dot;
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string hex_digest(const unsigned char* digest, unsigned int size) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(size * 2);
+  for (unsigned int i = 0; i < size; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 0x0f];
+  }
+  return out;
+}
+
+struct DigestDeleter {
+  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
+Status insert_document_row(db::Connection& conn, const std::string& id, const std::string& kind,
+                           const std::string& title, const std::string& hash, const std::string& file_name) {
+  SM_TRY_ASSIGN(db::Statement stmt,
+                conn.prepare("INSERT INTO documents (id, kind, title, file_hash, file_name, added_at) "
+                             "VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+  stmt.bind(1, id).bind(2, kind).bind(3, title).bind(4, hash).bind(5, file_name).bind(6, now_millis());
+  return stmt.run();
+}
+
+}  // namespace
+
+Json import_result_json(const ImportResult& result) {
+  Json out = Json::object();
+  out["document"] = document_json(result.document);
+  out["duplicate"] = result.duplicate;
+  return out;
+}
+
+std::optional<std::string> document_kind_for_path(std::string_view path) {
+  auto name = last_component(path);
+  if (!name) return std::nullopt;
+  auto dot = extension_dot(*name);
+  if (!dot) return std::nullopt;
+  std::string ext = ascii_lower(name->substr(*dot + 1));
+  if (ext == "pdf" || ext == "epub") return ext;
+  return std::nullopt;
+}
+
+std::string title_for_path(std::string_view path) {
+  auto name = last_component(path);
+  if (!name) return "Untitled";
+  auto dot = extension_dot(*name);
+  return std::string(dot ? name->substr(0, *dot) : *name);
+}
+
+Result<std::string> sha256_file(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return AppError::io_errno(errno);
+  std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx(EVP_MD_CTX_new());
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    ::close(fd);
+    return AppError::io_errno(ENOMEM);
+  }
+  std::vector<unsigned char> buffer(65536);
+  while (true) {
+    ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return AppError::io_errno(err);
+    }
+    EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(n));
+  }
+  ::close(fd);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_DigestFinal_ex(ctx.get(), digest, &size);
+  return hex_digest(digest, size);
+}
+
+Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& data_dir, const std::string& path) {
+  std::optional<std::string> kind = document_kind_for_path(path);
+  if (!kind) return AppError::invalid_input("unsupported file type: " + path);
+
+  SM_TRY_ASSIGN(std::string hash, sha256_file(path));
+  SM_TRY_ASSIGN(std::optional<Document> existing, find_document_by_hash(conn, data_dir, hash));
+  if (existing) return ImportResult{std::move(*existing), true};
+
+  fs::path folder = documents_dir(data_dir);
+  SM_TRY(ensure_dir(folder));
+  std::string file_name = hash + "." + *kind;
+  fs::path target = folder / file_name;
+  struct stat st;
+  // An existing copy (left by a failed insert or an earlier removal) holds
+  // this content in full: only complete copies ever get this name.
+  if (::stat(target.c_str(), &st) != 0) SM_TRY(copy_file_into_place(path, target));
+
+  std::string id = new_uuid_v7();
+  SM_TRY(insert_document_row(conn, id, *kind, title_for_path(path), hash, file_name));
+  SM_TRY_ASSIGN(Document doc, load_document(conn, data_dir, id));
+  return ImportResult{std::move(doc), false};
+}
+
+}  // namespace stackmere::repo

@@ -1,0 +1,52 @@
+// Bringing one PDF or EPUB file into the library: its kind from the file
+// name, the SHA-256 of its content, the duplicate test by that hash, the
+// stored copy "<sha256>.<kind>" and the new `documents` row. Reading titles,
+// authors, page counts and covers is the page's work, stored afterwards with
+// the document commands.
+//
+// Threading: the caller holds the database mutex for the whole import, file
+// work included, so no other writer of the `documents` folder runs meanwhile.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "db/sqlite.h"
+#include "lib/app_error.h"
+#include "lib/json.h"
+#include "repo/documents.h"
+
+namespace stackmere::repo {
+
+struct ImportResult {
+  Document document;       // the new document, or the one already holding this content
+  bool duplicate = false;  // true: nothing was added
+};
+
+// Page contract: {document, duplicate}.
+Json import_result_json(const ImportResult& result);
+
+// "pdf" or "epub" from the extension of the path's last component (ASCII
+// case ignored); none for anything else, for no extension, and for a name
+// whose only full stop leads it.
+std::optional<std::string> document_kind_for_path(std::string_view path);
+
+// The last component without its final extension; "Untitled" when the path
+// has no last component.
+std::string title_for_path(std::string_view path);
+
+// The SHA-256 of the file's content as 64 lower-case hex digits, read through
+// one 64 KiB buffer. Io when the file cannot be opened or read.
+Result<std::string> sha256_file(const std::filesystem::path& path);
+
+// Imports `path`: InvalidInput "unsupported file type: <path>" before anything
+// is read; Io when the file cannot be read or copied; a duplicate (by hash)
+// is returned as it is and nothing changes. A new file is copied into
+// `documents` (an existing copy of that name is adopted as it is) and its row
+// inserted; the copy may remain when the insert then fails.
+Result<ImportResult> import_document_file(db::Connection& conn, const std::filesystem::path& data_dir,
+                                          const std::string& path);
+
+}  // namespace stackmere::repo

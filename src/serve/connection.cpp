@@ -1,0 +1,226 @@
+// See connection.h.
+#include "serve/connection.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace stackmere::serve {
+namespace {
+
+constexpr size_t kMaxHeadSize = 64 * 1024;
+// Command arguments may carry images as JSON arrays of numbers (several
+// bytes of text per byte of image), so bodies may be large, but not unbounded.
+constexpr size_t kMaxBodySize = 256u * 1024 * 1024;
+constexpr uint64_t kFileChunkSize = 256 * 1024;
+
+std::shared_ptr<const std::string> shared_text(std::string text) {
+  return std::make_shared<const std::string>(std::move(text));
+}
+
+}  // namespace
+
+void Mailbox::post(std::function<void()> work) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (io_ != nullptr) asio::post(*io_, std::move(work));
+}
+
+void Mailbox::close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  io_ = nullptr;
+}
+
+Connection::Connection(asio::ip::tcp::socket socket, ConnectionHost& host)
+    : socket_(std::move(socket)), host_(host) {
+  asio::error_code ignored;
+  socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+}
+
+void Connection::start() { read_more(); }
+
+void Connection::close() {
+  if (closed_) return;
+  closed_ = true;
+  if (stream_id_ != 0) host_.streams.remove(stream_id_);
+  stream_id_ = 0;
+  asio::error_code ignored;
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  socket_.close(ignored);
+  file_.reset();
+  // Pending handlers still hold a reference; the buffers in out_ live until they run.
+  host_.forget(this);
+}
+
+void Connection::read_more() {
+  if (reading_ || closed_) return;
+  reading_ = true;
+  socket_.async_read_some(asio::buffer(chunk_), [self = shared_from_this()](asio::error_code ec, size_t n) {
+    self->reading_ = false;
+    if (ec) return self->close();  // the client went away (or we are stopping)
+    if (self->state_ == State::Streaming) {
+      // An event stream takes no requests; reading only notices the client leaving.
+      self->read_more();
+      return;
+    }
+    self->input_.append(self->chunk_.data(), n);
+    self->process_input();
+  });
+}
+
+void Connection::process_input() {
+  if (state_ != State::Reading || closed_) return;
+  if (!head_) {
+    HeadParse parse = parse_request_head(input_, kMaxHeadSize);
+    switch (parse.status) {
+      case HeadStatus::Incomplete: return read_more();
+      case HeadStatus::Malformed: return fail_request(400, "bad request: " + parse.error);
+      case HeadStatus::TooLarge: return fail_request(431, parse.error);
+      case HeadStatus::Unsupported: return fail_request(501, parse.error);
+      case HeadStatus::Complete: break;
+    }
+    input_.erase(0, parse.head_size);
+    if (parse.content_length > kMaxBodySize) return fail_request(413, "request body too large");
+    head_ = std::move(parse);
+    continue_sent_ = false;
+  }
+  if (input_.size() < head_->content_length) {
+    const std::string* expect = head_->request.header("Expect");
+    if (!continue_sent_ && expect && equals_ignoring_case(*expect, "100-continue")) {
+      continue_sent_ = true;
+      write(shared_text("HTTP/1.1 100 Continue\r\n\r\n"));
+    }
+    return read_more();
+  }
+
+  HttpRequest request = std::move(head_->request);
+  request.body = input_.substr(0, head_->content_length);
+  input_.erase(0, head_->content_length);
+  head_.reset();
+  keep_alive_ = request.keep_alive();
+  state_ = State::Busy;
+
+  std::weak_ptr<Connection> weak = weak_from_this();
+  std::shared_ptr<Mailbox> mailbox = host_.mailbox;
+  host_.router.handle(request, [weak, mailbox](RouteResult result) {
+    auto shared = std::make_shared<RouteResult>(std::move(result));
+    mailbox->post([weak, shared] {
+      if (auto self = weak.lock()) self->deliver(std::move(*shared));
+    });
+  });
+}
+
+void Connection::fail_request(int status, std::string_view text) {
+  // The rest of the input cannot be framed any more: answer and close.
+  keep_alive_ = false;
+  state_ = State::Busy;
+  input_.clear();
+  head_.reset();
+  RouteResult result;
+  result.response = HttpResponse::with_body(status, "text/plain; charset=utf-8", std::string(text) + "\n");
+  deliver(std::move(result));
+}
+
+void Connection::deliver(RouteResult result) {
+  if (closed_ || state_ != State::Busy) return;
+  result.response.set("X-Content-Type-Options", "nosniff");
+  switch (result.kind) {
+    case RouteResult::Kind::Reply: {
+      auto body = result.shared_body ? result.shared_body : shared_text(std::move(result.response.body));
+      auto head = shared_text(serialize_head(result.response, static_cast<long long>(body->size()), !keep_alive_));
+      // The reply is finished only once its last byte is written (a closing
+      // connection must not shut down under it).
+      if (result.head_only || body->empty()) {
+        write(std::move(head), [this] { finish_reply(); });
+      } else {
+        write(std::move(head));
+        write(std::move(body), [this] { finish_reply(); });
+      }
+      return;
+    }
+    case RouteResult::Kind::File: {
+      auto head = shared_text(serialize_head(result.response, static_cast<long long>(result.length), !keep_alive_));
+      if (result.head_only || result.length == 0) return write(std::move(head), [this] { finish_reply(); });
+      write(std::move(head));
+      file_ = std::move(result.file);
+      file_offset_ = result.offset;
+      file_left_ = result.length;
+      send_file_chunk();
+      return;
+    }
+    case RouteResult::Kind::EventStream:
+      start_event_stream(std::move(result));
+      return;
+  }
+}
+
+void Connection::send_file_chunk() {
+  if (closed_ || !file_) return;
+  // One chunk in memory at a time: large documents are never read whole.
+  std::string chunk(static_cast<size_t>(std::min(kFileChunkSize, file_left_)), '\0');
+  size_t filled = 0;
+  while (filled < chunk.size()) {
+    ssize_t n = ::pread(file_->fd(), chunk.data() + filled, chunk.size() - filled,
+                        static_cast<off_t>(file_offset_ + filled));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return close();  // the file shrank or failed mid-reply: the promised length cannot be kept
+    filled += static_cast<size_t>(n);
+  }
+  file_offset_ += filled;
+  file_left_ -= filled;
+  if (file_left_ > 0) {
+    write(shared_text(std::move(chunk)), [this] { send_file_chunk(); });
+  } else {
+    write(shared_text(std::move(chunk)), [this] {
+      file_.reset();
+      finish_reply();
+    });
+  }
+}
+
+void Connection::start_event_stream(RouteResult result) {
+  // No Content-Length: the stream lasts until either side closes.
+  write(shared_text(serialize_head(result.response, -1, false)));
+  state_ = State::Streaming;
+  input_.clear();
+  uint64_t ready_seq = host_.hub.last_seq();
+  write(shared_text(sse_ready_message(ready_seq)));
+  std::weak_ptr<Connection> weak = weak_from_this();
+  stream_id_ = host_.streams.add(ready_seq, [weak](const std::string& chunk) {
+    if (auto self = weak.lock()) self->write(shared_text(chunk));
+  });
+  read_more();
+}
+
+void Connection::finish_reply() {
+  if (closed_) return;
+  if (!keep_alive_) {
+    asio::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+    return close();
+  }
+  state_ = State::Reading;
+  process_input();
+}
+
+void Connection::write(std::shared_ptr<const std::string> data, std::function<void()> then) {
+  if (closed_) return;
+  out_.push_back(Pending{std::move(data), std::move(then)});
+  if (!writing_) write_next();
+}
+
+void Connection::write_next() {
+  if (closed_ || out_.empty()) return;
+  writing_ = true;
+  const std::string& data = *out_.front().data;
+  asio::async_write(socket_, asio::buffer(data), [self = shared_from_this()](asio::error_code ec, size_t) {
+    self->writing_ = false;
+    if (ec) return self->close();
+    std::function<void()> then = std::move(self->out_.front().then);
+    self->out_.pop_front();
+    if (then) then();
+    if (!self->writing_) self->write_next();
+  });
+}
+
+}  // namespace stackmere::serve

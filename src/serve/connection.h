@@ -1,0 +1,96 @@
+// One client connection of serve mode: reads HTTP/1.1 requests (keep-alive,
+// Content-Length bodies, "Expect: 100-continue"), hands each to the router and
+// writes its reply: a buffered body, a file streamed in chunks, or an event
+// stream that stays open until the client goes away.
+//
+// Threading: every member runs on the serving thread. Replies that the router
+// produces elsewhere (command replies on the dispatcher's threads) come back
+// through the Mailbox, which posts them to the serving thread; a reply for a
+// connection that has closed meanwhile is dropped.
+#pragma once
+
+#include <asio.hpp>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "serve/event_stream.h"
+#include "serve/http_request.h"
+#include "serve/router.h"
+
+namespace stackmere::serve {
+
+// Hands work to the serving thread from any thread; once closed (the io
+// context is about to go) further work is dropped.
+class Mailbox {
+ public:
+  explicit Mailbox(asio::io_context& io) : io_(&io) {}
+  void post(std::function<void()> work);
+  void close();
+
+ private:
+  std::mutex mutex_;  // held only while posting; nothing else is locked under it
+  asio::io_context* io_;
+};
+
+// What a connection needs from its server; owned by the server, outlives
+// every connection.
+struct ConnectionHost {
+  Router& router;
+  EventStreamSet& streams;
+  EventHub& hub;
+  std::shared_ptr<Mailbox> mailbox;
+  std::function<void(const void* connection)> forget;  // drop the server's reference
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(asio::ip::tcp::socket socket, ConnectionHost& host);
+  void start();
+  // Closes the socket and leaves every stream; idempotent.
+  void close();
+
+ private:
+  struct Pending {
+    std::shared_ptr<const std::string> data;
+    std::function<void()> then;
+  };
+
+  void read_more();
+  void process_input();
+  void fail_request(int status, std::string_view text);
+  void deliver(RouteResult result);
+  void send_file_chunk();
+  void start_event_stream(RouteResult result);
+  void finish_reply();
+  void write(std::shared_ptr<const std::string> data, std::function<void()> then = {});
+  void write_next();
+
+  asio::ip::tcp::socket socket_;
+  ConnectionHost& host_;
+  std::string input_;
+  std::array<char, 16384> chunk_{};
+  bool reading_ = false;
+  bool closed_ = false;
+
+  enum class State { Reading, Busy, Streaming };
+  State state_ = State::Reading;
+  std::optional<HeadParse> head_;  // the head of the request being read
+  bool continue_sent_ = false;
+  bool keep_alive_ = true;
+
+  std::deque<Pending> out_;
+  bool writing_ = false;
+
+  std::shared_ptr<OpenFile> file_;  // the file being sent, with what is left of it
+  uint64_t file_offset_ = 0;
+  uint64_t file_left_ = 0;
+
+  int stream_id_ = 0;  // the event stream this connection carries, if any
+};
+
+}  // namespace stackmere::serve

@@ -1,0 +1,143 @@
+// The program itself in serve mode: the real start-up, database and
+// dispatcher behind the HTTP routes, ended by SIGTERM.
+#include "serve/serve_mode.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string_view>
+#include <vector>
+
+#include "testing/raw_http_client.h"
+
+namespace stackmere {
+namespace {
+
+namespace fs = std::filesystem;
+using stackmere::testing::RawClient;
+
+// `stackmere --serve` as a child process with its own data directory.
+class ServeProcess {
+ public:
+  explicit ServeProcess(const fs::path& xdg_data_home) {
+    // Everything the child needs is built before fork: after it, only
+    // async-signal-safe calls are allowed in a threaded process.
+    std::vector<std::string> env_text{"XDG_DATA_HOME=" + xdg_data_home.string()};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      if (std::string_view(*entry).substr(0, 14) != "XDG_DATA_HOME=") env_text.emplace_back(*entry);
+    }
+    std::vector<char*> env;
+    for (auto& text : env_text) env.push_back(text.data());
+    env.push_back(nullptr);
+    char arg0[] = STACKMERE_BINARY;
+    char arg1[] = "--serve";
+    char* argv[] = {arg0, arg1, nullptr};
+
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::execve(STACKMERE_BINARY, argv, env.data());
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    stdout_ = out[0];
+  }
+  ~ServeProcess() {
+    if (pid_ > 0 && !waited_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (stdout_ >= 0) ::close(stdout_);
+  }
+
+  // The first line it prints (empty if it ends or stays silent).
+  std::string first_line() {
+    std::string line;
+    while (line.find('\n') == std::string::npos) {
+      pollfd p{stdout_, POLLIN, 0};
+      if (::poll(&p, 1, 20000) <= 0) break;  // a safety net, not a timing check
+      char chunk[512];
+      ssize_t n = ::read(stdout_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      line.append(chunk, static_cast<size_t>(n));
+    }
+    return line;
+  }
+
+  // Sends `signal` and waits for the exit; the exit status, or -1.
+  int stop_with(int signal) {
+    ::kill(pid_, signal);
+    int status = 0;
+    if (::waitpid(pid_, &status, 0) != pid_) return -1;
+    waited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  bool started() const { return pid_ > 0 && stdout_ >= 0; }
+
+ private:
+  pid_t pid_ = -1;
+  int stdout_ = -1;
+  bool waited_ = false;
+};
+
+TEST(ServeMode, ServesTheRealBackendAndEndsCleanlyOnSigterm) {
+  fs::path home = fs::temp_directory_path() / ("serve-mode-" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  {
+    ServeProcess process(home);
+    ASSERT_TRUE(process.started());
+    std::string line = process.first_line();
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(line, match, std::regex("serving http://127\\.0\\.0\\.1:(\\d+)/ token=([0-9a-f]{64})\n")))
+        << line;
+    uint16_t port = static_cast<uint16_t>(std::stoi(match[1]));
+    std::string host = "127.0.0.1:" + match[1].str();
+    std::string token = match[2];
+
+    struct Case { std::string command; std::string host; std::string token; int status; std::string body; };
+    const Case cases[] = {
+        {"health_check", host, token, 200, "\"ok (schema v22)\""},
+        {"nope", host, token, 400, "\"Command nope not found\""},
+        {"health_check", host, std::string(64, 'f'), 403, ""},
+        {"health_check", host, "", 403, ""},
+        {"health_check", "evil.com:" + match[1].str(), token, 403, ""},
+    };
+    for (const auto& c : cases) {
+      RawClient client(port);
+      std::string request = "POST /ipc/" + c.command + " HTTP/1.1\r\nHost: " + c.host + "\r\n";
+      if (!c.token.empty()) request += "X-Stackmere-Token: " + c.token + "\r\n";
+      client.send(request + "Content-Length: 2\r\n\r\n{}");
+      auto response = client.response();
+      ASSERT_TRUE(response) << c.command << " " << c.host;
+      EXPECT_EQ(response->status, c.status) << c.command << " " << c.host;
+      if (!c.body.empty()) {
+        EXPECT_EQ(response->body, c.body) << c.command;
+      }
+      if (c.status == 200) {
+        EXPECT_EQ(response->headers["x-stackmere-event-seq"], "0");
+      }
+    }
+
+    RawClient stream(port);
+    stream.send("GET /events?token=" + token + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n");
+    ASSERT_TRUE(stream.read_text("event: ready\ndata: {\"seq\":0}\n\n"));
+
+    EXPECT_EQ(process.stop_with(SIGTERM), 0);
+    EXPECT_TRUE(stream.peer_closed());
+  }
+  fs::remove_all(home);
+}
+
+}  // namespace
+}  // namespace stackmere

@@ -1,0 +1,155 @@
+// See server.h. The accept loop, the keep-alive timer, the signal handling and
+// the table of open connections; each connection's own work is in
+// connection.cpp.
+#include "serve/server.h"
+
+#include <asio.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <map>
+
+#include "serve/connection.h"
+#include "serve/token.h"
+
+namespace stackmere::serve {
+namespace {
+
+constexpr std::chrono::seconds kKeepAliveInterval{15};
+
+}  // namespace
+
+struct ServeInstance::Impl {
+  Impl(ServeBackend backend_in, EventHub& hub_in, std::filesystem::path data_dir_in)
+      : hub(hub_in), backend(std::move(backend_in)), data_dir(std::move(data_dir_in)) {}
+
+  // The io context is declared first so that it is destroyed last, after
+  // every socket and timer that uses it.
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor{io};
+  asio::signal_set signals{io};
+  asio::steady_timer keep_alive_timer{io};
+  std::shared_ptr<Mailbox> mailbox = std::make_shared<Mailbox>(io);
+
+  EventHub& hub;
+  ServeBackend backend;
+  std::filesystem::path data_dir;
+  std::string token;
+  uint16_t port = 0;
+
+  std::unique_ptr<Router> router;
+  EventStreamSet streams;
+  std::unique_ptr<ConnectionHost> host;
+  std::map<const void*, std::shared_ptr<Connection>> connections;
+  bool stopped = false;  // serving thread only
+
+  void accept_next() {
+    acceptor.async_accept([this](asio::error_code ec, asio::ip::tcp::socket socket) {
+      if (stopped || !acceptor.is_open()) return;
+      if (!ec) {
+        auto connection = std::make_shared<Connection>(std::move(socket), *host);
+        connections.emplace(connection.get(), connection);
+        connection->start();
+      }
+      accept_next();
+    });
+  }
+
+  void schedule_keep_alive() {
+    keep_alive_timer.expires_after(kKeepAliveInterval);
+    keep_alive_timer.async_wait([this](asio::error_code ec) {
+      if (ec || stopped) return;
+      streams.broadcast(kSseKeepAlive);
+      schedule_keep_alive();
+    });
+  }
+
+  void shut_down() {
+    if (stopped) return;
+    stopped = true;
+    asio::error_code ignored;
+    acceptor.close(ignored);
+    signals.cancel(ignored);
+    keep_alive_timer.cancel();
+    auto open = connections;  // close() removes each from the table
+    for (auto& [key, connection] : open) connection->close();
+    connections.clear();
+  }
+};
+
+ServeInstance::ServeInstance(ServeBackend backend, EventHub& hub, std::filesystem::path data_dir)
+    : impl_(std::make_unique<Impl>(std::move(backend), hub, std::move(data_dir))) {}
+
+ServeInstance::~ServeInstance() {
+  // Replies still on their way from the dispatcher's threads find a closed mailbox.
+  impl_->mailbox->close();
+}
+
+Status ServeInstance::listen(uint16_t port) {
+  Impl& s = *impl_;
+  SM_TRY_ASSIGN(s.token, make_token());
+
+  asio::error_code ec;
+  asio::ip::tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+  s.acceptor.open(endpoint.protocol(), ec);
+  if (!ec) s.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) s.acceptor.bind(endpoint, ec);
+  if (!ec) s.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) s.port = s.acceptor.local_endpoint(ec).port();
+  if (ec) {
+    asio::error_code ignored;
+    s.acceptor.close(ignored);
+    return AppError::io(ec);
+  }
+
+  RouterConfig config;
+  config.token = s.token;
+  config.port = s.port;
+  config.data_dir = s.data_dir;
+  config.hub = &s.hub;
+  config.invoke = s.backend.invoke;
+  config.pages = s.backend.pages;
+  s.router = std::make_unique<Router>(std::move(config));
+  s.host = std::make_unique<ConnectionHost>(ConnectionHost{
+      *s.router, s.streams, s.hub, s.mailbox, [&s](const void* connection) { s.connections.erase(connection); }});
+  return {};
+}
+
+uint16_t ServeInstance::port() const { return impl_->port; }
+const std::string& ServeInstance::token() const { return impl_->token; }
+
+void ServeInstance::stop_on_signals() {
+  Impl& s = *impl_;
+  asio::error_code ignored;
+  s.signals.add(SIGINT, ignored);
+  s.signals.add(SIGTERM, ignored);
+  s.signals.async_wait([&s](asio::error_code ec, int) {
+    if (!ec) s.shut_down();
+  });
+}
+
+void ServeInstance::run() {
+  Impl& s = *impl_;
+  if (!s.router) return;  // not listening
+  // Every hub event goes to the serving thread, which writes it to the open
+  // streams; the subscriber itself only posts (it runs under the hub's lock).
+  std::shared_ptr<Mailbox> mailbox = s.mailbox;
+  int subscription = s.hub.subscribe([mailbox, &s](const Event& event) {
+    mailbox->post([&s, event] { s.streams.deliver(event); });
+  });
+  if (!s.stopped) {
+    s.accept_next();
+    s.schedule_keep_alive();
+  }
+  s.io.run();
+  s.hub.unsubscribe(subscription);
+  s.io.restart();
+}
+
+void ServeInstance::stop() {
+  Impl& s = *impl_;
+  asio::post(s.io, [&s] { s.shut_down(); });
+}
+
+}  // namespace stackmere::serve

@@ -1,0 +1,62 @@
+// The serving loop of serve mode: a small HTTP/1.1 server on 127.0.0.1 that
+// carries the router's replies, fans hub events out to the open event
+// streams and sends them a keep-alive comment every 15 seconds.
+//
+// It listens on the loopback address only; nothing here is reachable from
+// another machine.
+//
+// Threading: construct, listen() and run() on one thread (the serving
+// thread), which run() then occupies until stopped; stop() may be called from
+// any thread. The hub's subscriber only posts events to the serving thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "lib/app_error.h"
+#include "lib/event_hub.h"
+#include "serve/router.h"
+
+namespace stackmere::serve {
+
+// Where command calls and page files come from.
+struct ServeBackend {
+  InvokeFn invoke;
+  PageSource pages;
+};
+
+class ServeInstance {
+ public:
+  // `hub` must outlive the instance; `data_dir` is the data directory whose
+  // asset folders /asset serves.
+  ServeInstance(ServeBackend backend, EventHub& hub, std::filesystem::path data_dir);
+  ~ServeInstance();
+  ServeInstance(const ServeInstance&) = delete;
+  ServeInstance& operator=(const ServeInstance&) = delete;
+
+  // Makes this run's token and binds 127.0.0.1:`port` (0: a free port the
+  // system picks). On failure (port taken, no randomness) nothing listens.
+  Status listen(uint16_t port);
+  uint16_t port() const;            // after listen()
+  const std::string& token() const;  // after listen()
+
+  // Makes SIGINT and SIGTERM stop the instance (instead of ending the
+  // process). Call before run().
+  void stop_on_signals();
+
+  // Serves until stop() or a signal: then stops accepting, closes every
+  // connection and returns. Command replies that arrive later are dropped.
+  void run();
+
+  // Asks run() to return. Any thread; idempotent; before run() it makes
+  // run() return at once.
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace stackmere::serve

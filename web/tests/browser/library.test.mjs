@@ -1,0 +1,278 @@
+// The library screen and the import flow, driven through the real backend:
+// the picker (dialogs answered through /test/dialog), drops (/test/drop),
+// the notices, the shelf's labels and covers, the filter and sorts, and the
+// document and notebook dialogs.
+import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { test } from "./harness.mjs";
+import { epubBytes, fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
+
+async function clearLibrary(app) {
+  for (const document of await app.invoke("list_documents")) await app.invoke("remove_document", { id: document.id });
+  for (const notebook of await app.invoke("list_notebooks")) await app.invoke("delete_notebook", { id: notebook.id });
+}
+
+async function openLibrary(page, app) {
+  await page.goto(app.pageUrl("/library"));
+  await page.getByRole("heading", { name: "Library", exact: true }).waitFor();
+}
+
+const documentCard = (page, title) => page.getByTestId("document-card").filter({ hasText: title });
+const notebookCard = (page, title) => page.getByTestId("notebook-card").filter({ hasText: title });
+const notice = (page, text) => page.locator("[data-sonner-toast]").filter({ hasText: text });
+
+/** A PDF of its own content in a fresh folder. */
+function newPdf(name, options = {}) {
+  return writeFixture(fixtureDir(), name, pdfBytes({ text: uniqueText(name), ...options }));
+}
+
+/** Imports straight through the backend (no enrichment): fixtures only. */
+async function importDirectly(app, paths) {
+  return (await app.invoke("import_documents", { paths })).map((result) => result.document);
+}
+
+async function waitForCover(card) {
+  const image = card.locator("img");
+  await image.waitFor();
+  assert.match(await image.getAttribute("src"), /^\/asset\//);
+  await card.page().waitForFunction((element) => element.complete && element.naturalWidth > 0, await image.elementHandle());
+  return image.evaluate((element) => element.naturalWidth);
+}
+
+async function chooseMenuItem(page, card, menuName, item) {
+  await card.hover();
+  await card.getByRole("button", { name: menuName }).click();
+  await page.getByRole("menuitem", { name: item }).click();
+}
+
+test("the first import into an empty library opens the document", async ({ page, app }) => {
+  await clearLibrary(app);
+  const path = newPdf("First Book.pdf");
+  await openLibrary(page, app);
+  await page.getByText("Start with a book").waitFor();
+  await app.answerDialogs([path]);
+  await page.getByRole("button", { name: "Import a document" }).click();
+  await page.waitForURL((url) => url.pathname.startsWith("/notebook/"));
+  const [document] = await app.invoke("list_documents");
+  assert.equal(new URL(page.url()).searchParams.get("doc"), document.id);
+});
+
+test("the picker imports PDFs and EPUBs with cleaned titles, page counts and covers", async ({ page, app, pageErrors }) => {
+  const dir = fixtureDir();
+  const named = writeFixture(dir, "Some Book (z-lib.org).pdf", pdfBytes({ text: uniqueText("named"), pages: 3 }));
+  const described = writeFixture(
+    dir,
+    "scan_0001.pdf",
+    pdfBytes({ text: uniqueText("described"), title: "  Real Title [Ann Author] ", author: "Bea Writer" }),
+  );
+  const book = writeFixture(dir, "Sample Story [First Last].epub", epubBytes({ title: "Sample", text: uniqueText("epub") }));
+  const notes = join(dir, "notes.txt");
+  writeFileSync(notes, "not a document");
+
+  await openLibrary(page, app);
+  await page.getByRole("button", { name: "Import", exact: true }).waitFor();
+  await app.answerDialogs([notes, named, described, book]);
+  await page.getByRole("button", { name: "Import", exact: true }).click();
+
+  // The file name, cleaned; a page count and a cover 360 pixels wide.
+  const first = documentCard(page, "Some Book");
+  await first.getByText("3 p.").waitFor();
+  assert.equal(await waitForCover(first), 360);
+  assert.equal(await first.locator("h3").textContent(), "Some Book");
+  // The PDF's own Title (cleaned) and Author win over the file name.
+  const second = documentCard(page, "Real Title");
+  await second.getByText("Bea Writer · 1 p.").waitFor();
+  assert.equal(await second.locator("h3").textContent(), "Real Title");
+  // An EPUB gets the author from its file name, and no count yet.
+  const third = documentCard(page, "Sample Story");
+  await third.getByText("First Last · EPUB").waitFor();
+  // Two files were added: the library stays, and nothing is said of the text file.
+  assert.equal(new URL(page.url()).pathname, "/library");
+  assert.equal(await notice(page, "supported").count(), 0);
+  assert.deepEqual(pageErrors, []);
+});
+
+test("choosing only files that are not documents says so and imports nothing", async ({ page, app }) => {
+  const dir = fixtureDir();
+  const notes = join(dir, "notes.txt");
+  writeFileSync(notes, "not a document");
+  await openLibrary(page, app);
+  const before = (await app.invoke("list_documents")).length;
+  await app.answerDialogs([notes]);
+  await page.getByRole("button", { name: /^Import/ }).first().click();
+  await notice(page, "Only PDF and EPUB files are supported").waitFor();
+  assert.equal((await app.invoke("list_documents")).length, before);
+});
+
+test("a drop imports, and two copies of one file count one duplicate", async ({ page, app }) => {
+  const dir = fixtureDir();
+  const bytes = pdfBytes({ text: uniqueText("dropped"), pages: 2 });
+  const original = writeFixture(dir, "Dropped Book.pdf", bytes);
+  const copy = writeFixture(dir, "Dropped Book copy.pdf", bytes);
+  await openLibrary(page, app);
+  await app.drop([original, copy]);
+  await notice(page, "1 already in the library").waitFor();
+  const card = documentCard(page, "Dropped Book");
+  await card.getByText("2 p.").waitFor();
+  assert.equal(await card.count(), 1);
+});
+
+test("importing a file already in the library reports the duplicate", async ({ page, app }) => {
+  const path = newPdf("Known Book.pdf");
+  await importDirectly(app, [path]);
+  await openLibrary(page, app);
+  await app.answerDialogs([path]);
+  await page.getByRole("button", { name: /^Import/ }).first().click();
+  await notice(page, "1 already in the library").waitFor();
+  assert.equal(new URL(page.url()).pathname, "/library");
+});
+
+test("a failed import offers Retry, and the retry enriches what the failure left behind", async ({ page, app }) => {
+  const dir = fixtureDir();
+  const good = writeFixture(dir, "Before The Failure.pdf", pdfBytes({ text: uniqueText("before"), pages: 2 }));
+  const missing = join(dir, "Arrives Later.pdf");
+  await openLibrary(page, app);
+  await app.answerDialogs([good, missing]);
+  await page.getByRole("button", { name: /^Import/ }).first().click();
+  const failure = notice(page, "Import failed: io error: ");
+  await failure.waitFor();
+
+  // The file turns up; Retry runs the same paths without reopening the dialog.
+  writeFileSync(missing, pdfBytes({ text: uniqueText("later") }));
+  await failure.getByRole("button", { name: "Retry" }).click();
+  await notice(page, "1 already in the library").waitFor();
+  const before = documentCard(page, "Before The Failure");
+  await before.getByText("2 p.").waitFor();
+  assert.equal(await waitForCover(before), 360);
+  await documentCard(page, "Arrives Later").getByText("1 p.").waitFor();
+});
+
+test("the filter bar shows above five documents, filters by author and keeps its sort", async ({ page, app }) => {
+  await clearLibrary(app);
+  const dir = fixtureDir();
+  const titles = ["Delta", "alpha", "Charlie", "bravo", "Echo"];
+  const documents = await importDirectly(
+    app,
+    titles.map((t) => writeFixture(dir, t + ".pdf", pdfBytes({ text: uniqueText(t) }))),
+  );
+  await openLibrary(page, app);
+  await documentCard(page, "Echo").waitFor();
+  assert.equal(await page.getByTestId("filter-bar").count(), 0);
+
+  const [sixth] = await importDirectly(app, [writeFixture(dir, "Foxtrot.pdf", pdfBytes({ text: uniqueText("f") }))]);
+  await app.invoke("update_document_meta", { id: documents[2].id, authors: "Zed Quillfeather" });
+  await page.reload();
+  await page.getByTestId("filter-count").filter({ hasText: "6 of 6" }).waitFor();
+  await page.getByLabel("Filter documents").fill("  QUILL");
+  await page.getByTestId("filter-count").filter({ hasText: "1 of 6" }).waitFor();
+  assert.equal(await page.getByTestId("document-card").count(), 1);
+  await page.getByLabel("Filter documents").fill("nothing like it");
+  await page.getByText("Nothing matches “nothing like it”.").waitFor();
+  await page.getByLabel("Filter documents").fill("");
+
+  await page.getByRole("button", { name: "Sort: Recently read" }).click();
+  await page.getByRole("menuitemcheckbox", { name: "Title" }).click();
+  await page.reload();
+  await page.getByRole("button", { name: "Sort: Title" }).waitFor();
+  const shelf = await page.getByTestId("document-card").locator("h3").allTextContents();
+  assert.deepEqual(shelf, ["alpha", "bravo", "Charlie", "Delta", "Echo", "Foxtrot"]);
+  assert.ok(sixth.id);
+});
+
+test("a document's title and author are edited, its progress reset, and it is removed", async ({ page, app }) => {
+  const [document] = await importDirectly(app, [newPdf("Editable Book (Some Person).pdf", { pages: 4 })]);
+  await app.invoke("update_document_meta", { id: document.id, pageCount: 4 });
+  const notebook = await app.invoke("create_notebook", { title: uniqueText("Reading notebook") });
+  await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: document.id });
+  await app.invoke("update_reading_position", {
+    id: document.id,
+    notebookId: notebook.id,
+    anchor: JSON.stringify({ kind: "pdf", page: 3, offset: 0 }),
+  });
+  await openLibrary(page, app);
+  const card = documentCard(page, "Editable Book");
+  await card.getByText("50%").waitFor();
+
+  // The clean-up suggestion fills both fields; saving stores them.
+  await chooseMenuItem(page, card, "Document actions", "Edit title and author");
+  const edit = page.getByRole("dialog", { name: "Title and author" });
+  await edit.getByRole("button", { name: "Clean up: “Editable Book” · Some Person" }).click();
+  assert.equal(await edit.getByLabel("Title").inputValue(), "Editable Book");
+  assert.equal(await edit.getByLabel("Author").inputValue(), "Some Person");
+  await edit.getByLabel("Title").fill("Edited Book");
+  await edit.getByLabel("Title").press("Enter");
+  await edit.waitFor({ state: "detached" });
+  const edited = documentCard(page, "Edited Book");
+  await edited.getByText("Some Person · 4 p.").waitFor();
+
+  await chooseMenuItem(page, edited, "Document actions", "Reset reading progress");
+  const reset = page.getByRole("alertdialog", { name: "Start “Edited Book” over?" });
+  await reset.getByRole("button", { name: "Reset progress" }).click();
+  await notice(page, "“Edited Book” starts from the beginning again").waitFor();
+  await edited.getByText("50%").waitFor({ state: "detached" });
+
+  await chooseMenuItem(page, edited, "Document actions", "Remove from library");
+  await page.getByRole("alertdialog", { name: "Remove “Edited Book”?" }).getByRole("button", { name: "Remove source" }).click();
+  await edited.waitFor({ state: "detached" });
+  const left = await app.invoke("list_documents");
+  assert.equal(left.some((d) => d.id === document.id), false);
+});
+
+test("notebooks are created, renamed and deleted through their dialogs", async ({ page, app }) => {
+  const [document] = await importDirectly(app, [newPdf("Attached Book.pdf")]);
+  const title = uniqueText("Cognitive Psychology");
+  await openLibrary(page, app);
+  await page.getByRole("button", { name: "New notebook" }).first().click();
+  const create = page.getByRole("dialog", { name: "New notebook" });
+  assert.equal(await create.getByRole("button", { name: "Create" }).isDisabled(), true);
+  await create.getByPlaceholder("e.g. Cognitive Psychology").fill("  " + title + "  ");
+  await create.getByRole("button", { name: "Create" }).click();
+  await create.waitFor({ state: "detached" });
+
+  const [created] = (await app.invoke("list_notebooks")).filter((n) => n.title === title);
+  assert.ok(created, "the notebook is stored with its trimmed title");
+  await app.invoke("attach_document_to_notebook", { notebookId: created.id, documentId: document.id });
+  await page.getByRole("tab", { name: "Notebooks" }).click();
+  const card = notebookCard(page, title);
+  await card.getByText("1 source · 0 cards").waitFor();
+
+  await chooseMenuItem(page, card, "Notebook actions", "Rename");
+  const rename = page.getByRole("dialog", { name: "Rename notebook" });
+  await rename.getByLabel("Notebook title").fill("Renamed " + title);
+  await rename.getByLabel("Notebook title").press("Enter");
+  const renamed = notebookCard(page, "Renamed " + title);
+  await renamed.waitFor();
+
+  // The tab is remembered.
+  await page.reload();
+  await renamed.waitFor();
+
+  await chooseMenuItem(page, renamed, "Notebook actions", "Delete notebook");
+  const remove = page.getByRole("alertdialog", { name: `Delete “Renamed ${title}”?` });
+  await remove.getByText("All 0 cards, their review history, tags and links will be deleted permanently.").waitFor();
+  await remove.getByRole("button", { name: "Delete" }).click();
+  await renamed.waitFor({ state: "detached" });
+  assert.equal((await app.invoke("list_notebooks")).some((n) => n.id === created.id), false);
+});
+
+test("a title holding markup is shown as text", async ({ page, app }) => {
+  const markup = "<img src=x onerror=alert(1)>";
+  const [document] = await importDirectly(app, [newPdf("Markup.pdf")]);
+  await app.invoke("update_document_meta", { id: document.id, title: markup + " Book", authors: "<b>bold</b>" });
+  let alerted = false;
+  page.on("dialog", async (dialog) => {
+    alerted = true;
+    await dialog.dismiss();
+  });
+  await openLibrary(page, app);
+  const card = documentCard(page, markup + " Book");
+  await card.waitFor();
+  assert.equal(await card.locator("h3").textContent(), markup + " Book");
+  await card.getByText("<b>bold</b>").waitFor();
+  assert.equal(await page.locator('img[src="x"], b').count(), 0);
+  await chooseMenuItem(page, card, "Document actions", "Remove from library");
+  await page.getByRole("alertdialog", { name: `Remove “${markup} Book”?` }).waitFor();
+  assert.equal(await page.locator('img[src="x"]').count(), 0);
+  assert.equal(alerted, false);
+});
