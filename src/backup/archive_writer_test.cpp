@@ -112,7 +112,7 @@ TEST(ExportBackup, WritesTheFixedLayout) {
     ASSERT_TRUE(count->step_row().ok());
     EXPECT_EQ(count->get_int(0), 1);
   }
-  fs::remove(copy);
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(copy.string() + suffix);
   EXPECT_EQ(std::vector<std::string>{"backup.zip"}, [&] {
     std::vector<std::string> left;
     for (const auto& e : fs::directory_iterator(out)) left.push_back(e.path().filename().string());

@@ -46,16 +46,20 @@ class SetAside {
     return {};
   }
 
-  // Renames the files back; answers false when one of them could not be.
+  // Renames the files back, the database first. When one cannot go back,
+  // it and those after it stay aside together (a log is only of use beside
+  // its database) and the answer is false.
   bool put_back() {
-    bool all = true;
-    for (auto it = moved_.rbegin(); it != moved_.rend(); ++it) {
+    for (size_t i = 0; i < moved_.size(); ++i) {
       std::error_code ec;
-      fs::rename(set_aside_name(*it), *it, ec);
-      if (ec) all = false;
+      fs::rename(set_aside_name(moved_[i]), moved_[i], ec);
+      if (ec) {
+        moved_.erase(moved_.begin(), moved_.begin() + static_cast<std::ptrdiff_t>(i));
+        return false;
+      }
     }
     moved_.clear();
-    return all;
+    return true;
   }
 
   void remove() {

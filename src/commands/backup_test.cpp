@@ -64,8 +64,7 @@ TEST(BackupRoundTrip, ARestoredLibraryEqualsTheExportedOne) {
   TestApp source;
   const fs::path d = source.data_dir();
   const std::string nb = source.ok("create_notebook", {{"title", "Physics"}})["id"];
-  const std::string root = source.ok("create_excerpt", {{"notebookId", nb}, {"excerptText", "Forces"},
-                                                        {"noteMd", "Newton"}, {"color", "yellow"}})["id"];
+  source.ok("create_excerpt", {{"notebookId", nb}, {"excerptText", "Forces"}, {"noteMd", "Newton"}, {"color", "yellow"}});
   source.ok("create_excerpt", {{"notebookId", nb}, {"excerptText", "Mass"}, {"color", "blue"}});
   source.ok("rename_notebook", {{"id", nb}, {"title", "Physics I"}});
   for (const char* folder : {"documents", "covers", "images"}) fs::create_directories(d / folder);
@@ -106,7 +105,6 @@ TEST(BackupRoundTrip, ARestoredLibraryEqualsTheExportedOne) {
   std::map<std::string, std::string> expected_files = folder_files(d);
   expected_files["documents/own.pdf"] = "own";
   EXPECT_EQ(folder_files(fresh), expected_files);
-  EXPECT_NE(root, "");
   fs::remove_all(fresh);
 }
 

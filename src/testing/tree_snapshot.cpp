@@ -14,9 +14,13 @@ std::map<std::string, std::string> tree_snapshot(const std::filesystem::path& ro
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
     struct stat info {};
     if (::lstat(it->path().c_str(), &info) != 0) continue;
-    out[it->path().lexically_relative(root).string()] =
-        std::to_string(info.st_mode & S_IFMT) + ":" + std::to_string(info.st_size) + ":" +
-        std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+    const std::string name = it->path().lexically_relative(root).string();
+    if (S_ISDIR(info.st_mode)) {
+      out[name] = "folder";  // its times change with every entry made and removed inside
+      continue;
+    }
+    out[name] = std::to_string(info.st_mode & S_IFMT) + ":" + std::to_string(info.st_size) + ":" +
+                std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
   }
   return out;
 }

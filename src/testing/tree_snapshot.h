@@ -1,5 +1,5 @@
 // A listing of everything below a folder (relative path -> kind, size and
-// modification time), for tests that check an operation wrote nothing where
+// modification time; folders by kind only), for tests that check an operation wrote nothing where
 // it must not.
 //
 // Threading: any thread.

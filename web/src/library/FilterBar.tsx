@@ -22,22 +22,24 @@ export function FilterBar<S extends string>(props: FilterBarProps<S>) {
   const { text, onText, placeholder, label, sort, sorts, sortLabels, onSort, shown, total } = props;
   return (
     <div className="flex flex-wrap items-center gap-3" data-testid="filter-bar">
-      <InputGroup className="w-72 max-w-full">
-        <InputGroupAddon>
-          <Search />
-        </InputGroupAddon>
-        <InputGroupInput
-          type="search"
-          value={text}
-          placeholder={placeholder}
-          aria-label={label}
-          onChange={(event) => onText(event.target.value)}
-          className="pl-0"
-        />
-      </InputGroup>
+      <div className="w-80 max-w-full">
+        <InputGroup>
+          <InputGroupAddon>
+            <Search />
+          </InputGroupAddon>
+          <InputGroupInput
+            type="search"
+            value={text}
+            placeholder={placeholder}
+            aria-label={label}
+            onChange={(event) => onText(event.target.value)}
+            className="pl-0"
+          />
+        </InputGroup>
+      </div>
       <DropdownMenu>
         <DropdownMenuTrigger asChild>
-          <Button variant="outline" size="sm" aria-label={"Sort: " + sortLabels[sort]}>
+          <Button variant="outline" aria-label={"Sort: " + sortLabels[sort]}>
             {sortLabels[sort]}
             <ChevronDown className="text-muted-foreground" />
           </Button>

@@ -233,6 +233,7 @@ test("notebooks are created, renamed and deleted through their dialogs", async (
   const [created] = (await app.invoke("list_notebooks")).filter((n) => n.title === title);
   assert.ok(created, "the notebook is stored with its trimmed title");
   await app.invoke("attach_document_to_notebook", { notebookId: created.id, documentId: document.id });
+  await page.reload();
   await page.getByRole("tab", { name: "Notebooks" }).click();
   const card = notebookCard(page, title);
   await card.getByText("1 source · 0 cards").waitFor();
