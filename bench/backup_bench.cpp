@@ -25,31 +25,20 @@
 
 #include "backup/archive_writer.h"
 #include "backup/markdown_export.h"
+#include "bench_support.h"
 #include "db/database.h"
 #include "lib/ids.h"
 #include "repo/cards.h"
 
 namespace fs = std::filesystem;
 using namespace stackmere;
+using namespace stackmere::bench;
 
 namespace {
 
-fs::path g_root;
-std::map<std::string, double> g_seconds;
 long g_rss_growth_kb = -1;
 
-struct Timer {
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  double seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-};
-
-size_t total_megabytes() {
-  const char* env = std::getenv("STACKMERE_BENCH_BACKUP_MB");
-  if (env != nullptr && std::atoi(env) > 0) return static_cast<size_t>(std::atoi(env));
-  return 100;
-}
+size_t total_megabytes() { return env_positive_size("STACKMERE_BENCH_BACKUP_MB", 100); }
 
 long peak_rss_kb() {
   struct rusage usage {};
@@ -89,10 +78,6 @@ const fs::path& library() {
     return d;
   }();
   return dir;
-}
-
-void record(const benchmark::State& state, const char* key, double total) {
-  g_seconds[key] = total / static_cast<double>(state.iterations());
 }
 
 void BM_ExportBackup(benchmark::State& state) {
@@ -194,25 +179,18 @@ BENCHMARK(BM_ExportBackup)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_ListCards)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkdownExport)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-void print_ratio(const char* label, const std::string& measured, const std::string& baseline) {
-  auto m = g_seconds.find(measured);
-  auto b = g_seconds.find(baseline);
-  if (m == g_seconds.end() || b == g_seconds.end() || b->second <= 0) return;
-  std::printf("%s: %.3f s vs %.3f s baseline, ratio %.2f\n", label, m->second, b->second, m->second / b->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_root = fs::temp_directory_path() / ("stackmere-backup-bench-" + std::to_string(::getpid()));
-  fs::create_directories(g_root);
+  create_temp_root("backup");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("library: %zu MiB of documents\n", total_megabytes());
-  print_ratio("export_backup vs zip -6 -r", "export_backup", "zip");
-  print_ratio("export_notebook_markdown (10,000 cards) vs list_cards_for_notebook", "markdown", "list_cards");
+  print_ratio("export_backup vs zip -6 -r", "export_backup", "zip", Unit::Seconds);
+  print_ratio("export_notebook_markdown (10,000 cards) vs list_cards_for_notebook", "markdown", "list_cards",
+              Unit::Seconds);
   if (g_rss_growth_kb >= 0) std::printf("export_backup peak memory growth: %ld KiB\n", g_rss_growth_kb);
-  fs::remove_all(g_root);
+  remove_temp_root();
   return 0;
 }

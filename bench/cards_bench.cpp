@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "db/database.h"
 #include "lib/app_state.h"
 #include "lib/dispatcher.h"
@@ -35,33 +36,16 @@
 
 namespace fs = std::filesystem;
 using namespace stackmere;
+using namespace stackmere::bench;
 
 namespace {
 
-fs::path g_root;
-std::map<std::string, double> g_seconds;  // mean seconds per iteration, by benchmark
 
-struct Timer {
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  double seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-};
-
-int scale() {
-  const char* env = std::getenv("STACKMERE_BENCH_CARDS_SCALE");
-  if (env != nullptr && std::atoi(env) > 0) return std::atoi(env);
-  return 1;
-}
+int scale() { return env_positive_int("STACKMERE_BENCH_CARDS_SCALE", 1); }
 
 int list_size() { return 10000 * scale(); }
 int search_size() { return 20000 * scale(); }
 int placement_size() { return 1000 * scale(); }
-
-// Benchmark 1.7 has no State::name(), so each benchmark records under its own key.
-void record(const benchmark::State& state, const char* key, double total) {
-  g_seconds[key] = total / static_cast<double>(state.iterations());
-}
 
 // One application without a window: the real database, states and dispatcher.
 struct App {
@@ -295,19 +279,10 @@ BENCHMARK(BM_SearchCardsCommand)->Iterations(50)->Unit(benchmark::kMillisecond)-
 BENCHMARK(BM_BarePlacementUpdate)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SetCardPlacementsCommand)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void print_ratio(const char* label, const std::string& measured, const std::string& baseline) {
-  auto m = g_seconds.find(measured);
-  auto b = g_seconds.find(baseline);
-  if (m == g_seconds.end() || b == g_seconds.end() || b->second <= 0) return;
-  std::printf("%s: %.3f ms vs %.3f ms baseline, ratio %.2f\n", label, m->second * 1e3, b->second * 1e3,
-              m->second / b->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_root = fs::temp_directory_path() / ("stackmere-cards-bench-" + std::to_string(::getpid()));
-  fs::create_directories(g_root);
+  create_temp_root("cards");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -317,6 +292,6 @@ int main(int argc, char** argv) {
   print_ratio("search_cards vs bare FTS5 MATCH (aim <= 1.5)", "search", "search_base");
   print_ratio("set_card_placements vs bare UPDATE", "place", "place_base");
   app().dispatcher.reset();
-  fs::remove_all(g_root);
+  remove_temp_root();
   return 0;
 }

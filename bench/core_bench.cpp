@@ -42,6 +42,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_support.h"
 #include "db/database.h"
 #include "lib/app_state.h"
 #include "lib/dispatcher.h"
@@ -54,32 +55,16 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace stackmere;
+using namespace stackmere::bench;
 
 namespace {
 
-fs::path g_root;
-std::map<std::string, double> g_seconds;  // mean seconds per iteration, by benchmark
 std::map<std::string, size_t> g_bytes;    // reply size of the list benchmarks, by benchmark
 
 constexpr int kSequentialCalls = 1000;
 constexpr int kSafetyWaitMs = 30000;  // a broken child ends the run instead of hanging it; not a timing check
 
-struct Timer {
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  double seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-};
-
-int card_count() {
-  const char* env = std::getenv("STACKMERE_BENCH_CORE_CARDS");
-  if (env != nullptr && std::atoi(env) > 0) return std::atoi(env);
-  return 10000;
-}
-
-void record(const benchmark::State& state, const char* key, double total) {
-  g_seconds[key] = total / static_cast<double>(state.iterations());
-}
+int card_count() { return env_positive_int("STACKMERE_BENCH_CORE_CARDS", 10000); }
 
 std::vector<pid_t> g_children;  // running serve children, ended by die() too so none outlives the run
 
@@ -482,19 +467,10 @@ BENCHMARK(BM_ListCardsHttp)->Iterations(10)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(BM_ColdOpenInProcess)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ColdStartServe)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void print_ratio(const char* label, const std::string& measured, const std::string& baseline) {
-  auto m = g_seconds.find(measured);
-  auto b = g_seconds.find(baseline);
-  if (m == g_seconds.end() || b == g_seconds.end() || b->second <= 0) return;
-  std::printf("%s: %.3f ms vs %.3f ms baseline, ratio %.2f\n", label, m->second * 1e3, b->second * 1e3,
-              m->second / b->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_root = fs::temp_directory_path() / ("stackmere-core-bench-" + std::to_string(::getpid()));
-  fs::create_directories(g_root);
+  create_temp_root("core");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -507,6 +483,6 @@ int main(int argc, char** argv) {
   print_ratio("serve cold start, existing data vs open + pragma", "cold_existing", "cold_existing_base");
   g_served.reset();
   g_app.reset();
-  fs::remove_all(g_root);
+  remove_temp_root();
   return 0;
 }

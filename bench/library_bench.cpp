@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "db/database.h"
 #include "lib/ids.h"
 #include "repo/document_import.h"
@@ -26,24 +27,12 @@
 
 namespace fs = std::filesystem;
 using namespace stackmere;
+using namespace stackmere::bench;
 
 namespace {
 
-fs::path g_root;
-std::map<std::string, double> g_seconds;  // mean seconds per iteration, by benchmark
 
-struct Timer {
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  double seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-};
-
-size_t import_megabytes() {
-  const char* env = std::getenv("STACKMERE_BENCH_IMPORT_MB");
-  if (env != nullptr && std::atoi(env) > 0) return static_cast<size_t>(std::atoi(env));
-  return 256;
-}
+size_t import_megabytes() { return env_positive_size("STACKMERE_BENCH_IMPORT_MB", 256); }
 
 const fs::path& big_file() {
   static fs::path path = [] {
@@ -70,10 +59,6 @@ db::Connection open_fresh(const fs::path& dir) {
     std::exit(1);
   }
   return std::move(conn).value();
-}
-
-void record(const benchmark::State& state, const char* key, double total) {
-  g_seconds[key] = total / static_cast<double>(state.iterations());
 }
 
 void BM_ImportLargeFile(benchmark::State& state) {
@@ -215,24 +200,16 @@ BENCHMARK(BM_ImportLargeFile)->Iterations(2)->Unit(benchmark::kMillisecond)->Use
 BENCHMARK(BM_GroupedCardScan)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListNotebooks)->Iterations(20)->Unit(benchmark::kMillisecond);
 
-void print_ratio(const char* label, const std::string& measured, const std::string& baseline) {
-  auto m = g_seconds.find(measured);
-  auto b = g_seconds.find(baseline);
-  if (m == g_seconds.end() || b == g_seconds.end() || b->second <= 0) return;
-  std::printf("%s: %.3f s vs %.3f s baseline, ratio %.2f\n", label, m->second, b->second, m->second / b->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_root = fs::temp_directory_path() / ("stackmere-library-bench-" + std::to_string(::getpid()));
-  fs::create_directories(g_root);
+  create_temp_root("library");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("import file: %zu MiB\n", import_megabytes());
-  print_ratio("import_documents vs sha256sum + cp", "import", "sha256sum+cp");
-  print_ratio("list_notebooks vs grouped card scan", "list_notebooks", "grouped_scan");
-  fs::remove_all(g_root);
+  print_ratio("import_documents vs sha256sum + cp", "import", "sha256sum+cp", Unit::Seconds);
+  print_ratio("list_notebooks vs grouped card scan", "list_notebooks", "grouped_scan", Unit::Seconds);
+  remove_temp_root();
   return 0;
 }

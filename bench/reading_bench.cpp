@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "db/database.h"
 #include "lib/app_state.h"
 #include "lib/dispatcher.h"
@@ -40,36 +41,20 @@
 
 namespace fs = std::filesystem;
 using namespace stackmere;
+using namespace stackmere::bench;
 
 namespace {
 
-fs::path g_root;
-std::map<std::string, double> g_seconds;  // mean seconds per iteration, by benchmark
 
 constexpr int64_t kDay = 86'400'000;
 
-struct Timer {
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  double seconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-};
-
-int scale() {
-  const char* env = std::getenv("STACKMERE_BENCH_READING_SCALE");
-  if (env != nullptr && std::atoi(env) > 0) return std::atoi(env);
-  return 1;
-}
+int scale() { return env_positive_int("STACKMERE_BENCH_READING_SCALE", 1); }
 int book_pages() { return 200 * scale(); }
 int search_books() { return 10 * scale(); }
 constexpr int kSearchBookPages = 500;
 int review_cards() { return 1000 * scale(); }
 int review_logs() { return 20000 * scale(); }
 int sessions() { return 5000 * scale(); }
-
-void record(const benchmark::State& state, const char* key, double total) {
-  g_seconds[key] = total / static_cast<double>(state.iterations());
-}
 
 // Prose-like text from a 3,000-word vocabulary, with sentence ends.
 std::string prose(std::mt19937& rng, size_t chars) {
@@ -454,19 +439,10 @@ BENCHMARK(BM_ReviewStats)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_BareActivityStatements)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadingActivity)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void print_ratio(const char* label, const std::string& measured, const std::string& baseline) {
-  auto m = g_seconds.find(measured);
-  auto b = g_seconds.find(baseline);
-  if (m == g_seconds.end() || b == g_seconds.end() || b->second <= 0) return;
-  std::printf("%s: %.3f ms vs %.3f ms baseline, ratio %.2f\n", label, m->second * 1e3, b->second * 1e3,
-              m->second / b->second);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  g_root = fs::temp_directory_path() / ("stackmere-reading-bench-" + std::to_string(::getpid()));
-  fs::create_directories(g_root);
+  create_temp_root("reading");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -481,6 +457,6 @@ int main(int argc, char** argv) {
   g_search.reset();
   g_review.reset();
   g_activity.reset();
-  fs::remove_all(g_root);
+  remove_temp_root();
   return 0;
 }

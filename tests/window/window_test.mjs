@@ -8,6 +8,8 @@ import { spawn, execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
+import { webDriver } from "./driver.mjs";
+
 const [driverUrl, binary, dataHome] = process.argv.slice(2);
 const dataDir = path.join(dataHome, "com.stackmere.app");
 const results = [];
@@ -17,34 +19,14 @@ function check(name, ok, detail = "") {
   console.log(`${ok ? "PASS" : "FAIL"} ${name}${detail ? ` — ${detail}` : ""}`);
 }
 
-async function wd(method, route, body) {
-  const response = await fetch(driverUrl + route, {
-    method,
-    headers: { "content-type": "application/json" },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const json = await response.json();
-  if (!response.ok) throw new Error(`${method} ${route}: ${JSON.stringify(json.value)}`);
-  return json.value;
-}
-
-async function startSession() {
-  const value = await wd("POST", "/session", {
-    capabilities: {
-      alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation"] } },
-    },
-  });
-  return value.sessionId;
-}
-
-const run = (session, script, args = []) => wd("POST", `/session/${session}/execute/sync`, { script, args });
-const runAsync = (session, script, args = []) =>
-  wd("POST", `/session/${session}/execute/async`, { script, args });
+const driver = webDriver(driverUrl);
+const { wd, run, runAsync, setScriptTimeout, endSession } = driver;
+const startSession = () => driver.startSession(binary);
 
 // Waits (bounded by the driver's own script time-out, not by a clock here)
 // until the page's body shows `text`.
 async function waitForText(session, text) {
-  await wd("POST", `/session/${session}/timeouts`, { script: 30000 });
+  await setScriptTimeout(session, 30000);
   return runAsync(
     session,
     `const [text, done] = arguments;
@@ -156,7 +138,7 @@ async function main() {
     // A new size, to be restored by the next start.
     await wd("POST", `/session/${session}/window/rect`, { width: 1000, height: 700 });
   } finally {
-    await wd("DELETE", `/session/${session}`).catch(() => {});
+    await endSession(session);
   }
   await programEnded();
   check("window state saved at exit", existsSync(path.join(dataDir, ".window-state.json")));
@@ -169,7 +151,7 @@ async function main() {
     const rect = await wd("GET", `/session/${session}/window/rect`);
     check("window size is restored", rect.width === 1000 && rect.height === 700, `${rect.width}×${rect.height}`);
   } finally {
-    await wd("DELETE", `/session/${session}`).catch(() => {});
+    await endSession(session);
   }
   await programEnded();
 }
