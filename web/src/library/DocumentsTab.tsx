@@ -45,24 +45,20 @@ export function DocumentsTab({ documents, notebooks, writes, importing, onImport
   const all = documents.data;
   const shown = useMemo(() => (all ? sortDocuments(filterDocuments(all, filter), sort) : []), [all, filter, sort]);
 
-  if (documents.isError || notebooks.isError) {
-    return (
-      <ListStatus>
-        <span>Could not load the Library</span>
-        <Button
-          variant="outline"
-          size="sm"
-          onClick={() => {
-            void documents.refetch();
-            void notebooks.refetch();
-          }}
-        >
-          Retry
-        </Button>
-      </ListStatus>
-    );
-  }
-  if (!all || !notebooks.data) {
+  const lists = [documents, notebooks];
+  // A reload after a failure shows as loading again, not as the failure.
+  const reloading = lists.some((l) => l.isError) && lists.some((l) => l.isFetching);
+  if (!all || !notebooks.data || reloading) {
+    if (!reloading && lists.some((l) => l.isError)) {
+      return (
+        <ListStatus>
+          <span>Could not load the Library</span>
+          <Button variant="outline" size="sm" onClick={() => lists.forEach((l) => void l.refetch())}>
+            Retry
+          </Button>
+        </ListStatus>
+      );
+    }
     return (
       <ListStatus>
         <Spinner />

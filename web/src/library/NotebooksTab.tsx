@@ -38,7 +38,7 @@ export function NotebooksTab({ notebooks, writes, onNewNotebook }: Props) {
   const all = notebooks.data;
   const shown = useMemo(() => (all ? sortNotebooks(filterNotebooks(all, filter), sort) : []), [all, filter, sort]);
 
-  if (notebooks.isError) {
+  if (notebooks.isError && !notebooks.isFetching) {
     return (
       <ListStatus>
         <span>Could not load notebooks</span>
@@ -48,7 +48,7 @@ export function NotebooksTab({ notebooks, writes, onNewNotebook }: Props) {
       </ListStatus>
     );
   }
-  if (!all) {
+  if (!all || notebooks.isError) {
     return (
       <ListStatus>
         <Spinner />

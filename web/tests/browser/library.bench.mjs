@@ -13,7 +13,7 @@ import { deflateSync } from "node:zlib";
 import { launchBrowser, resolveBinary, startBackend } from "./harness.mjs";
 import { pdfBytes } from "./library_fixtures.mjs";
 
-const DOCUMENTS = 1000;
+const DOCUMENTS = Number(process.env.BENCH_DOCUMENTS ?? 1000);
 const BATCH = 100;
 const ROUNDS = 5;
 
@@ -121,7 +121,12 @@ async function keystroke(page, key) {
         observer.observe(count, { characterData: true, childList: true, subtree: true });
       }),
   );
-  await page.keyboard.press(key);
+  try {
+    await page.keyboard.press(key);
+  } catch (error) {
+    measuring.catch(() => {});
+    throw error;
+  }
   return measuring;
 }
 
@@ -136,10 +141,13 @@ try {
   await fillLibrary(app);
   const page = await (await chromium.browser.newContext({ viewport: { width: 1440, height: 900 } })).newPage();
   page.on("crash", () => console.log("the page crashed"));
+  page.on("close", () => console.log("the page closed"));
+  chromium.browser.on("disconnected", () => console.log("the browser went away"));
   page.on("pageerror", (error) => console.log("page error:", error.message));
   const paints = [];
   const narrowing = [];
   const widening = [];
+  console.log("measuring…");
   for (let round = 0; round < ROUNDS; round++) {
     paints.push(await firstPaint(page, app));
     narrowing.push(await keystroke(page, "7"));
