@@ -10,7 +10,7 @@ APT_PACKAGES := build-essential cmake ninja-build pkg-config \
   libsecret-1-dev libasio-dev libbrotli-dev libgtk-3-dev libwebkit2gtk-4.1-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   chromium webkit2gtk-driver xvfb xauth xdotool dbus dbus-x11 gnome-keyring \
-  imagemagick zip unzip
+  python3-gi gir1.2-gtk-3.0 imagemagick zip unzip
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps page build run test test-cpp test-web test-browser test-window bench clean

@@ -9,6 +9,8 @@ import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
 import { webDriver } from "./driver.mjs";
+import { dropFiles } from "./file_drag.mjs";
+import { pdfBytes } from "../../web/tests/browser/library_fixtures.mjs";
 
 const [driverUrl, binary, dataHome] = process.argv.slice(2);
 const dataDir = path.join(dataHome, "com.stackmere.app");
@@ -38,12 +40,23 @@ async function waitForText(session, text) {
   );
 }
 
+// The program's own top-level windows. xdotool's name match ignores case,
+// and GTK maps a small off-screen helper window (named after the program
+// in lower case) once it has taken part in a drag, so names are compared
+// exactly.
 function visibleWindows() {
+  const nameOf = (id) => {
+    try {
+      return execFileSync("xdotool", ["getwindowname", id], { encoding: "utf8" }).trim();
+    } catch {
+      return "";
+    }
+  };
   try {
     return execFileSync("xdotool", ["search", "--onlyvisible", "--name", "^Stackmere$"], { encoding: "utf8" })
       .trim()
       .split("\n")
-      .filter(Boolean);
+      .filter((id) => id && nameOf(id) === "Stackmere");
   } catch {
     return [];
   }
@@ -126,6 +139,8 @@ async function main() {
       check(`bridge: ${name}`, expected(envelope), JSON.stringify(envelope).slice(0, 160));
     }
 
+    await checkFileDrop(session);
+
     await run(session, `localStorage.setItem("stackmere.windowTest", "kept");`);
 
     const second = await launchSecond();
@@ -154,6 +169,44 @@ async function main() {
     await endSession(session);
   }
   await programEnded();
+}
+
+// A PDF dropped from another program onto the empty library is imported
+// and opened; back on the library its page count and cover appear, the
+// cover read through the asset scheme.
+async function checkFileDrop(session) {
+  const folder = path.join(dataHome, "..", "drop");
+  mkdirSync(folder, { recursive: true });
+  const file = path.join(folder, "Dropped Book [example.org].pdf");
+  writeFileSync(file, pdfBytes({ text: "dropped onto the window", pages: 2 }));
+
+  const rect = await wd("GET", `/session/${session}/window/rect`);
+  await dropFiles({ x: rect.x + Math.round(rect.width / 2), y: rect.y + Math.round(rect.height / 2) }, [file]);
+  await setScriptTimeout(session, 30000);
+  const opened = await runAsync(
+    session,
+    `const done = arguments[0];
+     const test = () => location.pathname.startsWith("/notebook/");
+     if (test()) return done(location.pathname);
+     const timer = setInterval(() => { if (test()) { clearInterval(timer); done(location.pathname); } }, 50);`,
+  );
+  check("a dropped PDF opens in its notebook", String(opened).startsWith("/notebook/"), String(opened));
+
+  await run(session, `document.querySelector('a[href="/library"]').click();`);
+  check("the dropped PDF shows its cleaned title", await waitForText(session, "Dropped Book"));
+  check("the dropped PDF shows its page count", await waitForText(session, "2 p."));
+  const cover = await runAsync(
+    session,
+    `const done = arguments[0];
+     const look = () => {
+       const img = document.querySelector('a[href^="/document/"] img');
+       if (img && img.complete && img.naturalWidth > 0) return { src: img.src, width: img.naturalWidth };
+       return null;
+     };
+     const timer = setInterval(() => { const seen = look(); if (seen) { clearInterval(timer); done(seen); } }, 50);`,
+  );
+  check("the cover loads through the asset scheme", cover.src.startsWith("asset://") && cover.width === 360,
+    JSON.stringify(cover));
 }
 
 // The driver ends the program when a session is deleted; wait (up to a
