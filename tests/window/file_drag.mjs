@@ -31,8 +31,9 @@ const pointer = (...args) => execFileSync("xdotool", args.map(String));
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 /** Drags `files` from the helper window and releases them over `target`
- * (screen coordinates). Resolves once the drag source saw the drag end. */
-export async function dropFiles(target, files) {
+ * (screen coordinates), after awaiting `whileOver()` with the files held
+ * there. Resolves once the drag source saw the drag end. */
+export async function dropFiles(target, files, whileOver = async () => {}) {
   const child = spawn("/usr/bin/python3", [path.join(here, "drag_source.py"), SOURCE.x, SOURCE.y, ...files], {
     stdio: ["ignore", "pipe", "inherit"],
   });
@@ -50,6 +51,7 @@ export async function dropFiles(target, files) {
       await pause(60);
     }
     await pause(200);
+    await whileOver();
     const ended = line("drag-end");
     pointer("mouseup", 1);
     await ended;

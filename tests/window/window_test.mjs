@@ -181,7 +181,10 @@ async function checkFileDrop(session) {
   writeFileSync(file, pdfBytes({ text: "dropped onto the window", pages: 2 }));
 
   const rect = await wd("GET", `/session/${session}/window/rect`);
-  await dropFiles({ x: rect.x + Math.round(rect.width / 2), y: rect.y + Math.round(rect.height / 2) }, [file]);
+  const centre = { x: rect.x + Math.round(rect.width / 2), y: rect.y + Math.round(rect.height / 2) };
+  await dropFiles(centre, [file], async () => {
+    check("files held over the window show the drop overlay", await waitForText(session, "Drop to import"));
+  });
   await setScriptTimeout(session, 30000);
   const opened = await runAsync(
     session,

@@ -14,7 +14,8 @@ import { ShortcutReferenceDialog } from "./ShortcutReferenceDialog";
 
 /** Fields and editable text keep the web view's own context menu. */
 function allowsContextMenu(target: EventTarget | null): boolean {
-  return target instanceof Element && target.closest('input, textarea, [contenteditable=""], [contenteditable="true"]') !== null;
+  if (target instanceof HTMLElement && target.isContentEditable) return true;
+  return target instanceof Element && target.closest("input, textarea") !== null;
 }
 
 function useFrameKeys(): void {
@@ -40,10 +41,12 @@ function useFrameKeys(): void {
   }, []);
 }
 
-/** Every change of route leaves immersive mode. */
+/** Every change of route leaves immersive mode. A screen rewriting its own
+ * search parameters (the workspace's view, the selected card) stays on its
+ * route, so that does not. */
 function useLeaveImmersiveOnNavigation(): void {
-  const href = useRouterState({ select: (state) => state.location.href });
-  useEffect(() => setImmersive(false), [href]);
+  const pathname = useRouterState({ select: (state) => state.location.pathname });
+  useEffect(() => setImmersive(false), [pathname]);
 }
 
 export function AppLayout() {

@@ -5,7 +5,7 @@
 // to check every wrapper's name and argument keys (in order) against it.
 import { existsSync, readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import { COMMAND_ARGS, wireArgs, type CommandName } from "./commands";
+import { COMMAND_ARGS, excerptArgs, wireArgs, type CommandName } from "./commands";
 
 interface BackendCommand {
   name: string;
@@ -61,5 +61,22 @@ describe("arguments as sent", () => {
     const wire = wireArgs(cmd, args as never);
     expect(wire).toEqual(sent);
     expect(Object.keys(wire)).toEqual(Object.keys(sent));
+  });
+});
+
+describe("a new excerpt's arguments", () => {
+  it.each([
+    [
+      "text cleaned, empty texts left out",
+      { notebookId: "n", documentId: "", anchor: "{}", excerptText: "co-\noperate  now", noteMd: "", color: "yellow" },
+      { notebookId: "n", anchor: "{}", excerptText: "cooperate now", color: "yellow" },
+    ],
+    [
+      "text that cleans to nothing left out, null as absent",
+      { notebookId: "n", excerptText: " \u00AD\n", excerptImage: null, displayTitle: "T", color: "blue" },
+      { notebookId: "n", displayTitle: "T", color: "blue" },
+    ],
+  ])("%s", (_name, args, sent) => {
+    expect(wireArgs("create_excerpt", excerptArgs(args))).toEqual(sent);
   });
 });

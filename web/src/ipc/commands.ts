@@ -50,6 +50,7 @@ import type {
   TagDeck,
   TranslationResult,
 } from "./records";
+import { normalizeExcerptText } from "../lib/excerpt_text";
 import { invoke } from "./runtime";
 
 /** Bytes as the page holds them; sent as an array of numbers 0–255. */
@@ -314,9 +315,27 @@ function wrapper<K extends CommandName>(name: K): Wrapper<K> {
 
 export type Commands = { readonly [K in CommandName]: Wrapper<K> };
 
+/** A new excerpt's arguments as they are sent: the text cleaned of the
+ * page's line breaks and hyphenation (the backend stores it as received),
+ * and empty optional texts left out. */
+export function excerptArgs(args: ArgsOf<"create_excerpt">): ArgsOf<"create_excerpt"> {
+  const present = (value: Opt<string>) => (value === "" || value === null ? undefined : value);
+  const text = present(args.excerptText);
+  return {
+    ...args,
+    documentId: present(args.documentId),
+    anchor: present(args.anchor),
+    excerptText: text === undefined ? undefined : present(normalizeExcerptText(text)),
+    excerptImage: present(args.excerptImage),
+    noteMd: present(args.noteMd),
+    displayTitle: present(args.displayTitle),
+  };
+}
+
 function buildCommands(): Commands {
   const built: Partial<Record<CommandName, unknown>> = {};
   for (const name of Object.keys(COMMAND_ARGS) as CommandName[]) built[name] = wrapper(name);
+  built.create_excerpt = (args: ArgsOf<"create_excerpt">) => call("create_excerpt", excerptArgs(args));
   return built as Commands;
 }
 

@@ -5,7 +5,8 @@
 // The backend has its own normaliser for repairing stored excerpts; the two
 // agree on ordinary text and differ on purpose in a few corners (which
 // control characters vanish, which letters count as lower case, and how runs
-// of several hyphenated breaks join). excerpt_text.test.ts lists them.
+// of several hyphenated breaks join). excerpt_text_cases.json holds the
+// cases both are tested against, with the page's answer where it differs.
 
 // Soft hyphen, zero-width characters, byte-order mark and the C0 controls and
 // DEL other than tab, line feed and carriage return. C1 controls stay.

@@ -8,29 +8,28 @@ import { bylineOf, readingProgress } from "../import/document_list";
 import { Button } from "../ui/button";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger } from "../ui/menu";
 import { Cover } from "./Cover";
+import { progressBar } from "./shelf_rules";
 
 export type DocumentAction = "edit" | "reset" | "remove";
 
-/** The bar never shows empty for a book that has been started. */
-const MIN_FILL = 0.02;
-
 function ProgressFooter({ cardCount, progress }: { cardCount: number; progress: number | null }) {
+  const bar = progress !== null ? progressBar(progress) : null;
   return (
     <div className="mt-1.5 flex items-center gap-2 text-[0.7rem] text-muted-foreground tabular-nums">
       {cardCount > 0 && <span className="shrink-0">{cardCount + " exc."}</span>}
-      {progress !== null && (
+      {bar !== null && (
         <>
           <div
             role="progressbar"
             aria-label="Reading progress"
             aria-valuemin={0}
             aria-valuemax={100}
-            aria-valuenow={Math.round(progress * 100)}
+            aria-valuenow={bar.percent}
             className="h-1 flex-1 overflow-hidden rounded-full bg-muted"
           >
-            <div className="h-full rounded-full bg-primary/80" style={{ width: Math.max(progress, MIN_FILL) * 100 + "%" }} />
+            <div className="h-full rounded-full bg-primary/80" style={{ width: bar.width }} />
           </div>
-          <span className="shrink-0">{Math.round(progress * 100) + "%"}</span>
+          <span className="shrink-0">{bar.label}</span>
         </>
       )}
     </div>

@@ -26,6 +26,9 @@ import { Spinner } from "../ui/spinner";
 import { cleanUpSuggestion, metaChangeOf } from "./edit_rules";
 import type { LibraryWrites } from "./library_data";
 
+const EDIT_DESCRIPTION =
+  "How this book is named across Stackmere — the shelf, the sources popover, search results, and the source line on a review card. The imported file is untouched.";
+
 interface DialogProps {
   document: Document;
   writes: LibraryWrites;
@@ -70,10 +73,7 @@ export function EditDocumentDialog({ document, writes, onClose }: DialogProps) {
         <form onSubmit={save} className="grid gap-5">
           <DialogHeader>
             <DialogTitle>Title and author</DialogTitle>
-            <DialogDescription>
-              How this book is named across Stackmere — the shelf, the sources popover, search results, and the source line
-              on a review card. The imported file is untouched.
-            </DialogDescription>
+            <DialogDescription>{EDIT_DESCRIPTION}</DialogDescription>
           </DialogHeader>
           <div className="grid gap-4">
             <div className="grid gap-1.5">

@@ -23,9 +23,7 @@ import { FilterBar, NothingMatches } from "./FilterBar";
 import type { LibraryWrites } from "./library_data";
 import { totalDue } from "./notebook_list";
 import { ResumeStrip } from "./ResumeStrip";
-
-/** Lists up to this long show without a filter bar. */
-export const FILTER_BAR_AFTER = 5;
+import { shelfView } from "./shelf_rules";
 
 interface Props {
   documents: UseQueryResult<Document[]>;
@@ -43,22 +41,26 @@ export function DocumentsTab({ documents, notebooks, writes, importing, onImport
   const closeAction = useCallback(() => setAction(null), []);
 
   const all = documents.data;
-  const shown = useMemo(() => (all ? sortDocuments(filterDocuments(all, filter), sort) : []), [all, filter, sort]);
+  const view = useMemo(
+    () => (all ? shelfView(all, filter, filterDocuments, (items) => sortDocuments(items, sort)) : null),
+    [all, filter, sort],
+  );
 
   const lists = [documents, notebooks];
-  // A reload after a failure shows as loading again, not as the failure.
-  const reloading = lists.some((l) => l.isError) && lists.some((l) => l.isFetching);
-  if (!all || !notebooks.data || reloading) {
-    if (!reloading && lists.some((l) => l.isError)) {
-      return (
-        <ListStatus>
-          <span>Could not load the Library</span>
-          <Button variant="outline" size="sm" onClick={() => lists.forEach((l) => void l.refetch())}>
-            Retry
-          </Button>
-        </ListStatus>
-      );
-    }
+  const failed = lists.some((l) => l.isError);
+  // Either list failing shows the failure; a reload after it (Retry) shows
+  // as loading again.
+  if (failed && !lists.some((l) => l.isFetching)) {
+    return (
+      <ListStatus>
+        <span>Could not load the Library</span>
+        <Button variant="outline" size="sm" onClick={() => lists.forEach((l) => void l.refetch())}>
+          Retry
+        </Button>
+      </ListStatus>
+    );
+  }
+  if (!all || !view || !notebooks.data || failed) {
     return (
       <ListStatus>
         <Spinner />
@@ -85,7 +87,7 @@ export function DocumentsTab({ documents, notebooks, writes, importing, onImport
   return (
     <div className="flex flex-col gap-6">
       <ResumeStrip documents={all} dueCards={totalDue(notebooks.data)} />
-      {all.length > FILTER_BAR_AFTER && (
+      {view.filterBar && (
         <FilterBar
           text={filter}
           onText={setFilter}
@@ -98,15 +100,14 @@ export function DocumentsTab({ documents, notebooks, writes, importing, onImport
             setSort(next);
             writeDocumentSort(next);
           }}
-          shown={shown.length}
-          total={all.length}
+          count={view.count}
         />
       )}
-      {shown.length === 0 ? (
+      {view.shown.length === 0 ? (
         <NothingMatches text={filter} />
       ) : (
         <div className="grid grid-cols-[repeat(auto-fill,minmax(10.5rem,1fr))] gap-x-6 gap-y-8">
-          {shown.map((document) => (
+          {view.shown.map((document) => (
             <DocumentCard key={document.id} document={document} onAction={onAction} />
           ))}
         </div>

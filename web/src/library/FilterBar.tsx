@@ -4,6 +4,7 @@ import { ChevronDown, Search } from "lucide-react";
 import { Button } from "../ui/button";
 import { InputGroup, InputGroupAddon, InputGroupInput } from "../ui/input";
 import { DropdownMenu, DropdownMenuCheckboxItem, DropdownMenuContent, DropdownMenuTrigger } from "../ui/menu";
+import { nothingMatchesText } from "./shelf_rules";
 
 export interface FilterBarProps<S extends string> {
   text: string;
@@ -14,12 +15,12 @@ export interface FilterBarProps<S extends string> {
   sorts: readonly S[];
   sortLabels: Record<S, string>;
   onSort: (sort: S) => void;
-  shown: number;
-  total: number;
+  /** "N of M" */
+  count: string;
 }
 
 export function FilterBar<S extends string>(props: FilterBarProps<S>) {
-  const { text, onText, placeholder, label, sort, sorts, sortLabels, onSort, shown, total } = props;
+  const { text, onText, placeholder, label, sort, sorts, sortLabels, onSort, count } = props;
   return (
     <div className="flex flex-wrap items-center gap-3" data-testid="filter-bar">
       <div className="w-80 max-w-full">
@@ -53,7 +54,7 @@ export function FilterBar<S extends string>(props: FilterBarProps<S>) {
         </DropdownMenuContent>
       </DropdownMenu>
       <span className="ml-auto text-xs text-muted-foreground tabular-nums" data-testid="filter-count">
-        {shown + " of " + total}
+        {count}
       </span>
     </div>
   );
@@ -61,5 +62,5 @@ export function FilterBar<S extends string>(props: FilterBarProps<S>) {
 
 /** "Nothing matches “…”." under a filter that leaves nothing. */
 export function NothingMatches({ text }: { text: string }) {
-  return <p className="py-16 text-center text-sm text-muted-foreground">{"Nothing matches “" + text.trim() + "”."}</p>;
+  return <p className="py-16 text-center text-sm text-muted-foreground">{nothingMatchesText(text)}</p>;
 }

@@ -6,7 +6,6 @@ import { FolderPlus, NotebookText } from "lucide-react";
 import type { Notebook } from "../ipc";
 import { Button } from "../ui/button";
 import { Spinner } from "../ui/spinner";
-import { FILTER_BAR_AFTER } from "./DocumentsTab";
 import { EmptyState, ListStatus } from "./EmptyState";
 import { FilterBar, NothingMatches } from "./FilterBar";
 import type { LibraryWrites } from "./library_data";
@@ -21,6 +20,7 @@ import {
   writeNotebookSort,
   type NotebookSort,
 } from "./notebook_list";
+import { shelfView } from "./shelf_rules";
 
 interface Props {
   notebooks: UseQueryResult<Notebook[]>;
@@ -36,7 +36,10 @@ export function NotebooksTab({ notebooks, writes, onNewNotebook }: Props) {
   const closeAction = useCallback(() => setAction(null), []);
 
   const all = notebooks.data;
-  const shown = useMemo(() => (all ? sortNotebooks(filterNotebooks(all, filter), sort) : []), [all, filter, sort]);
+  const view = useMemo(
+    () => (all ? shelfView(all, filter, filterNotebooks, (items) => sortNotebooks(items, sort)) : null),
+    [all, filter, sort],
+  );
 
   if (notebooks.isError && !notebooks.isFetching) {
     return (
@@ -48,7 +51,7 @@ export function NotebooksTab({ notebooks, writes, onNewNotebook }: Props) {
       </ListStatus>
     );
   }
-  if (!all || notebooks.isError) {
+  if (!all || !view || notebooks.isError) {
     return (
       <ListStatus>
         <Spinner />
@@ -74,7 +77,7 @@ export function NotebooksTab({ notebooks, writes, onNewNotebook }: Props) {
 
   return (
     <div className="flex flex-col gap-6">
-      {all.length > FILTER_BAR_AFTER && (
+      {view.filterBar && (
         <FilterBar
           text={filter}
           onText={setFilter}
@@ -87,15 +90,14 @@ export function NotebooksTab({ notebooks, writes, onNewNotebook }: Props) {
             setSort(next);
             writeNotebookSort(next);
           }}
-          shown={shown.length}
-          total={all.length}
+          count={view.count}
         />
       )}
-      {shown.length === 0 ? (
+      {view.shown.length === 0 ? (
         <NothingMatches text={filter} />
       ) : (
         <div className="grid grid-cols-[repeat(auto-fill,minmax(16rem,17.5rem))] gap-4">
-          {shown.map((notebook) => (
+          {view.shown.map((notebook) => (
             <NotebookCard key={notebook.id} notebook={notebook} onAction={onAction} />
           ))}
         </div>

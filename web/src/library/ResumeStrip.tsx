@@ -3,16 +3,7 @@
 import { Link } from "@tanstack/react-router";
 import { ArrowRight, BookOpen, GraduationCap } from "lucide-react";
 import type { Document } from "../ipc";
-
-/** The document opened most recently; never-opened ones do not count. */
-export function lastReadDocument(documents: readonly Document[]): Document | null {
-  let latest: Document | null = null;
-  for (const document of documents) {
-    if (document.lastOpenedAt === null) continue;
-    if (latest === null || document.lastOpenedAt > (latest.lastOpenedAt ?? 0)) latest = document;
-  }
-  return latest;
-}
+import { lastReadDocument } from "./shelf_rules";
 
 const TILE =
   "group/tile flex min-w-0 items-center gap-3 rounded-xl border border-border bg-card px-4 py-3 shadow-xs outline-none " +

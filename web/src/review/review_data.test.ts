@@ -114,6 +114,19 @@ describe("review reads", () => {
     expect(reviewQueries.due({ notebookId: null, tagId: "t1" }).queryKey).toEqual(["review-due", "all", "t1"]);
   });
 
+  it.each([
+    [undefined, { notebookId: null, tagId: null }],
+    [{ notebookId: "n1", tagId: null }, { notebookId: "n1", tagId: null }],
+    [{ notebookId: null, tagId: "t1" }, { notebookId: null, tagId: "t1" }],
+  ])("the due list of %j sends %j, nulls included", async (deck, args) => {
+    const read = new QueryClient().fetchQuery(reviewQueries.due(deck));
+    await settle();
+    const sent = transport.last("list_due_cards");
+    expect(sent.args).toStrictEqual(args);
+    sent.answer({ seq: 0, ok: true, value: [] });
+    expect(await read).toEqual([]);
+  });
+
   it("due lists, decks and statistics are read again on every mount", () => {
     for (const options of [reviewQueries.due(), reviewQueries.tagDecks(), reviewQueries.stats()]) {
       expect(options.refetchOnMount).toBe("always");

@@ -1,11 +1,12 @@
 // The settings screen: a column of sections, each applying at once. The
-// order here is the order on screen; sections of features still to come join
-// at their place in it.
+// order here is the order on screen; a section whose feature is still to
+// come holds its place with its title and a "coming" line.
 import { Keyboard, Monitor, Moon, Sun } from "lucide-react";
 import { openShortcutReference } from "../app/ShortcutReferenceDialog";
 import { useTheme, type ThemeChoice } from "../lib/theme";
 import { ReviewSettingsSection } from "../review/ReviewSettingsSection";
 import { Button } from "../ui/button";
+import { ComingSection } from "./ComingSection";
 import { SettingsSection } from "./SettingsSection";
 
 const THEME_CHOICES: { choice: ThemeChoice; label: string; icon: typeof Sun }[] = [
@@ -50,11 +51,26 @@ export function SettingsScreen() {
       </header>
       <div className="flex flex-col gap-4">
         <AppearanceSection />
-        {/* Reading, Read aloud, Assistant, Translation */}
+        <ComingSection
+          title="Reading"
+          description="Text size, typeface and layout apply to EPUBs, which reflow — the same panel sits behind Aa in that reader. Page tone applies to both; a PDF keeps it beside fit and rotation."
+        />
+        <ComingSection title="Read aloud" />
+        <ComingSection
+          title="Assistant"
+          description="Answers questions from your own books. Runs on your machine or through a hosted provider — off until you set it up, and no request is made before you test the connection."
+        />
+        <ComingSection
+          title="Translation"
+          description="Who translates a selection in the reader. Google needs nothing set up and limits how much one machine may translate; a model has no such limit and runs wherever the Assistant above points."
+        />
         <ReviewSettingsSection />
-        {/* Daily reading goal */}
+        <ComingSection
+          title="Daily reading goal"
+          description="Minutes of reading that make a day count on the Activity screen. The streak counts days that met it; nothing is recorded differently either way."
+        />
         <KeyboardSection />
-        {/* Data */}
+        <ComingSection title="Data" description="Everything is stored locally. A backup is one zip: database plus files." />
       </div>
     </div>
   );

@@ -98,6 +98,8 @@ test("a card whose title and snippet hold markup shows it as text", async ({ pag
   const cards = palette.getByRole("group", { name: "Cards" });
   const item = cards.getByRole("option").first();
   await item.waitFor();
+  // While it searches cards the palette stops filtering its own items.
+  await palette.getByRole("option", { name: "Library" }).waitFor();
   assert.equal(await palette.locator("img").count(), 0);
   const text = await item.innerText();
   assert.ok(text.includes(HOSTILE), `the item shows the markup as characters: ${text}`);
@@ -145,6 +147,30 @@ test("Ctrl+. toggles immersive mode, Escape and navigation leave it, a text fiel
   assert.equal(await immersive(), null);
 });
 
+test("the context menu is kept only for fields and editable text", async ({ page, app }) => {
+  await openLibrary(page, app);
+  const suppressed = await page.evaluate(() => {
+    const fixtures = {
+      body: document.body,
+      input: document.createElement("input"),
+      textarea: document.createElement("textarea"),
+      editable: Object.assign(document.createElement("div"), { contentEditable: "true", innerHTML: "<b>x</b>" }),
+      link: Object.assign(document.createElement("a"), { href: "#", textContent: "x" }),
+    };
+    for (const element of Object.values(fixtures)) if (element !== document.body) document.body.append(element);
+    const fire = (element) => {
+      const event = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
+      element.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    const answer = {};
+    for (const [name, element] of Object.entries(fixtures)) answer[name] = fire(element);
+    answer.insideEditable = fire(fixtures.editable.firstChild);
+    return answer;
+  });
+  assert.deepEqual(suppressed, { body: true, input: false, textarea: false, editable: false, link: true, insideEditable: false });
+});
+
 test("the shortcut reference opens from the palette and from the settings", async ({ page, app }) => {
   await openLibrary(page, app);
   await focusBody(page);
@@ -167,6 +193,23 @@ test("the shortcut reference opens from the palette and from the settings", asyn
   await page.goto(app.pageUrl("/settings"));
   await page.getByRole("button", { name: "Shortcut reference" }).click();
   await reference.waitFor();
+});
+
+test("the settings screen shows its sections in order", async ({ page, app }) => {
+  await page.goto(app.pageUrl("/settings"));
+  await page.getByRole("heading", { name: "Settings" }).waitFor();
+  const titles = await page.locator('[data-slot="settings-section"] h2').allInnerTexts();
+  assert.deepEqual(titles, [
+    "Appearance",
+    "Reading",
+    "Read aloud",
+    "Assistant",
+    "Translation",
+    "Review",
+    "Daily reading goal",
+    "Keyboard",
+    "Data",
+  ]);
 });
 
 test("the review section stores the session size and shows it pressed", async ({ page, app }) => {

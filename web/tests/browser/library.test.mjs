@@ -32,12 +32,60 @@ async function importDirectly(app, paths) {
   return (await app.invoke("import_documents", { paths })).map((result) => result.document);
 }
 
+/** The cover's size in pixels, once it has loaded. */
 async function waitForCover(card) {
   const image = card.locator("img");
   await image.waitFor();
   assert.match(await image.getAttribute("src"), /^\/asset\//);
   await card.page().waitForFunction((element) => element.complete && element.naturalWidth > 0, await image.elementHandle());
-  return image.evaluate((element) => element.naturalWidth);
+  return image.evaluate((element) => [element.naturalWidth, element.naturalHeight]);
+}
+
+// The fixtures' pages are US Letter, 612 × 792 points: 360 pixels wide makes
+// 465.9 high, raised to the next whole pixel.
+const LETTER_COVER = [360, 466];
+
+/** The names of the commands the page calls from now on. */
+function recordCalls(page) {
+  const names = [];
+  page.on("request", (request) => {
+    const { pathname } = new URL(request.url());
+    if (pathname.startsWith("/ipc/")) names.push(decodeURIComponent(pathname.slice("/ipc/".length)));
+  });
+  return names;
+}
+
+/** Holds the page's calls of `command` until the returned release is called. */
+async function holdCalls(page, command) {
+  let release;
+  const held = new Promise((resolve) => (release = resolve));
+  await page.route("**/ipc/" + command, async (route) => {
+    await held;
+    await route.continue();
+  });
+  return release;
+}
+
+/** Makes the page's calls of `command` fail with the backend's text `text`. */
+async function failCalls(page, command, text) {
+  await page.route("**/ipc/" + command, (route) =>
+    route.fulfill({
+      status: 400,
+      contentType: "application/json",
+      headers: { "X-Stackmere-Event-Seq": "0" },
+      body: JSON.stringify(text),
+    }),
+  );
+}
+
+const importButton = (page) => page.getByRole("button", { name: "Import", exact: true });
+const busyImportButton = (page) => page.getByRole("button", { name: "Importing…" }).first();
+
+async function assertBusy(page) {
+  const busy = busyImportButton(page);
+  await busy.waitFor();
+  assert.equal(await busy.isDisabled(), true);
+  assert.equal(await busy.locator('[data-slot="spinner"]').count(), 1);
 }
 
 async function chooseMenuItem(page, card, menuName, item) {
@@ -78,7 +126,7 @@ test("the picker imports PDFs and EPUBs with cleaned titles, page counts and cov
   // The file name, cleaned; a page count and a cover 360 pixels wide.
   const first = documentCard(page, "Some Book");
   await first.getByText("3 p.").waitFor();
-  assert.equal(await waitForCover(first), 360);
+  assert.deepEqual(await waitForCover(first), LETTER_COVER);
   assert.equal(await first.locator("h3").textContent(), "Some Book");
   // The PDF's own Title (cleaned) and Author win over the file name.
   const second = documentCard(page, "Real Title");
@@ -105,17 +153,46 @@ test("choosing only files that are not documents says so and imports nothing", a
   assert.equal((await app.invoke("list_documents")).length, before);
 });
 
-test("a drop imports, and two copies of one file count one duplicate", async ({ page, app }) => {
+test("a drop imports with a status notice, and two copies of one file count one duplicate", async ({ page, app }) => {
   const dir = fixtureDir();
   const bytes = pdfBytes({ text: uniqueText("dropped"), pages: 2 });
   const original = writeFixture(dir, "Dropped Book.pdf", bytes);
   const copy = writeFixture(dir, "Dropped Book copy.pdf", bytes);
   await openLibrary(page, app);
+  const release = await holdCalls(page, "import_documents");
   await app.drop([original, copy]);
+  const status = notice(page, "Importing documents…");
+  await status.waitFor();
+  await assertBusy(page);
+  release();
   await notice(page, "1 already in the library").waitFor();
+  await status.waitFor({ state: "detached" });
   const card = documentCard(page, "Dropped Book");
   await card.getByText("2 p.").waitFor();
   assert.equal(await card.count(), 1);
+});
+
+test("while the picker is open the import is busy and drops are ignored; a picker that cannot open says so", async ({ page, app }) => {
+  const dropped = newPdf("Dropped While Picking.pdf");
+  await openLibrary(page, app);
+  const calls = recordCalls(page);
+  const release = await holdCalls(page, "__dialog_open");
+  await importButton(page).click();
+  await assertBusy(page);
+  await app.drop([dropped]);
+  // The dialog, answered after the drop, is cancelled (no answer queued).
+  // Its reply is held back until the page has taken the drop's events.
+  release();
+  await importButton(page).waitFor();
+  assert.equal(calls.includes("import_documents"), false);
+  const titles = (await app.invoke("list_documents")).map((d) => d.title);
+  assert.equal(titles.includes("Dropped While Picking"), false);
+
+  await page.unroute("**/ipc/__dialog_open");
+  await failCalls(page, "__dialog_open", "no file chooser available");
+  await importButton(page).click();
+  await notice(page, "Could not open the document picker: no file chooser available").waitFor();
+  assert.equal(await importButton(page).isDisabled(), false);
 });
 
 test("importing a file already in the library reports the duplicate", async ({ page, app }) => {
@@ -144,7 +221,7 @@ test("a failed import offers Retry, and the retry enriches what the failure left
   await notice(page, "1 already in the library").waitFor();
   const before = documentCard(page, "Before The Failure");
   await before.getByText("2 p.").waitFor();
-  assert.equal(await waitForCover(before), 360);
+  assert.deepEqual(await waitForCover(before), LETTER_COVER);
   await documentCard(page, "Arrives Later").getByText("1 p.").waitFor();
 });
 
@@ -276,4 +353,134 @@ test("a title holding markup is shown as text", async ({ page, app }) => {
   await page.getByRole("alertdialog", { name: `Remove “${markup} Book”?` }).waitFor();
   assert.equal(await page.locator('img[src="x"]').count(), 0);
   assert.equal(alerted, false);
+});
+
+test("the resume strip leads back to the book read last and to the due cards", async ({ page, app }) => {
+  const [earlier, last] = await importDirectly(app, [newPdf("Read Earlier.pdf"), newPdf("Read Last.pdf")]);
+  const notebook = await app.invoke("create_notebook", { title: uniqueText("Resume notebook") });
+  for (const document of [earlier, last]) {
+    await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: document.id });
+    await app.invoke("mark_document_opened", { id: document.id, notebookId: notebook.id });
+  }
+  await app.invoke("create_excerpt", { notebookId: notebook.id, documentId: last.id, excerptText: "Due at once", color: "yellow" });
+  // Other tests share the library: the expectation follows the stored rows.
+  const documents = await app.invoke("list_documents");
+  const latest = documents.reduce((a, d) => ((d.lastOpenedAt ?? -1) > (a.lastOpenedAt ?? -1) ? d : a));
+  const due = (await app.invoke("list_notebooks")).reduce((sum, n) => sum + n.dueCount, 0);
+  assert.equal(latest.id, last.id);
+
+  await openLibrary(page, app);
+  const strip = page.getByTestId("resume-strip");
+  await strip.getByText(due + " due cards").waitFor();
+  assert.equal(await strip.getByRole("link", { name: /Ready to review/ }).getAttribute("href"), "/review");
+
+  await page.getByRole("tab", { name: "Notebooks" }).click();
+  const card = notebookCard(page, notebook.title);
+  await card.getByText("2 sources · 1 card").waitFor();
+  await card.getByText("1 due", { exact: true }).waitFor();
+
+  await page.getByRole("tab", { name: "Documents" }).click();
+  await strip.getByRole("link", { name: /Continue reading/ }).filter({ hasText: "Read Last" }).click();
+  await page.waitForURL((url) => url.pathname === "/notebook/" + notebook.id);
+  assert.equal(new URL(page.url()).searchParams.get("doc"), last.id);
+});
+
+test("edits that change nothing send nothing and close their dialogs", async ({ page, app }) => {
+  await importDirectly(app, [newPdf("Unchanged Book.pdf")]);
+  const notebook = await app.invoke("create_notebook", { title: uniqueText("Steady notebook") });
+  await openLibrary(page, app);
+  const calls = recordCalls(page);
+
+  await chooseMenuItem(page, documentCard(page, "Unchanged Book"), "Document actions", "Edit title and author");
+  const edit = page.getByRole("dialog", { name: "Title and author" });
+  await edit.getByRole("button", { name: "Save" }).click();
+  await edit.waitFor({ state: "detached" });
+
+  await page.getByRole("tab", { name: "Notebooks" }).click();
+  const rename = page.getByRole("dialog", { name: "Rename notebook" });
+  for (const text of ["  " + notebook.title + " ", "   ", "Retitled " + notebook.title]) {
+    await chooseMenuItem(page, notebookCard(page, notebook.title), "Notebook actions", "Rename");
+    await rename.getByLabel("Notebook title").fill(text);
+    await rename.getByLabel("Notebook title").press("Enter");
+    await rename.waitFor({ state: "detached" });
+  }
+  // Only the real change went out; calls leave in order, so none is pending.
+  await notebookCard(page, "Retitled " + notebook.title).waitFor();
+  assert.deepEqual(
+    calls.filter((name) => name === "update_document_meta" || name === "rename_notebook"),
+    ["rename_notebook"],
+  );
+});
+
+test("each library dialog reports its failure with the backend's text", async ({ page, app }) => {
+  const [document] = await importDirectly(app, [newPdf("Stubborn Book.pdf", { pages: 4 })]);
+  await app.invoke("update_document_meta", { id: document.id, pageCount: 4 });
+  const notebook = await app.invoke("create_notebook", { title: uniqueText("Stubborn notebook") });
+  await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: document.id });
+  await app.invoke("update_reading_position", {
+    id: document.id,
+    notebookId: notebook.id,
+    anchor: JSON.stringify({ kind: "pdf", page: 2, offset: 0 }),
+  });
+  const cause = "database error: disk I/O error";
+  const onDocument = (item) => async (page) => chooseMenuItem(page, documentCard(page, "Stubborn Book"), "Document actions", item);
+  const onNotebook = (item) => async (page) => {
+    await page.getByRole("tab", { name: "Notebooks" }).click();
+    await chooseMenuItem(page, notebookCard(page, notebook.title), "Notebook actions", item);
+  };
+  const cases = [
+    {
+      command: "update_document_meta",
+      open: onDocument("Edit title and author"),
+      act: async (page) => page.getByRole("dialog", { name: "Title and author" }).getByLabel("Author").fill("Someone"),
+      confirm: (page) => page.getByRole("dialog", { name: "Title and author" }).getByRole("button", { name: "Save" }),
+      text: "Could not save: ",
+    },
+    {
+      command: "reset_reading_progress",
+      open: onDocument("Reset reading progress"),
+      confirm: (page) => page.getByRole("alertdialog").getByRole("button", { name: "Reset progress" }),
+      text: "Could not reset: ",
+    },
+    {
+      command: "remove_document",
+      open: onDocument("Remove from library"),
+      confirm: (page) => page.getByRole("alertdialog").getByRole("button", { name: "Remove source" }),
+      text: "Could not remove: ",
+    },
+    {
+      command: "rename_notebook",
+      open: onNotebook("Rename"),
+      act: async (page) => page.getByRole("dialog", { name: "Rename notebook" }).getByLabel("Notebook title").fill("Other title"),
+      confirm: (page) => page.getByRole("dialog", { name: "Rename notebook" }).getByRole("button", { name: "Rename" }),
+      text: "Could not rename: ",
+    },
+    {
+      command: "delete_notebook",
+      open: onNotebook("Delete notebook"),
+      confirm: (page) => page.getByRole("alertdialog").getByRole("button", { name: "Delete" }),
+      text: "Could not delete: ",
+    },
+    {
+      command: "create_notebook",
+      open: async (page) => page.getByRole("button", { name: "New notebook" }).first().click(),
+      act: async (page) => page.getByPlaceholder("e.g. Cognitive Psychology").fill("Doomed notebook"),
+      confirm: (page) => page.getByRole("dialog", { name: "New notebook" }).getByRole("button", { name: "Create" }),
+      text: "Could not create notebook: ",
+    },
+  ];
+  for (const { command, open, act, confirm, text } of cases) {
+    await openLibrary(page, app);
+    await failCalls(page, command, cause);
+    await open(page);
+    await act?.(page);
+    await confirm(page).click();
+    await notice(page, text + cause).waitFor();
+    await page.unroute("**/ipc/" + command);
+  }
+  // Nothing was changed by any of them.
+  const [stored] = (await app.invoke("list_documents")).filter((d) => d.id === document.id);
+  assert.equal(stored.authors, null);
+  assert.ok(stored.readingPosition);
+  assert.ok((await app.invoke("list_notebooks")).some((n) => n.id === notebook.id && n.title === notebook.title));
 });
