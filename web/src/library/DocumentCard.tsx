@@ -2,11 +2,11 @@
 // the whole card leading into the book, with an actions menu beside it.
 import { memo } from "react";
 import { Link } from "@tanstack/react-router";
-import { BookOpenText, Ellipsis, Pencil, RotateCcw, Trash2 } from "lucide-react";
+import { BookOpenText, Pencil, RotateCcw, Trash2 } from "lucide-react";
 import type { Document } from "../ipc";
 import { bylineOf, readingProgress } from "../import/document_list";
-import { Button } from "../ui/button";
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger } from "../ui/menu";
+import { DropdownMenuItem, DropdownMenuSeparator } from "../ui/menu";
+import { CardMenu } from "./CardMenu";
 import { Cover } from "./Cover";
 import { progressBar } from "./shelf_rules";
 
@@ -38,35 +38,28 @@ function ProgressFooter({ cardCount, progress }: { cardCount: number; progress: 
 
 function DocumentMenu({ document, hasProgress, onAction }: { document: Document; hasProgress: boolean; onAction: (action: DocumentAction, document: Document) => void }) {
   return (
-    <DropdownMenu modal={false}>
-      <DropdownMenuTrigger asChild>
-        <Button
-          variant="secondary"
-          size="icon-xs"
-          aria-label="Document actions"
-          className="absolute top-2 right-2 bg-card/90 opacity-0 shadow-sm backdrop-blur-sm transition-opacity group-hover:opacity-100 group-focus-within:opacity-100 focus-visible:opacity-100 data-[state=open]:opacity-100"
-        >
-          <Ellipsis />
-        </Button>
-      </DropdownMenuTrigger>
-      <DropdownMenuContent align="end" className="w-52">
-        <DropdownMenuItem onSelect={() => onAction("edit", document)}>
-          <Pencil />
-          Edit title and author
+    <CardMenu
+      label="Document actions"
+      variant="secondary"
+      className="absolute top-2 right-2 bg-card/90 opacity-0 shadow-sm backdrop-blur-sm transition-opacity group-hover:opacity-100 group-focus-within:opacity-100 focus-visible:opacity-100 data-[state=open]:opacity-100"
+      contentClassName="w-52"
+    >
+      <DropdownMenuItem onSelect={() => onAction("edit", document)}>
+        <Pencil />
+        Edit title and author
+      </DropdownMenuItem>
+      {hasProgress && (
+        <DropdownMenuItem onSelect={() => onAction("reset", document)}>
+          <RotateCcw />
+          Reset reading progress
         </DropdownMenuItem>
-        {hasProgress && (
-          <DropdownMenuItem onSelect={() => onAction("reset", document)}>
-            <RotateCcw />
-            Reset reading progress
-          </DropdownMenuItem>
-        )}
-        <DropdownMenuSeparator />
-        <DropdownMenuItem variant="destructive" onSelect={() => onAction("remove", document)}>
-          <Trash2 />
-          Remove from library
-        </DropdownMenuItem>
-      </DropdownMenuContent>
-    </DropdownMenu>
+      )}
+      <DropdownMenuSeparator />
+      <DropdownMenuItem variant="destructive" onSelect={() => onAction("remove", document)}>
+        <Trash2 />
+        Remove from library
+      </DropdownMenuItem>
+    </CardMenu>
   );
 }
 
@@ -81,7 +74,7 @@ export const DocumentCard = memo(function DocumentCard({
   const byline = bylineOf(document);
   const showFooter = progress !== null || document.cardCount > 0;
   return (
-    <div className="group relative [content-visibility:auto] [contain-intrinsic-size:auto_20rem]" data-testid="document-card">
+    <div className="group relative" data-testid="document-card">
       <Link
         to="/document/$documentId"
         params={{ documentId: document.id }}

@@ -24,6 +24,11 @@ import type { LibraryWrites } from "./library_data";
 import { totalDue } from "./notebook_list";
 import { ResumeStrip } from "./ResumeStrip";
 import { shelfView } from "./shelf_rules";
+import { VirtualShelf } from "./VirtualShelf";
+
+/** A 3:4 cover, then two title lines, the byline and the footer. */
+const documentRowHeight = (columnWidth: number) => (columnWidth * 4) / 3 + 90;
+const documentKey = (document: Document) => document.id;
 
 interface Props {
   documents: UseQueryResult<Document[]>;
@@ -106,11 +111,16 @@ export function DocumentsTab({ documents, notebooks, writes, importing, onImport
       {view.shown.length === 0 ? (
         <NothingMatches text={filter} />
       ) : (
-        <div className="grid grid-cols-[repeat(auto-fill,minmax(10.5rem,1fr))] gap-x-6 gap-y-8">
-          {view.shown.map((document) => (
-            <DocumentCard key={document.id} document={document} onAction={onAction} />
-          ))}
-        </div>
+        <VirtualShelf
+          items={view.shown}
+          columnRem={10.5}
+          columnTrack="minmax(0, 1fr)"
+          gapXRem={1.5}
+          gapYRem={2}
+          estimateRowHeight={documentRowHeight}
+          itemKey={documentKey}
+          renderItem={(document) => <DocumentCard document={document} onAction={onAction} />}
+        />
       )}
       {action?.kind === "edit" && <EditDocumentDialog document={action.document} writes={writes} onClose={closeAction} />}
       {action?.kind === "reset" && <ResetProgressDialog document={action.document} writes={writes} onClose={closeAction} />}

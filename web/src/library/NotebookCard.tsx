@@ -2,10 +2,10 @@
 // badge, the whole card leading into the notebook, with an actions menu.
 import { memo } from "react";
 import { Link } from "@tanstack/react-router";
-import { Ellipsis, Pencil, Trash2 } from "lucide-react";
+import { Pencil, Trash2 } from "lucide-react";
 import type { Notebook } from "../ipc";
-import { Button } from "../ui/button";
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuSeparator, DropdownMenuTrigger } from "../ui/menu";
+import { DropdownMenuItem, DropdownMenuSeparator } from "../ui/menu";
+import { CardMenu } from "./CardMenu";
 import { CoverStack } from "./CoverStack";
 import { notebookCountsLine } from "./notebook_list";
 
@@ -38,29 +38,22 @@ export const NotebookCard = memo(function NotebookCard({
           )}
         </div>
       </Link>
-      <DropdownMenu modal={false}>
-        <DropdownMenuTrigger asChild>
-          <Button
-            variant="ghost"
-            size="icon-xs"
-            aria-label="Notebook actions"
-            className="absolute top-3 right-3 opacity-0 transition-opacity group-hover:opacity-100 group-focus-within:opacity-100 focus-visible:opacity-100 data-[state=open]:opacity-100"
-          >
-            <Ellipsis />
-          </Button>
-        </DropdownMenuTrigger>
-        <DropdownMenuContent align="end" className="w-44">
-          <DropdownMenuItem onSelect={() => onAction("rename", notebook)}>
-            <Pencil />
-            Rename
-          </DropdownMenuItem>
-          <DropdownMenuSeparator />
-          <DropdownMenuItem variant="destructive" onSelect={() => onAction("delete", notebook)}>
-            <Trash2 />
-            Delete notebook
-          </DropdownMenuItem>
-        </DropdownMenuContent>
-      </DropdownMenu>
+      <CardMenu
+        label="Notebook actions"
+        variant="ghost"
+        className="absolute top-3 right-3 opacity-0 transition-opacity group-hover:opacity-100 group-focus-within:opacity-100 focus-visible:opacity-100 data-[state=open]:opacity-100"
+        contentClassName="w-44"
+      >
+        <DropdownMenuItem onSelect={() => onAction("rename", notebook)}>
+          <Pencil />
+          Rename
+        </DropdownMenuItem>
+        <DropdownMenuSeparator />
+        <DropdownMenuItem variant="destructive" onSelect={() => onAction("delete", notebook)}>
+          <Trash2 />
+          Delete notebook
+        </DropdownMenuItem>
+      </CardMenu>
     </div>
   );
 });

@@ -21,6 +21,11 @@ import {
   type NotebookSort,
 } from "./notebook_list";
 import { shelfView } from "./shelf_rules";
+import { VirtualShelf } from "./VirtualShelf";
+
+/** The cover stack with the card's padding; a long title makes it taller. */
+const notebookRowHeight = () => 130;
+const notebookKey = (notebook: Notebook) => notebook.id;
 
 interface Props {
   notebooks: UseQueryResult<Notebook[]>;
@@ -96,11 +101,18 @@ export function NotebooksTab({ notebooks, writes, onNewNotebook }: Props) {
       {view.shown.length === 0 ? (
         <NothingMatches text={filter} />
       ) : (
-        <div className="grid grid-cols-[repeat(auto-fill,minmax(16rem,17.5rem))] gap-4">
-          {view.shown.map((notebook) => (
-            <NotebookCard key={notebook.id} notebook={notebook} onAction={onAction} />
-          ))}
-        </div>
+        <VirtualShelf
+          items={view.shown}
+          // auto-fill counts a capped track at its widest.
+          columnRem={17.5}
+          maxColumnRem={17.5}
+          columnTrack="minmax(16rem, 17.5rem)"
+          gapXRem={1}
+          gapYRem={1}
+          estimateRowHeight={notebookRowHeight}
+          itemKey={notebookKey}
+          renderItem={(notebook) => <NotebookCard notebook={notebook} onAction={onAction} />}
+        />
       )}
       {action?.kind === "rename" && <RenameNotebookDialog notebook={action.notebook} writes={writes} onClose={closeAction} />}
       {action?.kind === "delete" && <DeleteNotebookDialog notebook={action.notebook} writes={writes} onClose={closeAction} />}

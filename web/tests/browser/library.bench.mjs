@@ -1,8 +1,11 @@
 // Benchmark of the library screen (not a test: it asserts nothing and only
 // prints its numbers): a library of 1,000 documents, each with a cover, in a
-// fresh `stackmere --serve`; the time to the first paint of the full shelf,
-// and the time from a keystroke in the filter to the next frame showing its
-// result. The baseline, measured the same way in the same run, is a library
+// fresh `stackmere --serve`; the time to the first paint of the shelf, and
+// the time from a keystroke in the filter to the next frame showing its
+// result. The shelf mounts only the cards near the screen, so its first
+// paint is the frame after the first screenful is in the document: the
+// filter count reads "N of N" and the cards reach the bottom of the window
+// (or all of them are there, for a library shorter than the window). The baseline, measured the same way in the same run, is a library
 // of six documents (the smallest with a filter bar): the ratios say what the
 // size of the shelf costs on top of starting the page.
 //
@@ -84,14 +87,20 @@ async function fillLibrary(app, documents) {
 }
 
 /** Milliseconds from the start of navigation until the frame after the
- * whole shelf is in the document. */
+ * first screenful of the shelf is in the document. */
 async function firstPaint(page, app, documents) {
   await page.goto(app.pageUrl("/library"), { waitUntil: "commit" });
   return page.evaluate(
     (count) =>
       new Promise((resolve) => {
+        const screenful = () => {
+          if (document.querySelector('[data-testid="filter-count"]')?.textContent !== `${count} of ${count}`) return false;
+          const cards = document.querySelectorAll('[data-testid="document-card"]');
+          if (cards.length === 0) return false;
+          return cards.length >= count || cards[cards.length - 1].getBoundingClientRect().bottom >= window.innerHeight;
+        };
         const check = () => {
-          if (document.querySelectorAll('[data-testid="document-card"]').length >= count) {
+          if (screenful()) {
             requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())));
           } else {
             requestAnimationFrame(check);

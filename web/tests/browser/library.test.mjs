@@ -257,6 +257,64 @@ test("the filter bar shows above five documents, filters by author and keeps its
   assert.ok(sixth.id);
 });
 
+test("a long shelf mounts its cards as it scrolls, and keeps the focused one", async ({ page, app }) => {
+  await clearLibrary(app);
+  const dir = fixtureDir();
+  const titles = Array.from({ length: 60 }, (_, i) => "Shelf " + String(i).padStart(2, "0"));
+  await importDirectly(
+    app,
+    titles.map((t) => writeFixture(dir, t + ".pdf", pdfBytes({ text: uniqueText(t) }))),
+  );
+  await openLibrary(page, app);
+  await page.getByRole("button", { name: "Sort: Recently read" }).click();
+  await page.getByRole("menuitemcheckbox", { name: "Title" }).click();
+  await page.getByTestId("filter-count").filter({ hasText: "60 of 60" }).waitFor();
+  const scroller = page.locator("main");
+  const { height } = page.viewportSize();
+  /** Whether the card lies wholly inside the window. */
+  const onScreen = async (card) => {
+    const box = await card.boundingBox();
+    return box !== null && box.y >= 0 && box.y + box.height <= height;
+  };
+
+  const first = documentCard(page, "Shelf 00");
+  const last = documentCard(page, "Shelf 59");
+  await first.waitFor();
+  assert.equal(await last.count(), 0, "a card far below the window is not mounted");
+  await scroller.evaluate((element) => (element.scrollTop = element.scrollHeight));
+  await last.waitFor();
+  assert.equal(await onScreen(last), true, "scrolled to the end, the last card shows");
+
+  // Focus stays on a card while it is scrolled out of sight and back.
+  await scroller.evaluate((element) => (element.scrollTop = 0));
+  await first.getByRole("link").focus();
+  await scroller.evaluate((element) => (element.scrollTop = element.scrollHeight));
+  await last.waitFor();
+  assert.equal(await first.evaluate((card) => card.contains(document.activeElement)), true);
+  await scroller.evaluate((element) => (element.scrollTop = 0));
+
+  // From the card, the keyboard reaches its actions menu, opens and closes it.
+  const actions = first.getByRole("button", { name: "Document actions" });
+  const focused = (locator) => locator.evaluate((element) => element === document.activeElement);
+  await page.keyboard.press("Tab");
+  assert.equal(await focused(actions), true);
+  await page.keyboard.press("Enter");
+  const item = page.getByRole("menuitem", { name: "Edit title and author" });
+  await item.waitFor();
+  await page.keyboard.press("Escape");
+  await item.waitFor({ state: "detached" });
+  assert.equal(await focused(actions), true);
+
+  // A filter matching one card far down shows it first, under the bar.
+  await page.getByLabel("Filter documents").fill("shelf 57");
+  await page.getByTestId("filter-count").filter({ hasText: "1 of 60" }).waitFor();
+  const found = documentCard(page, "Shelf 57");
+  await found.waitFor();
+  assert.equal(await onScreen(found), true);
+  assert.equal(await page.getByTestId("document-card").count(), 1);
+  await clearLibrary(app);
+});
+
 test("a document's title and author are edited, its progress reset, and it is removed", async ({ page, app }) => {
   const [document] = await importDirectly(app, [newPdf("Editable Book (Some Person).pdf", { pages: 4 })]);
   await app.invoke("update_document_meta", { id: document.id, pageCount: 4 });
