@@ -10,7 +10,14 @@
 namespace stackmere::log {
 namespace {
 
-const char* level_name(Level level) { return level == Level::Info ? "INFO" : "ERROR"; }
+const char* level_name(Level level) {
+  switch (level) {
+    case Level::Info: return "INFO";
+    case Level::Warn: return "WARN";
+    case Level::Error: return "ERROR";
+  }
+  return "?";
+}
 
 Sink initial_sink() {
   const char* flag = std::getenv("STACKMERE_LOG");
@@ -41,6 +48,7 @@ void write(Level level, std::string_view target, std::string_view text) {
 }  // namespace
 
 void info(std::string_view target, std::string_view text) { write(Level::Info, target, text); }
+void warn(std::string_view target, std::string_view text) { write(Level::Warn, target, text); }
 void error(std::string_view target, std::string_view text) { write(Level::Error, target, text); }
 
 Sink set_sink(Sink sink) {

@@ -19,7 +19,7 @@
 
 namespace stackmere::log {
 
-enum class Level { Info, Error };
+enum class Level { Info, Warn, Error };
 
 struct Record {
   Level level;
@@ -31,6 +31,7 @@ using Sink = std::function<void(const Record&)>;
 
 // Writes one record to the current sink (none: dropped).
 void info(std::string_view target, std::string_view text);
+void warn(std::string_view target, std::string_view text);
 void error(std::string_view target, std::string_view text);
 
 // Replaces the sink (an empty function drops records) and returns the one it

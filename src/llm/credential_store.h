@@ -1,0 +1,98 @@
+// The per-user credential store that keeps the assistant's API keys out of
+// llm.json: read, write and delete one text entry by name. The program's
+// store is the desktop's Secret Service (libsecret, the user's default
+// keyring); tests use the in-memory store.
+//
+// Secrets never appear in an error text or a log record of this file: a
+// failure carries only the store's own message, which names no secret.
+//
+// What this file deliberately does not do: know which entries exist or what
+// they are for (settings.h names them), or cache anything.
+//
+// Threading: every store here may be called from any thread; each call is
+// synchronous and complete when it returns. The Secret Service store blocks
+// on D-Bus for the length of the call.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "lib/app_error.h"
+
+namespace stackmere::llm {
+
+class CredentialStore {
+ public:
+  virtual ~CredentialStore() = default;
+
+  // The text held under `name`; nullopt when there is no such entry. An `Io`
+  // error when the store cannot be reached or read.
+  virtual Result<std::optional<std::string>> read(const std::string& name) = 0;
+
+  // Creates or replaces the entry `name` with `secret`. On failure (`Io`,
+  // the store's message) the entry is as it was.
+  virtual Status write(const std::string& name, const std::string& secret) = 0;
+
+  // Deletes the entry `name`; an absent entry is no failure. On failure
+  // (`Io`) the entry is as it was.
+  virtual Status remove(const std::string& name) = 0;
+};
+
+// The desktop's Secret Service through libsecret. Entries are stored in the
+// default collection under the schema "com.stackmere.app.Credential" with the
+// one attribute "name"; the label is the name too, so a keyring manager shows
+// which entry is which.
+class SecretServiceStore final : public CredentialStore {
+ public:
+  Result<std::optional<std::string>> read(const std::string& name) override;
+  Status write(const std::string& name, const std::string& secret) override;
+  Status remove(const std::string& name) override;
+};
+
+// Entries in a map, for tests. Reads and writes can be made to fail the way a
+// locked or absent keyring does.
+class MemoryCredentialStore final : public CredentialStore {
+ public:
+  Result<std::optional<std::string>> read(const std::string& name) override;
+  Status write(const std::string& name, const std::string& secret) override;
+  Status remove(const std::string& name) override;
+
+  // Every later read fails with "the keyring is locked" while true.
+  void set_unreadable(bool unreadable);
+  // Every later write or delete of `name` fails with "the keyring refused the change".
+  void refuse_changes_to(const std::string& name);
+
+  // A copy of every entry, by name.
+  std::map<std::string, std::string> entries() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::string> entries_;
+  std::set<std::string> refused_;
+  bool unreadable_ = false;
+};
+
+// The store the program uses: the one installed by a live
+// ScopedCredentialStore, otherwise the process's SecretServiceStore. The
+// test binary installs a process-wide MemoryCredentialStore at start so no
+// test reaches the user's keyring by accident (src/testing).
+CredentialStore& process_credential_store();
+
+// Replaces the process store while alive (tests). Not nestable across
+// threads; install it before the calls it should serve start.
+class ScopedCredentialStore {
+ public:
+  explicit ScopedCredentialStore(CredentialStore& store);
+  ~ScopedCredentialStore();
+  ScopedCredentialStore(const ScopedCredentialStore&) = delete;
+  ScopedCredentialStore& operator=(const ScopedCredentialStore&) = delete;
+
+ private:
+  CredentialStore* previous_;
+};
+
+}  // namespace stackmere::llm
