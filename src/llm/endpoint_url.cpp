@@ -312,6 +312,8 @@ std::string encode_all(std::string_view s, EncodeSet set) {
   return out;
 }
 
+}  // namespace
+
 void append_form_encoded(std::string& out, std::string_view s) {
   for (char c : s) {
     auto b = static_cast<unsigned char>(c);
@@ -326,8 +328,6 @@ void append_form_encoded(std::string& out, std::string_view s) {
     }
   }
 }
-
-}  // namespace
 
 void ParsedUrl::append_query_pair(std::string_view key, std::string_view value) {
   std::string query = query_.value_or("");

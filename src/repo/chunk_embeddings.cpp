@@ -1,0 +1,122 @@
+// Implementation of the chunk vector store; see chunk_embeddings.h.
+#include "repo/chunk_embeddings.h"
+
+#include <bit>
+#include <cstring>
+
+#include "lib/unicode_text.h"
+#include "repo/column_reads.h"
+#include "repo/record_json.h"
+#include "repo/sql_placeholders.h"
+
+namespace stackmere::repo {
+
+Json embedding_coverage_to_json(const EmbeddingCoverage& coverage) {
+  Json out = Json::object();
+  append_field(out, "chunks", coverage.chunks);      // page contract
+  append_field(out, "embedded", coverage.embedded);  // page contract
+  return out;
+}
+
+std::string chunk_embedding_text(std::string_view title, const std::optional<std::string>& heading,
+                                 std::string_view text) {
+  std::string out(title);
+  const std::string trimmed = heading ? text::trim(*heading) : std::string();
+  if (!trimmed.empty()) out += " \u2014 " + trimmed;
+  out += "\n\n";
+  out += text;
+  return out;
+}
+
+std::vector<uint8_t> encode_vector(const std::vector<float>& vector) {
+  std::vector<uint8_t> out;
+  out.reserve(vector.size() * 4);
+  for (float component : vector) {
+    const uint32_t bits = std::bit_cast<uint32_t>(component);
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(bits >> shift));
+  }
+  return out;
+}
+
+std::vector<float> decode_vector(const uint8_t* data, size_t size) {
+  std::vector<float> out;
+  out.reserve(size / 4);
+  for (size_t i = 0; i + 4 <= size; i += 4) {
+    const uint32_t bits = uint32_t{data[i]} | uint32_t{data[i + 1]} << 8 | uint32_t{data[i + 2]} << 16 |
+                          uint32_t{data[i + 3]} << 24;
+    out.push_back(std::bit_cast<float>(bits));
+  }
+  return out;
+}
+
+Result<std::vector<PendingChunk>> pending_embedding_chunks(db::Connection& conn,
+                                                           const std::vector<std::string>& document_ids,
+                                                           const std::string& model, size_t limit) {
+  std::vector<PendingChunk> pending;
+  if (document_ids.empty() || limit == 0) return pending;
+  SM_TRY_ASSIGN(db::Statement stmt,
+                conn.prepare("SELECT c.id, d.title, c.heading, c.text\n"
+                             "FROM document_chunks c\n"
+                             "JOIN documents d ON d.id = c.document_id\n"
+                             "LEFT JOIN chunk_embeddings e ON e.chunk_id = c.id AND e.model = ?1\n"
+                             "WHERE c.document_id IN (" +
+                             joined_placeholders(3, document_ids.size()) +
+                             ") AND e.chunk_id IS NULL\n"
+                             "ORDER BY c.document_id, c.ord\n"
+                             "LIMIT ?2"));
+  stmt.bind(1, model).bind(2, static_cast<int64_t>(limit));
+  for (size_t i = 0; i < document_ids.size(); ++i) stmt.bind(static_cast<int>(i) + 3, document_ids[i]);
+  while (true) {
+    SM_TRY_ASSIGN(bool row, stmt.step());
+    if (!row) break;
+    PendingChunk chunk;
+    SM_TRY_ASSIGN(chunk.chunk_id, read_text(stmt, 0));
+    SM_TRY_ASSIGN(std::string title, read_text(stmt, 1));
+    SM_TRY_ASSIGN(std::optional<std::string> heading, read_opt_text(stmt, 2));
+    SM_TRY_ASSIGN(std::string text, read_text(stmt, 3));
+    chunk.embedding_text = chunk_embedding_text(title, heading, text);
+    pending.push_back(std::move(chunk));
+  }
+  return pending;
+}
+
+Status upsert_chunk_embeddings(db::Connection& conn, const std::string& model,
+                               const std::vector<std::pair<std::string, std::vector<float>>>& rows) {
+  SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
+  // Persisted: the columns of chunk_embeddings.
+  SM_TRY_ASSIGN(db::Statement insert,
+                conn.prepare("INSERT INTO chunk_embeddings (chunk_id, model, dims, vec) VALUES (?1, ?2, ?3, ?4)\n"
+                             "ON CONFLICT(chunk_id, model) DO UPDATE SET dims = ?3, vec = ?4"));
+  for (const auto& [chunk_id, vector] : rows) {
+    const std::vector<uint8_t> blob = encode_vector(vector);
+    insert.reset();
+    // An empty blob must still be a blob, not NULL: vec is NOT NULL.
+    static const uint8_t kNoBytes = 0;
+    SM_TRY(insert.bind(1, chunk_id)
+               .bind(2, model)
+               .bind(3, static_cast<int64_t>(vector.size()))
+               .bind_blob(4, blob.empty() ? &kNoBytes : blob.data(), blob.size())
+               .run());
+  }
+  return tx.commit();
+}
+
+Result<EmbeddingCoverage> embedding_counts(db::Connection& conn, const std::vector<std::string>& document_ids,
+                                           const std::string& model) {
+  EmbeddingCoverage coverage;
+  if (document_ids.empty()) return coverage;
+  SM_TRY_ASSIGN(db::Statement stmt,
+                conn.prepare("SELECT count(*), count(e.chunk_id)\n"
+                             "FROM document_chunks c\n"
+                             "LEFT JOIN chunk_embeddings e ON e.chunk_id = c.id AND e.model = ?1\n"
+                             "WHERE c.document_id IN (" +
+                             joined_placeholders(2, document_ids.size()) + ")"));
+  stmt.bind(1, model);
+  for (size_t i = 0; i < document_ids.size(); ++i) stmt.bind(static_cast<int>(i) + 2, document_ids[i]);
+  SM_TRY(stmt.step_row());
+  SM_TRY_ASSIGN(coverage.chunks, read_int(stmt, 0));
+  SM_TRY_ASSIGN(coverage.embedded, read_int(stmt, 1));
+  return coverage;
+}
+
+}  // namespace stackmere::repo

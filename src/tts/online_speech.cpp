@@ -1,0 +1,30 @@
+// The online read-aloud request and its reply.
+#include "tts/online_speech.h"
+
+#include <string>
+
+#include "lib/unicode_text.h"
+#include "translation/web_http_client.h"
+#include "tts/speech_request.h"
+
+namespace stackmere::tts {
+
+Result<std::vector<uint8_t>> synthesize_online_speech(std::string_view base_url, std::string_view text,
+                                                      std::string_view language) {
+  const std::string trimmed = text::trim(text);
+  SM_TRY(check_speech_request(trimmed, language));
+
+  translation::WebClientOptions options;
+  options.user_agent = std::string(kReadAloudUserAgent);
+  options.failure_kind = ErrorKind::Speech;
+  SM_TRY_ASSIGN(auto client, translation::build_web_http_client(options));
+  SM_TRY_ASSIGN(llm::ParsedUrl url, speech_url(base_url, trimmed, language));
+  SM_TRY_ASSIGN(translation::WebResponse response, client->send(translation::WebRequest{url, std::nullopt}));
+  if (response.status >= 400 && response.status <= 599) {
+    return AppError::speech(translation::failed_status_description(response.status, url));
+  }
+  if (response.body.empty()) return AppError::speech("empty audio response");
+  return std::vector<uint8_t>(response.body.begin(), response.body.end());
+}
+
+}  // namespace stackmere::tts
