@@ -25,30 +25,11 @@ if [ -z "${STACKMERE_WINDOW_ENV:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" "$@"
 fi
 
-work=$(mktemp -d /tmp/stackmere-window-bench-XXXXXX)
-driver_pid=""
-cleanup() {
-  if [ -n "$driver_pid" ]; then kill "$driver_pid" 2>/dev/null || true; wait "$driver_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-export XDG_DATA_HOME="$work/data"
-mkdir -p "$XDG_DATA_HOME"
-
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
-WebKitWebDriver --port="$port" >"$work/driver.log" 2>&1 &
-driver_pid=$!
-# The driver answers /status once it listens.
-for _ in $(seq 1 100); do
-  if curl -sf "http://127.0.0.1:$port/status" >/dev/null 2>&1; then break; fi
-  sleep 0.1
-done
+# shellcheck source=driver_env.sh
+source "$here/driver_env.sh"
+start_driver stackmere-window-bench
 
 status=0
 node "$here/window_bench.mjs" "http://127.0.0.1:$port" "$binary" "$calls" || status=$?
-if [ "$status" -ne 0 ]; then
-  echo "--- driver log ---"
-  tail -n 40 "$work/driver.log" || true
-fi
+if [ "$status" -ne 0 ]; then driver_log_tail; fi
 exit "$status"
