@@ -46,14 +46,21 @@ Result<std::optional<std::string>> opt_text_field(const Json& record, const char
   return std::optional<std::string>(it->get<std::string>());
 }
 
+// The scheduler's memory fields, which an outcome and a snapshot share.
+template <typename State>
+Status read_memory_fields(const Json& r, State& s) {
+  SM_TRY_ASSIGN(s.state, int_field(r, "state"));
+  SM_TRY_ASSIGN(s.due, int_field(r, "due"));
+  SM_TRY_ASSIGN(s.stability, number_field(r, "stability"));
+  SM_TRY_ASSIGN(s.difficulty, number_field(r, "difficulty"));
+  SM_TRY_ASSIGN(s.reps, int_field(r, "reps"));
+  SM_TRY_ASSIGN(s.lapses, int_field(r, "lapses"));
+  return {};
+}
+
 Result<repo::ReviewOutcome> read_outcome(const Json& r) {
   repo::ReviewOutcome o;
-  SM_TRY_ASSIGN(o.state, int_field(r, "state"));
-  SM_TRY_ASSIGN(o.due, int_field(r, "due"));
-  SM_TRY_ASSIGN(o.stability, number_field(r, "stability"));
-  SM_TRY_ASSIGN(o.difficulty, number_field(r, "difficulty"));
-  SM_TRY_ASSIGN(o.reps, int_field(r, "reps"));
-  SM_TRY_ASSIGN(o.lapses, int_field(r, "lapses"));
+  SM_TRY(read_memory_fields(r, o));
   SM_TRY_ASSIGN(o.rating, int_field(r, "rating"));
   SM_TRY_ASSIGN(o.elapsed_ms, opt_int_field(r, "elapsedMs"));
   SM_TRY_ASSIGN(o.fsrs_log, opt_text_field(r, "fsrsLog"));
@@ -62,12 +69,7 @@ Result<repo::ReviewOutcome> read_outcome(const Json& r) {
 
 Result<repo::ReviewSnapshot> read_snapshot(const Json& r) {
   repo::ReviewSnapshot s;
-  SM_TRY_ASSIGN(s.state, int_field(r, "state"));
-  SM_TRY_ASSIGN(s.due, int_field(r, "due"));
-  SM_TRY_ASSIGN(s.stability, number_field(r, "stability"));
-  SM_TRY_ASSIGN(s.difficulty, number_field(r, "difficulty"));
-  SM_TRY_ASSIGN(s.reps, int_field(r, "reps"));
-  SM_TRY_ASSIGN(s.lapses, int_field(r, "lapses"));
+  SM_TRY(read_memory_fields(r, s));
   SM_TRY_ASSIGN(s.last_review, opt_int_field(r, "lastReview"));
   return s;
 }
