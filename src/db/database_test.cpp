@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "db/migrations.h"
-#include "lib/log.h"
 
 namespace stackmere::db {
 namespace {

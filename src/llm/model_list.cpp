@@ -10,8 +10,8 @@
 #include <set>
 #include <unordered_set>
 
-#include "lib/log.h"
-#include "lib/unicode_text.h"
+#include "base/log.h"
+#include "base/unicode_text.h"
 
 namespace stackmere::llm {
 
@@ -280,7 +280,7 @@ void sort_models_by_id(std::vector<ModelInfo>& models) {
 
 Result<std::vector<ModelInfo>> list_provider_models(const ProviderEndpoint& endpoint,
                                                     std::optional<std::string_view> output_modality) {
-  SM_TRY_ASSIGN(ParsedUrl url, provider_endpoint_url(endpoint.base_url, "/models"));
+  SM_TRY_ASSIGN(http::ParsedUrl url, http::provider_endpoint_url(endpoint.base_url, "/models"));
   if (output_modality) url.append_query_pair("output_modalities", *output_modality);
   SM_TRY_ASSIGN(LlmClient client, build_llm_client(kModelListTimeout));
   ProviderRequest request = ProviderRequest::get(url);

@@ -30,7 +30,7 @@ bool is_valid_header_value(std::string_view value) {
 // libcurl reads only the lower-case http_proxy for plain http (so that a
 // CGI-set HTTP_PROXY cannot redirect traffic); a desktop program honours the
 // upper-case form too. NO_PROXY still applies to it.
-void apply_upper_case_http_proxy(CURL* curl, const ParsedUrl& url) {
+void apply_upper_case_http_proxy(CURL* curl, const http::ParsedUrl& url) {
   if (url.scheme() != "http") return;
   const char* lower = std::getenv("http_proxy");
   const char* upper = std::getenv("HTTP_PROXY");
@@ -132,7 +132,7 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // The one place that names a failed transfer's fault. A time-out counts as
 // a connection failure only while the connection (TLS included) was still
 // being made and the connect bound, not a shorter total bound, ran out.
-TransportFault classify_failure(CURLcode code, const Transfer& t, const ParsedUrl& url, const ClientOptions& options) {
+TransportFault classify_failure(CURLcode code, const Transfer& t, const http::ParsedUrl& url, const ClientOptions& options) {
   if (code == CURLE_TOO_MANY_REDIRECTS) return TransportFault::Redirect;
   if (t.head_complete) return TransportFault::Body;
   if (is_connect_phase_code(code)) return TransportFault::Connect;
@@ -161,13 +161,13 @@ LlmClient::LlmClient(LlmClient&&) noexcept = default;
 LlmClient& LlmClient::operator=(LlmClient&&) noexcept = default;
 LlmClient::~LlmClient() = default;
 
-ProviderRequest ProviderRequest::get(ParsedUrl url) {
+ProviderRequest ProviderRequest::get(http::ParsedUrl url) {
   ProviderRequest request;
   request.url = std::move(url);
   return request;
 }
 
-ProviderRequest ProviderRequest::post_json(ParsedUrl url, std::string body) {
+ProviderRequest ProviderRequest::post_json(http::ParsedUrl url, std::string body) {
   ProviderRequest request;
   request.method = HttpMethod::Post;
   request.url = std::move(url);

@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_error.h"
-#include "llm/endpoint_url.h"
+#include "base/app_error.h"
+#include "http/endpoint_url.h"
 #include "llm/provider_errors.h"
 
 namespace stackmere::llm {
@@ -57,12 +57,12 @@ enum class HttpMethod { Get, Post };
 // One request under construction.
 struct ProviderRequest {
   HttpMethod method = HttpMethod::Get;
-  ParsedUrl url;
+  http::ParsedUrl url;
   std::optional<std::string> json_body;  // sent as application/json (POST only)
   std::vector<HttpHeader> headers;
 
-  static ProviderRequest get(ParsedUrl url);
-  static ProviderRequest post_json(ParsedUrl url, std::string body);
+  static ProviderRequest get(http::ParsedUrl url);
+  static ProviderRequest post_json(http::ParsedUrl url, std::string body);
 };
 
 // Adds "Authorization: Bearer <key>" (sensitive) when the key is not empty,

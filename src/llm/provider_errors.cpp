@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace stackmere::llm {
 
@@ -126,7 +126,7 @@ bool is_local_host(std::string_view host) {
   return host == "localhost" || host == "127.0.0.1" || host == "0.0.0.0" || host == "[::1]";
 }
 
-std::string fault_description(TransportFault fault, const ParsedUrl& url) {
+std::string fault_description(TransportFault fault, const http::ParsedUrl& url) {
   std::string text;
   switch (fault) {
     case TransportFault::Builder: return "builder error";
@@ -139,7 +139,7 @@ std::string fault_description(TransportFault fault, const ParsedUrl& url) {
   return text + " for url (" + url.href() + ")";
 }
 
-AppError transport_error_message(TransportFault fault, const ParsedUrl& url) {
+AppError transport_error_message(TransportFault fault, const http::ParsedUrl& url) {
   if (fault == TransportFault::Connect) {
     return AppError::model(is_local_host(url.host())
                                ? "could not reach the model server — is Ollama or LM Studio running?"

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_error.h"
-#include "lib/json.h"
-#include "llm/endpoint_url.h"
+#include "base/app_error.h"
+#include "base/json.h"
+#include "http/endpoint_url.h"
 
 namespace stackmere::llm {
 
@@ -39,7 +39,7 @@ std::string provider_error_message(const Json& error);
 // status line. Failure: Model "provider refused the request: {detail}".
 Status check_response_status(long status, std::string_view body);
 
-// Whether `host` (as ParsedUrl::host() gives it) is this machine's own:
+// Whether `host` (as http::ParsedUrl::host() gives it) is this machine's own:
 // "localhost", "127.0.0.1", "0.0.0.0" or "[::1]".
 bool is_local_host(std::string_view host);
 
@@ -57,11 +57,11 @@ enum class TransportFault {
 // The client's own description of a fault: "builder error", "error sending
 // request", "request or response body error", "error decoding response body",
 // "error following redirect"; all but the first end with " for url ({url})".
-std::string fault_description(TransportFault fault, const ParsedUrl& url);
+std::string fault_description(TransportFault fault, const http::ParsedUrl& url);
 
 // The Model error of a transport failure of a request to `url`: for a
 // connection failure the local-server or provider text chosen by the host,
 // otherwise fault_description.
-AppError transport_error_message(TransportFault fault, const ParsedUrl& url);
+AppError transport_error_message(TransportFault fault, const http::ParsedUrl& url);
 
 }  // namespace stackmere::llm

@@ -65,7 +65,7 @@ TEST(ProviderTransport, ConnectionFailuresAreJudgedByHost) {
       {"http://localhost.localdomain/", remote}, {"https://api.example.org/v1", remote},
   };
   for (const auto& [base, expected] : cases) {
-    Result<ParsedUrl> url = provider_endpoint_url(base, "/models");
+    Result<http::ParsedUrl> url = http::provider_endpoint_url(base, "/models");
     ASSERT_TRUE(url.ok()) << base;
     AppError error = transport_error_message(TransportFault::Connect, *url);
     EXPECT_EQ(error.kind(), ErrorKind::Model);
@@ -74,7 +74,7 @@ TEST(ProviderTransport, ConnectionFailuresAreJudgedByHost) {
 }
 
 TEST(ProviderTransport, OtherFaultsNameTheClientAndTheUrl) {
-  Result<ParsedUrl> url = provider_endpoint_url("http://localhost:9/v1", "/models");
+  Result<http::ParsedUrl> url = http::provider_endpoint_url("http://localhost:9/v1", "/models");
   ASSERT_TRUE(url.ok());
   const std::pair<TransportFault, const char*> cases[] = {
       {TransportFault::Builder, "builder error"},

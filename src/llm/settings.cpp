@@ -20,7 +20,7 @@
 #include <set>
 #include <vector>
 
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace stackmere::llm {
 

@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 #include "repo/record_json.h"
 
 namespace stackmere::repo {

@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "lib/ids.h"
+#include "base/ids.h"
 
 namespace stackmere::repo {
 

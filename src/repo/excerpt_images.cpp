@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "lib/ids.h"
+#include "base/ids.h"
 
 namespace stackmere::repo {
 

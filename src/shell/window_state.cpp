@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace stackmere::shell {
 namespace {
