@@ -81,6 +81,7 @@ int run(int argc, char** argv) {
   shell_options.automation = options->automation;
   shell_options.open_states = open_app_states;
   shell_options.commands = command_table();
+  shell_options.data_dir = resolve_data_dir;
   return shell::run_window_app(*config, shell_options);
 }
 

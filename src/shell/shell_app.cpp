@@ -116,7 +116,7 @@ int ShellApp::run(char* program_name) {
 void ShellApp::activate() {
   if (window_created_) return on_second_instance();
 
-  Result<std::filesystem::path> dir = resolve_data_dir();
+  Result<std::filesystem::path> dir = options_.data_dir();
   if (dir.ok()) {
     data_dir_ = dir.value();
     bool held_elsewhere = false;

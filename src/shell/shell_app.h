@@ -13,11 +13,13 @@
 // Threading: call on the main thread; returns when the window has closed.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
 #include <variant>
 
+#include "base/app_error.h"
 #include "dispatch/command_spec.h"
 #include "dispatch/dispatcher.h"
 #include "shell/window_config.h"
@@ -30,6 +32,9 @@ struct ShellOptions {
   // Answers the states the commands share, or the failure's text.
   std::function<std::variant<AppStates, std::string>()> open_states;
   std::span<const CommandSpec> commands;  // the table the window serves; outlives the shell
+  // Where the application data lives (the window state and the instance lock
+  // are kept there); a failure leaves both out.
+  std::function<Result<std::filesystem::path>()> data_dir;
 };
 
 // Runs the window application; returns the process exit code (0 also for a
