@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/repeated_keys.h"
 #include "base/unicode_text.h"
 
 namespace stackmere::args {
@@ -46,77 +47,22 @@ struct Duplicates {
   }
 };
 
-// Follows the parser's events to see repeated keys, which the parsed value
-// itself no longer shows (the later value replaces the earlier one).
-class DuplicateTracker {
- public:
-  explicit DuplicateTracker(Duplicates& out) : out_(out) {}
-
-  bool on_event(Json::parse_event_t event, const Json& parsed) {
-    using E = Json::parse_event_t;
-    switch (event) {
-      case E::object_start: {
-        int64_t index = take_element_index();
-        Frame frame;
-        if (stack_.empty()) {
-          frame.where = Where::Top;
-        } else if (stack_.size() == 1 && !stack_[0].is_array) {
-          frame.where = Where::Record;
-          frame.record = {stack_[0].last_key, -1};
-        } else if (stack_.size() == 2 && !stack_[0].is_array && stack_[1].is_array) {
-          frame.where = Where::Record;
-          frame.record = {stack_[0].last_key, index};
-        }
-        stack_.push_back(std::move(frame));
-        break;
-      }
-      case E::array_start: {
-        take_element_index();
-        Frame frame;
-        frame.is_array = true;
-        stack_.push_back(std::move(frame));
-        break;
-      }
-      case E::object_end:
-      case E::array_end:
-        if (!stack_.empty()) stack_.pop_back();
-        break;
-      case E::key: {
-        if (stack_.empty() || !parsed.is_string()) break;
-        Frame& frame = stack_.back();
-        frame.last_key = parsed.get_ref<const std::string&>();
-        if (!frame.keys.insert(frame.last_key).second) {
-          if (frame.where == Where::Top) out_.top.insert(frame.last_key);
-          if (frame.where == Where::Record) out_.nested[frame.record].insert(frame.last_key);
-        }
-        break;
-      }
-      case E::value:
-        take_element_index();
-        break;
+// Sorts the parse's repeated keys into those of the argument object itself
+// and those of each record argument (or record-list element).
+Duplicates sort_repeats(const std::vector<RepeatedKey>& repeats) {
+  Duplicates out;
+  for (const RepeatedKey& repeat : repeats) {
+    const JsonPath& path = repeat.path;
+    if (path.empty()) {
+      out.top.insert(repeat.key);
+    } else if (path[0].index < 0 && path.size() == 1) {
+      out.nested[{path[0].key, -1}].insert(repeat.key);
+    } else if (path[0].index < 0 && path.size() == 2 && path[1].index >= 0) {
+      out.nested[{path[0].key, path[1].index}].insert(repeat.key);
     }
-    return true;  // keep everything; the reader decides what matters
   }
-
- private:
-  enum class Where { Elsewhere, Top, Record };
-  struct Frame {
-    bool is_array = false;
-    int64_t next_index = 0;  // arrays: index of the next element
-    Where where = Where::Elsewhere;
-    std::pair<std::string, int64_t> record;  // Where::Record: whose record this is
-    std::set<std::string> keys;              // objects: keys seen so far
-    std::string last_key;                    // objects: the key whose value is being parsed
-  };
-
-  int64_t take_element_index() {
-    if (stack_.empty() || !stack_.back().is_array) return -1;
-    return stack_.back().next_index++;
-  }
-
-  Duplicates& out_;
-  std::vector<Frame> stack_;
-};
+  return out;
+}
 
 std::string one_of(std::span<const char* const> names) {
   if (names.empty()) return "there are no variants";
@@ -461,11 +407,12 @@ ReadArgs read_args(std::string_view command, std::span<const ArgSpec> specs, std
   Json body = Json::object();
   Duplicates dups;
   if (!is_blank(args_json)) {
-    DuplicateTracker tracker(dups);
+    // The parsed value no longer shows repeated keys (the later value
+    // replaces the earlier one); the watch sees them while parsing.
+    RepeatedKeyWatch watch;
     try {
-      body = Json::parse(args_json, [&tracker](int, Json::parse_event_t event, Json& parsed) {
-        return tracker.on_event(event, parsed);
-      });
+      body = Json::parse(args_json, watch.callback());
+      dups = sort_repeats(watch.repeats());
     } catch (const Json::exception& e) {
       std::string what = e.what();
       if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)

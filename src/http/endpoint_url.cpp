@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/unicode_text.h"
+#include "http/form_encoding.h"
 
 namespace stackmere::http {
 
@@ -313,21 +314,6 @@ std::string encode_all(std::string_view s, EncodeSet set) {
 }
 
 }  // namespace
-
-void append_form_encoded(std::string& out, std::string_view s) {
-  for (char c : s) {
-    auto b = static_cast<unsigned char>(c);
-    if ((b < 0x80 && (std::isalnum(b) != 0)) || c == '*' || c == '-' || c == '.' || c == '_') {
-      out += c;
-    } else if (c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-    }
-  }
-}
 
 void ParsedUrl::append_query_pair(std::string_view key, std::string_view value) {
   std::string query = query_.value_or("");

@@ -48,11 +48,6 @@ class ParsedUrl {
   std::optional<std::string> fragment_;
 };
 
-// Appends `s` to `out` form-encoded (application/x-www-form-urlencoded):
-// ASCII letters, digits and "*-._" as they are, a space as "+", every other
-// byte as %XX in upper-case hex.
-void append_form_encoded(std::string& out, std::string_view s);
-
 // Parses `text` as an absolute URL. Failure: a Model error whose text is
 // "invalid provider URL: " and the parser's description ("empty host",
 // "invalid international domain name", "invalid port number", "invalid IPv4

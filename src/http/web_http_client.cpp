@@ -8,17 +8,12 @@
 #include <cstdlib>
 
 #include "http/endpoint_url.h"
-#include "llm/provider_client.h"
-#include "llm/provider_errors.h"
+#include "http/transfer_defaults.h"
+#include "http/transport_fault.h"
 
 namespace stackmere::http {
 
 namespace {
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 struct Transfer {
   long head_status = 0;
@@ -49,28 +44,22 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 // The one place that names a failed transfer.
-llm::TransportFault classify_failure(CURLcode code, const Transfer& t) {
-  if (code == CURLE_TOO_MANY_REDIRECTS) return llm::TransportFault::Redirect;
-  if (t.head_complete) return llm::TransportFault::Body;
-  if (llm::is_connect_phase_code(code)) return llm::TransportFault::Connect;
-  return llm::TransportFault::Send;
+TransportFault classify_failure(CURLcode code, const Transfer& t) {
+  if (code == CURLE_TOO_MANY_REDIRECTS) return TransportFault::Redirect;
+  if (t.head_complete) return TransportFault::Body;
+  if (is_connect_phase_code(code)) return TransportFault::Connect;
+  return TransportFault::Send;
 }
 
 CURL* make_handle(const WebClientOptions& options) {
   CURL* curl = curl_easy_init();
   if (curl == nullptr) return nullptr;
-  bool ok = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count())) ==
-                CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count())) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_USERAGENT, options.user_agent.c_str()) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kWebMaxRedirects) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK;
+  TransferDefaults defaults;
+  defaults.user_agent = options.user_agent;
+  defaults.connect_timeout = options.connect_timeout;
+  defaults.total_timeout = options.total_timeout;
+  defaults.max_redirects = kWebMaxRedirects;
+  bool ok = apply_transfer_defaults(curl, defaults);
   if (!ok) {
     curl_easy_cleanup(curl);
     return nullptr;
@@ -79,22 +68,6 @@ CURL* make_handle(const WebClientOptions& options) {
 }
 
 }  // namespace
-
-std::string form_encode(const std::vector<std::pair<std::string, std::string>>& pairs) {
-  std::string out;
-  for (const auto& [key, value] : pairs) {
-    if (!out.empty()) out += '&';
-    append_form_encoded(out, key);
-    out += '=';
-    append_form_encoded(out, value);
-  }
-  return out;
-}
-
-std::string failed_status_description(long status, const ParsedUrl& url) {
-  const char* side = status >= 500 ? "server error" : "client error";
-  return std::string("HTTP status ") + side + " (" + llm::status_line(status) + ") for url (" + url.href() + ")";
-}
 
 Result<std::unique_ptr<WebHttpClient>> build_web_http_client(const WebClientOptions& options) {
   init_curl_once();
@@ -166,7 +139,7 @@ Result<WebResponse> WebHttpClient::send(const WebRequest& request) {
 
   if (!ok) return AppError(options_.failure_kind, "builder error");
   if (code != CURLE_OK) {
-    return AppError(options_.failure_kind, llm::fault_description(classify_failure(code, t), request.url));
+    return AppError(options_.failure_kind, fault_description(classify_failure(code, t), request.url));
   }
   return WebResponse{status, std::move(t.body)};
 }

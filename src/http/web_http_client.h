@@ -26,6 +26,8 @@
 
 #include "base/app_error.h"
 #include "http/endpoint_url.h"
+#include "http/form_encoding.h"
+#include "http/transport_fault.h"
 
 namespace stackmere::http {
 
@@ -76,13 +78,5 @@ class WebHttpClient {
 
 // A new client. Failure: the options' kind with "builder error".
 Result<std::unique_ptr<WebHttpClient>> build_web_http_client(const WebClientOptions& options);
-
-// The client's text for a response whose status is from 400 to 599:
-// "HTTP status client error (404 Not Found) for url (...)", or "server
-// error" for 5xx.
-std::string failed_status_description(long status, const ParsedUrl& url);
-
-// Form encoding of ordered pairs (a space becomes "+"): "a=1&b=x+y".
-std::string form_encode(const std::vector<std::pair<std::string, std::string>>& pairs);
 
 }  // namespace stackmere::http

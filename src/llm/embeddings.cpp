@@ -121,7 +121,7 @@ Result<std::vector<std::vector<float>>> embed_texts(const EmbeddingRequestSettin
   const std::string kUnreadable = "unreadable embedding response: ";
   if (response.end == BodyEnd::Fault) return AppError::model(kUnreadable + response.fault);
   Json document = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-  if (document.is_discarded()) return AppError::model(kUnreadable + fault_description(TransportFault::Decode, url));
+  if (document.is_discarded()) return AppError::model(kUnreadable + http::fault_description(http::TransportFault::Decode, url));
   return parse_embeddings_response(document, texts.size());
 }
 

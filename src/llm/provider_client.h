@@ -71,11 +71,6 @@ struct ProviderRequest {
 // valid header value makes the send fail with "builder error".
 void decorate_provider_request(ProviderRequest& request, const ProviderEndpoint& endpoint);
 
-// Whether a libcurl result code (a CURLcode) means the connection was never
-// made (name lookup, connect, TLS handshake or certificate), so the failure
-// reads as a connection failure rather than a broken request.
-bool is_connect_phase_code(int curl_code);
-
 // Receives the body of a success response as it arrives; returns false to
 // stop reading (the request then ends without a fault).
 using BodySink = std::function<bool(std::string_view piece)>;

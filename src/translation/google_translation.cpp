@@ -77,7 +77,7 @@ Result<TranslationResult> translate_with_google(std::string_view base_url, std::
 
   Json value = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) {
-    return AppError::translation(llm::fault_description(llm::TransportFault::Decode, url));
+    return AppError::translation(http::fault_description(http::TransportFault::Decode, url));
   }
   SM_TRY_ASSIGN(TranslationResult result, parse_google_translation(value));
   cache.store(key, result);

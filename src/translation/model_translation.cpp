@@ -66,7 +66,7 @@ Result<llm::CompletionOutcome> raw_completion(const llm::ChatRequestSettings& se
   if (response.end == llm::BodyEnd::Fault) return AppError::model(response.fault);
 
   Json value = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return llm::transport_error_message(llm::TransportFault::Decode, url);
+  if (value.is_discarded()) return llm::transport_error_message(http::TransportFault::Decode, url);
   const Json* choices = value.is_object() && value.contains("choices") ? &value["choices"] : nullptr;
   if (choices == nullptr || !choices->is_array() || choices->empty()) {
     return AppError::model("the endpoint returned no completion");
