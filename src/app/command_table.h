@@ -31,8 +31,10 @@ std::span<const CommandSpec> command_table();
 const CommandSpec* find_command(std::string_view name);
 
 // The table as JSON for the page's contract check: one object per command
-// with name, kind, args (key, type, optional, record), injected, dbLock and
-// result, followed by the record schemas by name.
+// with name, kind, args (key, type, optional, record), injected, dbLock,
+// result (type, list) and description, followed by the record schemas by
+// name (key, type, presence, and the values of a variant). Written by
+// `stackmere --dump-command-table FILE`.
 Json command_table_json();
 
 }  // namespace stackmere

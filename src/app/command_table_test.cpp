@@ -1,12 +1,16 @@
 // The command table as a whole: the closed list of names, the split between
 // the command thread and the pool, the database-mutex promises, and the dump
-// the page's contract check reads (written when STACKMERE_DUMP_COMMANDS names
-// a file).
+// the page's contract check reads (`stackmere --dump-command-table FILE`).
 #include "app/command_table.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -64,13 +68,46 @@ TEST(CommandTable, Dump) {
   const Json& first = dump["commands"][0];
   EXPECT_EQ(first["name"], "add_card_link");
   EXPECT_EQ(first["args"][2].dump(), R"({"key":"label","type":"string","optional":true,"record":null})");
+  EXPECT_EQ(first["result"].dump(), R"({"list":false,"type":"null"})");
   EXPECT_TRUE(dump["records"].contains("ReviewOutcome"));
+}
 
-  if (const char* path = std::getenv("STACKMERE_DUMP_COMMANDS")) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << dump.dump(2) << "\n";
-    ASSERT_TRUE(out.good()) << "cannot write " << path;
+// Each reply is data the page can check: a scalar or one record name, never
+// a phrase.
+TEST(CommandTable, ResultsAreTypeNames) {
+  const std::set<std::string_view> scalars = {"null", "string", "boolean", "integer", "bytes"};
+  for (const CommandSpec& spec : command_table()) {
+    std::string_view type = spec.result.type;
+    bool record_name = !type.empty() && std::isupper(static_cast<unsigned char>(type[0])) &&
+                       std::all_of(type.begin(), type.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    EXPECT_TRUE(scalars.count(type) == 1 || record_name) << spec.name << ": " << type;
+    if (spec.result.list) {
+      EXPECT_TRUE(record_name) << spec.name << ": a list of " << type;
+    }
   }
+  const CommandSpec* list_cards = find_command("list_cards");
+  ASSERT_NE(list_cards, nullptr);
+  EXPECT_EQ(list_cards->result.type, "Card");
+  EXPECT_TRUE(list_cards->result.list);
+}
+
+// The program writes the same dump the table gives, and refuses a file it
+// cannot write without leaving anything behind.
+TEST(CommandTable, ProgramWritesTheDump) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dump-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "command_table.json";
+  std::string command = std::string(STACKMERE_BINARY) + " --dump-command-table '" + file.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(file, std::ios::binary);
+  Json written = Json::parse(in);
+  EXPECT_EQ(written, command_table_json());
+
+  std::string refused = std::string(STACKMERE_BINARY) + " --dump-command-table '" + (dir / "missing" / "t.json").string() +
+                        "' 2>/dev/null";
+  EXPECT_NE(std::system(refused.c_str()), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

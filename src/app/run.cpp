@@ -1,7 +1,8 @@
 // run(): the program's start-up. Reads the command line, builds the fixed
 // configuration on a short-lived thread with an 8 MiB stack (joined at
-// once), then runs either the window (the shell) or serve mode. Both run the
-// same setup hook before any command is served.
+// once), then runs either the window (the shell) or serve mode; or only
+// writes the command table for the page's contract check. Window and serve
+// mode run the same setup hook before any command is served.
 #include "app/run.h"
 
 #include <pthread.h>
@@ -16,6 +17,7 @@
 #include "app/command_table.h"
 #include "app/run_options.h"
 #include "app/startup.h"
+#include "base/file_writes.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/event_hub.h"
 #include "serve/serve_mode.h"
@@ -46,6 +48,17 @@ bool run_on_large_stack(const std::function<void()>& work) {
   return true;
 }
 
+// Writes the command table as JSON to `path` (whole or not at all).
+int dump_command_table(const std::string& path) {
+  Status written = write_file_atomically(path, command_table_json().dump(2) + "\n");
+  if (!written.ok()) {
+    std::fprintf(stderr, "stackmere: cannot write the command table to %s: %s\n", path.c_str(),
+                 written.error().message().c_str());
+    return 1;
+  }
+  return 0;
+}
+
 int run_serve(const RunOptions& options) {
   auto setup = open_app_states();
   if (auto* failure = std::get_if<std::string>(&setup)) {
@@ -69,6 +82,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "stackmere: %s\n", error.c_str());
     return 2;
   }
+  if (!options->dump_command_table.empty()) return dump_command_table(options->dump_command_table);
 
   std::optional<AppConfig> config;
   if (!run_on_large_stack([&config] { config = build_app_config(); })) {

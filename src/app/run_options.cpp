@@ -15,6 +15,18 @@ std::optional<RunOptions> parse_run_options(int argc, const char* const* argv, s
       options.serve = true;
     } else if (arg == "--automation") {
       options.automation = true;
+    } else if (arg == "--dump-command-table" || arg.starts_with("--dump-command-table=")) {
+      std::string_view value;
+      if (arg == "--dump-command-table") {
+        if (i + 1 < argc) value = argv[++i];
+      } else {
+        value = arg.substr(std::string_view("--dump-command-table=").size());
+      }
+      if (value.empty()) {
+        error = "--dump-command-table needs the file to write";
+        return std::nullopt;
+      }
+      options.dump_command_table = std::string(value);
     } else if (arg == "--port" || arg.starts_with("--port=")) {
       std::string_view value;
       if (arg == "--port") {
@@ -35,9 +47,14 @@ std::optional<RunOptions> parse_run_options(int argc, const char* const* argv, s
       options.port = static_cast<uint16_t>(port);
       port_given = true;
     } else {
-      error = "unknown argument \"" + std::string(arg) + "\" (use --serve [--port N] or --automation)";
+      error = "unknown argument \"" + std::string(arg) +
+              "\" (use --serve [--port N], --automation or --dump-command-table FILE)";
       return std::nullopt;
     }
+  }
+  if (!options.dump_command_table.empty() && (options.serve || options.automation)) {
+    error = "--dump-command-table is used alone";
+    return std::nullopt;
   }
   if (port_given && !options.serve) {
     error = "--port is only for --serve";

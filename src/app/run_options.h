@@ -1,5 +1,6 @@
 // The program's command line: window mode (default), `--automation` (let
-// WebDriver drive the window), or serve mode `--serve [--port N]`.
+// WebDriver drive the window), serve mode `--serve [--port N]`, or
+// `--dump-command-table FILE` (write the command table as JSON and end).
 //
 // Threading: pure function, any thread.
 #pragma once
@@ -14,10 +15,12 @@ struct RunOptions {
   bool serve = false;
   uint16_t port = 0;  // serve mode; 0 = any free port
   bool automation = false;
+  std::string dump_command_table;  // the file to write the table to; empty: run normally
 };
 
-// Reads argv[1..]. An unknown flag, a missing or bad port, or --port
-// without --serve gives nullopt and sets `error` to a one-line message.
+// Reads argv[1..]. An unknown flag, a missing or bad port, --port without
+// --serve, or --dump-command-table without a file or together with another
+// flag gives nullopt and sets `error` to a one-line message.
 std::optional<RunOptions> parse_run_options(int argc, const char* const* argv, std::string& error);
 
 }  // namespace stackmere

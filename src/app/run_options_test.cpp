@@ -15,6 +15,7 @@ TEST(RunOptions, ReadsEachModeAndRejectsTheRest) {
     bool serve;
     uint16_t port;
     bool automation;
+    std::string dump = {};
   };
   const Case cases[] = {
       {{}, true, false, 0, false},
@@ -28,6 +29,12 @@ TEST(RunOptions, ReadsEachModeAndRejectsTheRest) {
       {{"--serve", "--port", "80x"}, false, false, 0, false},
       {{"--port", "80"}, false, false, 0, false},
       {{"--verbose"}, false, false, 0, false},
+      {{"--dump-command-table", "/tmp/t.json"}, true, false, 0, false, "/tmp/t.json"},
+      {{"--dump-command-table=t.json"}, true, false, 0, false, "t.json"},
+      {{"--dump-command-table"}, false, false, 0, false},
+      {{"--dump-command-table="}, false, false, 0, false},
+      {{"--serve", "--dump-command-table", "t.json"}, false, false, 0, false},
+      {{"--dump-command-table", "t.json", "--automation"}, false, false, 0, false},
   };
   for (const Case& c : cases) {
     std::vector<const char*> argv = {"stackmere"};
@@ -42,6 +49,7 @@ TEST(RunOptions, ReadsEachModeAndRejectsTheRest) {
     EXPECT_EQ(options->serve, c.serve);
     EXPECT_EQ(options->port, c.port);
     EXPECT_EQ(options->automation, c.automation);
+    EXPECT_EQ(options->dump_command_table, c.dump);
   }
 }
 

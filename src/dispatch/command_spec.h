@@ -39,6 +39,16 @@ enum InjectedState : unsigned {
   kInjectLlm = 4,     // LlmState
 };
 
+// A command's reply as the page reads it (page contract).
+struct ResultSpec {
+  // "null", "string", "boolean", "integer", "bytes" (a byte reply) or the
+  // name of the page's record type, such as "Card".
+  std::string_view type;
+  bool list = false;  // a JSON array of `type`
+
+  constexpr ResultSpec(const char* type, bool list = false) : type(type), list(list) {}  // NOLINT
+};
+
 struct CommandSpec {
   std::string_view name;  // snake_case, matched exactly (page contract)
   CommandKind kind;
@@ -46,7 +56,7 @@ struct CommandSpec {
   unsigned injected;                // InjectedState bits
   DbLock db_lock;
   CommandBody body;
-  std::string_view result;       // the reply's shape, e.g. "list of Card", "null", "bytes"
+  ResultSpec result;             // e.g. {"Card", true} for a list of cards, "null", "bytes"
   std::string_view description;  // one line
 };
 
