@@ -35,8 +35,8 @@ invoke("health_check").then(
 }  // namespace
 
 std::optional<FallbackFile> fallback_page_file(std::string_view path) {
-  if (path == "index.html") return FallbackFile{kIndexHtml, "text/html"};
-  if (path == "fallback.js") return FallbackFile{kFallbackJs, "text/javascript"};
+  if (path == "index.html") return FallbackFile{kIndexHtml, "text/html; charset=utf-8"};
+  if (path == "fallback.js") return FallbackFile{kFallbackJs, "text/javascript; charset=utf-8"};
   return std::nullopt;
 }
 

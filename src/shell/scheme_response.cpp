@@ -11,14 +11,11 @@ void finish_scheme_request(WebKitURISchemeRequest* request, int status, std::str
                                          : g_memory_input_stream_new();
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
-  // WebKit takes this as the bare MIME type: with parameters attached
-  // ("text/css; charset=utf-8") it loads a style sheet but never applies it.
-  // Page files are UTF-8, which is what WebKit assumes for scripts and styles.
-  std::string type(content_type.substr(0, content_type.find(';')));
-  while (!type.empty() && type.back() == ' ') type.pop_back();
-  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  // The header list is what WebKit reads the type from; the bare type is only
+  // its fallback and is cut from the same value, so the two never disagree.
+  webkit_uri_scheme_response_set_content_type(response, bare_mime_type(content_type).c_str());
   SoupMessageHeaders* soup_headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : headers) {
+  for (const auto& [name, value] : response_headers(content_type, headers)) {
     soup_message_headers_append(soup_headers, name.c_str(), value.c_str());
   }
   webkit_uri_scheme_response_set_http_headers(response, soup_headers);  // takes ownership

@@ -8,17 +8,15 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+
+#include "shell/scheme_headers.h"
 
 namespace stackmere::shell {
 
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
-
-// Finishes `request` with `status`, `content_type` and `headers`; `body`
-// (may be null for an empty body, reference taken) of `length` bytes.
+// Finishes `request` with `status`, `content_type` (as WebKit's bare type and
+// as the "Content-Type" header) and `headers`; `body` (may be null for an
+// empty body, reference taken) of `length` bytes.
 void finish_scheme_request(WebKitURISchemeRequest* request, int status, std::string_view content_type,
                            const HeaderList& headers, GInputStream* body, int64_t length);
 
