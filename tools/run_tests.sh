@@ -2,7 +2,7 @@
 # Runs every test suite against an existing build: the C++ tests (ctest), the
 # page's logic tests (Vitest), the browser suite (Playwright driving Debian's
 # Chromium against `stackmere --serve`) and the real-window suite (WebKit
-# under Xvfb). Starts a display, a D-Bus session and a keyring when missing.
+# under Xvfb). Provides its own display, D-Bus session and keyring.
 #
 # Usage: tools/run_tests.sh [build-dir]
 set -euo pipefail
@@ -10,18 +10,20 @@ set -euo pipefail
 build=$(realpath "${1:-build}")
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-# Re-run inside a display, a session bus and an unlocked keyring when absent.
+# Every suite runs apart from the user's desktop: always under its own Xvfb
+# display and private session bus (even when DISPLAY is set), with a keyring
+# daemon whose home, data and socket folders live in a temporary folder that
+# is removed afterwards, so no test reads or writes the user's keyrings.
 if [ -z "${STACKMERE_TEST_ENV:-}" ]; then
   export STACKMERE_TEST_ENV=1
-  wrap=()
-  if [ -z "${DISPLAY:-}" ]; then wrap+=(xvfb-run -a -s "-screen 0 1920x1080x24"); fi
-  if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then wrap+=(dbus-run-session --); fi
-  exec "${wrap[@]}" "$0" "$@"
+  unset DBUS_SESSION_BUS_ADDRESS
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" "$@"
 fi
-if command -v gnome-keyring-daemon >/dev/null; then
-  eval "$(printf '\n' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
-  export GNOME_KEYRING_CONTROL
-fi
+
+# shellcheck source=private_keyring.sh
+source "$root/tools/private_keyring.sh"
+trap stop_private_keyring EXIT
+start_private_keyring
 
 export STACKMERE_BINARY="$build/stackmere"
 failed=()

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <unistd.h>
 
 namespace stackmere::llm {
@@ -47,9 +49,18 @@ TEST(CredentialStore, ScopedStoreReplacesTheProcessStoreWhileAlive) {
 TEST(CredentialStore, SecretServiceRoundTrip) {
   SecretServiceStore store;
   const std::string name = "com.stackmere.app/llm-api-key/test-probe-" + std::to_string(::getpid());
+  // The test runner starts a private keyring and says so; there a missing
+  // or locked keyring is a failure, not a reason to skip.
+  const bool keyring_expected = std::getenv("STACKMERE_TEST_KEYRING") != nullptr;
   auto probe = store.read(name);
-  if (!probe.ok()) GTEST_SKIP() << "no Secret Service reachable: " << probe.error().message();
-  if (!store.write(name, "probe").ok()) GTEST_SKIP() << "the keyring is locked or refuses new entries";
+  if (!probe.ok()) {
+    if (keyring_expected) FAIL() << "the private keyring is not reachable: " << probe.error().message();
+    GTEST_SKIP() << "no Secret Service reachable: " << probe.error().message();
+  }
+  if (!store.write(name, "probe").ok()) {
+    if (keyring_expected) FAIL() << "the private keyring refuses new entries";
+    GTEST_SKIP() << "the keyring is locked or refuses new entries";
+  }
   round_trip(store, name);
 }
 
