@@ -1,5 +1,8 @@
 // One cover image from the data folders, with the placeholder shown when
-// there is none or it fails to load.
+// there is none or it fails to load. Decoded with the frame that shows it:
+// WebKitGTK paints an asynchronously decoded image only at a later
+// rendering update, which on machines that render few frames (no GPU render
+// node) leaves the cover blank.
 import { useState, type ReactNode } from "react";
 import { convertFileSrc } from "../ipc";
 import { cn } from "../ui/cn";
@@ -14,7 +17,6 @@ export function Cover({ path, placeholder, className }: { path: string | null; p
           src={convertFileSrc(path)}
           alt=""
           loading="lazy"
-          decoding="async"
           draggable={false}
           onError={() => setFailed(path)}
           className="size-full object-cover"

@@ -6,6 +6,7 @@ import { AlertDialog as AlertPrimitive, Dialog as DialogPrimitive } from "radix-
 import { X } from "lucide-react";
 import { buttonClasses, type ButtonVariant } from "./button";
 import { cn } from "./cn";
+import { finishEntryAnimation } from "./entry_animation";
 
 const OVERLAY = "fixed inset-0 z-50 bg-black/35 backdrop-blur-[1px] data-[state=open]:animate-[sm-fade-in_120ms_ease-out]";
 const SURFACE =
@@ -35,7 +36,7 @@ export const DialogClose = (props: ComponentProps<typeof DialogPrimitive.Close>)
 );
 
 export function DialogOverlay({ className, ...props }: ComponentProps<typeof DialogPrimitive.Overlay>) {
-  return <DialogPrimitive.Overlay data-slot="dialog-overlay" className={cn(OVERLAY, className)} {...props} />;
+  return <DialogPrimitive.Overlay data-slot="dialog-overlay" ref={finishEntryAnimation} className={cn(OVERLAY, className)} {...props} />;
 }
 
 export function DialogContent({
@@ -49,7 +50,12 @@ export function DialogContent({
   return (
     <DialogPrimitive.Portal data-slot="dialog-portal">
       <DialogOverlay />
-      <DialogPrimitive.Content data-slot="dialog-content" className={contentClasses(placement, width, className)} {...props}>
+      <DialogPrimitive.Content
+        data-slot="dialog-content"
+        ref={finishEntryAnimation}
+        className={contentClasses(placement, width, className)}
+        {...props}
+      >
         {children}
         {showClose && (
           <DialogPrimitive.Close
@@ -97,8 +103,13 @@ export function AlertDialogContent({
 }: ComponentProps<typeof AlertPrimitive.Content> & { width?: DialogWidth }) {
   return (
     <AlertPrimitive.Portal data-slot="alert-dialog-portal">
-      <AlertPrimitive.Overlay data-slot="alert-dialog-overlay" className={OVERLAY} />
-      <AlertPrimitive.Content data-slot="alert-dialog-content" className={contentClasses("centred", width, className)} {...props} />
+      <AlertPrimitive.Overlay data-slot="alert-dialog-overlay" ref={finishEntryAnimation} className={OVERLAY} />
+      <AlertPrimitive.Content
+        data-slot="alert-dialog-content"
+        ref={finishEntryAnimation}
+        className={contentClasses("centred", width, className)}
+        {...props}
+      />
     </AlertPrimitive.Portal>
   );
 }

@@ -5,6 +5,7 @@ import type { ComponentProps } from "react";
 import { DropdownMenu as MenuPrimitive, Popover as PopoverPrimitive, Tooltip as TooltipPrimitive } from "radix-ui";
 import { Check, ChevronRight, Circle } from "lucide-react";
 import { cn } from "./cn";
+import { finishEntryAnimation } from "./entry_animation";
 
 const FLOATING =
   "z-50 rounded-lg border border-border bg-popover text-popover-foreground shadow-lg outline-none " +
@@ -29,7 +30,7 @@ export const DropdownMenuRadioGroup = (props: ComponentProps<typeof MenuPrimitiv
 export function DropdownMenuContent({ className, sideOffset = 4, ...props }: ComponentProps<typeof MenuPrimitive.Content>) {
   return (
     <MenuPrimitive.Portal>
-      <MenuPrimitive.Content data-slot="dropdown-menu-content" sideOffset={sideOffset} className={cn(FLOATING, "min-w-40 p-1", className)} {...props} />
+      <MenuPrimitive.Content data-slot="dropdown-menu-content" ref={finishEntryAnimation} sideOffset={sideOffset} className={cn(FLOATING, "min-w-40 p-1", className)} {...props} />
     </MenuPrimitive.Portal>
   );
 }
@@ -99,7 +100,7 @@ export function DropdownMenuSubTrigger({ className, children, ...props }: Compon
 export function DropdownMenuSubContent({ className, ...props }: ComponentProps<typeof MenuPrimitive.SubContent>) {
   return (
     <MenuPrimitive.Portal>
-      <MenuPrimitive.SubContent data-slot="dropdown-menu-sub-content" className={cn(FLOATING, "min-w-36 p-1", className)} {...props} />
+      <MenuPrimitive.SubContent data-slot="dropdown-menu-sub-content" ref={finishEntryAnimation} className={cn(FLOATING, "min-w-36 p-1", className)} {...props} />
     </MenuPrimitive.Portal>
   );
 }
@@ -116,6 +117,7 @@ export function PopoverContent({ className, align = "center", sideOffset = 6, ..
   return (
     <PopoverPrimitive.Portal>
       <PopoverPrimitive.Content
+        ref={finishEntryAnimation}
         data-slot="popover-content"
         align={align}
         sideOffset={sideOffset}
@@ -139,6 +141,7 @@ export function TooltipContent({ className, sideOffset = 6, ...props }: Componen
   return (
     <TooltipPrimitive.Portal>
       <TooltipPrimitive.Content
+        ref={finishEntryAnimation}
         data-slot="tooltip-content"
         sideOffset={sideOffset}
         className={cn(
