@@ -1,19 +1,24 @@
 // The real-window checks: drives the built program through WebKitWebDriver's
 // HTTP API (plain fetch, no WebDriver library) and checks what a user would
-// see. Run by run.sh, which provides the display, the session bus, the
-// driver and a fresh data directory.
+// see, and how it looks next to Chromium (look.mjs: add a screen there with
+// one entry). Run by run.sh, which provides the display, the session bus,
+// the keyring, the driver and a fresh data directory.
 //
 // Usage: node window_test.mjs <driver-url> <binary> <data-home>
 import { spawn, execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
+import { fileURLToPath } from "node:url";
 
 import { webDriver } from "./driver.mjs";
 import { dropFiles } from "./file_drag.mjs";
+import { checkLook } from "./look.mjs";
 import { pdfBytes } from "../../web/tests/browser/library_fixtures.mjs";
 
 const [driverUrl, binary, dataHome] = process.argv.slice(2);
 const dataDir = path.join(dataHome, "com.stackmere.app");
+// The page's build, which the program carries inside itself.
+const pageDir = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "web", "dist");
 const results = [];
 
 function check(name, ok, detail = "") {
@@ -76,7 +81,8 @@ async function fetchFromPage(session, url, headers = {}) {
     session,
     `const [url, headers, done] = arguments;
      fetch(url, { headers }).then(
-       async (r) => done({ status: r.status, body: await r.text(), range: r.headers.get("content-range") }),
+       async (r) => done({ status: r.status, body: await r.text(), range: r.headers.get("content-range"),
+                           type: r.headers.get("content-type") }),
        (e) => done({ error: String(e) }));`,
     [url, headers],
   );
@@ -110,6 +116,8 @@ async function main() {
     });
     check("byte range is served", part.status === 206 && part.body === "234" && part.range === "bytes 2-4/10",
       JSON.stringify(part));
+
+    await checkContentTypes(session);
 
     const evalBlocked = await run(session, `try { return eval("1 + 1") === 2 ? "ran" : "?"; } catch (e) { return "blocked"; }`);
     check("page policy forbids eval", evalBlocked === "blocked", evalBlocked);
@@ -165,10 +173,38 @@ async function main() {
     check("local storage survives a restart", kept === "kept", String(kept));
     const rect = await wd("GET", `/session/${session}/window/rect`);
     check("window size is restored", rect.width === 1000 && rect.height === 700, `${rect.width}×${rect.height}`);
+
+    await wd("POST", `/session/${session}/window/rect`, { width: 1280, height: 800 });
+    await checkLook({ driver, session, binary, dataHome, workDir: path.join(dataHome, ".."), check });
   } finally {
     await endSession(session);
   }
   await programEnded();
+}
+
+// Every kind of file the page is built from, and the asset scheme's answers,
+// reach the page with a Content-Type whose bare type is the expected one.
+async function checkContentTypes(session) {
+  const built = readdirSync(path.join(pageDir, "assets"));
+  const builtFile = (pattern) => "/assets/" + built.find((name) => pattern.test(name));
+  const cases = [
+    ["page", "/library", "text/html"],
+    ["style sheet", builtFile(/\.css$/), "text/css"],
+    ["module script", builtFile(/^index-.*\.js$/), "text/javascript"],
+    ["worker", builtFile(/\.mjs$/), "text/javascript"],
+    ["wasm", builtFile(/\.wasm$/), "application/wasm"],
+    ["font", builtFile(/\.woff2$/), "font/woff2"],
+    ["CMap", builtFile(/\.bcmap$/), "application/octet-stream"],
+    ["icon", "/favicon.svg", "image/svg+xml"],
+    ["missing page file", "/assets/no-such-file.js", "text/plain"],
+    ["stored document", assetUrl(path.join(dataDir, "documents", "sample.txt")), "text/plain"],
+    ["refused asset", assetUrl(path.join(dataDir, "stackmere.db")), "text/plain"],
+  ];
+  for (const [what, url, expected] of cases) {
+    const answer = await fetchFromPage(session, url);
+    const bare = String(answer.type ?? "").split(";")[0].trim();
+    check(`${what} is served with its Content-Type`, bare === expected, `${url}: ${answer.status} ${answer.type}`);
+  }
 }
 
 // A PDF dropped from another program onto the empty library is imported
@@ -228,7 +264,7 @@ async function programEnded() {
 try {
   await main();
 } catch (error) {
-  check("suite ran to the end", false, String(error));
+  check("suite ran to the end", false, String(error?.stack ?? error));
 }
 const failed = results.filter((r) => !r.ok).length;
 console.log(`${results.length - failed} passed, ${failed} failed`);

@@ -27,10 +27,15 @@ export function registeredTests() {
 const STARTUP_GUARD_MS = 60_000;
 const SERVING_LINE = /^serving (http:\/\/127\.0\.0\.1:\d+\/) token=(\S+)\s*$/;
 
-/** Starts the backend in serve mode on a fresh XDG data home and resolves once
- * it prints the line with its address and token. */
-export async function startBackend(binary) {
-  const dataHome = mkdtempSync(join(tmpdir(), "stackmere-browser-data-"));
+/** Starts the backend in serve mode and resolves once it prints the line with
+ * its address and token. Its XDG data home is a fresh one, removed again by
+ * stop(), unless `dataHome` names one the caller owns (the window suite
+ * shares the window's, so both show the same library). */
+export async function startBackend(binary, { dataHome: sharedHome } = {}) {
+  const dataHome = sharedHome ?? mkdtempSync(join(tmpdir(), "stackmere-browser-data-"));
+  const removeData = () => {
+    if (sharedHome === undefined) rmSync(dataHome, { recursive: true, force: true });
+  };
   const child = spawn(binary, ["--serve"], {
     env: { ...process.env, XDG_DATA_HOME: dataHome },
     stdio: ["ignore", "pipe", "inherit"],
@@ -45,7 +50,7 @@ export async function startBackend(binary) {
     }, STARTUP_GUARD_MS);
     const fail = (why) => {
       clearTimeout(stuck);
-      rmSync(dataHome, { recursive: true, force: true });
+      removeData();
       reject(new Error(`${binary} --serve ${why}`));
     };
     child.once("error", (error) => fail(`could not start: ${error.message}`));
@@ -59,14 +64,14 @@ export async function startBackend(binary) {
     });
   });
   child.removeAllListeners("exit");
-  return new Backend(child, dataHome, serving.url, serving.token);
+  return new Backend(child, removeData, serving.url, serving.token);
 }
 
 /** The running backend and the helpers tests use to drive it. */
 class Backend {
-  constructor(child, dataHome, url, token) {
+  constructor(child, removeData, url, token) {
     this.child = child;
-    this.dataHome = dataHome;
+    this.removeData = removeData;
     /** "http://127.0.0.1:PORT/" */
     this.url = url;
     this.token = token;
@@ -116,7 +121,7 @@ class Backend {
       this.child.kill("SIGTERM");
       await exited;
     }
-    rmSync(this.dataHome, { recursive: true, force: true });
+    this.removeData();
   }
 }
 
@@ -132,9 +137,16 @@ const CHROMIUM_ARGS = [
 ];
 
 /** Launches Debian's Chromium. Playwright gives every launch a fresh
- * temporary profile (user-data-dir) and removes it on close. */
-export async function launchBrowser(executablePath) {
-  const browser = await chromium.launch({ executablePath, headless: true, args: CHROMIUM_ARGS });
+ * temporary profile (user-data-dir) and removes it on close. Headless
+ * Chromium hides scroll bars unless `scrollbars` is set (the window suite
+ * compares its look with a window that shows them). */
+export async function launchBrowser(executablePath, { scrollbars = false } = {}) {
+  const browser = await chromium.launch({
+    executablePath,
+    headless: true,
+    args: CHROMIUM_ARGS,
+    ignoreDefaultArgs: scrollbars ? ["--hide-scrollbars"] : [],
+  });
   return { browser, close: () => browser.close() };
 }
 

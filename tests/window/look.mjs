@@ -1,0 +1,274 @@
+// The window's look held against Chromium's. Each screen of LOOK_SCREENS is
+// opened in the real window and, through `stackmere --serve` on the same
+// data directory, in Chromium at the window's viewport size; then
+//   - every style sheet of the window's page must have rules applied,
+//   - a few computed tokens (body background and text colour, font family,
+//     navigation rail width, a primary button's background) must be equal,
+//   - the two screenshots must match: both are blurred by BLUR_SIGMA pixels
+//     (fonts antialias differently in the two engines; layout must not
+//     differ), and at most MAX_DIFFERING_SHARE of the pixels may differ by
+//     more than PIXEL_FUZZ of the colour range.
+// The screenshots of a screen that fails, with a diff image, stay in
+// ARTEFACT_DIR; a screen that passes leaves nothing behind (unless
+// STACKMERE_KEEP_LOOK is set, for looking at them by hand).
+//
+// To add a screen, append one entry to LOOK_SCREENS:
+//   { name, route, setUp?, open?, ready }
+// `name` names its artefacts; `route` is the page path opened in both;
+// `setUp(ctx)` (optional) makes the data it needs before the route opens,
+// through ctx.app (the serve-mode backend: invoke, answerDialogs) and
+// ctx.chromium / ctx.window (the two surfaces below); `open(surface)`
+// (optional) acts on the opened route in each engine, e.g. presses a
+// shortcut; `ready` is the source of a page function that answers true once
+// the screen shows what is to be compared. Entries run in order and share
+// the data directory, so an entry sees what earlier ones made.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readdirSync, rmdirSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+import { launchBrowser, startBackend } from "../../web/tests/browser/harness.mjs";
+import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures.mjs";
+
+export const ARTEFACT_DIR = path.join(tmpdir(), "stackmere-window-look");
+export const BLUR_SIGMA = 2.5;
+export const PIXEL_FUZZ = "20%";
+export const MAX_DIFFERING_SHARE = 0.003;
+
+const PAGE_ORIGIN = "stackmere://app";
+
+async function clearLibrary(app) {
+  for (const document of await app.invoke("list_documents")) await app.invoke("remove_document", { id: document.id });
+  for (const notebook of await app.invoke("list_notebooks")) await app.invoke("delete_notebook", { id: notebook.id });
+}
+
+const libraryShows = (count) => `() => {
+  if (!document.querySelector("h1")?.textContent.includes("Library")) return false;
+  const covers = [...document.querySelectorAll('[data-testid="document-card"] img')];
+  return document.querySelectorAll('[data-testid="document-card"]').length === ${count} &&
+    covers.length === ${count} && covers.every((img) => img.complete && img.naturalWidth > 0);
+}`;
+
+// Two PDFs imported the way a user does it, through the picker of the page
+// in Chromium, so their covers are rendered by the page's own import flow.
+async function importTwoDocuments({ app, chromium, workDir }) {
+  const folder = path.join(workDir, "look-fixtures");
+  mkdirSync(folder, { recursive: true });
+  const files = [
+    writeFixture(folder, "Meditations.pdf", pdfBytes({ text: "What we do now echoes", pages: 3 })),
+    writeFixture(folder, "The Art of Memory.pdf", pdfBytes({ text: "Places and images", pages: 2 })),
+  ];
+  await chromium.goto("/library");
+  await chromium.page.getByRole("heading", { name: "Library", exact: true }).waitFor();
+  await app.answerDialogs(files);
+  await chromium.page.getByRole("button", { name: /^Import/ }).first().click();
+  // The covers are rendered in the background; a reload would cut that
+  // short, so the page is left to finish, and reaches the library by its
+  // own link when the import opened a notebook.
+  const openedNotebook = `() => location.pathname.startsWith("/notebook/")`;
+  await chromium.waitUntil(`() => (${openedNotebook})() || (${libraryShows(2)})()`);
+  if (await chromium.evaluate(openedNotebook)) {
+    await chromium.page.locator('nav[aria-label="Main"] a[href="/library"]').click();
+    await chromium.waitUntil(libraryShows(2));
+  }
+}
+
+export const LOOK_SCREENS = [
+  {
+    name: "library-empty",
+    route: "/library",
+    setUp: ({ app }) => clearLibrary(app),
+    ready: `() => document.body.innerText.includes("Library") && !!document.querySelector('[data-slot="button"]')`,
+  },
+  { name: "library-two-documents", route: "/library", setUp: importTwoDocuments, ready: libraryShows(2) },
+  {
+    name: "palette-over-library",
+    route: "/library",
+    open: (surface) => surface.pressControl("k"),
+    // Settled means its opening animation has run to its end.
+    ready: `() => {
+      const palette = document.querySelector('[data-slot="dialog-content"]');
+      return !!palette?.querySelector('[data-slot="command-input"]') &&
+        palette.getAnimations().every((animation) => animation.playState === "finished");
+    }`,
+  },
+  {
+    name: "settings",
+    route: "/settings",
+    ready: `() => document.querySelector("h1")?.textContent === "Settings"`,
+  },
+];
+
+// The page values compared between the engines, read the same way in both.
+const TOKENS = `() => {
+  const body = getComputedStyle(document.body);
+  const rail = document.querySelector('nav[aria-label="Main"]');
+  const primary = document.querySelector('[data-slot="button"][data-variant="default"]');
+  return {
+    bodyBackground: body.backgroundColor,
+    bodyColor: body.color,
+    fontFamily: body.fontFamily,
+    railWidth: rail ? rail.getBoundingClientRect().width : null,
+    primaryBackground: primary ? getComputedStyle(primary).backgroundColor : null,
+  };
+}`;
+
+const STYLE_SHEETS = `() => [...document.styleSheets].map((sheet) => {
+  let rules = -1;
+  try { rules = sheet.cssRules.length; } catch {}
+  return { href: sheet.href ?? "inline", rules };
+})`;
+
+// Images finished, fonts loaded, and the screen's own condition; then a
+// short pause for anything that settles after its last change.
+const settled = (ready) => `() => document.fonts.status === "loaded" &&
+  [...document.images].every((img) => img.complete) && (${ready})()`;
+
+/** The real window as a surface: routes are opened as stackmere:// URLs. */
+export function windowSurface(driver, session) {
+  const { wd, run, runAsync } = driver;
+  return {
+    engine: "window",
+    goto: (route) => wd("POST", `/session/${session}/url`, { url: PAGE_ORIGIN + route }),
+    evaluate: (fn) => run(session, `return (${fn})();`),
+    // Polled on a timer: animation frames are not something to wait on here.
+    waitUntil: (fn) =>
+      runAsync(
+        session,
+        `const done = arguments[0]; const test = ${fn};
+         if (test()) return done(true);
+         const timer = setInterval(() => { if (test()) { clearInterval(timer); done(true); } }, 50);`,
+      ),
+    pressControl: (key) =>
+      wd("POST", `/session/${session}/actions`, {
+        actions: [{
+          type: "key",
+          id: "keyboard",
+          actions: [
+            { type: "keyDown", value: "\uE009" },
+            { type: "keyDown", value: key },
+            { type: "keyUp", value: key },
+            { type: "keyUp", value: "\uE009" },
+          ],
+        }],
+      }),
+    screenshot: async () => Buffer.from(await wd("GET", `/session/${session}/screenshot`), "base64"),
+  };
+}
+
+/** A Chromium page on the serve-mode backend as a surface. */
+export function chromiumSurface(page, app) {
+  return {
+    engine: "chromium",
+    page,
+    goto: (route) => page.goto(app.pageUrl(route)),
+    evaluate: (fn) => page.evaluate(`(${fn})()`),
+    // Polled from here: the page's content policy refuses the evaluated
+    // predicate that waitForFunction would install.
+    waitUntil: async (fn) => {
+      for (let tries = 0; tries < 600; tries++) {
+        if (await page.evaluate(`(${fn})()`)) return true;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+      throw new Error(`Chromium never showed: ${fn}`);
+    },
+    pressControl: (key) => page.keyboard.press(`Control+${key}`),
+    screenshot: () => page.screenshot(),
+  };
+}
+
+async function show(surface, screen) {
+  await surface.goto(screen.route);
+  await surface.waitUntil(settled(`() => document.querySelector('nav[aria-label="Main"]') !== null`));
+  if (screen.open) await screen.open(surface);
+  await surface.waitUntil(settled(screen.ready));
+  await new Promise((resolve) => setTimeout(resolve, 250));
+}
+
+/** Pixels that differ beyond the fuzz after both shots are blurred, counted
+ * by ImageMagick, which also draws the diff image. */
+function differingPixels(windowPng, chromiumPng, diffPng) {
+  const blurred = (file) => {
+    const out = file.replace(/\.png$/, ".blurred.png");
+    execFileSync("convert", [file, "-alpha", "off", "-blur", `0x${BLUR_SIGMA}`, out]);
+    return out;
+  };
+  const a = blurred(windowPng);
+  const b = blurred(chromiumPng);
+  try {
+    const output = execFileSync("compare", ["-metric", "AE", "-fuzz", PIXEL_FUZZ, a, b, diffPng], {
+      encoding: "utf8",
+      stdio: ["ignore", "pipe", "pipe"],
+    });
+    return Number.parseFloat(output || "0");
+  } catch (error) {
+    // compare exits 1 when the images differ, and prints the count on stderr.
+    const text = String(error.stderr ?? "");
+    const count = Number.parseFloat(text);
+    if (error.status === 1 && Number.isFinite(count)) return count;
+    throw new Error(`compare failed: ${text.trim()}`);
+  }
+}
+
+/**
+ * Runs every screen of LOOK_SCREENS against the window `session` and a
+ * Chromium of its own; `check(name, ok, detail)` records each result.
+ * `dataHome` is the window's XDG data home, `workDir` a folder for fixtures.
+ */
+export async function checkLook({ driver, session, binary, dataHome, workDir, check }) {
+  rmSync(ARTEFACT_DIR, { recursive: true, force: true });
+  const window = windowSurface(driver, session);
+  const size = await window.evaluate(`() => ({ width: innerWidth, height: innerHeight })`);
+  const app = await startBackend(binary, { dataHome });
+  const browser = await launchBrowser(process.env.STACKMERE_CHROMIUM ?? "/usr/bin/chromium", { scrollbars: true });
+  try {
+    const context = await browser.browser.newContext({ viewport: size, deviceScaleFactor: 1 });
+    const chromium = chromiumSurface(await context.newPage(), app);
+    for (const screen of LOOK_SCREENS) {
+      if (screen.setUp) await screen.setUp({ app, chromium, window, workDir });
+      const shots = {};
+      const tokens = {};
+      for (const surface of [window, chromium]) {
+        await show(surface, screen);
+        tokens[surface.engine] = await surface.evaluate(TOKENS);
+        shots[surface.engine] = await surface.screenshot();
+      }
+
+      const sheets = await window.evaluate(STYLE_SHEETS);
+      const bare = sheets.filter((sheet) => sheet.rules <= 0);
+      check(`${screen.name}: every style sheet has rules in the window`, sheets.length > 0 && bare.length === 0,
+        JSON.stringify(sheets));
+      const sorted = (record) => JSON.stringify(Object.fromEntries(Object.entries(record).sort()));
+      const same = sorted(tokens.window) === sorted(tokens.chromium);
+      const complete = tokens.window.railWidth !== null && tokens.window.bodyBackground !== "";
+      check(`${screen.name}: tokens equal Chromium's`, same && complete,
+        same ? JSON.stringify(tokens.window) : `window ${JSON.stringify(tokens.window)} chromium ${JSON.stringify(tokens.chromium)}`);
+
+      const folder = path.join(ARTEFACT_DIR, screen.name);
+      mkdirSync(folder, { recursive: true });
+      const files = { window: path.join(folder, "window.png"), chromium: path.join(folder, "chromium.png") };
+      writeFileSync(files.window, shots.window);
+      writeFileSync(files.chromium, shots.chromium);
+      const diff = path.join(folder, "diff.png");
+      let detail;
+      let ok = false;
+      try {
+        const count = differingPixels(files.window, files.chromium, diff);
+        const share = count / (size.width * size.height);
+        ok = share <= MAX_DIFFERING_SHARE;
+        detail = `${count} of ${size.width}×${size.height} pixels differ (${(share * 100).toFixed(2)}%, at most ${MAX_DIFFERING_SHARE * 100}%)`;
+      } catch (error) {
+        detail = String(error.message ?? error);
+      }
+      if (ok && !process.env.STACKMERE_KEEP_LOOK) rmSync(folder, { recursive: true, force: true });
+      else detail += `; screenshots in ${folder}`;
+      check(`${screen.name}: screenshot matches Chromium's`, ok, detail);
+    }
+    await context.close();
+  } finally {
+    await browser.close().catch(() => {});
+    await app.stop().catch(() => {});
+  }
+  // Removed when empty; kept when a screen failed and left its artefacts.
+  if (existsSync(ARTEFACT_DIR) && readdirSync(ARTEFACT_DIR).length === 0) rmdirSync(ARTEFACT_DIR);
+}
