@@ -13,15 +13,16 @@
 // STACKMERE_KEEP_LOOK is set, for looking at them by hand).
 //
 // To add a screen, append one entry to LOOK_SCREENS:
-//   { name, route, setUp?, open?, ready }
+//   { name, route, setUp?, ready, open?, opened? }
 // `name` names its artefacts; `route` is the page path opened in both;
 // `setUp(ctx)` (optional) makes the data it needs before the route opens,
 // through ctx.app (the serve-mode backend: invoke, answerDialogs) and
-// ctx.chromium / ctx.window (the two surfaces below); `open(surface)`
-// (optional) acts on the opened route in each engine, e.g. presses a
-// shortcut; `ready` is the source of a page function that answers true once
-// the screen shows what is to be compared. Entries run in order and share
-// the data directory, so an entry sees what earlier ones made.
+// ctx.chromium / ctx.window (the two surfaces below); `ready` is the source
+// of a page function that answers true once the route shows what is to be
+// compared; `open(surface)` (optional) then acts on it in each engine, e.g.
+// presses a shortcut, and `opened` says when that has settled. Entries run
+// in order and share the data directory, so an entry sees what earlier ones
+// made.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, rmdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -84,9 +85,10 @@ export const LOOK_SCREENS = [
   {
     name: "palette-over-library",
     route: "/library",
+    ready: libraryShows(2),
     open: (surface) => surface.pressControl("k"),
     // Settled means its opening animation has run to its end.
-    ready: `() => {
+    opened: `() => {
       const palette = document.querySelector('[data-slot="dialog-content"]');
       return !!palette?.querySelector('[data-slot="command-input"]') &&
         palette.getAnimations().every((animation) => animation.playState === "finished");
@@ -178,11 +180,15 @@ export function chromiumSurface(page, app) {
 }
 
 async function show(surface, screen) {
+  const pause = () => new Promise((resolve) => setTimeout(resolve, 250));
   await surface.goto(screen.route);
-  await surface.waitUntil(settled(`() => document.querySelector('nav[aria-label="Main"]') !== null`));
-  if (screen.open) await screen.open(surface);
   await surface.waitUntil(settled(screen.ready));
-  await new Promise((resolve) => setTimeout(resolve, 250));
+  await pause();
+  if (screen.open) {
+    await screen.open(surface);
+    await surface.waitUntil(settled(screen.opened));
+    await pause();
+  }
 }
 
 /** Pixels that differ beyond the fuzz after both shots are blurred, counted
