@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "backup/archive_output.h"
 #include "backup/restore.h"
 #include "base/log.h"
 #include "db/database.h"
@@ -63,6 +64,8 @@ std::variant<AppStates, std::string> open_app_states() {
   if (!restored.ok()) {
     log::error("app_lib", "failed to apply staged backup restore: " + restored.error().message());
   }
+  // What a killed export left behind; never what a running one still writes.
+  backup::clear_export_leftovers(dir);
 
   Result<db::Connection> conn = db::open_database(dir / "stackmere.db");
   if (!conn.ok()) return "failed to open database: " + conn.error().message();
