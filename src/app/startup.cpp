@@ -12,6 +12,7 @@
 #include "backup/restore.h"
 #include "base/log.h"
 #include "db/database.h"
+#include "repo/document_files.h"
 
 namespace stackmere {
 namespace {
@@ -64,7 +65,9 @@ std::variant<AppStates, std::string> open_app_states() {
   if (!restored.ok()) {
     log::error("app_lib", "failed to apply staged backup restore: " + restored.error().message());
   }
-  // What a killed export left behind; never what a running one still writes.
+  // What a killed import or export left behind; never what a running
+  // process (another serve mode or the window on this folder) still writes.
+  repo::sweep_write_leftovers(dir);
   backup::clear_export_leftovers(dir);
 
   Result<db::Connection> conn = db::open_database(dir / "stackmere.db");

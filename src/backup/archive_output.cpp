@@ -61,8 +61,10 @@ int link_unnamed(int fd, const fs::path& to) {
 
 }  // namespace
 
-Result<std::unique_ptr<ArchiveOutput>> ArchiveOutput::open(const fs::path& dest, const fs::path& data_dir) {
+Result<std::unique_ptr<ArchiveOutput>> ArchiveOutput::open(const fs::path& dest, const fs::path& data_dir,
+                                                          ExportHook at) {
   std::unique_ptr<ArchiveOutput> out(new ArchiveOutput(dest, data_dir));
+  out->at_ = std::move(at);
   zip_error_init(&out->error_);
   out->fd_ = ::open(dest.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
   if (out->fd_ >= 0) {
@@ -164,6 +166,7 @@ zip_int64_t ArchiveOutput::zip_target(void* self_ptr, void* data, zip_uint64_t l
       if (err != 0) return fail(ZIP_ER_WRITE, err);
       self->offset_ += length;
       if (self->offset_ > self->end_) self->end_ = self->offset_;
+      if (self->at_) self->at_(ExportStep::ArchiveWrite);
       return static_cast<zip_int64_t>(length);
     }
     case ZIP_SOURCE_SEEK_WRITE: {
@@ -200,6 +203,7 @@ Status ArchiveOutput::publish() {
     }
     named_ = named;
   }
+  if (at_) at_(ExportStep::HiddenNamed);
   if (::rename(named_.c_str(), dest_.c_str()) != 0) return AppError::io_errno(errno);
   published_ = true;
   named_.clear();

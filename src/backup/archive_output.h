@@ -16,6 +16,7 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "base/app_error.h"
@@ -28,12 +29,20 @@ namespace stackmere::backup {
 inline constexpr const char* kExportSnapshotPrefix = ".export-snapshot-";
 inline constexpr const char* kExportRecordPrefix = ".export-record-";
 
+// The moments an export passes, for tests that stop it there as a kill would.
+enum class ExportStep {
+  ArchiveWrite,  // one more piece of the archive is in its working file
+  HiddenNamed,   // the complete archive has its hidden working name; dest is next
+};
+using ExportHook = std::function<void(ExportStep)>;
+
 class ArchiveOutput {
  public:
   // Opens the working file for `dest` (an absolute path). Io when dest's
-  // folder is missing or not writable; then nothing exists anywhere.
+  // folder is missing or not writable; then nothing exists anywhere. `at`
+  // (may be empty) is called at each ExportStep.
   static Result<std::unique_ptr<ArchiveOutput>> open(const std::filesystem::path& dest,
-                                                     const std::filesystem::path& data_dir);
+                                                     const std::filesystem::path& data_dir, ExportHook at = {});
   // Until publish() succeeds, removes every working file and record: dest
   // stays as it was.
   ~ArchiveOutput();
@@ -58,6 +67,7 @@ class ArchiveOutput {
 
   std::filesystem::path dest_;
   std::filesystem::path data_dir_;
+  ExportHook at_;
   int fd_ = -1;
   bool unnamed_ = false;
   std::filesystem::path named_;  // the hidden working name beside dest, when there is one

@@ -145,7 +145,12 @@ bool any_name(std::string_view) { return true; }
 
 }  // namespace
 
-Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, const fs::path& dest_arg) {
+Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, const fs::path& dest) {
+  return write_backup_archive(conn, data_dir, dest, {});
+}
+
+Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, const fs::path& dest_arg,
+                            const ExportHook& at) {
   SM_TRY(refuse_inside_data_dir(dest_arg, data_dir));
   std::error_code ec;
   const fs::path dest = fs::absolute(dest_arg, ec);
@@ -154,7 +159,7 @@ Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, cons
 
   // The archive's working file first: it proves dest's folder exists and is
   // writable before anything is done to the live database.
-  SM_TRY_ASSIGN(std::unique_ptr<ArchiveOutput> output, ArchiveOutput::open(dest, data_dir));
+  SM_TRY_ASSIGN(std::unique_ptr<ArchiveOutput> output, ArchiveOutput::open(dest, data_dir, at));
   SM_TRY_ASSIGN(WorkingEntry snapshot_folder, create_working_folder(data_dir, kExportSnapshotPrefix));
   RemovedOnExit snapshot_removed(snapshot_folder.path());
   const fs::path snapshot = snapshot_folder.path() / kDatabaseFile;

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "base/app_error.h"
+#include "backup/archive_output.h"
 #include "db/sqlite.h"
 
 namespace stackmere::backup {
@@ -47,5 +48,9 @@ inline constexpr uint64_t kMaxEntryBytes = 0xFFFFFFFFull;
 //  - any other fault of the zip writer: InvalidInput "backup archive error: …".
 Status write_backup_archive(db::Connection& conn, const std::filesystem::path& data_dir,
                             const std::filesystem::path& dest);
+
+// The same, calling `at` at each ExportStep (backup/archive_output.h).
+Status write_backup_archive(db::Connection& conn, const std::filesystem::path& data_dir,
+                            const std::filesystem::path& dest, const ExportHook& at);
 
 }  // namespace stackmere::backup
