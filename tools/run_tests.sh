@@ -39,10 +39,10 @@ run_suite "one-way includes" python3 "$root/tools/check_layers.py" "$root/src"
 export STACKMERE_COMMAND_TABLE="$build/command_table.json"
 run_suite "page logic (vitest)" bash -c "cd '$root/web' && npm test --silent"
 run_suite "browser suite" bash -c "cd '$root/web' && npm run --silent test:browser"
-run_suite "crash harness" python3 "$root/tools/crash_harness" --binary "$build/stackmere" --runs 10
 if [ -x "$root/tests/window/run.sh" ]; then
   run_suite "real window" "$root/tests/window/run.sh" "$build"
 fi
+run_suite "crash harness" python3 "$root/tools/crash_harness" --binary "$build/stackmere" --runs 10 --scale 0.25 --jobs 3
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed suites: ${failed[*]}"

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "backup/zip_errors.h"
+#include "base/file_writes.h"
 #include "base/ids.h"
 
 namespace stackmere::backup {
@@ -39,17 +40,10 @@ bool has_working_shape(const fs::path& path) {
          name.compare(name.size() - kWorkingSuffix.size(), kWorkingSuffix.size(), kWorkingSuffix) == 0;
 }
 
-// 0, or the errno of the failed write.
-int write_at(int fd, const char* data, size_t size, off_t offset) {
-  while (size > 0) {
-    ssize_t n = ::pwrite(fd, data, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno;
-    data += n;
-    size -= static_cast<size_t>(n);
-    offset += n;
-  }
-  return 0;
+// Writes at `offset`, the position libzip asked for.
+Status write_at(int fd, const void* data, size_t size, zip_uint64_t offset) {
+  if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) return AppError::io_errno(errno);
+  return write_all(fd, data, size);
 }
 
 std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
@@ -66,8 +60,8 @@ Result<std::unique_ptr<ArchiveOutput>> ArchiveOutput::open(const fs::path& dest,
   std::unique_ptr<ArchiveOutput> out(new ArchiveOutput(dest, data_dir));
   out->at_ = std::move(at);
   zip_error_init(&out->error_);
-  out->fd_ = ::open(dest.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
-  if (out->fd_ >= 0) {
+  out->fd_ = Fd(::open(dest.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
+  if (out->fd_.ok()) {
     out->unnamed_ = true;
     return out;
   }
@@ -80,8 +74,8 @@ Result<std::unique_ptr<ArchiveOutput>> ArchiveOutput::open(const fs::path& dest,
 Status ArchiveOutput::open_named() {
   const fs::path named = working_name_beside(dest_);
   SM_TRY(record(named));
-  fd_ = ::open(named.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd_ < 0) {
+  fd_ = Fd(::open(named.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd_.ok()) {
     int err = errno;
     forget_record();
     return AppError::io_errno(err);
@@ -93,11 +87,10 @@ Status ArchiveOutput::open_named() {
 Status ArchiveOutput::record(const fs::path& working) {
   SM_TRY_ASSIGN(record_, create_working_file(data_dir_, kExportRecordPrefix, ""));
   const std::string text = working.string();
-  int err = write_at(record_.fd(), text.data(), text.size(), 0);
-  if (err == 0 && ::fsync(record_.fd()) != 0) err = errno;
-  if (err == 0) return {};
-  forget_record();
-  return AppError::io_errno(err);
+  Status written = write_all(record_.fd(), text.data(), text.size());
+  if (written.ok() && ::fsync(record_.fd()) != 0) written = AppError::io_errno(errno);
+  if (!written.ok()) forget_record();
+  return written;
 }
 
 void ArchiveOutput::forget_record() {
@@ -109,7 +102,6 @@ void ArchiveOutput::forget_record() {
 ArchiveOutput::~ArchiveOutput() {
   if (!published_ && !named_.empty()) ::unlink(named_.c_str());
   forget_record();
-  if (fd_ >= 0) ::close(fd_);
   zip_error_fini(&error_);
 }
 
@@ -158,12 +150,15 @@ zip_int64_t ArchiveOutput::zip_target(void* self_ptr, void* data, zip_uint64_t l
       return 0;
     case ZIP_SOURCE_BEGIN_WRITE:
     case ZIP_SOURCE_ROLLBACK_WRITE:
-      if (::ftruncate(self->fd_, 0) != 0) return fail(ZIP_ER_WRITE, errno);
+      if (::ftruncate(self->fd_.get(), 0) != 0) return fail(ZIP_ER_WRITE, errno);
       self->offset_ = self->end_ = 0;
       return 0;
     case ZIP_SOURCE_WRITE: {
-      int err = write_at(self->fd_, static_cast<const char*>(data), length, static_cast<off_t>(self->offset_));
-      if (err != 0) return fail(ZIP_ER_WRITE, err);
+      Status written = write_at(self->fd_.get(), data, length, self->offset_);
+      if (!written.ok()) {
+        self->write_failure_ = written.take_error();
+        return fail(ZIP_ER_WRITE, 0);
+      }
       self->offset_ += length;
       if (self->offset_ > self->end_) self->end_ = self->offset_;
       if (self->at_) self->at_(ExportStep::ArchiveWrite);
@@ -185,9 +180,9 @@ zip_int64_t ArchiveOutput::zip_target(void* self_ptr, void* data, zip_uint64_t l
 }
 
 Status ArchiveOutput::publish() {
-  if (::fsync(fd_) != 0) return AppError::io_errno(errno);
+  if (::fsync(fd_.get()) != 0) return AppError::io_errno(errno);
   if (unnamed_) {
-    if (link_unnamed(fd_, dest_) == 0) {
+    if (link_unnamed(fd_.get(), dest_) == 0) {
       published_ = true;
       (void)sync_folder(dest_.parent_path());  // durability against power loss; a kill needs none
       return {};
@@ -196,7 +191,7 @@ Status ArchiveOutput::publish() {
     // dest exists: a hidden name (recorded first), then one rename over dest.
     const fs::path named = working_name_beside(dest_);
     SM_TRY(record(named));
-    if (link_unnamed(fd_, named) != 0) {
+    if (link_unnamed(fd_.get(), named) != 0) {
       int err = errno;
       forget_record();
       return AppError::io_errno(err);

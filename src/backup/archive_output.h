@@ -18,8 +18,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/app_error.h"
+#include "base/fd.h"
 #include "base/working_files.h"
 
 namespace stackmere::backup {
@@ -58,6 +60,10 @@ class ArchiveOutput {
   // there. Io on failure; dest is then as it was.
   Status publish();
 
+  // The Io error (with the system's text) of a write to the working file
+  // that made libzip fail, if one did.
+  const std::optional<AppError>& write_failure() const { return write_failure_; }
+
  private:
   ArchiveOutput(std::filesystem::path dest, std::filesystem::path data_dir)
       : dest_(std::move(dest)), data_dir_(std::move(data_dir)) {}
@@ -68,7 +74,7 @@ class ArchiveOutput {
   std::filesystem::path dest_;
   std::filesystem::path data_dir_;
   ExportHook at_;
-  int fd_ = -1;
+  Fd fd_;
   bool unnamed_ = false;
   std::filesystem::path named_;  // the hidden working name beside dest, when there is one
   WorkingEntry record_;          // the record of `named_` in the data directory
@@ -79,6 +85,7 @@ class ArchiveOutput {
   zip_uint64_t offset_ = 0;
   zip_uint64_t end_ = 0;
   zip_error_t error_{};
+  std::optional<AppError> write_failure_;
   static zip_int64_t zip_target(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
 };
 

@@ -191,7 +191,8 @@ Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, cons
                                  std::string(folder) + "/" + utf8_lossy(file.filename().native())));
     }
   }
-  SM_TRY(archive.close());
+  Status closed = archive.close();
+  if (!closed.ok()) return output->write_failure() ? *output->write_failure() : closed.take_error();
   return output->publish();
 }
 

@@ -25,26 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A descriptor closed when dropped.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
-
 int open_folder(const fs::path& dir) { return ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
 int lock(int fd, int operation) {
@@ -59,9 +39,9 @@ int lock(int fd, int operation) {
 // under the parent's shared lock, then locks the entry.
 template <class Make>
 Result<WorkingEntry> create_locked(const fs::path& dir, const fs::path& path, Make make) {
-  OwnedFd parent(open_folder(dir));
+  Fd parent(open_folder(dir));
   if (parent.get() < 0 || lock(parent.get(), LOCK_SH) != 0) return AppError::io_errno(errno);
-  OwnedFd entry(make());
+  Fd entry(make());
   if (entry.get() < 0) return AppError::io_errno(errno);
   if (lock(entry.get(), LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
@@ -69,7 +49,7 @@ Result<WorkingEntry> create_locked(const fs::path& dir, const fs::path& path, Ma
     fs::remove(path, ignored);
     return AppError::io_errno(err);
   }
-  return WorkingEntry(entry.release(), path);
+  return WorkingEntry(std::move(entry), path);
 }
 
 bool has_shape(std::string_view name, std::string_view prefix, std::string_view suffix) {
@@ -78,31 +58,6 @@ bool has_shape(std::string_view name, std::string_view prefix, std::string_view 
 }
 
 }  // namespace
-
-WorkingEntry::~WorkingEntry() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-WorkingEntry::WorkingEntry(WorkingEntry&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
-  other.fd_ = -1;
-}
-
-WorkingEntry& WorkingEntry::operator=(WorkingEntry&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    path_ = std::move(other.path_);
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-Status WorkingEntry::close() {
-  int fd = fd_;
-  fd_ = -1;
-  if (fd >= 0 && ::close(fd) != 0) return AppError::io_errno(errno);
-  return {};
-}
 
 Result<WorkingEntry> create_working_file(const fs::path& dir, std::string_view prefix, std::string_view suffix) {
   const fs::path path = dir / (std::string(prefix) + new_uuid_v7() + std::string(suffix));
@@ -127,7 +82,7 @@ Result<WorkingEntry> create_working_folder(const fs::path& dir, std::string_view
 
 size_t sweep_working_files(const fs::path& dir, std::string_view prefix, std::string_view suffix,
                            const std::function<void(int fd)>& before_removal) {
-  OwnedFd parent(open_folder(dir));
+  Fd parent(open_folder(dir));
   if (parent.get() < 0 || lock(parent.get(), LOCK_EX) != 0) return 0;
 
   std::vector<std::string> candidates;
@@ -144,7 +99,7 @@ size_t sweep_working_files(const fs::path& dir, std::string_view prefix, std::st
     if (::fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     const bool folder = S_ISDIR(info.st_mode);
     if (!folder && !S_ISREG(info.st_mode)) continue;
-    OwnedFd entry(::openat(parent.get(), name.c_str(),
+    Fd entry(::openat(parent.get(), name.c_str(),
                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (folder ? O_DIRECTORY : 0)));
     if (entry.get() < 0 || lock(entry.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a writer still holds it
     if (before_removal) before_removal(entry.get());
@@ -160,7 +115,7 @@ size_t sweep_working_files(const fs::path& dir, std::string_view prefix, std::st
 }
 
 Status sync_folder(const fs::path& dir) {
-  OwnedFd folder(open_folder(dir));
+  Fd folder(open_folder(dir));
   if (folder.get() < 0 || ::fsync(folder.get()) != 0) return AppError::io_errno(errno);
   return {};
 }

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "base/app_error.h"
+#include "base/fd.h"
 
 namespace stackmere {
 
@@ -32,22 +33,18 @@ namespace stackmere {
 class WorkingEntry {
  public:
   WorkingEntry() = default;
-  WorkingEntry(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
-  ~WorkingEntry();
-  WorkingEntry(WorkingEntry&& other) noexcept;
-  WorkingEntry& operator=(WorkingEntry&& other) noexcept;
-  WorkingEntry(const WorkingEntry&) = delete;
-  WorkingEntry& operator=(const WorkingEntry&) = delete;
+  WorkingEntry(Fd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
 
   // For a file: open for reading and writing. For a folder: open read-only.
-  int fd() const { return fd_; }
+  // -1 once closed (or for an empty entry).
+  int fd() const { return fd_.get(); }
   const std::filesystem::path& path() const { return path_; }
   // Closes the descriptor (and so drops the lock), reporting close's own
   // failure, which is where a delayed write error surfaces.
-  Status close();
+  Status close() { return fd_.close_checked(); }
 
  private:
-  int fd_ = -1;
+  Fd fd_;
   std::filesystem::path path_;
 };
 

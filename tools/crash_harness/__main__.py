@@ -73,6 +73,8 @@ def main():
     parser.add_argument("--kinds", default=",".join(KINDS), help="comma-separated kinds")
     parser.add_argument("--seed", type=int, default=None, help="seed of the first run (default: from the clock)")
     parser.add_argument("--jobs", type=int, default=1, help="runs at once")
+    parser.add_argument("--scale", type=float, default=1.0,
+                        help="size of the fixtures: files and document counts times this")
     parser.add_argument("--keep", default=os.path.join(tempfile.gettempdir(), "stackmere-crash-kept"),
                         help="where failing data folders are kept")
     args = parser.parse_args()
@@ -88,7 +90,7 @@ def main():
     root = tempfile.mkdtemp(prefix="stackmere-crash-")
     try:
         print(f"crash harness: seed {seed}, {args.runs} runs of each of {', '.join(kinds)}", flush=True)
-        session = Session(binary, root, Fixtures(binary, root))
+        session = Session(binary, root, Fixtures(binary, root, args.scale))
         for kind in kinds:
             if KINDS[kind][1]:
                 print(f"{kind}: the uninterrupted write takes {session.duration(kind):.3f} s", flush=True)

@@ -59,7 +59,7 @@ class Fixtures:
 
         # The backup: hundreds of small documents, as a real library has.
         backup_home = os.path.join(root, "template-backup")
-        sizes = [rng.randint(1 << 10, 24 << 10) for _ in range(400)] + [3 << 20, 2 << 20]
+        sizes = [rng.randint(1 << 10, 24 << 10) for _ in range(max(20, int(400 * scale)))] + [3 << 20, 2 << 20]
         self.backup_archive = os.path.join(root, "backup.zip")
         with_library(binary, backup_home, BACKUP_MARKER, files("backup", sizes),
                      then=lambda b: b.ok("export_backup", {"dest": self.backup_archive}))
