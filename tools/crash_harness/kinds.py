@@ -50,6 +50,13 @@ class Run:
             sock.close()
         return reply
 
+    def interrupt(self, command, args, kind):
+        """Starts, calls `command` and kills at a drawn fraction of the call's
+        usual length. Answers the reply when it came before the kill."""
+        backend = self.backend().start()
+        sock = backend.send(command, args)
+        return self.kill_after(backend, self.rng.random() * 1.2 * self.session.duration(kind), sock)
+
     def restart_and_check(self, while_running=None, allow_pending_restore=False):
         """Starts again on the same folder (which finishes or clears what the
         kill interrupted), probes serve mode, stops cleanly and checks."""
@@ -103,9 +110,7 @@ def measure_import(session):
 
 def run_import(run):
     copy_home(run.fixtures.old_home, run.home)
-    backend = run.backend().start()
-    sock = backend.send("import_documents", {"paths": run.fixtures.large_imports})
-    reply = run.kill_after(backend, run.rng.random() * 1.2 * run.session.duration("import"), sock)
+    reply = run.interrupt("import_documents", {"paths": run.fixtures.large_imports}, "import")
     faults = run.restart_and_check()
     if reply and reply[0]:
         faults += acknowledged_documents_faults(run.data_dir, [r["document"]["id"] for r in reply[1]])
@@ -220,9 +225,7 @@ def run_export(run):
         shutil.copyfile(run.fixtures.backup_archive, dest)
         before = file_bytes(dest)
 
-    backend = run.backend().start()
-    sock = backend.send("export_backup", {"dest": dest})
-    reply = run.kill_after(backend, run.rng.random() * 1.2 * run.session.duration("export"), sock)
+    reply = run.interrupt("export_backup", {"dest": dest}, "export")
     acked = bool(reply and reply[0])
 
     faults = []
@@ -267,9 +270,7 @@ def measure_stage(session):
 
 def run_stage(run):
     copy_home(run.fixtures.old_home, run.home)
-    backend = run.backend().start()
-    sock = backend.send("import_backup", {"src": run.fixtures.backup_archive})
-    reply = run.kill_after(backend, run.rng.random() * 1.2 * run.session.duration("stage"), sock)
+    reply = run.interrupt("import_backup", {"src": run.fixtures.backup_archive}, "stage")
     faults = run.restart_and_check()
     identity, fault = library_identity(run.data_dir, MARKERS)
     if fault:
