@@ -13,7 +13,7 @@ APT_PACKAGES := build-essential cmake ninja-build pkg-config \
   python3-gi gir1.2-gtk-3.0 imagemagick zip unzip
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps page build run test test-cpp test-web test-browser test-window bench clean
+.PHONY: all deps page build run test test-cpp test-web test-browser test-window bench stress clean
 
 all: build
 
@@ -45,6 +45,13 @@ test: build
 
 bench: build
 	./tools/run_benchmarks.sh $(BUILD)
+
+# Kills serve mode in the middle of each kind of write, 1,000 times a kind,
+# and checks that nothing was lost (make test runs 10 of each).
+STRESS_RUNS ?= 1000
+STRESS_JOBS ?= 2
+stress: build
+	python3 tools/crash_harness --binary $(BUILD)/stackmere --runs $(STRESS_RUNS) --jobs $(STRESS_JOBS)
 
 clean:
 	rm -rf $(BUILD) web/dist

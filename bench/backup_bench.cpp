@@ -66,7 +66,9 @@ const fs::path& library() {
     std::mt19937_64 rng(42);
     std::vector<uint64_t> block(1 << 17);  // 1 MiB
     for (size_t i = 0; i < files; ++i) {
-      std::ofstream out(d / "documents" / (std::to_string(i) + ".pdf"), std::ios::binary);
+      char stored_name[80];  // the shape of a stored copy's name, which a backup takes
+      std::snprintf(stored_name, sizeof stored_name, "%064zx.pdf", i);
+      std::ofstream out(d / "documents" / stored_name, std::ios::binary);
       for (size_t mb = 0; mb < file_mb; ++mb) {
         for (auto& word : block) word = rng();
         out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 8));

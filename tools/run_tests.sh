@@ -44,6 +44,7 @@ run_suite "browser suite" bash -c "cd '$root/web' && npm run --silent test:brows
 if [ -x "$root/tests/window/run.sh" ]; then
   run_suite "real window" "$root/tests/window/run.sh" "$build"
 fi
+run_suite "crash harness" python3 "$root/tools/crash_harness" --binary "$build/stackmere" --runs 10 --scale 0.25 --jobs 3
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed suites: ${failed[*]}"

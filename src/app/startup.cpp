@@ -8,9 +8,11 @@
 #include <system_error>
 #include <vector>
 
+#include "backup/archive_output.h"
 #include "backup/restore.h"
 #include "base/log.h"
 #include "db/database.h"
+#include "repo/document_files.h"
 
 namespace stackmere {
 namespace {
@@ -63,6 +65,10 @@ std::variant<AppStates, std::string> open_app_states() {
   if (!restored.ok()) {
     log::error("app_lib", "failed to apply staged backup restore: " + restored.error().message());
   }
+  // What a killed import or export left behind; never what a running
+  // process (another serve mode or the window on this folder) still writes.
+  repo::sweep_write_leftovers(dir);
+  backup::clear_export_leftovers(dir);
 
   Result<db::Connection> conn = db::open_database(dir / "stackmere.db");
   if (!conn.ok()) return "failed to open database: " + conn.error().message();

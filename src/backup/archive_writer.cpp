@@ -1,10 +1,10 @@
 // The backup archive writer; see archive_writer.h.
 //
-// libzip builds the archive at zip_close: it reads every source then, writes
-// the result to "<dest>.XXXXXX" in dest's folder and renames it over dest, or
-// removes it when anything failed. Sources are files opened by name at that
-// moment, read and deflated in pieces, so memory stays flat whatever the
-// library's size.
+// libzip builds the archive at zip_close: it reads every source then and
+// writes the result into the archive's working file (backup/archive_output.h),
+// which takes dest's name only once complete. Sources are files opened by
+// name at that moment, read and deflated in pieces, so memory stays flat
+// whatever the library's size.
 #include "backup/archive_writer.h"
 
 #include <fcntl.h>
@@ -18,8 +18,11 @@
 #include <system_error>
 #include <vector>
 
+#include "backup/archive_output.h"
 #include "backup/backup_paths.h"
 #include "backup/zip_errors.h"
+#include "base/working_files.h"
+#include "repo/document_files.h"
 
 namespace stackmere::backup {
 
@@ -32,34 +35,25 @@ constexpr zip_uint16_t kDosDate = 0x0021;  // 1980-01-01
 constexpr zip_uint32_t kUnixRegularFileMode = 0100644;
 constexpr zip_uint32_t kDeflateLevel = 6;
 
-// A temporary file removed (with any SQLite side files) when dropped.
-class TempDatabaseFile {
+// Removes a folder with its content when dropped.
+class RemovedOnExit {
  public:
-  explicit TempDatabaseFile(fs::path path) : path_(std::move(path)) {}
-  ~TempDatabaseFile() {
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((path_.string() + suffix).c_str());
+  explicit RemovedOnExit(fs::path path) : path_(std::move(path)) {}
+  ~RemovedOnExit() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
   }
-  TempDatabaseFile(const TempDatabaseFile&) = delete;
-  TempDatabaseFile& operator=(const TempDatabaseFile&) = delete;
-  const fs::path& path() const { return path_; }
+  RemovedOnExit(const RemovedOnExit&) = delete;
+  RemovedOnExit& operator=(const RemovedOnExit&) = delete;
 
  private:
   fs::path path_;
 };
 
-// Makes an empty hidden file beside `dest` for the database snapshot.
-Result<fs::path> make_snapshot_file(const fs::path& dest) {
-  std::string pattern = (dest.parent_path() / ("." + dest.filename().string() + ".db-XXXXXX")).string();
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return AppError::io_errno(errno);
-  ::close(fd);
-  return fs::path(pattern);
-}
-
 // Copies the live database, write-ahead log included, into `target` through
 // SQLite's online backup on the live connection.
 Status snapshot_database(db::Connection& live, const fs::path& target) {
-  SM_TRY_ASSIGN(db::Connection copy, db::Connection::open(target, SQLITE_OPEN_READWRITE));
+  SM_TRY_ASSIGN(db::Connection copy, db::Connection::open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
   sqlite3_backup* backup = sqlite3_backup_init(copy.raw(), "main", live.raw(), "main");
   if (backup == nullptr) return db::last_error(copy.raw());
   sqlite3_backup_step(backup, -1);
@@ -106,9 +100,9 @@ Status add_file_to_archive(zip_t* archive, const fs::path& source, const std::st
   return {};
 }
 
-// Every regular file (links followed) directly inside `folder`, in listing
-// order. A missing folder gives none.
-Result<std::vector<fs::path>> list_folder(const fs::path& folder) {
+// Every regular file (links followed) directly inside `folder` whose name
+// passes `belongs`, in listing order. A missing folder gives none.
+Result<std::vector<fs::path>> list_folder(const fs::path& folder, bool (*belongs)(std::string_view name)) {
   std::vector<fs::path> files;
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return files;
@@ -117,7 +111,7 @@ Result<std::vector<fs::path>> list_folder(const fs::path& folder) {
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) return AppError::io(ec);
     std::error_code type_ec;
-    if (it->is_regular_file(type_ec)) files.push_back(it->path());
+    if (it->is_regular_file(type_ec) && belongs(it->path().filename().native())) files.push_back(it->path());
   }
   if (ec) return AppError::io(ec);
   return files;
@@ -134,7 +128,7 @@ class ArchiveBeingWritten {
   ArchiveBeingWritten& operator=(const ArchiveBeingWritten&) = delete;
   zip_t* get() const { return archive_; }
 
-  // Writes the archive and renames it into place.
+  // Writes the whole archive into its working file.
   Status close() {
     if (zip_close(archive_) == 0) {
       archive_ = nullptr;
@@ -147,43 +141,59 @@ class ArchiveBeingWritten {
   zip_t* archive_;
 };
 
+bool any_name(std::string_view) { return true; }
+
 }  // namespace
 
-Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, const fs::path& dest_arg) {
+Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, const fs::path& dest) {
+  return write_backup_archive(conn, data_dir, dest, {});
+}
+
+Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, const fs::path& dest_arg,
+                            const ExportHook& at) {
   SM_TRY(refuse_inside_data_dir(dest_arg, data_dir));
   std::error_code ec;
   const fs::path dest = fs::absolute(dest_arg, ec);
   if (ec) return AppError::io(ec);
+  clear_export_leftovers(data_dir);
 
-  // The snapshot's file first: it proves dest's folder exists and is
+  // The archive's working file first: it proves dest's folder exists and is
   // writable before anything is done to the live database.
-  SM_TRY_ASSIGN(fs::path snapshot_path, make_snapshot_file(dest));
-  TempDatabaseFile snapshot(snapshot_path);
+  SM_TRY_ASSIGN(std::unique_ptr<ArchiveOutput> output, ArchiveOutput::open(dest, data_dir, at));
+  SM_TRY_ASSIGN(WorkingEntry snapshot_folder, create_working_folder(data_dir, kExportSnapshotPrefix));
+  RemovedOnExit snapshot_removed(snapshot_folder.path());
+  const fs::path snapshot = snapshot_folder.path() / kDatabaseFile;
 
   SM_TRY_ASSIGN(db::Statement checkpoint, conn.prepare("PRAGMA wal_checkpoint(TRUNCATE)"));
   SM_TRY(checkpoint.run());
-  SM_TRY(snapshot_database(conn, snapshot.path()));
+  SM_TRY(snapshot_database(conn, snapshot));
 
-  int open_error = 0;
-  zip_t* opened = zip_open(dest.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &open_error);
+  SM_TRY_ASSIGN(zip_source_t* target, output->make_zip_target());
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_t* opened = zip_open_from_source(target, ZIP_TRUNCATE, &error);
   if (opened == nullptr) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, open_error);
+    zip_source_free(target);
     AppError failure = archive_write_error(&error);
     zip_error_fini(&error);
     return failure;
   }
+  zip_error_fini(&error);
   ArchiveBeingWritten archive(opened);
 
-  SM_TRY(add_file_to_archive(archive.get(), snapshot.path(), kDatabaseFile));
+  SM_TRY(add_file_to_archive(archive.get(), snapshot, kDatabaseFile));
   for (const char* folder : kDataFolders) {
-    SM_TRY_ASSIGN(std::vector<fs::path> files, list_folder(data_dir / folder));
+    const bool documents = std::string_view(folder) == repo::kDocumentsFolder;
+    SM_TRY_ASSIGN(std::vector<fs::path> files,
+                  list_folder(data_dir / folder, documents ? repo::is_stored_document_name : any_name));
     for (const fs::path& file : files) {
       SM_TRY(add_file_to_archive(archive.get(), file,
                                  std::string(folder) + "/" + utf8_lossy(file.filename().native())));
     }
   }
-  return archive.close();
+  Status closed = archive.close();
+  if (!closed.ok()) return output->write_failure() ? *output->write_failure() : closed.take_error();
+  return output->publish();
 }
 
 }  // namespace stackmere::backup

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "base/app_error.h"
+#include "backup/archive_output.h"
 #include "db/sqlite.h"
 
 namespace stackmere::backup {
@@ -28,21 +29,28 @@ namespace stackmere::backup {
 inline constexpr uint64_t kMaxEntryBytes = 0xFFFFFFFFull;
 
 // Checkpoints the write-ahead log (PRAGMA wal_checkpoint(TRUNCATE); the
-// pragma's own answer is not examined), then writes the archive to a
-// temporary file beside `dest` and renames it over `dest` only when it is
-// complete. The snapshot of the database lives in a hidden temporary file
-// beside `dest` while the archive is written.
+// pragma's own answer is not examined), snapshots the database into a locked
+// working folder inside the data directory, writes the archive into a
+// working file that the chosen folder never shows under a name of its own
+// (backup/archive_output.h), and gives it dest's name only when it is
+// complete. Leftovers of an earlier killed export are cleared first. In
+// `documents` only stored copies ("<64 hex>.pdf|epub") are archived: a
+// working or stray file there never travels into a backup.
 //
-// Failure leaves `dest` as it was and no temporary file behind; the live
+// Failure leaves `dest` as it was and no working file behind; the live
 // database and folders are never changed:
 //  - `dest` inside the data directory: InvalidInput, before anything else;
 //  - the checkpoint or the snapshot fails: the Database error;
 //  - `dest`'s folder missing, a folder that cannot be listed, a file that
-//    cannot be opened or read, writing or renaming the archive: Io with the
+//    cannot be opened or read, writing or naming the archive: Io with the
 //    system's text;
 //  - a file over kMaxEntryBytes: Io "Large file option has not been set";
 //  - any other fault of the zip writer: InvalidInput "backup archive error: …".
 Status write_backup_archive(db::Connection& conn, const std::filesystem::path& data_dir,
                             const std::filesystem::path& dest);
+
+// The same, calling `at` at each ExportStep (backup/archive_output.h).
+Status write_backup_archive(db::Connection& conn, const std::filesystem::path& data_dir,
+                            const std::filesystem::path& dest, const ExportHook& at);
 
 }  // namespace stackmere::backup

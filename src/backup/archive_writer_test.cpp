@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "db/database.h"
 #include "testing/raw_zip.h"
 #include "testing/test_app.h"
 #include "testing/tree_snapshot.h"
@@ -26,6 +27,10 @@ using stackmere::testing::TestApp;
 using stackmere::testing::tree_snapshot;
 using stackmere::testing::write_file_bytes;
 
+const std::string kStoredPdf = std::string(64, 'a') + ".pdf";
+const std::string kStoredEpub = std::string(64, 'b') + ".epub";
+const std::string kLinkedEpub = std::string(64, 'c') + ".epub";
+
 // A library with files in all three folders and everything that must stay
 // out of a backup beside them.
 void fill_library(TestApp& app) {
@@ -35,11 +40,14 @@ void fill_library(TestApp& app) {
   fs::create_directories(d / "covers");
   fs::create_directories(d / "images");
   fs::create_directories(d / ".restore-pending");
-  write_file_bytes(d / "documents" / "a.pdf", std::string(70000, 'a'));
-  write_file_bytes(d / "documents" / "b.epub", "epub bytes");
+  write_file_bytes(d / "documents" / kStoredPdf, std::string(70000, 'a'));
+  write_file_bytes(d / "documents" / kStoredEpub, "epub bytes");
   write_file_bytes(d / "documents" / "sub" / "deep.pdf", "too deep");
-  fs::create_symlink(d / "documents" / "b.epub", d / "documents" / "link.epub");
-  fs::create_symlink(d / "nowhere", d / "documents" / "broken.pdf");
+  fs::create_symlink(d / "documents" / kStoredEpub, d / "documents" / kLinkedEpub);
+  fs::create_symlink(d / "nowhere", d / "documents" / (std::string(64, 'd') + ".pdf"));
+  // Not stored copies: a copy a killed import left, and a stray file.
+  write_file_bytes(d / "documents" / ".incoming-01a2.part", "half a copy");
+  write_file_bytes(d / "documents" / "notes.txt", "stray");
   write_file_bytes(d / "covers" / "c.png", "cover");
   write_file_bytes(d / "images" / "i.png", "image");
   write_file_bytes(d / "llm.json", R"({"apiKey":"secret"})");
@@ -70,11 +78,14 @@ TEST(ExportBackup, WritesTheFixedLayout) {
   std::vector<std::string> expected = {"stackmere.db"};
   for (const char* folder : {"documents", "covers", "images"}) {
     for (const auto& entry : fs::directory_iterator(app.data_dir() / folder)) {
-      if (entry.is_regular_file()) expected.push_back(std::string(folder) + "/" + entry.path().filename().string());
+      const std::string name = entry.path().filename().string();
+      if (entry.is_regular_file() && (std::string(folder) != "documents" || name.size() > 64)) {
+        expected.push_back(std::string(folder) + "/" + name);
+      }
     }
   }
   EXPECT_EQ(names, expected);
-  EXPECT_EQ(names.size(), 6u);  // db, a.pdf, b.epub, link.epub, c.png, i.png
+  EXPECT_EQ(names.size(), 6u);  // db, the pdf, the epub, the link to it, c.png, i.png
   for (const StoredEntry& e : entries) {
     EXPECT_EQ(e.method, 8) << e.name;
     EXPECT_EQ(e.local_method, 8) << e.name;
@@ -99,8 +110,8 @@ TEST(ExportBackup, WritesTheFixedLayout) {
     zip_fclose(f);
     return bytes;
   };
-  EXPECT_EQ(content("documents/a.pdf"), std::string(70000, 'a'));
-  EXPECT_EQ(content("documents/link.epub"), "epub bytes");
+  EXPECT_EQ(content(("documents/" + kStoredPdf).c_str()), std::string(70000, 'a'));
+  EXPECT_EQ(content(("documents/" + kLinkedEpub).c_str()), "epub bytes");
   const fs::path copy = out / "copy.db";
   write_file_bytes(copy, content("stackmere.db"));
   zip_discard(archive);
@@ -217,6 +228,62 @@ TEST(ExportBackup, TheLiveDatabaseKeepsItsLocksAndLog) {
   // other descriptor of the file drops this process's locks on it.
   ::close(::open(live.c_str(), O_RDONLY));
   EXPECT_TRUE(another_process_could_lock(live));
+}
+
+// Runs the export in a child process that ends at once, as a kill would,
+// the `n`-th time it reaches `step`. The child has its own connection.
+void export_until(const fs::path& data_dir, const fs::path& dest, ExportStep step, int n) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto conn = db::open_database(data_dir / "stackmere.db");
+    if (!conn.ok()) ::_exit(2);
+    int seen = 0;
+    Status ignored = write_backup_archive(*conn, data_dir, dest, [&](ExportStep reached) {
+      if (reached == step && ++seen == n) ::_exit(0);
+    });
+    ::_exit(ignored.ok() ? 3 : 4);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the export ended before the chosen step";
+}
+
+TEST(ExportBackup, AKillLeavesTheChosenFolderAsItWasOnceLeftoversAreCleared) {
+  struct Case {
+    const char* name;
+    bool dest_exists;
+    ExportStep step;
+    int n;
+  };
+  const Case cases[] = {
+      {"while writing a new archive", false, ExportStep::ArchiveWrite, 3},
+      {"while writing over an earlier archive", true, ExportStep::ArchiveWrite, 3},
+      {"between the hidden name and the rename", true, ExportStep::HiddenNamed, 1},
+  };
+  for (const Case& c : cases) {
+    const fs::path root = fs::temp_directory_path() / ("export-kill-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path data_dir = root / "data";
+    const fs::path chosen = root / "chosen";
+    fs::create_directories(data_dir / "documents");
+    fs::create_directories(chosen);
+    { ASSERT_TRUE(db::open_database(data_dir / "stackmere.db").ok()); }
+    write_file_bytes(data_dir / "documents" / kStoredPdf, std::string(300000, 'x'));
+    write_file_bytes(chosen / "mine.txt", "the user's own file");
+    if (c.dest_exists) write_file_bytes(chosen / "backup.zip", "an earlier backup");
+    const auto before = tree_snapshot(chosen);
+
+    export_until(data_dir, chosen / "backup.zip", c.step, c.n);
+    if (::testing::Test::HasFatalFailure()) return;
+    clear_export_leftovers(data_dir);  // what the next start does
+
+    EXPECT_EQ(tree_snapshot(chosen), before) << c.name;
+    for (const auto& entry : fs::directory_iterator(data_dir)) {
+      EXPECT_NE(entry.path().filename().string().rfind(".export-", 0), 0u) << c.name << ": " << entry.path();
+    }
+    fs::remove_all(root);
+  }
 }
 
 }  // namespace

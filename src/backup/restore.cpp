@@ -1,13 +1,21 @@
 // The start-up restore step; see restore.h.
+//
+// Every step can be run again after a kill: renames of what is still
+// staged, removals of what is left. Copies (only when a rename is refused)
+// go to a locked working file first, so a live name never holds half a
+// database.
 #include "backup/restore.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "backup/backup_paths.h"
 #include "backup/staged_database.h"
 #include "base/log.h"
+#include "base/working_files.h"
 
 namespace stackmere {
 
@@ -15,9 +23,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kLogSuffixes[] = {"-wal", "-shm"};
+
 bool is_plain_file(const fs::path& path) {
   std::error_code ec;
   return fs::is_regular_file(fs::symlink_status(path, ec));
+}
+
+bool is_plain_folder(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_directory(fs::symlink_status(path, ec));
 }
 
 bool exists_as_anything(const fs::path& path) {
@@ -27,64 +42,69 @@ bool exists_as_anything(const fs::path& path) {
 
 fs::path set_aside_name(const fs::path& live) { return live.string() + kSetAsideSuffix; }
 
-// The live database files that were renamed aside, in the order they were.
-class SetAside {
- public:
-  // Renames each existing file of `live` aside; on a failure puts back what
-  // was already moved and answers the error.
-  Status take(const std::vector<fs::path>& live) {
-    for (const fs::path& file : live) {
-      if (!exists_as_anything(file)) continue;
-      std::error_code ec;
-      fs::rename(file, set_aside_name(file), ec);
-      if (ec) {
-        put_back();
-        return AppError::io(ec);
-      }
-      moved_.push_back(file);
-    }
-    return {};
+// Puts back each set-aside log file whose live name is free.
+void put_logs_back(const fs::path& live_db) {
+  for (const char* suffix : kLogSuffixes) {
+    const fs::path live = live_db.string() + suffix;
+    if (!exists_as_anything(set_aside_name(live)) || exists_as_anything(live)) continue;
+    std::error_code ignored;
+    fs::rename(set_aside_name(live), live, ignored);
   }
+}
 
-  // Renames the files back, the database first. When one cannot go back,
-  // it and those after it stay aside together (a log is only of use beside
-  // its database) and the answer is false.
-  bool put_back() {
-    for (size_t i = 0; i < moved_.size(); ++i) {
-      std::error_code ec;
-      fs::rename(set_aside_name(moved_[i]), moved_[i], ec);
-      if (ec) {
-        moved_.erase(moved_.begin(), moved_.begin() + static_cast<std::ptrdiff_t>(i));
-        return false;
-      }
+// Renames the live -wal and -shm aside: a log left beside the new database
+// would be replayed into it. Files set aside by an earlier start stay aside.
+// On failure puts back what moved and answers the error.
+Status set_logs_aside(const fs::path& live_db) {
+  for (const char* suffix : kLogSuffixes) {
+    const fs::path live = live_db.string() + suffix;
+    if (!exists_as_anything(live)) continue;
+    std::error_code ec;
+    fs::rename(live, set_aside_name(live), ec);
+    if (ec) {
+      put_logs_back(live_db);
+      return AppError::io(ec);
     }
-    moved_.clear();
-    return true;
   }
-
-  void remove() {
-    for (const fs::path& file : moved_) {
-      std::error_code ignored;
-      fs::remove(set_aside_name(file), ignored);
-    }
-    moved_.clear();
-  }
-
- private:
-  std::vector<fs::path> moved_;
-};
-
-// Rename, else copy; the copy's error when both fail.
-Status move_or_copy(const fs::path& from, const fs::path& to, fs::copy_options copy_mode) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (!ec) return {};
-  fs::copy_file(from, to, copy_mode, ec);
-  if (ec) return AppError::io(ec);
   return {};
 }
 
-Status move_in_folder(const fs::path& staged, const fs::path& live) {
+// The set-aside files, including a database set aside by an earlier version.
+void remove_set_aside(const fs::path& live_db) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code ignored;
+    fs::remove(set_aside_name(live_db.string() + suffix), ignored);
+  }
+}
+
+// Copies `from` into a locked working file in `to`'s folder, flushed, and
+// renames it over `to`: `to` holds either its old content or all of `from`.
+Status copy_over(const fs::path& from, const fs::path& to) {
+  SM_TRY_ASSIGN(WorkingEntry copy, create_working_file(to.parent_path(), kRestoreWorkPrefix, ""));
+  std::error_code ec;
+  fs::copy_file(from, copy.path(), fs::copy_options::overwrite_existing, ec);
+  if (!ec && ::fsync(copy.fd()) != 0) ec.assign(errno, std::generic_category());
+  if (!ec) fs::rename(copy.path(), to, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(copy.path(), ignored);
+    return AppError::io(ec);
+  }
+  return {};
+}
+
+// Rename, else copy; the copy's error when both fail. The source is gone
+// afterwards either way, so a later start never moves it twice.
+Status move_or_copy(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (!ec) return {};
+  SM_TRY(copy_over(from, to));
+  fs::remove(from, ec);
+  return {};
+}
+
+Status move_in_folder(const fs::path& staged, const fs::path& live, const std::function<void(RestoreStep)>& at) {
   std::error_code ec;
   fs::create_directories(live, ec);
   if (ec) return AppError::io(ec);
@@ -96,54 +116,94 @@ Status move_in_folder(const fs::path& staged, const fs::path& live) {
     if (!it->is_regular_file(type_ec)) continue;
     // A file that can be neither moved nor copied is dropped with the
     // staging folder.
-    (void)move_or_copy(it->path(), live / it->path().filename(), fs::copy_options::overwrite_existing);
+    if (move_or_copy(it->path(), live / it->path().filename()).ok()) at(RestoreStep::FileMoved);
   }
   if (ec) return AppError::io(ec);
+  return sync_folder(live);
+}
+
+// Steps 2 and 3 when the staged database is still in `applying`.
+Status move_database_in(const fs::path& applying, const fs::path& live_db,
+                        const std::function<void(RestoreStep)>& at) {
+  SM_TRY(set_logs_aside(live_db));
+  at(RestoreStep::LogSetAside);
+  Status moved = move_or_copy(applying / backup::kDatabaseFile, live_db);
+  if (!moved.ok()) {
+    put_logs_back(live_db);
+    return moved;
+  }
+  (void)sync_folder(live_db.parent_path());  // durability against power loss; a kill needs none
+  at(RestoreStep::DatabaseInPlace);
   return {};
+}
+
+// Steps 4 and 5, from wherever an earlier start stopped.
+Status finish(const fs::path& data_dir, const fs::path& applying, const std::function<void(RestoreStep)>& at) {
+  for (const char* folder : backup::kDataFolders) {
+    if (!is_plain_folder(applying / folder)) continue;
+    SM_TRY(move_in_folder(applying / folder, data_dir / folder, at));
+  }
+  std::error_code ignored;
+  fs::remove_all(applying, ignored);
+  remove_set_aside(data_dir / backup::kDatabaseFile);
+  (void)sync_folder(data_dir);
+  log::info("app_lib::backup", "backup restore applied");
+  return {};
+}
+
+// A pending restore, none begun: checked, marked as begun, then applied.
+Status begin_and_apply(const fs::path& data_dir, const std::function<void(RestoreStep)>& at) {
+  const fs::path pending = data_dir / kRestoreStagingDir;
+  const fs::path applying = data_dir / kRestoreApplyingDir;
+  const fs::path live_db = data_dir / backup::kDatabaseFile;
+  if (!backup::has_sqlite_header(pending / backup::kDatabaseFile)) {
+    return AppError::invalid_input("the staged database is not a SQLite database; the restore was not applied");
+  }
+  std::error_code ec;
+  fs::rename(pending, applying, ec);
+  if (ec) return AppError::io(ec);
+  (void)sync_folder(data_dir);
+  Status moved = move_database_in(applying, live_db, at);
+  if (!moved.ok()) {
+    // Nothing of the live library changed: leave the restore pending as it was.
+    std::error_code ignored;
+    fs::rename(applying, pending, ignored);
+    return moved;
+  }
+  return finish(data_dir, applying, at);
+}
+
+// A restore an earlier start began and did not finish.
+Status resume(const fs::path& data_dir, const std::function<void(RestoreStep)>& at) {
+  const fs::path applying = data_dir / kRestoreApplyingDir;
+  if (is_plain_file(applying / backup::kDatabaseFile)) {
+    SM_TRY(move_database_in(applying, data_dir / backup::kDatabaseFile, at));
+  }
+  return finish(data_dir, applying, at);
 }
 
 }  // namespace
 
-Result<bool> apply_pending_restore(const fs::path& data_dir) { return apply_pending_restore(data_dir, [] {}); }
+Result<bool> apply_pending_restore(const fs::path& data_dir) {
+  return apply_pending_restore(data_dir, [](RestoreStep) {});
+}
 
-Result<bool> apply_pending_restore(const fs::path& data_dir, const std::function<void()>& after_set_aside) {
-  const fs::path staging = data_dir / kRestoreStagingDir;
-  const fs::path staged_db = staging / backup::kDatabaseFile;
-  if (!is_plain_file(staged_db)) return false;
-  if (!backup::has_sqlite_header(staged_db)) {
-    return AppError::invalid_input("the staged database is not a SQLite database; the restore was not applied");
-  }
-
-  const fs::path live_db = data_dir / backup::kDatabaseFile;
-  SetAside aside;
-  SM_TRY(aside.take({live_db, live_db.string() + "-wal", live_db.string() + "-shm"}));
-  after_set_aside();
-
-  Status moved = move_or_copy(staged_db, live_db, fs::copy_options::none);
-  if (!moved.ok()) {
-    if (is_plain_file(live_db)) {  // a partial copy; anything else in the way is not ours
-      std::error_code ignored;
-      fs::remove(live_db, ignored);
+Result<bool> apply_pending_restore(const fs::path& data_dir, const std::function<void(RestoreStep)>& at) {
+  sweep_working_files(data_dir, kRestoreWorkPrefix);
+  for (const char* folder : backup::kDataFolders) sweep_working_files(data_dir / folder, kRestoreWorkPrefix);
+  bool applied = false;
+  // At most two rounds: one begun earlier, then one staged after it.
+  for (int round = 0; round < 2; ++round) {
+    if (is_plain_folder(data_dir / kRestoreApplyingDir)) {
+      SM_TRY(resume(data_dir, at));
+    } else if (is_plain_file(data_dir / kRestoreStagingDir / backup::kDatabaseFile)) {
+      SM_TRY(begin_and_apply(data_dir, at));
+    } else {
+      break;
     }
-    if (!aside.put_back()) {
-      return AppError(ErrorKind::Io, moved.error().cause() + "; the live database was kept as " +
-                                         set_aside_name(live_db).string());
-    }
-    return moved.take_error();
+    applied = true;
   }
-  std::error_code ec;
-  fs::remove(staged_db, ec);  // copied rather than moved: never apply it twice
-
-  for (const char* folder : backup::kDataFolders) {
-    std::error_code type_ec;
-    if (!fs::is_directory(staging / folder, type_ec)) continue;
-    SM_TRY(move_in_folder(staging / folder, data_dir / folder));
-  }
-
-  fs::remove_all(staging, ec);
-  aside.remove();
-  log::info("app_lib::backup", "backup restore applied");
-  return true;
+  return applied;
 }
 
 }  // namespace stackmere

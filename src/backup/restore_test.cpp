@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "base/log.h"
+#include "base/working_files.h"
 #include "testing/raw_zip.h"
 
 namespace stackmere {
@@ -103,53 +106,44 @@ TEST(ApplyPendingRestore, ReplacesTheDatabaseAndJoinsTheFolders) {
   EXPECT_FALSE(*again);
 }
 
-TEST(ApplyPendingRestore, FailuresBeforeTheSwapKeepTheLiveDatabase) {
+TEST(ApplyPendingRestore, FailuresBeforeTheSwapKeepTheLiveLibraryAndThePendingRestore) {
   struct Case {
     const char* name;
-    std::function<void(const fs::path&)> prepare;  // before the call
-    std::function<void(const fs::path&)> in_the_way;  // after the live files are set aside
+    std::function<void(const fs::path&)> prepare;     // before the call
+    std::function<void(const fs::path&)> in_the_way;  // once the live log files are set aside
     std::string error_prefix;
-    bool live_back_in_place;
   };
   const Case cases[] = {
       {"the staged file is not a database", [](const fs::path& d) { make_staged(d, "not sqlite at all"); }, {},
-       "invalid input: the staged database is not a SQLite database", true},
-      {"setting aside the -shm fails after the database and -wal moved",
+       "invalid input: the staged database is not a SQLite database"},
+      {"setting aside the -shm fails after the -wal moved",
        [](const fs::path& d) {
          make_staged(d);
          fs::create_directories(d / "stackmere.db-shm.before-restore" / "occupied");
        },
-       {}, "io error: ", true},
+       {}, "io error: "},
       {"the staged database vanishes: neither move nor copy works", [](const fs::path& d) { make_staged(d); },
-       [](const fs::path& d) { fs::remove(d / ".restore-pending" / "stackmere.db"); }, "io error: ", true},
-      {"a directory takes the live name: the set-aside files are kept and named",
-       [](const fs::path& d) { make_staged(d); },
-       [](const fs::path& d) { fs::create_directories(d / "stackmere.db" / "occupied"); }, "io error: ", false},
+       [](const fs::path& d) { fs::remove(d / ".restore-applying" / "stackmere.db"); }, "io error: "},
   };
   for (const Case& c : cases) {
     Dir d;
     make_live(d.path);
     c.prepare(d.path);
     log::Capture capture;
-    Result<bool> answer =
-        apply_pending_restore(d.path, [&] { if (c.in_the_way) c.in_the_way(d.path); });
+    Result<bool> answer = apply_pending_restore(d.path, [&](RestoreStep step) {
+      if (step == RestoreStep::LogSetAside && c.in_the_way) c.in_the_way(d.path);
+    });
     ASSERT_FALSE(answer.ok()) << c.name;
     EXPECT_EQ(answer.error().message().rfind(c.error_prefix, 0), 0u) << c.name << ": " << answer.error().message();
     EXPECT_TRUE(capture.texts("app_lib::backup").empty()) << c.name;
-    if (c.live_back_in_place) {
-      EXPECT_TRUE(live_untouched(d.path)) << c.name;
-      EXPECT_FALSE(fs::exists(d.path / "stackmere.db.before-restore")) << c.name;
-    } else {
-      EXPECT_NE(answer.error().message().find("stackmere.db.before-restore"), std::string::npos) << c.name;
-      EXPECT_EQ(read_file_bytes(d.path / "stackmere.db.before-restore"), kHeader + "live") << c.name;
-      EXPECT_EQ(read_file_bytes(d.path / "stackmere.db-wal.before-restore"), "live wal") << c.name;
-    }
-    EXPECT_EQ(read_file_bytes(d.path / "documents" / "same.pdf"), "live version") << c.name;
+    EXPECT_TRUE(live_untouched(d.path)) << c.name;
+    EXPECT_FALSE(fs::exists(d.path / "stackmere.db-wal.before-restore")) << c.name;
     EXPECT_TRUE(fs::exists(d.path / ".restore-pending" / "documents" / "new.pdf")) << c.name;
+    EXPECT_FALSE(fs::exists(d.path / ".restore-applying")) << c.name;
   }
 }
 
-TEST(ApplyPendingRestore, AFolderFailureAfterTheSwapNeverAppliesTheDatabaseTwice) {
+TEST(ApplyPendingRestore, AFolderFailureAfterTheSwapIsFinishedByTheNextStart) {
   Dir d;
   make_live(d.path);
   make_staged(d.path);
@@ -160,11 +154,88 @@ TEST(ApplyPendingRestore, AFolderFailureAfterTheSwapNeverAppliesTheDatabaseTwice
   EXPECT_EQ(answer.error().message().rfind("io error: ", 0), 0u) << answer.error().message();
   EXPECT_EQ(read_file_bytes(d.path / "stackmere.db"), kHeader + "staged");
   EXPECT_EQ(read_file_bytes(d.path / "documents" / "new.pdf"), "backup only");
-  EXPECT_FALSE(fs::exists(d.path / ".restore-pending" / "stackmere.db"));
+  EXPECT_TRUE(fs::exists(d.path / ".restore-applying" / "images" / "a.png"));
 
+  // The database is never applied twice; the next start moves what is left.
+  fs::remove(d.path / "images");
+  write_file_bytes(d.path / "stackmere.db", kHeader + "used since");
   Result<bool> again = apply_pending_restore(d.path);
-  ASSERT_TRUE(again.ok());
-  EXPECT_FALSE(*again);
+  ASSERT_TRUE(again.ok()) << again.error().message();
+  EXPECT_TRUE(*again);
+  EXPECT_EQ(read_file_bytes(d.path / "stackmere.db"), kHeader + "used since");
+  EXPECT_EQ(read_file_bytes(d.path / "images" / "a.png"), "image");
+  EXPECT_FALSE(fs::exists(d.path / ".restore-applying"));
+  EXPECT_FALSE(fs::exists(d.path / "stackmere.db-wal.before-restore"));
+}
+
+// Runs the apply in a child process that ends at once, as a kill would,
+// when `stop` answers true for a step.
+void apply_until(const fs::path& dir, const std::function<bool(RestoreStep)>& stop) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Result<bool> ignored = apply_pending_restore(dir, [&](RestoreStep step) {
+      if (stop(step)) ::_exit(0);
+    });
+    ::_exit(ignored.ok() ? 3 : 4);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the apply ended before the chosen step";
+}
+
+TEST(ApplyPendingRestore, AKillAtAnyStepIsFinishedByTheNextStart) {
+  struct Case {
+    const char* name;
+    RestoreStep step;
+    int occurrence;  // the how-manieth time the step is reached
+  };
+  const Case cases[] = {
+      {"the logs are aside, the database not yet in place", RestoreStep::LogSetAside, 1},
+      {"the database is in place, no file moved", RestoreStep::DatabaseInPlace, 1},
+      {"one file moved", RestoreStep::FileMoved, 1},
+      {"every file moved, nothing cleared", RestoreStep::FileMoved, 3},
+  };
+  for (const Case& c : cases) {
+    Dir d;
+    make_live(d.path);
+    make_staged(d.path);
+    int seen = 0;
+    apply_until(d.path, [&](RestoreStep step) { return step == c.step && ++seen == c.occurrence; });
+    if (::testing::Test::HasFatalFailure()) return;
+
+    log::Capture capture;
+    Result<bool> answer = apply_pending_restore(d.path);
+    ASSERT_TRUE(answer.ok()) << c.name << ": " << answer.error().message();
+    EXPECT_TRUE(*answer) << c.name;
+    EXPECT_EQ(read_file_bytes(d.path / "stackmere.db"), kHeader + "staged") << c.name;
+    EXPECT_FALSE(fs::exists(d.path / "stackmere.db-wal")) << c.name;
+    EXPECT_EQ(read_file_bytes(d.path / "documents" / "same.pdf"), "backup version") << c.name;
+    EXPECT_EQ(read_file_bytes(d.path / "documents" / "new.pdf"), "backup only") << c.name;
+    EXPECT_EQ(read_file_bytes(d.path / "documents" / "kept.pdf"), "live only") << c.name;
+    EXPECT_EQ(read_file_bytes(d.path / "images" / "a.png"), "image") << c.name;
+    for (const char* left : {".restore-pending", ".restore-applying", "stackmere.db-wal.before-restore",
+                             "stackmere.db-shm.before-restore"}) {
+      EXPECT_FALSE(fs::exists(d.path / left)) << c.name << ": " << left;
+    }
+    EXPECT_EQ(capture.texts("app_lib::backup"), std::vector<std::string>{"backup restore applied"}) << c.name;
+  }
+}
+
+TEST(ApplyPendingRestore, UnfinishedStagingsAreRemovedUnlessStillBeingWritten) {
+  Dir d;
+  make_live(d.path);
+  fs::create_directories(d.path / ".restore-work-abandoned" / "documents");
+  write_file_bytes(d.path / ".restore-work-abandoned" / "stackmere.db", kHeader + "half staged");
+  Result<WorkingEntry> running = create_working_folder(d.path, kRestoreWorkPrefix);
+  ASSERT_TRUE(running.ok());
+
+  Result<bool> answer = apply_pending_restore(d.path);
+  ASSERT_TRUE(answer.ok()) << answer.error().message();
+  EXPECT_FALSE(*answer);
+  EXPECT_TRUE(live_untouched(d.path));
+  EXPECT_FALSE(fs::exists(d.path / ".restore-work-abandoned"));
+  EXPECT_TRUE(fs::exists(running->path()));
 }
 
 }  // namespace

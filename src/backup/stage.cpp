@@ -2,9 +2,11 @@
 //
 // Order of work: open the archive (libzip, consistency checks on), find the
 // database entry, check every entry's name, type and declared size before a
-// single byte is written, then extract in central-directory order, each file
-// created new and streamed through an 8 KiB buffer, then check the staged
-// database. Any failure removes the staging folder.
+// single byte is written, then extract in central-directory order into a
+// locked working folder, each file created new, streamed through an 8 KiB
+// buffer and flushed, then check the staged database, flush the folders and
+// rename the working folder to .restore-pending. Any failure removes the
+// working folder; a kill leaves it for the next start to remove.
 #include "backup/stage.h"
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,6 +33,7 @@
 #include "backup/zip_errors.h"
 #include "base/file_writes.h"
 #include "base/fd.h"
+#include "base/working_files.h"
 
 namespace stackmere::backup {
 
@@ -210,18 +214,27 @@ Status extract_file(zip_t* archive, const PlannedEntry& entry, const fs::path& t
   return {};
 }
 
-Status extract(zip_t* archive, const std::vector<PlannedEntry>& plan, const fs::path& staging) {
+// Extracts every planned entry below `staging` and answers the folders
+// made on the way, which must be flushed before the staging is published.
+Result<std::set<fs::path>> extract(zip_t* archive, const std::vector<PlannedEntry>& plan, const fs::path& staging,
+                                   const std::function<void()>& after_entry) {
+  std::set<fs::path> folders = {staging};
   for (const PlannedEntry& entry : plan) {
     const fs::path target = staging / entry.path.relative;
     if (entry.path.is_folder) {
       std::error_code ec;
       fs::create_directories(target, ec);
       if (ec) return archive_error("i/o error");
-      continue;
+      for (fs::path f = target; f != staging && f.has_relative_path(); f = f.parent_path()) folders.insert(f);
+    } else {
+      SM_TRY(extract_file(archive, entry, target));
+      for (fs::path f = target.parent_path(); f != staging && f.has_relative_path(); f = f.parent_path()) {
+        folders.insert(f);
+      }
     }
-    SM_TRY(extract_file(archive, entry, target));
+    after_entry();
   }
-  return {};
+  return folders;
 }
 
 bool is_plain_file(const fs::path& path) {
@@ -232,13 +245,22 @@ bool is_plain_file(const fs::path& path) {
 }  // namespace
 
 Status stage_backup_restore(const fs::path& data_dir, const fs::path& src, const StageLimits& limits) {
+  return stage_backup_restore(data_dir, src, limits, [] {});
+}
+
+Status stage_backup_restore(const fs::path& data_dir, const fs::path& src, const StageLimits& limits,
+                            const std::function<void()>& after_entry) {
   std::lock_guard<std::mutex> one_at_a_time(g_staging_mutex);
-  const fs::path staging_path = data_dir / kRestoreStagingDir;
+  const fs::path pending = data_dir / kRestoreStagingDir;
   std::error_code ec;
-  fs::remove_all(staging_path, ec);
-  fs::create_directories(staging_path, ec);
+  fs::remove_all(pending, ec);  // an earlier staged restore is discarded, whatever follows
+  fs::create_directories(data_dir, ec);
   if (ec) return AppError::io(ec);
-  StagingFolder staging(staging_path);
+  // Locked while it fills, so that a start meanwhile (another process on
+  // this folder) leaves it alone; after a kill the next start removes it.
+  SM_TRY_ASSIGN(WorkingEntry work, create_working_folder(data_dir, kRestoreWorkPrefix));
+  StagingFolder staging(work.path());
+  const fs::path& staging_path = staging.path();
 
   Fd source(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) return AppError::io_errno(errno);
@@ -252,7 +274,7 @@ Status stage_backup_restore(const fs::path& data_dir, const fs::path& src, const
   }
 
   SM_TRY_ASSIGN(std::vector<PlannedEntry> plan, plan_extraction(archive->get(), source.get(), staging_path, limits));
-  SM_TRY(extract(archive->get(), plan, staging_path));
+  SM_TRY_ASSIGN(std::set<fs::path> folders, extract(archive->get(), plan, staging_path, after_entry));
 
   const fs::path staged_db = staging_path / kDatabaseFile;
   const fs::path legacy_db = staging_path / kLegacyDatabaseFile;
@@ -264,7 +286,15 @@ Status stage_backup_restore(const fs::path& data_dir, const fs::path& src, const
     return AppError::invalid_input(std::string("not a Stackmere backup (") + kDatabaseFile + " missing)");
   }
   SM_TRY(check_staged_database(staged_db));
+  for (const fs::path& folder : folders) SM_TRY(sync_folder(folder));
+
+  // The one commit point: until this rename nothing is pending, after it
+  // the whole archive is.
+  fs::remove_all(pending, ec);  // staged by another process meanwhile
+  fs::rename(staging_path, pending, ec);
+  if (ec) return AppError::io(ec);
   staging.keep();
+  (void)sync_folder(data_dir);  // durability against power loss; a kill needs none
   return {};
 }
 

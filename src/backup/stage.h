@@ -11,12 +11,19 @@
 // The staged stackmere.db must be a sound SQLite database of a schema this
 // program knows (backup/staged_database.h).
 //
+// All or nothing: the entries fill a locked working folder in the data
+// directory, and only once every entry and the database check have passed
+// (and the files are flushed) does one rename make it .restore-pending. A
+// kill before that rename leaves nothing pending; the next start removes
+// the working folder (backup/restore.h).
+//
 // Threading: any thread, no database lock. Two stagings in one process run
 // one after the other (they share the staging folder).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "base/app_error.h"
 
@@ -44,5 +51,10 @@ struct StageLimits {
 //  - a staged database that fails its checks: InvalidInput saying which.
 Status stage_backup_restore(const std::filesystem::path& data_dir, const std::filesystem::path& src,
                             const StageLimits& limits = {});
+
+// The same, calling `after_entry` each time one more entry is on disk: lets
+// tests stop the work there, as a kill would.
+Status stage_backup_restore(const std::filesystem::path& data_dir, const std::filesystem::path& src,
+                            const StageLimits& limits, const std::function<void()>& after_entry);
 
 }  // namespace stackmere::backup

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "backup/restore.h"
 #include "db/database.h"
 #include "testing/raw_zip.h"
 #include "testing/test_app.h"
@@ -141,6 +144,46 @@ TEST(ImportBackup, StagesTheDatabaseUnderItsCurrentName) {
   EXPECT_EQ(app.rejected("import_backup", {{"src", (scratch / "missing.zip").string()}}),
             "io error: No such file or directory (os error 2)");
   EXPECT_FALSE(fs::exists(staging));
+}
+
+// A kill at any moment of a staging leaves nothing pending: the entries sit
+// in a working folder until the very end, and the next start removes it
+// and applies nothing. Killed after the last entry (before the rename), too.
+TEST(ImportBackup, AKillWhileStagingLeavesNothingToApply) {
+  const fs::path root = fs::temp_directory_path() / ("stage-kill-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path data_dir = root / "data";
+  fs::create_directories(data_dir / "documents");
+  write_file_bytes(data_dir / "stackmere.db", "the live library");
+  write_file_bytes(data_dir / "documents" / "live.pdf", "live");
+  const std::string archive = raw_zip({{"stackmere.db", database_bytes(root, "")},
+                                       {"documents/a.pdf", std::string(70000, 'a')},
+                                       {"documents/b.pdf", "b"},
+                                       {"covers/c.png", "c"}});
+  write_file_bytes(root / "in.zip", archive);
+  const auto live = tree_snapshot(data_dir);
+
+  for (int stop_after : {1, 2, 4}) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int written = 0;
+      Status ignored = stage_backup_restore(data_dir, root / "in.zip", {}, [&] {
+        if (++written == stop_after) ::_exit(0);
+      });
+      ::_exit(ignored.ok() ? 3 : 4);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << stop_after;
+    EXPECT_FALSE(fs::exists(data_dir / ".restore-pending")) << stop_after;
+
+    Result<bool> applied = apply_pending_restore(data_dir);
+    ASSERT_TRUE(applied.ok()) << applied.error().message();
+    EXPECT_FALSE(*applied) << stop_after;
+    EXPECT_EQ(tree_snapshot(data_dir), live) << stop_after;
+  }
+  fs::remove_all(root);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST(BackupRoundTrip, ARestoredLibraryEqualsTheExportedOne) {
   source.ok("create_excerpt", {{"notebookId", nb}, {"excerptText", "Mass"}, {"color", "blue"}});
   source.ok("rename_notebook", {{"id", nb}, {"title", "Physics I"}});
   for (const char* folder : {"documents", "covers", "images"}) fs::create_directories(d / folder);
-  write_file_bytes(d / "documents" / "book.pdf", std::string(200000, 'p'));
+  write_file_bytes(d / "documents" / (std::string(64, 'b') + ".pdf"), std::string(200000, 'p'));
   write_file_bytes(d / "covers" / "cover.png", "cover");
   write_file_bytes(d / "images" / "excerpt.png", "image");
   write_file_bytes(d / "llm.json", "{}");

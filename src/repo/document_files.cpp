@@ -1,6 +1,6 @@
-// See document_files.h. The temporary files are hidden names of their own
-// shape (".incoming-<uuid>.part"), which neither import nor removal ever
-// treats as a stored file.
+// See document_files.h. The temporary files are locked working files
+// (base/working_files.h) of their own shape (".incoming-<uuid>.part"), which
+// neither import nor removal ever treats as a stored file.
 #include "repo/document_files.h"
 
 #include <fcntl.h>
@@ -9,12 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <system_error>
 #include <vector>
 
-#include "base/file_writes.h"
 #include "base/fd.h"
-#include "base/ids.h"
+#include "base/file_writes.h"
+#include "base/working_files.h"
 
 namespace stackmere::repo {
 
@@ -24,6 +25,9 @@ fs::path documents_dir(const fs::path& data_dir) { return data_dir / kDocumentsF
 fs::path covers_dir(const fs::path& data_dir) { return data_dir / kCoversFolder; }
 
 namespace {
+
+constexpr const char* kIncomingPrefix = ".incoming-";
+constexpr const char* kIncomingSuffix = ".part";
 
 bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
@@ -42,25 +46,29 @@ bool is_uuid_text(std::string_view s) {
   return true;
 }
 
-// Removes the temporary file unless disarmed.
+// The locked working file a copy or write fills; removed unless it was
+// renamed into place. Its lock (base/working_files.h) tells the start-up
+// sweep that a running writer still owns it.
 class TempFile {
  public:
-  explicit TempFile(fs::path path) : path_(std::move(path)) {}
+  explicit TempFile(WorkingEntry entry) : entry_(std::move(entry)) {}
   ~TempFile() {
-    if (armed_) ::unlink(path_.c_str());
+    if (armed_) ::unlink(entry_.path().c_str());  // before the lock drops with the descriptor
   }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
-  const fs::path& path() const { return path_; }
+  int fd() const { return entry_.fd(); }
+  const fs::path& path() const { return entry_.path(); }
   void disarm() { armed_ = false; }
 
  private:
-  fs::path path_;
+  WorkingEntry entry_;
   bool armed_ = true;
 };
 
-fs::path temp_name_beside(const fs::path& target) {
-  return target.parent_path() / (".incoming-" + new_uuid_v7() + ".part");
+Result<std::unique_ptr<TempFile>> create_temp_beside(const fs::path& target) {
+  SM_TRY_ASSIGN(WorkingEntry entry, create_working_file(target.parent_path(), kIncomingPrefix, kIncomingSuffix));
+  return std::make_unique<TempFile>(std::move(entry));
 }
 
 // The kernel's in-place copy where the file systems allow it, else a plain
@@ -90,11 +98,11 @@ Status copy_contents(int in, int out) {
   }
 }
 
-// Flushes and closes `out`, then moves `temp` to `target`. With
-// `keep_existing` an existing target wins and the temporary file is dropped.
-Status finish_into_place(Fd& out, TempFile& temp, const fs::path& target, bool keep_existing) {
-  if (::fsync(out.get()) != 0) return AppError::io_errno(errno);
-  SM_TRY(out.close_checked());
+// Flushes `temp`, then moves it to `target`, still locked, so that no sweep
+// can take it between the two. With `keep_existing` an existing target wins
+// and the temporary file is dropped.
+Status finish_into_place(TempFile& temp, const fs::path& target, bool keep_existing) {
+  if (::fsync(temp.fd()) != 0) return AppError::io_errno(errno);
   if (keep_existing) {
     if (::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
       temp.disarm();
@@ -110,10 +118,6 @@ Status finish_into_place(Fd& out, TempFile& temp, const fs::path& target, bool k
   if (::rename(temp.path().c_str(), target.c_str()) != 0) return AppError::io_errno(errno);
   temp.disarm();
   return {};
-}
-
-Fd create_temp(const TempFile& temp) {
-  return Fd(::open(temp.path().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
 }
 
 }  // namespace
@@ -139,27 +143,20 @@ Status ensure_dir(const fs::path& dir) {
 Status copy_file_into_place(const fs::path& source, const fs::path& target) {
   Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in.ok()) return AppError::io_errno(errno);
-  TempFile temp(temp_name_beside(target));
-  Fd out = create_temp(temp);
-  if (!out.ok()) {
-    int err = errno;
-    temp.disarm();  // nothing was created
-    return AppError::io_errno(err);
-  }
-  SM_TRY(copy_contents(in.get(), out.get()));
-  return finish_into_place(out, temp, target, /*keep_existing=*/true);
+  SM_TRY_ASSIGN(std::unique_ptr<TempFile> temp, create_temp_beside(target));
+  SM_TRY(copy_contents(in.get(), temp->fd()));
+  return finish_into_place(*temp, target, /*keep_existing=*/true);
 }
 
 Status write_file_into_place(const fs::path& target, std::span<const uint8_t> bytes) {
-  TempFile temp(temp_name_beside(target));
-  Fd out = create_temp(temp);
-  if (!out.ok()) {
-    int err = errno;
-    temp.disarm();
-    return AppError::io_errno(err);
-  }
-  SM_TRY(write_all(out.get(), bytes.data(), bytes.size()));
-  return finish_into_place(out, temp, target, /*keep_existing=*/false);
+  SM_TRY_ASSIGN(std::unique_ptr<TempFile> temp, create_temp_beside(target));
+  SM_TRY(write_all(temp->fd(), bytes.data(), bytes.size()));
+  return finish_into_place(*temp, target, /*keep_existing=*/false);
+}
+
+size_t sweep_write_leftovers(const fs::path& data_dir) {
+  return sweep_working_files(documents_dir(data_dir), kIncomingPrefix, kIncomingSuffix) +
+         sweep_working_files(covers_dir(data_dir), kIncomingPrefix, kIncomingSuffix);
 }
 
 bool remove_stored_file(const fs::path& folder, std::string_view name, bool (*is_ours)(std::string_view)) {

@@ -36,8 +36,8 @@ bool is_cover_name(std::string_view name);
 // Creates `dir` and its missing parents; an existing folder is no error.
 Status ensure_dir(const std::filesystem::path& dir);
 
-// Copies `source` to `target` by way of a temporary file in the target's
-// folder that is flushed to disk and then renamed into place, so `target`
+// Copies `source` to `target` by way of a locked temporary file in the
+// target's folder that is flushed to disk and then renamed into place, so `target`
 // either does not exist or holds the whole copy. An existing `target` is left
 // untouched (success). On failure the temporary file is removed and `target`
 // is unchanged; the error is Io.
@@ -46,6 +46,12 @@ Status copy_file_into_place(const std::filesystem::path& source, const std::file
 // Writes `bytes` to `target`, replacing it, by the same temporary-file route:
 // a failed write leaves the previous file as it was. Io on failure.
 Status write_file_into_place(const std::filesystem::path& target, std::span<const uint8_t> bytes);
+
+// Removes the temporary files of copies and writes into `documents` and
+// `covers` that a killed process left: only those no running writer (in
+// this process or another one on the same folder) still holds. Called at
+// start-up; answers how many were removed.
+size_t sweep_write_leftovers(const std::filesystem::path& data_dir);
 
 // Deletes `folder`/`name` when `name` passes `is_ours` and the resulting path
 // lies directly inside `folder`; anything else, and any failure to delete, is

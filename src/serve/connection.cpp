@@ -80,6 +80,12 @@ void Connection::process_input() {
       case HeadStatus::Complete: break;
     }
     input_.erase(0, parse.head_size);
+    // Host, method and token are judged from the head alone: a refused
+    // request is answered and the connection closed before any of its body
+    // is read, so only a caller with the token can make us hold a body.
+    if (std::optional<RouteResult> refused = host_.router.refusal(parse.request)) {
+      return refuse(std::move(*refused));
+    }
     if (parse.content_length > kMaxBodySize) return fail_request(413, "request body too large");
     head_ = std::move(parse);
     continue_sent_ = false;
@@ -111,13 +117,18 @@ void Connection::process_input() {
 }
 
 void Connection::fail_request(int status, std::string_view text) {
-  // The rest of the input cannot be framed any more: answer and close.
+  RouteResult result;
+  result.response = HttpResponse::with_body(status, "text/plain; charset=utf-8", std::string(text) + "\n");
+  refuse(std::move(result));
+}
+
+void Connection::refuse(RouteResult result) {
+  // The rest of the input is not read (or cannot be framed any more):
+  // answer and close.
   keep_alive_ = false;
   state_ = State::Busy;
   input_.clear();
   head_.reset();
-  RouteResult result;
-  result.response = HttpResponse::with_body(status, "text/plain; charset=utf-8", std::string(text) + "\n");
   deliver(std::move(result));
 }
 

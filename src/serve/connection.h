@@ -1,5 +1,6 @@
 // One client connection of serve mode: reads HTTP/1.1 requests (keep-alive,
-// Content-Length bodies, "Expect: 100-continue"), hands each to the router and
+// Content-Length bodies, "Expect: 100-continue"), refuses from the head alone
+// what the router refuses (the body is never read), hands each to the router and
 // writes its reply: a buffered body, a file streamed in chunks, or an event
 // stream that stays open until the client goes away.
 //
@@ -63,6 +64,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void read_more();
   void process_input();
   void fail_request(int status, std::string_view text);
+  void refuse(RouteResult result);
   void deliver(RouteResult result);
   void send_file_chunk();
   void start_event_stream(RouteResult result);

@@ -112,41 +112,42 @@ bool Router::token_given(const HttpRequest& request, bool query_allowed) const {
   return query && token_matches(*query, config_.token);
 }
 
-void Router::handle(const HttpRequest& request, RouteDone done) {
+std::optional<RouteResult> Router::refusal(const HttpRequest& request) const {
   if (!host_allowed(request)) {
-    done(text_error(403, "forbidden: the Host header must name 127.0.0.1 or localhost with this port"));
-    return;
+    return text_error(403, "forbidden: the Host header must name 127.0.0.1 or localhost with this port");
   }
   std::string_view path = request.path();
-
-  if (starts_with(path, "/ipc/")) {
-    if (request.method != "POST") return done(method_not_allowed("POST", true));
-    if (!token_given(request, false)) return done(json_error(403, "forbidden: missing or wrong token"));
-    handle_ipc(path.substr(5), request, done);
-    return;
-  }
-  if (starts_with(path, "/test/")) {
-    if (request.method != "POST") return done(method_not_allowed("POST", true));
-    if (!token_given(request, false)) return done(json_error(403, "forbidden: missing or wrong token"));
-    done(handle_test(path.substr(6), request));
-    return;
+  if (starts_with(path, "/ipc/") || starts_with(path, "/test/")) {
+    if (request.method != "POST") return method_not_allowed("POST", true);
+    if (!token_given(request, false)) return json_error(403, "forbidden: missing or wrong token");
+    return std::nullopt;
   }
   if (path == "/events") {
-    if (request.method != "GET") return done(method_not_allowed("GET", false));
-    if (!token_given(request, true)) return done(text_error(403, "forbidden: missing or wrong token"));
+    if (request.method != "GET") return method_not_allowed("GET", false);
+    if (!token_given(request, true)) return text_error(403, "forbidden: missing or wrong token");
+    return std::nullopt;
+  }
+  if (starts_with(path, "/asset/")) {
+    if (!is_get_or_head(request)) return method_not_allowed("GET, HEAD", false);
+    if (!token_given(request, true)) return text_error(403, "forbidden: missing or wrong token");
+    return std::nullopt;
+  }
+  if (!is_get_or_head(request)) return method_not_allowed("GET, HEAD", false);
+  return std::nullopt;
+}
+
+void Router::handle(const HttpRequest& request, RouteDone done) {
+  if (std::optional<RouteResult> refused = refusal(request)) return done(std::move(*refused));
+  std::string_view path = request.path();
+  if (starts_with(path, "/ipc/")) return handle_ipc(path.substr(5), request, done);
+  if (starts_with(path, "/test/")) return done(handle_test(path.substr(6), request));
+  if (path == "/events") {
     RouteResult result;
     result.kind = RouteResult::Kind::EventStream;
     result.response.set("Content-Type", "text/event-stream").set("Cache-Control", "no-cache");
-    done(std::move(result));
-    return;
+    return done(std::move(result));
   }
-  if (starts_with(path, "/asset/")) {
-    if (!is_get_or_head(request)) return done(method_not_allowed("GET, HEAD", false));
-    if (!token_given(request, true)) return done(text_error(403, "forbidden: missing or wrong token"));
-    done(handle_asset(path.substr(6), request));  // keeps the leading '/' of the absolute path
-    return;
-  }
-  if (!is_get_or_head(request)) return done(method_not_allowed("GET, HEAD", false));
+  if (starts_with(path, "/asset/")) return done(handle_asset(path.substr(6), request));  // keeps the leading '/'
   done(handle_page(path, request.method == "HEAD"));
 }
 

@@ -95,7 +95,14 @@ class Router {
  public:
   explicit Router(RouterConfig config);
 
-  // Answers `request` through `done` (see the threading note above).
+  // The refusal `request` gets from its head alone (a wrong Host, a method
+  // the route does not take, a missing or wrong token), or none when it may
+  // go on. The connection asks before it reads a body, so a caller without
+  // the token can never make serve mode hold one.
+  std::optional<RouteResult> refusal(const HttpRequest& head) const;
+
+  // Answers `request` through `done` (see the threading note above); a
+  // request refusal() refuses gets that refusal.
   void handle(const HttpRequest& request, RouteDone done);
 
  private:

@@ -47,7 +47,12 @@ struct ServeInstance::Impl {
   void accept_next() {
     acceptor.async_accept([this](asio::error_code ec, asio::ip::tcp::socket socket) {
       if (stopped || !acceptor.is_open()) return;
-      if (!ec) {
+      if (!ec && connections.size() >= kMaxConnections) {
+        // Over the bound: closed at once, so no number of idle sockets can
+        // make the server hold more than kMaxConnections.
+        asio::error_code ignored;
+        socket.close(ignored);
+      } else if (!ec) {
         auto connection = std::make_shared<Connection>(std::move(socket), *host);
         connections.emplace(connection.get(), connection);
         connection->start();

@@ -3,7 +3,8 @@
 // streams and sends them a keep-alive comment every 15 seconds.
 //
 // It listens on the loopback address only; nothing here is reachable from
-// another machine.
+// another machine. A request without the right Host and token is refused from
+// its head, before its body is read, and at most kMaxConnections are open.
 //
 // Threading: construct, listen() and run() on one thread (the serving
 // thread), which run() then occupies until stopped; stop() may be called from
@@ -20,6 +21,10 @@
 #include "serve/router.h"
 
 namespace stackmere::serve {
+
+// The most connections open at once; one more is closed as soon as it is
+// accepted. The page needs a handful (its event stream and a few calls).
+inline constexpr size_t kMaxConnections = 64;
 
 // Where command calls and page files come from.
 struct ServeBackend {

@@ -321,7 +321,10 @@ TEST_F(ServeInstanceTest, KeepsConnectionsAliveAndClosesOnFramingErrors) {
   const Case cases[] = {
       {"BROKEN\r\n\r\n", 400},
       {"POST /ipc/echo HTTP/1.1\r\nHost: " + host() + "\r\nTransfer-Encoding: chunked\r\n\r\n", 501},
-      {"POST /ipc/echo HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 999999999999\r\n\r\n", 413},
+      // The cap is for accepted requests; a refused one is refused from its head.
+      {"POST /ipc/echo HTTP/1.1\r\nHost: " + host() + "\r\nX-Stackmere-Token: " + token() +
+           "\r\nContent-Length: 999999999999\r\n\r\n",
+       413},
   };
   for (const auto& c : cases) {
     RawClient bad(instance_->port());
@@ -331,6 +334,57 @@ TEST_F(ServeInstanceTest, KeepsConnectionsAliveAndClosesOnFramingErrors) {
     EXPECT_EQ(response->status, c.status) << c.request;
     EXPECT_TRUE(bad.peer_closed()) << c.request;
   }
+}
+
+TEST_F(ServeInstanceTest, RefusesFromTheHeadWithoutReadingTheBody) {
+  // Each head announces a body far over the cap that is never sent: the
+  // refusal must come from the head alone, and the connection then close.
+  const std::string port = std::to_string(instance_->port());
+  const std::string huge = "Content-Length: 200000000\r\n\r\n";
+  struct Case { std::string name; std::string head; int status; };
+  const Case cases[] = {
+      {"no token", "POST /ipc/echo HTTP/1.1\r\nHost: " + host() + "\r\n" + huge, 403},
+      {"wrong token",
+       "POST /ipc/echo HTTP/1.1\r\nHost: " + host() + "\r\nX-Stackmere-Token: " + std::string(64, '0') + "\r\n" + huge,
+       403},
+      {"foreign Host with the token",
+       "POST /ipc/echo HTTP/1.1\r\nHost: evil.com:" + port + "\r\nX-Stackmere-Token: " + token() + "\r\n" + huge, 403},
+      {"test hook without token", "POST /test/drop HTTP/1.1\r\nHost: " + host() + "\r\n" + huge, 403},
+      {"a body sent to the page", "POST / HTTP/1.1\r\nHost: " + host() + "\r\n" + huge, 405},
+  };
+  for (const Case& c : cases) {
+    RawClient client(instance_->port());
+    client.send(c.head);
+    auto response = client.response();
+    ASSERT_TRUE(response) << c.name << ": no answer without the body";
+    EXPECT_EQ(response->status, c.status) << c.name;
+    EXPECT_TRUE(client.peer_closed()) << c.name;
+  }
+  EXPECT_TRUE(calls().empty());
+}
+
+TEST_F(ServeInstanceTest, HoldsNoMoreThanTheBoundOfConnections) {
+  std::vector<std::unique_ptr<RawClient>> open;
+  for (size_t i = 0; i < kMaxConnections; ++i) {
+    open.push_back(std::make_unique<RawClient>(instance_->port()));
+    open.back()->send(request("POST", "/ipc/echo", "{}"));
+    ASSERT_TRUE(open.back()->response()) << i;  // accepted and held open (keep-alive)
+  }
+  RawClient over(instance_->port());
+  over.send(request("POST", "/ipc/echo", "{}"));
+  EXPECT_TRUE(over.peer_closed());
+  EXPECT_TRUE(over.buffer().empty());
+
+  // A connection that ends frees its place; the server learns of the end on
+  // its own thread, so the next client may have to come again.
+  open.pop_back();
+  bool served = false;
+  for (int attempt = 0; attempt < 200 && !served; ++attempt) {
+    RawClient next(instance_->port());
+    next.send(request("POST", "/ipc/echo", "{}"));
+    served = next.response().has_value();
+  }
+  EXPECT_TRUE(served);
 }
 
 TEST_F(ServeInstanceTest, StopClosesOpenStreams) {

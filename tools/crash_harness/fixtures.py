@@ -1,0 +1,86 @@
+"""The material every run starts from, made once per session through the
+program itself: an "old" library, a backup archive of a different library
+with hundreds of documents, the same old library with that backup staged
+for the next start, and large files to import.
+
+Document content is random bytes under a .pdf name: import never looks
+inside a file, and random bytes neither compress nor repeat.
+"""
+
+import os
+import random
+import shutil
+
+from backend import Backend
+from library_checks import data_dir_of
+
+OLD_MARKER = "old library"
+BACKUP_MARKER = "backup library"
+MARKERS = {"old": OLD_MARKER, "backup": BACKUP_MARKER}
+
+
+def write_random_file(path, size, rng):
+    with open(path, "wb") as f:
+        left = size
+        while left > 0:
+            block = min(left, 1 << 20)
+            f.write(rng.randbytes(block))
+            left -= block
+
+
+def copy_home(template, home):
+    shutil.copytree(template, home, symlinks=True)
+
+
+class Fixtures:
+    def __init__(self, binary, root, scale=1.0):
+        self.binary = binary
+        self.root = root
+        rng = random.Random(20261216)
+        sources = os.path.join(root, "sources")
+        os.makedirs(sources)
+
+        def files(prefix, sizes):
+            paths = []
+            for i, size in enumerate(sizes):
+                path = os.path.join(sources, f"{prefix}-{i}.pdf")
+                write_random_file(path, int(size * scale) or 1, rng)
+                paths.append(path)
+            return paths
+
+        # Large files: the import copies each in one long write.
+        self.large_imports = files("large", [24 << 20, 16 << 20, 8 << 20])
+
+        # The old library: a few documents, two of them big enough that an
+        # export of it takes a while.
+        self.old_home = os.path.join(root, "template-old")
+        with_library(binary, self.old_home, OLD_MARKER,
+                     files("old", [64 << 10, 200 << 10, 1 << 10, 6 << 20, 6 << 20]))
+
+        # The backup: hundreds of small documents, as a real library has.
+        backup_home = os.path.join(root, "template-backup")
+        sizes = [rng.randint(1 << 10, 24 << 10) for _ in range(max(20, int(400 * scale)))] + [3 << 20, 2 << 20]
+        self.backup_archive = os.path.join(root, "backup.zip")
+        with_library(binary, backup_home, BACKUP_MARKER, files("backup", sizes),
+                     then=lambda b: b.ok("export_backup", {"dest": self.backup_archive}))
+        shutil.rmtree(backup_home)
+
+        # The old library with the backup staged, as import_backup leaves it.
+        self.staged_home = os.path.join(root, "template-staged")
+        copy_home(self.old_home, self.staged_home)
+        backend = Backend(binary, self.staged_home).start()
+        backend.ok("import_backup", {"src": self.backup_archive})
+        backend.stop()
+        assert os.path.isdir(os.path.join(data_dir_of(self.staged_home), ".restore-pending"))
+
+
+def with_library(binary, home, marker, documents, then=None):
+    os.makedirs(home)
+    backend = Backend(binary, home).start()
+    try:
+        backend.ok("create_notebook", {"title": marker})
+        backend.ok("import_documents", {"paths": documents})
+        if then:
+            then(backend)
+    finally:
+        backend.stop()
