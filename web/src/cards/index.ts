@@ -23,3 +23,4 @@ export { PeekPopover, type PeekPopoverProps } from "./PeekPopover";
 export { TagFilterMenu, type TagFilterMenuProps } from "./TagFilterMenu";
 export { tagCounts, type TagCount } from "./tag_counts";
 export { InboxMenu, inboxCards, type InboxMenuProps } from "./InboxMenu";
+export { inlineCommitPlan, hasContent, type InlineCommitPlan } from "./inline_commit";
