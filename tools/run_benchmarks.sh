@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark binary of a build, the page's module benchmarks
-# (Vitest), then the page's library benchmark in the browser against that build's program. Each benchmark measures its
-# own baseline in the same run and prints the ratio beside it.
+# (Vitest), then the page's library benchmark in the browser against that
+# build's program. Each benchmark measures its own baseline in the same run
+# and prints the ratio beside it.
 #
 # Usage: tools/run_benchmarks.sh [build-dir] [extra benchmark flags...]
 set -euo pipefail
