@@ -53,7 +53,8 @@ export function OutlinePanel(props: OutlinePanelProps) {
   const rowIndexOf = (cardId: string | null) => (cardId === null ? -1 : rows.findIndex((row) => row.card.id === cardId));
   const focusRow = (cardId: string) => {
     requestAnimationFrame(() => {
-      scroller.current?.querySelector<HTMLElement>(`[data-outline-card="${CSS.escape(cardId)}"]`)?.focus();
+      const rows = scroller.current?.querySelectorAll<HTMLElement>("[data-outline-card]") ?? [];
+      Array.from(rows).find((row) => row.dataset.outlineCard === cardId)?.focus();
     });
   };
 
