@@ -19,11 +19,6 @@ const sentCommands = () => transport.sent.map((call) => call.cmd);
 beforeEach(() => {
   transport = new FakeTransport();
   installClient(new IpcClient(transport));
-  globalThis.ResizeObserver ??= class {
-    observe() {}
-    unobserve() {}
-    disconnect() {}
-  } as unknown as typeof ResizeObserver;
 });
 afterEach(() => {
   mounted?.unmount();
