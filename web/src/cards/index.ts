@@ -1,0 +1,15 @@
+// The card module: everything a screen needs to read, name, show and change
+// a card. Import from here.
+export { cardTitle, parseAnchor, anchorPage, anchorLabel, clipText, nextSelection, type ExcerptAnchor } from "./card_text";
+export { MARKER_COLORS, isMarkerColor, markerColor, highlightColor, type MarkerColor } from "./markers";
+export { CARD_NODE_SIZES, type CardNodeSize } from "./node_sizes";
+export {
+  parseMarkdownBlocks,
+  parseInlineSpans,
+  plainInline,
+  markdownPreview,
+  type MarkdownBlock,
+  type InlineSpan,
+} from "./markdown";
+export { cardWrites, useCardWrites, type CardWrites, type CardPatch, type NewExcerpt } from "./card_writes";
+export { patchCardInCache } from "../ipc/writes";
