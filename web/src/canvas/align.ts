@@ -72,8 +72,8 @@ function alignGroup(boxes: Box[], action: AlignAction): Map<string, { x: number;
       if (boxes.length < 3) break;
       const centre = (b: Box) => b[axis] + size(b) / 2;
       const sorted = [...boxes].sort((a, b) => centre(a) - centre(b));
-      const first = centre(sorted[0]);
-      const step = (centre(sorted[sorted.length - 1]) - first) / (sorted.length - 1);
+      const first = centre(sorted[0]!);
+      const step = (centre(sorted[sorted.length - 1]!) - first) / (sorted.length - 1);
       sorted.forEach((b, i) => {
         if (i > 0 && i < sorted.length - 1) set(b, first + step * i - size(b) / 2);
       });

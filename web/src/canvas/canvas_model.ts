@@ -21,7 +21,7 @@ export function cardsInScope(cards: readonly Card[], focusedId: string | null): 
   const seen = new Set<string>([root.id]);
   const out: Card[] = [root];
   for (let i = 0; i < out.length; i++) {
-    for (const kid of kids.get(out[i].id) ?? []) {
+    for (const kid of kids.get(out[i]!.id) ?? []) {
       if (seen.has(kid.id)) continue;
       seen.add(kid.id);
       out.push(kid);
@@ -83,7 +83,7 @@ export function frameOwners(scope: readonly Card[]): Map<string, string> {
       at = at.parentCardId !== null ? byId.get(at.parentCardId) : undefined;
     }
     for (let i = chain.length - 1; i >= 0; i--) {
-      const item = chain[i];
+      const item = chain[i]!;
       const parent = item.parentCardId !== null ? byId.get(item.parentCardId) : undefined;
       if (parent && resolved.has(parent.id) && parent.id !== item.id) {
         const above = owner.get(parent.id);
@@ -217,7 +217,7 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
       seen.add(card.id);
       if (!hidden.has(card.id)) list.push(card);
       const kids = scopeKids.get(card.id);
-      if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]);
+      if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]!);
     }
     members.set(frameId, list);
   }

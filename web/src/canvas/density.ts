@@ -1,6 +1,7 @@
 // Card densities of the mind map and the frame constants: the node size the
 // layout assumes and the gaps between nodes, in canvas units (1 unit = 1 CSS
 // pixel at zoom 1). The card node renders at exactly these sizes.
+import { CARD_NODE_SIZES } from "../cards";
 import type { CanvasDensity } from "../ipc/records";
 
 export interface DensityPreset {
@@ -11,10 +12,15 @@ export interface DensityPreset {
   gapY: number;
 }
 
+function preset(label: string, density: CanvasDensity, gapX: number, gapY: number): DensityPreset {
+  const { width, height } = CARD_NODE_SIZES[density];
+  return { label, nodeWidth: width, nodeHeight: height, gapX, gapY };
+}
+
 export const DENSITIES: Record<CanvasDensity, DensityPreset> = {
-  compact: { label: "Compact", nodeWidth: 200, nodeHeight: 60, gapX: 44, gapY: 8 },
-  standard: { label: "Standard", nodeWidth: 248, nodeHeight: 128, gapX: 56, gapY: 14 },
-  study: { label: "Study", nodeWidth: 288, nodeHeight: 176, gapX: 64, gapY: 18 },
+  compact: preset("Compact", "compact", 44, 8),
+  standard: preset("Standard", "standard", 56, 14),
+  study: preset("Study", "study", 64, 18),
 };
 
 export const DENSITY_ORDER: readonly CanvasDensity[] = ["compact", "standard", "study"];

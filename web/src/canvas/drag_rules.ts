@@ -1,7 +1,7 @@
 // What a drag on the canvas means: which node the pointer drops onto, what
 // the hint pill says while dragging, what the drop does, and how far the
 // view may pan while a drag runs. Pure geometry over absolute canvas boxes.
-import { clipTitle } from "./titles";
+import { clipText } from "../cards";
 
 export interface Point {
   x: number;
@@ -89,7 +89,7 @@ export function dragHint(subject: DragSubject, outcome: DropOutcome): string {
     case "out-of-group":
       return "Move out of group";
     case "reparent": {
-      const title = clipTitle(outcome.target.title);
+      const title = clipText(outcome.target.title);
       return outcome.target.holdsGroup ? "Move into “" + title + "”" : "Make child of “" + title + "”";
     }
   }

@@ -196,6 +196,6 @@ describe("edges and node data", () => {
     expect(data.get("b")!.selected).toBe(true);
     expect(data.get("c")!.data).toMatchObject({ sourceTitle: null });
     const single = buildCanvas({ cards: [card("a", { documentId: "d1" })], links: [], selectedId: null, focusedId: null, density: "standard", documentTitles: new Map([["d1", "One"]]) });
-    expect(single.nodes[0].data).toMatchObject({ sourceTitle: null });
+    expect(single.nodes[0]!.data).toMatchObject({ sourceTitle: null });
   });
 });

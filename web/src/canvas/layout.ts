@@ -190,7 +190,7 @@ export function layoutTree(items: readonly LayoutItem[], density: CanvasDensity 
  * offset its ancestors were moved by, so the work stays linear. */
 function applyManualPositions(roots: LayoutItem[], children: Map<string, LayoutItem[]>, positions: Map<string, Point>) {
   const stack: [LayoutItem, number, number][] = [];
-  for (let i = roots.length - 1; i >= 0; i--) stack.push([roots[i], 0, 0]);
+  for (let i = roots.length - 1; i >= 0; i--) stack.push([roots[i]!, 0, 0]);
   const seen = new Set<string>();
   while (stack.length > 0) {
     const [item, dx, dy] = stack.pop()!;
@@ -212,6 +212,6 @@ function applyManualPositions(roots: LayoutItem[], children: Map<string, LayoutI
       positions.set(item.id, at);
     }
     const kids = children.get(item.id);
-    if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push([kids[i], nextDx, nextDy]);
+    if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push([kids[i]!, nextDx, nextDy]);
   }
 }

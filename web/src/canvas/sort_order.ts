@@ -41,7 +41,7 @@ export function moveAmongSiblings(siblings: readonly Sibling[], id: string, dire
   if (index < 0) return [];
   const target = direction === "up" ? index - 1 : index + 1;
   if (target < 0 || target >= sorted.length) return [];
-  const moving = sorted[index];
+  const moving = sorted[index]!;
   const rest = sorted.filter((sibling) => sibling.id !== id);
   // In `rest`, the card goes before the sibling now at `target` (up) or
   // after the sibling at `index` (down, which is `target` in the full list).

@@ -1,17 +1,5 @@
-// Short titles the canvas puts into its own texts (hints, labels). The
-// card title rule itself belongs to the card module.
-
-/** At most `limit` characters: cut back to the last space past 60 % of the
- * limit, trailing white space removed, "…" appended. */
-export function clipTitle(text: string, limit = 42): string {
-  const trimmed = text.trim();
-  const chars = Array.from(trimmed);
-  if (chars.length <= limit) return trimmed;
-  let cut = chars.slice(0, limit).join("");
-  const space = cut.lastIndexOf(" ");
-  if (space > limit * 0.6) cut = cut.slice(0, space);
-  return cut.trimEnd() + "…";
-}
+// Link labels as the canvas stores them, and the history step a renamed
+// label makes.
 
 /** A link label as stored: trimmed, runs of white space made one space;
  * null when nothing is left. */

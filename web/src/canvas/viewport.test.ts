@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { cleanLinkLabel, clipTitle, linkLabelStep } from "./titles";
+import { cleanLinkLabel, linkLabelStep } from "./titles";
 import { parseViewport, viewportShowsContent } from "./viewport";
 
 describe("stored viewport acceptance", () => {
@@ -32,16 +32,7 @@ describe("stored viewport acceptance", () => {
   });
 });
 
-describe("titles and link labels", () => {
-  it.each([
-    ["short", "short"],
-    ["  padded  ", "padded"],
-    ["x".repeat(43), "x".repeat(42) + "…"],
-    ["word ".repeat(10), "word word word word word word word word…"],
-  ])("clips %j", (text, expected) => {
-    expect(clipTitle(text)).toBe(expected);
-  });
-
+describe("link labels", () => {
   it.each([
     [null, "  supports  ", "Add link label", "supports"],
     ["supports", "supports   strongly", "Edit link label", "supports strongly"],
