@@ -149,7 +149,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
 
   const history = useCanvasHistory(notebookId, (error) => {
     toast.error("Could not update canvas history: " + rejectionText(error));
-    setNodes(withSelection(modelRef.current.nodes, multiRef.current));
+    setNodes(modelRef.current.nodes.map((node) => ({ ...node, selected: multiRef.current.includes(node.id) }) as CanvasNode));
   });
 
   const modelRef = useRef(model);
@@ -157,17 +157,23 @@ function CanvasSurface(props: MindMapCanvasProps) {
   const multiRef = useRef(multi);
   multiRef.current = multi;
 
-  const withSelection = (list: CanvasNode[], ids: string[]) =>
-    list.map((node) => ({ ...node, selected: ids.includes(node.id) || node.id === selectedId }) as CanvasNode);
+  // React Flow owns the selection flags of the drawn nodes; a rebuild keeps
+  // them, and a selection made outside the canvas replaces them. The
+  // toolbar reads the selection back through onSelectionChange only, so the
+  // flags never feed back into themselves.
   const [nodes, setNodes] = useState<CanvasNode[]>(model.nodes);
   useEffect(() => {
-    setNodes(withSelection(model.nodes, multi));
-  }, [model, multi]);
-
-  // An outside selection replaces the canvas's own.
+    setNodes((current) => {
+      const picked = new Set(current.filter((n) => n.selected).map((n) => n.id));
+      if (selectedId !== null && !picked.has(selectedId)) {
+        picked.clear();
+        picked.add(selectedId);
+      }
+      return model.nodes.map((node) => ({ ...node, selected: picked.has(node.id) }) as CanvasNode);
+    });
+  }, [model]);
   useEffect(() => {
-    if (selectedId === null) setMulti([]);
-    else if (!multiRef.current.includes(selectedId)) setMulti([selectedId]);
+    if (selectedId === null && multiRef.current.length <= 1) setNodes((current) => current.map((n) => (n.selected ? ({ ...n, selected: false } as CanvasNode) : n)));
   }, [selectedId]);
 
   useEffect(() => {
@@ -424,8 +430,9 @@ function CanvasSurface(props: MindMapCanvasProps) {
           onNodesChange={onNodesChange}
           onSelectionChange={({ nodes: picked }) => {
             const ids = picked.map((n) => n.id);
+            // The single selection follows clicks only: React Flow reports its
+            // own state here, which lags behind a selection made elsewhere.
             setMulti((current) => (current.length === ids.length && current.every((id, i) => id === ids[i]) ? current : ids));
-            if (ids.length === 1 && ids[0] !== selectedId) selectOnCanvas(ids[0]!);
           }}
           onNodeClick={(_event, node) => selectOnCanvas(node.id)}
           onNodeDoubleClick={(event, node) => {
