@@ -43,6 +43,11 @@ async function eventually(read, check, what) {
   assert.fail(what + ": " + JSON.stringify(last));
 }
 
+/** Waits for the undo button's tooltip. */
+async function undoTitle(page, title) {
+  await page.locator(`button[aria-label="Undo"][title="${title}"]`).waitFor();
+}
+
 async function dragOnto(page, from, to, offset = { x: 0, y: 0 }) {
   const a = await from.boundingBox();
   const b = await to.boundingBox();
@@ -99,7 +104,7 @@ test("workspace: drag onto a card nests it; undo and redo", async ({ page, app }
   await node(page, "Moving card").waitFor();
   await dragOnto(page, node(page, "Moving card"), node(page, "Target card"));
   await eventually(() => cardsOf(app, notebook.id), (list) => list.find((c) => c.id === moving.id).parentCardId === target.id, "nested");
-  assert.equal(await page.getByRole("button", { name: "Undo" }).getAttribute("title"), "Undo Reparent card (Ctrl+Z)");
+  await undoTitle(page, "Undo Reparent card (Ctrl+Z)");
   await page.getByRole("button", { name: "Undo" }).click();
   const undone = await eventually(() => cardsOf(app, notebook.id), (list) => list.find((c) => c.id === moving.id).parentCardId === null, "undone");
   assert.deepEqual([undone.find((c) => c.id === moving.id).posX, undone.find((c) => c.id === moving.id).posY], [600, 0]);
@@ -115,12 +120,11 @@ test("workspace: a reparent into the card's own subtree snaps back with the hist
   const before = await node(page, "Parent card").boundingBox();
   // The parent is dragged by its header onto its own child: the page does
   // not offer it as a target, so force it through a connection instead.
-  const childHandle = node(page, "Child card").locator(".react-flow__handle-right");
-  const parentBox = await node(page, "Parent card").boundingBox();
-  const h = await childHandle.boundingBox();
+  const h = await node(page, "Child card").locator(".react-flow__handle-right").boundingBox();
+  const t = await node(page, "Parent card").locator(".react-flow__handle-left").boundingBox();
   await page.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
   await page.mouse.down();
-  await page.mouse.move(parentBox.x + parentBox.width / 2, parentBox.y + parentBox.height / 2, { steps: 10 });
+  await page.mouse.move(t.x + t.width / 2, t.y + t.height / 2, { steps: 10 });
   await page.mouse.up();
   await notice(page, "Could not update canvas history: ").waitFor();
   const after = await node(page, "Parent card").boundingBox();
@@ -132,12 +136,12 @@ test("workspace: a reparent into the card's own subtree snaps back with the hist
 test("workspace: link with a label, and renaming it to the same text records nothing", async ({ page, app }) => {
   const notebook = await newNotebook(app, "Links");
   const a = await card(app, notebook.id, "Alpha", { x: 0, y: 0 });
-  const b = await card(app, notebook.id, "Beta", { x: 500, y: 0 });
+  const b = await card(app, notebook.id, "Beta", { x: 500, y: 160 });
   await app.invoke("add_card_link", { fromCardId: a.id, toCardId: b.id, label: null });
   await openMap(page, app, notebook.id);
   const edge = page.locator(`.react-flow__edge[data-id="link:${a.id}:${b.id}"]`);
   await edge.waitFor();
-  await edge.click({ button: "right", force: true });
+  await edge.click({ button: "right" });
   await page.getByText("Unlabeled association").waitFor();
   await page.getByRole("menuitem", { name: "Edit label" }).click();
   await page.getByPlaceholder("e.g. supports, contrasts, example of").fill("  supports   strongly ");
@@ -148,7 +152,7 @@ test("workspace: link with a label, and renaming it to the same text records not
     "label stored cleaned",
   );
   await page.getByText("supports strongly").waitFor();
-  assert.equal(await page.getByRole("button", { name: "Undo" }).getAttribute("title"), "Undo Add link label (Ctrl+Z)");
+  await undoTitle(page, "Undo Add link label (Ctrl+Z)");
   await edge.click({ button: "right", force: true });
   await page.getByRole("menuitem", { name: "Edit label" }).click();
   await page.getByPlaceholder("e.g. supports, contrasts, example of").fill("supports  strongly");
@@ -233,7 +237,7 @@ test("workspace: a stored bad layout falls back to the defaults; a foreign doc o
   await page.goto(app.pageUrl("/notebook/" + notebook.id + "?doc=not-attached"));
   await page.getByTestId("reader-slot").waitFor();
   await page.getByText("The reader is not built yet.").waitFor();
-  await page.getByRole("heading", { name: document.title }).waitFor();
+  await page.getByTestId("reader-slot").getByRole("heading", { name: document.title }).waitFor();
   await page.getByTestId("mind-map").waitFor();
   const separator = page.locator("[data-slot=resizable-handle]");
   const value = Number(await separator.getAttribute("aria-valuenow"));
