@@ -20,12 +20,10 @@ const cards = bigTree(10_000);
 
 describe("10,000 cards", () => {
   bench("d3-hierarchy tree layout (baseline)", () => {
-    const root = hierarchy({ id: "root", children: [] as unknown[] });
     const byId = new Map<string, { id: string; children: unknown[] }>();
     const top = { id: "root", children: [] as unknown[] };
     for (const c of cards) byId.set(c.id, { id: c.id, children: [] });
     for (const c of cards) (c.parentCardId ? byId.get(c.parentCardId)!.children : top.children).push(byId.get(c.id)!);
-    void root;
     tree<{ id: string; children: unknown[] }>().nodeSize([142, 304])(hierarchy(top as { id: string; children: unknown[] }));
   });
 
