@@ -25,9 +25,9 @@
 
 #include "backup/archive_writer.h"
 #include "backup/markdown_export.h"
+#include "base/ids.h"
 #include "bench_support.h"
 #include "db/database.h"
-#include "lib/ids.h"
 #include "repo/cards.h"
 
 namespace fs = std::filesystem;

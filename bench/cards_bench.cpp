@@ -23,13 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
+#include "base/ids.h"
+#include "base/json.h"
 #include "bench_support.h"
+#include "db/app_state.h"
 #include "db/database.h"
-#include "lib/app_state.h"
-#include "lib/dispatcher.h"
-#include "lib/event_hub.h"
-#include "lib/ids.h"
-#include "lib/json.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/event_hub.h"
 #include "llm/request_registry.h"
 #include "repo/cards.h"
 #include "repo/match_query.h"
@@ -68,7 +69,7 @@ struct App {
     }
     state = std::make_shared<AppState>(dir, std::move(conn).value());
     fill();
-    dispatcher = std::make_unique<Dispatcher>(AppContext{state, llm, &events});
+    dispatcher = std::make_unique<Dispatcher>(AppContext{state, llm, &events}, command_table());
   }
 
   // Cards with titles, excerpts and notes drawn from a 2,000-word vocabulary,

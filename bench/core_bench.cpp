@@ -42,13 +42,14 @@
 #include <string_view>
 #include <vector>
 
+#include "app/command_table.h"
+#include "base/ids.h"
+#include "base/json.h"
 #include "bench_support.h"
+#include "db/app_state.h"
 #include "db/database.h"
-#include "lib/app_state.h"
-#include "lib/dispatcher.h"
-#include "lib/event_hub.h"
-#include "lib/ids.h"
-#include "lib/json.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/event_hub.h"
 #include "llm/request_registry.h"
 
 extern char** environ;
@@ -134,7 +135,7 @@ struct App {
     db::Connection conn = open_or_die(dir / "stackmere.db");
     notebook = fill_notebook(conn, card_count());
     state = std::make_shared<AppState>(dir, std::move(conn));
-    dispatcher = std::make_unique<Dispatcher>(AppContext{state, llm, &events});
+    dispatcher = std::make_unique<Dispatcher>(AppContext{state, llm, &events}, command_table());
   }
 };
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "base/ids.h"
 #include "bench_support.h"
 #include "db/database.h"
-#include "lib/ids.h"
 #include "repo/document_import.h"
 #include "repo/notebooks.h"
 

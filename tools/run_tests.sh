@@ -33,8 +33,9 @@ run_suite() {
 }
 
 run_suite "C++ (ctest)" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+run_suite "one-way includes" python3 "$root/tools/check_layers.py" "$root/src"
 # The page's wrappers are checked against the backend's command table.
-STACKMERE_DUMP_COMMANDS="$build/command_table.json" "$build/stackmere_tests" --gtest_filter='CommandTable.*' >/dev/null
+"$build/stackmere" --dump-command-table "$build/command_table.json"
 export STACKMERE_COMMAND_TABLE="$build/command_table.json"
 run_suite "page logic (vitest)" bash -c "cd '$root/web' && npm test --silent"
 run_suite "browser suite" bash -c "cd '$root/web' && npm run --silent test:browser"

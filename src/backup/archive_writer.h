@@ -19,8 +19,8 @@
 
 #include <filesystem>
 
+#include "base/app_error.h"
 #include "db/sqlite.h"
-#include "lib/app_error.h"
 
 namespace stackmere::backup {
 

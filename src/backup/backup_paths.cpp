@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace stackmere::backup {
 

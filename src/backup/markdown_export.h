@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_error.h"
 #include "db/sqlite.h"
-#include "lib/app_error.h"
 #include "repo/cards.h"
 
 namespace stackmere::backup {

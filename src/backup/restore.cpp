@@ -7,7 +7,7 @@
 
 #include "backup/backup_paths.h"
 #include "backup/staged_database.h"
-#include "lib/log.h"
+#include "base/log.h"
 
 namespace stackmere {
 

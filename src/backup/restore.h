@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 
 namespace stackmere {
 

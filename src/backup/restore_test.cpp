@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "lib/log.h"
+#include "base/log.h"
 #include "testing/raw_zip.h"
 
 namespace stackmere {

@@ -28,6 +28,8 @@
 #include "backup/restore.h"
 #include "backup/staged_database.h"
 #include "backup/zip_errors.h"
+#include "base/file_writes.h"
+#include "base/fd.h"
 
 namespace stackmere::backup {
 
@@ -59,26 +61,6 @@ class StagingFolder {
  private:
   fs::path path_;
   bool kept_ = false;
-};
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, reporting the error of close itself.
-  int close() {
-    int rc = ::close(fd_);
-    fd_ = -1;
-    return rc;
-  }
-
- private:
-  int fd_;
 };
 
 class Archive {
@@ -196,14 +178,9 @@ Result<std::vector<PlannedEntry>> plan_extraction(zip_t* archive, int fd, const 
   return plan;
 }
 
-Status write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return archive_error("i/o error");
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
+// The archive's own text for a failed write.
+Status write_all_or_archive_error(int fd, const char* data, size_t size) {
+  if (!write_all(fd, data, size).ok()) return archive_error("i/o error");
   return {};
 }
 
@@ -224,12 +201,12 @@ Status extract_file(zip_t* archive, const PlannedEntry& entry, const fs::path& t
     if (n == 0) break;
     written += static_cast<uint64_t>(n);
     if (written > entry.size) return archive_error("invalid Zip archive: entry larger than its recorded size");
-    SM_TRY(write_all(out.get(), buffer, static_cast<size_t>(n)));
+    SM_TRY(write_all_or_archive_error(out.get(), buffer, static_cast<size_t>(n)));
   }
   if (written != entry.size) return archive_error("invalid Zip archive: entry smaller than its recorded size");
   // Durable before the page is told "staged": the next start moves these
   // files into place without looking inside them.
-  if (::fsync(out.get()) != 0 || out.close() != 0) return archive_error("i/o error");
+  if (::fsync(out.get()) != 0 || !out.close_checked().ok()) return archive_error("i/o error");
   return {};
 }
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 
 namespace stackmere::backup {
 

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 
 namespace stackmere::backup {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 
 namespace stackmere::backup {
 

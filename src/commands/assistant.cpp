@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_state.h"
+#include "db/app_state.h"
 #include "llm/embedding_choice.h"
 #include "repo/chunks.h"
 

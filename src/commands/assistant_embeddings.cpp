@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/unicode_text.h"
 #include "commands/assistant.h"
-#include "lib/app_state.h"
-#include "lib/event_hub.h"
-#include "lib/unicode_text.h"
-#include "llm/document_embedding.h"
+#include "commands/document_embedding.h"
+#include "db/app_state.h"
+#include "dispatch/event_hub.h"
 #include "llm/embedding_choice.h"
 #include "llm/embeddings.h"
 #include "llm/request_registry.h"
@@ -51,14 +51,14 @@ Result<Reply> embed_documents(CommandContext& ctx, const CommandArgs& args) {
 
   // Finished on every way out, success, cancellation and failure alike.
   RegisteredRequest request(ctx.llm, request_id);
-  const llm::BatchEmbedder embed = [&request_settings](const std::vector<std::string>& texts) {
+  const commands::BatchEmbedder embed = [&request_settings](const std::vector<std::string>& texts) {
     return llm::embed_texts(request_settings, texts, llm::EmbeddingRole::Passage);
   };
-  const llm::BatchStored on_batch = [&ctx, &request_id](const repo::EmbeddingCoverage& coverage) {
+  const commands::BatchStored on_batch = [&ctx, &request_id](const repo::EmbeddingCoverage& coverage) {
     ctx.events.emit("llm-embed-progress", embed_progress_payload(request_id, coverage));
   };
   SM_TRY_ASSIGN(repo::EmbeddingCoverage coverage,
-                llm::run_document_embedding(ctx.state, *request.flag(), document_ids, model, embed, on_batch));
+                commands::run_document_embedding(ctx.state, *request.flag(), document_ids, model, embed, on_batch));
   return Reply::json(repo::embedding_coverage_to_json(coverage));
 }
 

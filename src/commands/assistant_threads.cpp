@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "commands/assistant.h"
-#include "lib/app_state.h"
+#include "db/app_state.h"
 #include "llm/assistant_gate.h"
 #include "llm/chat_completion.h"
 #include "llm/explain_prompt.h"

@@ -17,8 +17,8 @@
 #include "backup/backup_paths.h"
 #include "backup/markdown_export.h"
 #include "backup/stage.h"
-#include "lib/app_state.h"
-#include "lib/ids.h"
+#include "base/ids.h"
+#include "db/app_state.h"
 #include "repo/document_files.h"
 #include "repo/notebooks.h"
 

@@ -7,7 +7,7 @@
 #include "commands/cards.h"
 
 #include "commands/cards_reply.h"
-#include "lib/app_state.h"
+#include "db/app_state.h"
 #include "repo/card_tree.h"
 #include "repo/cards.h"
 

@@ -2,7 +2,7 @@
 // Each takes the validated arguments of its row in the command table.
 #pragma once
 
-#include "lib/command.h"
+#include "dispatch/command.h"
 
 namespace stackmere::commands {
 

@@ -4,7 +4,7 @@
 #include "commands/cards.h"
 
 #include "commands/cards_reply.h"
-#include "lib/app_state.h"
+#include "db/app_state.h"
 #include "repo/groups.h"
 
 namespace stackmere::commands {

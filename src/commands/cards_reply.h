@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/command.h"
+#include "dispatch/command.h"
 
 namespace stackmere::commands::card_replies {
 

@@ -4,7 +4,7 @@
 // which never changes after start-up, and writes only its own new file.
 #include "commands/cards.h"
 
-#include "lib/app_state.h"
+#include "db/app_state.h"
 #include "repo/excerpt_images.h"
 #include "repo/search.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "lib/ids.h"
+#include "base/ids.h"
 #include "testing/test_app.h"
 
 namespace stackmere::cards_test {

@@ -3,7 +3,7 @@
 #include "commands/cards.h"
 
 #include "commands/cards_reply.h"
-#include "lib/app_state.h"
+#include "db/app_state.h"
 #include "repo/canvas_views.h"
 
 namespace stackmere::commands {

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
+#include "base/unicode_text.h"
+#include "db/app_state.h"
 #include "db/database.h"
-#include "lib/app_state.h"
-#include "lib/unicode_text.h"
 #include "llm/request_registry.h"
 
 namespace stackmere::commands {

@@ -6,8 +6,8 @@
 
 #include <sqlite3.h>
 
-#include "lib/app_state.h"
-#include "lib/event_hub.h"
+#include "db/app_state.h"
+#include "dispatch/event_hub.h"
 #include "llm/request_registry.h"
 #include "testing/test_app.h"
 

@@ -5,7 +5,7 @@
 // them); the SQL and the files belong to src/repo.
 #include "commands/documents.h"
 
-#include "lib/app_state.h"
+#include "db/app_state.h"
 #include "repo/chapters.h"
 #include "repo/chunk_outline.h"
 #include "repo/document_import.h"

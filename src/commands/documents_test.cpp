@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "lib/ids.h"
+#include "base/ids.h"
 #include "testing/test_app.h"
 
 namespace stackmere {

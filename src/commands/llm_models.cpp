@@ -5,7 +5,7 @@
 #include <map>
 
 #include "commands/llm_settings.h"
-#include "lib/app_state.h"
+#include "db/app_state.h"
 #include "llm/model_list.h"
 #include "llm/settings.h"
 

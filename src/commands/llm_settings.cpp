@@ -4,7 +4,7 @@
 // on the command thread.
 #include "commands/llm_settings.h"
 
-#include "lib/app_state.h"
+#include "db/app_state.h"
 #include "llm/settings.h"
 #include "llm/settings_patch.h"
 

@@ -4,9 +4,9 @@
 // repository function of src/repo/notebooks.
 #include "commands/notebooks.h"
 
-#include "lib/app_state.h"
-#include "lib/ids.h"
-#include "lib/unicode_text.h"
+#include "base/ids.h"
+#include "base/unicode_text.h"
+#include "db/app_state.h"
 #include "repo/documents.h"
 #include "repo/notebooks.h"
 

@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "lib/ids.h"
+#include "base/ids.h"
 #include "testing/test_app.h"
 
 namespace stackmere {

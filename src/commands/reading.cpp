@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_state.h"
-#include "lib/ids.h"
-#include "llm/chunker.h"
+#include "base/ids.h"
+#include "db/app_state.h"
 #include "repo/chunks.h"
 #include "repo/content_search.h"
 #include "repo/reading.h"
+#include "text/chunker.h"
 
 namespace stackmere::commands {
 
@@ -26,8 +26,8 @@ constexpr int64_t kDefaultContentSearchLimit = 50;
 
 // The `pages` argument, already checked by the dispatcher: objects with
 // page, text, heading (string or null) and chapterStart (boolean or null).
-Result<std::vector<llm::PageText>> read_pages(const Json& pages) {
-  std::vector<llm::PageText> out;
+Result<std::vector<text::PageText>> read_pages(const Json& pages) {
+  std::vector<text::PageText> out;
   if (!pages.is_array()) return AppError::invalid_input("pages must be a list");
   out.reserve(pages.size());
   for (const Json& item : pages) {
@@ -36,7 +36,7 @@ Result<std::vector<llm::PageText>> read_pages(const Json& pages) {
     auto text = item.find("text");
     if (page == item.end() || !page->is_number_integer() || text == item.end() || !text->is_string())
       return AppError::invalid_input("a page needs an integer page and a text");
-    llm::PageText entry;
+    text::PageText entry;
     entry.page = page->get<int64_t>();
     entry.text = text->get<std::string>();
     if (auto heading = item.find("heading"); heading != item.end() && heading->is_string())
@@ -76,18 +76,18 @@ Result<Reply> reset_reading_progress(CommandContext& ctx, const CommandArgs& arg
 
 Result<Reply> index_document_content(CommandContext& ctx, const CommandArgs& args) {
   const std::string document_id = args.str("documentId");
-  SM_TRY_ASSIGN(std::vector<llm::PageText> pages, read_pages(args.at("pages")));
+  SM_TRY_ASSIGN(std::vector<text::PageText> pages, read_pages(args.at("pages")));
 
   auto conn = ctx.state.db.lock();
   // Chunks first, in their own transaction: when they fail, the page rows and
   // the indexed time stay untouched; when the page rows fail later, the new
   // chunks stay.
-  const std::vector<llm::DocumentChunk> chunks = llm::chunk_document_text(pages);
+  const std::vector<text::DocumentChunk> chunks = text::chunk_document_text(pages);
   SM_TRY(repo::store_document_chunks(*conn, document_id, chunks));
 
   std::vector<repo::PageRow> rows;
   rows.reserve(pages.size());
-  for (const llm::PageText& page : pages) rows.push_back({page.page, page.text});
+  for (const text::PageText& page : pages) rows.push_back({page.page, page.text});
   SM_TRY(repo::index_document_pages(*conn, document_id, rows, now_millis()));
   return Reply::json(nullptr);
 }

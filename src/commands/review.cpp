@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/app_state.h"
-#include "lib/ids.h"
+#include "base/ids.h"
+#include "db/app_state.h"
 #include "repo/review.h"
 
 namespace stackmere::commands {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/ids.h"
+#include "base/ids.h"
 #include "testing/study_rows.h"
 #include "testing/test_app.h"
 

@@ -3,7 +3,7 @@
 // change applies to the next call. None of them takes the database lock.
 #include "commands/speech.h"
 
-#include "lib/app_state.h"
+#include "db/app_state.h"
 #include "llm/settings.h"
 #include "translation/translate.h"
 #include "translation/web_service_hosts.h"

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "base/log.h"
 #include "db/excerpt_repair.h"
 #include "db/migrations.h"
-#include "lib/log.h"
 
 namespace stackmere::db {
 namespace {

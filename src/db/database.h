@@ -12,8 +12,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/app_error.h"
 #include "db/sqlite.h"
-#include "lib/app_error.h"
 
 namespace stackmere::db {
 

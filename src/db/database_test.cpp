@@ -10,28 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "db/migrations.h"
-#include "lib/log.h"
+#include "testing/temp_dir.h"
 
 namespace stackmere::db {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+// Each test's own folder.
+class TempDir : public testing::TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "stackmere-db-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : testing::TempDir("stackmere-db") {}
 };
 
 Connection open_ok(const fs::path& path) {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "lib/excerpt_text.h"
-#include "lib/log.h"
+#include "base/log.h"
+#include "text/excerpt_text.h"
 
 namespace stackmere::db {
 

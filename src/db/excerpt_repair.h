@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
+#include "base/app_error.h"
 #include "db/sqlite.h"
-#include "lib/app_error.h"
 
 namespace stackmere::db {
 

@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 
 namespace stackmere::db {
 

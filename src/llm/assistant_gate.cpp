@@ -1,7 +1,7 @@
 // See assistant_gate.h.
 #include "llm/assistant_gate.h"
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace stackmere::llm {
 

@@ -5,7 +5,7 @@
 // Threading: pure function, any thread.
 #pragma once
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 #include "llm/settings.h"
 
 namespace stackmere::llm {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <utility>
 
-#include "lib/unicode_text.h"
-#include "llm/endpoint_url.h"
+#include "base/unicode_text.h"
+#include "http/endpoint_url.h"
 #include "llm/provider_errors.h"
 #include "llm/sse_reader.h"
 
@@ -134,7 +134,7 @@ std::string empty_answer_message(const CompletionOutcome& outcome) {
 Result<CompletionOutcome> run_chat_stream(const ChatRequestSettings& settings, const std::string& body,
                                           const std::atomic<bool>* cancel, const ContentSink& on_content) {
   if (text::trim(settings.chat_model).empty()) return AppError::model("no chat model is selected");
-  SM_TRY_ASSIGN(ParsedUrl url, provider_endpoint_url(settings.endpoint.base_url, "/chat/completions"));
+  SM_TRY_ASSIGN(http::ParsedUrl url, http::provider_endpoint_url(settings.endpoint.base_url, "/chat/completions"));
   ProviderRequest request = ProviderRequest::post_json(std::move(url), body);
   decorate_provider_request(request, settings.endpoint);
 

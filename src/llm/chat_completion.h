@@ -27,9 +27,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_error.h"
-#include "lib/event_hub.h"
-#include "lib/json.h"
+#include "base/app_error.h"
+#include "base/json.h"
+#include "dispatch/event_hub.h"
 #include "llm/provider_client.h"
 #include "llm/request_registry.h"
 #include "llm/settings.h"

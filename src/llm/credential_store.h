@@ -21,7 +21,7 @@
 #include <set>
 #include <string>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 
 namespace stackmere::llm {
 

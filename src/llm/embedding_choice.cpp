@@ -1,7 +1,7 @@
 // Implementation of the current embedding model; see embedding_choice.h.
 #include "llm/embedding_choice.h"
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 #include "llm/settings.h"
 
 namespace stackmere::llm {

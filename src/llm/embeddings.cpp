@@ -6,8 +6,8 @@
 #include <optional>
 #include <utility>
 
-#include "lib/unicode_text.h"
-#include "llm/endpoint_url.h"
+#include "base/unicode_text.h"
+#include "http/endpoint_url.h"
 #include "llm/provider_errors.h"
 
 namespace stackmere::llm {
@@ -111,7 +111,7 @@ Result<std::vector<std::vector<float>>> embed_texts(const EmbeddingRequestSettin
   if (!settings.enabled || model.empty()) return AppError::model("no embedding model is selected");
   if (texts.empty()) return std::vector<std::vector<float>>{};
 
-  SM_TRY_ASSIGN(ParsedUrl url, provider_endpoint_url(settings.endpoint.base_url, "/embeddings"));
+  SM_TRY_ASSIGN(http::ParsedUrl url, http::provider_endpoint_url(settings.endpoint.base_url, "/embeddings"));
   ProviderRequest request =
       ProviderRequest::post_json(url, embeddings_request_body(embedding_inputs(model, role, texts), model));
   decorate_provider_request(request, settings.endpoint);
@@ -121,7 +121,7 @@ Result<std::vector<std::vector<float>>> embed_texts(const EmbeddingRequestSettin
   const std::string kUnreadable = "unreadable embedding response: ";
   if (response.end == BodyEnd::Fault) return AppError::model(kUnreadable + response.fault);
   Json document = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-  if (document.is_discarded()) return AppError::model(kUnreadable + fault_description(TransportFault::Decode, url));
+  if (document.is_discarded()) return AppError::model(kUnreadable + http::fault_description(http::TransportFault::Decode, url));
   return parse_embeddings_response(document, texts.size());
 }
 

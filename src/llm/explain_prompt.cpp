@@ -1,7 +1,7 @@
 // See explain_prompt.h.
 #include "llm/explain_prompt.h"
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace stackmere::llm {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 #include "llm/chat_completion.h"
 
 namespace stackmere::llm {

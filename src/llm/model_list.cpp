@@ -10,8 +10,9 @@
 #include <set>
 #include <unordered_set>
 
-#include "lib/log.h"
-#include "lib/unicode_text.h"
+#include "base/log.h"
+#include "base/repeated_keys.h"
+#include "base/unicode_text.h"
 
 namespace stackmere::llm {
 
@@ -22,11 +23,11 @@ constexpr std::string_view kLogTarget = "app_lib::llm::provider";
 // --- Duplicate keys -------------------------------------------------------------
 //
 // The JSON reader keeps the last of two equal keys, so duplicates are caught
-// while parsing: each container is tagged with the record it holds, and a key
-// that record reads may occur once per object. Keys a record ignores may
-// repeat.
+// while parsing: the path to the object with the repeat tells which record
+// it is, and a key that record reads may occur once per object. Keys a
+// record ignores may repeat.
 
-enum class Record { Payload, DataArray, Entry, Architecture, Pricing, Reasoning, Ignored };
+enum class Record { Payload, Entry, Architecture, Pricing, Reasoning, Ignored };
 
 bool record_reads(Record record, const std::string& key) {
   switch (record) {
@@ -41,56 +42,29 @@ bool record_reads(Record record, const std::string& key) {
   }
 }
 
-Record child_record(Record parent, bool parent_is_object, const std::string& key) {
-  if (!parent_is_object) return parent == Record::DataArray ? Record::Entry : Record::Ignored;
-  if (parent == Record::Payload && key == "data") return Record::DataArray;
-  if (parent == Record::Entry) {
-    if (key == "architecture") return Record::Architecture;
-    if (key == "pricing") return Record::Pricing;
-    if (key == "reasoning") return Record::Reasoning;
+// The record of the object at `path`: the payload at the top, an entry of
+// its "data" array, or one of an entry's three objects.
+Record record_at(const JsonPath& path) {
+  if (path.empty()) return Record::Payload;
+  if (path.size() < 2 || path[0].key != "data" || path[1].index < 0) return Record::Ignored;
+  if (path.size() == 2) return Record::Entry;
+  if (path.size() == 3) {
+    if (path[2].key == "architecture") return Record::Architecture;
+    if (path[2].key == "pricing") return Record::Pricing;
+    if (path[2].key == "reasoning") return Record::Reasoning;
   }
   return Record::Ignored;
 }
 
-struct Frame {
-  Record record;
-  bool is_object;
-  std::string last_key;
-  std::set<std::string> seen;
-};
-
 // Parses `body` as JSON; nullopt when it is not JSON (trailing text
 // included) or a read key repeats.
 std::optional<Json> parse_without_duplicates(std::string_view body) {
-  std::vector<Frame> stack;
-  bool duplicate = false;
-  auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
-    using E = Json::parse_event_t;
-    switch (event) {
-      case E::object_start:
-      case E::array_start: {
-        Record record = Record::Payload;
-        if (!stack.empty()) record = child_record(stack.back().record, stack.back().is_object, stack.back().last_key);
-        if (stack.empty() && event == E::array_start) record = Record::Ignored;
-        stack.push_back({record, event == E::object_start, {}, {}});
-        break;
-      }
-      case E::object_end:
-      case E::array_end:
-        if (!stack.empty()) stack.pop_back();
-        break;
-      case E::key: {
-        Frame& frame = stack.back();
-        frame.last_key = parsed.get<std::string>();
-        if (record_reads(frame.record, frame.last_key) && !frame.seen.insert(frame.last_key).second) duplicate = true;
-        break;
-      }
-      case E::value: break;
-    }
-    return true;
-  };
-  Json value = Json::parse(body.begin(), body.end(), callback, /*allow_exceptions=*/false);
-  if (value.is_discarded() || duplicate) return std::nullopt;
+  RepeatedKeyWatch watch;
+  Json value = Json::parse(body.begin(), body.end(), watch.callback(), /*allow_exceptions=*/false);
+  if (value.is_discarded()) return std::nullopt;
+  for (const RepeatedKey& repeat : watch.repeats()) {
+    if (record_reads(record_at(repeat.path), repeat.key)) return std::nullopt;
+  }
   return value;
 }
 
@@ -280,7 +254,7 @@ void sort_models_by_id(std::vector<ModelInfo>& models) {
 
 Result<std::vector<ModelInfo>> list_provider_models(const ProviderEndpoint& endpoint,
                                                     std::optional<std::string_view> output_modality) {
-  SM_TRY_ASSIGN(ParsedUrl url, provider_endpoint_url(endpoint.base_url, "/models"));
+  SM_TRY_ASSIGN(http::ParsedUrl url, http::provider_endpoint_url(endpoint.base_url, "/models"));
   if (output_modality) url.append_query_pair("output_modalities", *output_modality);
   SM_TRY_ASSIGN(LlmClient client, build_llm_client(kModelListTimeout));
   ProviderRequest request = ProviderRequest::get(url);
@@ -290,7 +264,7 @@ Result<std::vector<ModelInfo>> list_provider_models(const ProviderEndpoint& endp
   const std::string kUnreadable = "the endpoint did not return a model list: ";
   if (response.end == BodyEnd::Fault) return AppError::model(kUnreadable + response.fault);
   std::optional<std::vector<ModelEntry>> entries = parse_models_payload(response.body);
-  if (!entries) return AppError::model(kUnreadable + fault_description(TransportFault::Decode, url));
+  if (!entries) return AppError::model(kUnreadable + http::fault_description(http::TransportFault::Decode, url));
 
   std::vector<ModelInfo> models;
   models.reserve(entries->size());

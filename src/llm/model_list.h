@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_error.h"
-#include "lib/json.h"
+#include "base/app_error.h"
+#include "base/json.h"
 #include "llm/provider_client.h"
 
 namespace stackmere::llm {

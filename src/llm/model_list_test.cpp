@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-#include "lib/log.h"
+#include "base/log.h"
 #include "llm/credential_store.h"
 #include "llm/settings.h"
 #include "testing/fake_model_server.h"

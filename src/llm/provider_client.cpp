@@ -6,16 +6,12 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
-#include <mutex>
+
+#include "http/transfer_defaults.h"
 
 namespace stackmere::llm {
 
 namespace {
-
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // A header value may hold visible ASCII, spaces, tabs and bytes above 0x7F;
 // anything else (a line break above all) would split the request.
@@ -30,7 +26,7 @@ bool is_valid_header_value(std::string_view value) {
 // libcurl reads only the lower-case http_proxy for plain http (so that a
 // CGI-set HTTP_PROXY cannot redirect traffic); a desktop program honours the
 // upper-case form too. NO_PROXY still applies to it.
-void apply_upper_case_http_proxy(CURL* curl, const ParsedUrl& url) {
+void apply_upper_case_http_proxy(CURL* curl, const http::ParsedUrl& url) {
   if (url.scheme() != "http") return;
   const char* lower = std::getenv("http_proxy");
   const char* upper = std::getenv("HTTP_PROXY");
@@ -132,18 +128,18 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 // The one place that names a failed transfer's fault. A time-out counts as
 // a connection failure only while the connection (TLS included) was still
 // being made and the connect bound, not a shorter total bound, ran out.
-TransportFault classify_failure(CURLcode code, const Transfer& t, const ParsedUrl& url, const ClientOptions& options) {
-  if (code == CURLE_TOO_MANY_REDIRECTS) return TransportFault::Redirect;
-  if (t.head_complete) return TransportFault::Body;
-  if (is_connect_phase_code(code)) return TransportFault::Connect;
+http::TransportFault classify_failure(CURLcode code, const Transfer& t, const http::ParsedUrl& url, const ClientOptions& options) {
+  if (code == CURLE_TOO_MANY_REDIRECTS) return http::TransportFault::Redirect;
+  if (t.head_complete) return http::TransportFault::Body;
+  if (http::is_connect_phase_code(code)) return http::TransportFault::Connect;
   if (code == CURLE_OPERATION_TIMEDOUT) {
     curl_off_t connected_at = 0;
     curl_easy_getinfo(t.curl, url.scheme() == "https" ? CURLINFO_APPCONNECT_TIME_T : CURLINFO_CONNECT_TIME_T,
                       &connected_at);
     bool connect_bound_first = !options.total_timeout || *options.total_timeout > options.connect_timeout;
-    if (connected_at == 0 && connect_bound_first) return TransportFault::Connect;
+    if (connected_at == 0 && connect_bound_first) return http::TransportFault::Connect;
   }
-  return TransportFault::Send;
+  return http::TransportFault::Send;
 }
 
 }  // namespace
@@ -161,42 +157,18 @@ LlmClient::LlmClient(LlmClient&&) noexcept = default;
 LlmClient& LlmClient::operator=(LlmClient&&) noexcept = default;
 LlmClient::~LlmClient() = default;
 
-ProviderRequest ProviderRequest::get(ParsedUrl url) {
+ProviderRequest ProviderRequest::get(http::ParsedUrl url) {
   ProviderRequest request;
   request.url = std::move(url);
   return request;
 }
 
-ProviderRequest ProviderRequest::post_json(ParsedUrl url, std::string body) {
+ProviderRequest ProviderRequest::post_json(http::ParsedUrl url, std::string body) {
   ProviderRequest request;
   request.method = HttpMethod::Post;
   request.url = std::move(url);
   request.json_body = std::move(body);
   return request;
-}
-
-bool is_connect_phase_code(int curl_code) {
-  const auto code = static_cast<CURLcode>(curl_code);
-  switch (code) {
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
-    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-    case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_ENGINE_NOTFOUND:
-    case CURLE_SSL_ENGINE_SETFAILED:
-    case CURLE_SSL_ENGINE_INITFAILED:
-    case CURLE_USE_SSL_FAILED:
-      return true;
-    default:
-      return false;
-  }
 }
 
 void decorate_provider_request(ProviderRequest& request, const ProviderEndpoint& endpoint) {
@@ -207,26 +179,18 @@ void decorate_provider_request(ProviderRequest& request, const ProviderEndpoint&
 }
 
 Result<LlmClient> build_llm_client(const ClientOptions& options) {
-  init_curl_once();
+  http::init_curl_once();
   auto handle = std::make_unique<LlmClient::Handle>();
   handle->curl = curl_easy_init();
   if (handle->curl == nullptr) return AppError::model("builder error");
   handle->options = options;
   CURL* curl = handle->curl;
-  bool ok = curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count())) ==
-                CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_USERAGENT, std::string(kProviderUserAgent).c_str()) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kProviderMaxRedirects) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-            curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "") == CURLE_OK;
-  if (ok && options.total_timeout) {
-    ok = curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout->count())) == CURLE_OK;
-  }
+  http::TransferDefaults defaults;
+  defaults.user_agent = std::string(kProviderUserAgent);
+  defaults.connect_timeout = options.connect_timeout;
+  defaults.total_timeout = options.total_timeout;
+  defaults.max_redirects = kProviderMaxRedirects;
+  bool ok = http::apply_transfer_defaults(curl, defaults);
   if (!ok) return AppError::model("builder error");
   return LlmClient(std::move(handle));
 }
@@ -311,8 +275,8 @@ Result<ProviderResponse> LlmClient::send(const ProviderRequest& request, const B
     response.end = BodyEnd::Cancelled;
     return response;
   }
-  TransportFault fault = classify_failure(code, t, request.url, handle_->options);
-  if (fault == TransportFault::Body) {
+  http::TransportFault fault = classify_failure(code, t, request.url, handle_->options);
+  if (fault == http::TransportFault::Body) {
     // A refusal whose body broke off is judged on its status alone.
     if (!t.success_status()) {
       SM_TRY(check_response_status(status, ""));
@@ -321,7 +285,7 @@ Result<ProviderResponse> LlmClient::send(const ProviderRequest& request, const B
     response.status = status;
     response.body = std::move(t.body);
     response.end = BodyEnd::Fault;
-    response.fault = fault_description(fault, request.url);
+    response.fault = http::fault_description(fault, request.url);
     return response;
   }
   return transport_error_message(fault, request.url);

@@ -28,8 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_error.h"
-#include "llm/endpoint_url.h"
+#include "base/app_error.h"
+#include "http/endpoint_url.h"
 #include "llm/provider_errors.h"
 
 namespace stackmere::llm {
@@ -57,12 +57,12 @@ enum class HttpMethod { Get, Post };
 // One request under construction.
 struct ProviderRequest {
   HttpMethod method = HttpMethod::Get;
-  ParsedUrl url;
+  http::ParsedUrl url;
   std::optional<std::string> json_body;  // sent as application/json (POST only)
   std::vector<HttpHeader> headers;
 
-  static ProviderRequest get(ParsedUrl url);
-  static ProviderRequest post_json(ParsedUrl url, std::string body);
+  static ProviderRequest get(http::ParsedUrl url);
+  static ProviderRequest post_json(http::ParsedUrl url, std::string body);
 };
 
 // Adds "Authorization: Bearer <key>" (sensitive) when the key is not empty,
@@ -70,11 +70,6 @@ struct ProviderRequest {
 // kHostedRouterHost (any port or scheme). Never fails; a key that is not a
 // valid header value makes the send fail with "builder error".
 void decorate_provider_request(ProviderRequest& request, const ProviderEndpoint& endpoint);
-
-// Whether a libcurl result code (a CURLcode) means the connection was never
-// made (name lookup, connect, TLS handshake or certificate), so the failure
-// reads as a connection failure rather than a broken request.
-bool is_connect_phase_code(int curl_code);
 
 // Receives the body of a success response as it arrives; returns false to
 // stop reading (the request then ends without a fault).

@@ -14,10 +14,10 @@ using namespace std::chrono_literals;
 using testing::CannedReply;
 using testing::FakeModelServer;
 
-ParsedUrl url_of(const std::string& base, const char* path = "/models") {
-  Result<ParsedUrl> url = provider_endpoint_url(base, path);
+http::ParsedUrl url_of(const std::string& base, const char* path = "/models") {
+  Result<http::ParsedUrl> url = http::provider_endpoint_url(base, path);
   EXPECT_TRUE(url.ok()) << base;
-  return url.ok() ? url.value() : ParsedUrl();
+  return url.ok() ? url.value() : http::ParsedUrl();
 }
 
 Result<ProviderResponse> send_get(const std::string& base, const ProviderEndpoint& endpoint,

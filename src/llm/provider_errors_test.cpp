@@ -65,23 +65,23 @@ TEST(ProviderTransport, ConnectionFailuresAreJudgedByHost) {
       {"http://localhost.localdomain/", remote}, {"https://api.example.org/v1", remote},
   };
   for (const auto& [base, expected] : cases) {
-    Result<ParsedUrl> url = provider_endpoint_url(base, "/models");
+    Result<http::ParsedUrl> url = http::provider_endpoint_url(base, "/models");
     ASSERT_TRUE(url.ok()) << base;
-    AppError error = transport_error_message(TransportFault::Connect, *url);
+    AppError error = transport_error_message(http::TransportFault::Connect, *url);
     EXPECT_EQ(error.kind(), ErrorKind::Model);
     EXPECT_EQ(error.cause(), expected) << base;
   }
 }
 
 TEST(ProviderTransport, OtherFaultsNameTheClientAndTheUrl) {
-  Result<ParsedUrl> url = provider_endpoint_url("http://localhost:9/v1", "/models");
+  Result<http::ParsedUrl> url = http::provider_endpoint_url("http://localhost:9/v1", "/models");
   ASSERT_TRUE(url.ok());
-  const std::pair<TransportFault, const char*> cases[] = {
-      {TransportFault::Builder, "builder error"},
-      {TransportFault::Send, "error sending request for url (http://localhost:9/v1/models)"},
-      {TransportFault::Body, "request or response body error for url (http://localhost:9/v1/models)"},
-      {TransportFault::Redirect, "error following redirect for url (http://localhost:9/v1/models)"},
-      {TransportFault::Decode, "error decoding response body for url (http://localhost:9/v1/models)"},
+  const std::pair<http::TransportFault, const char*> cases[] = {
+      {http::TransportFault::Builder, "builder error"},
+      {http::TransportFault::Send, "error sending request for url (http://localhost:9/v1/models)"},
+      {http::TransportFault::Body, "request or response body error for url (http://localhost:9/v1/models)"},
+      {http::TransportFault::Redirect, "error following redirect for url (http://localhost:9/v1/models)"},
+      {http::TransportFault::Decode, "error decoding response body for url (http://localhost:9/v1/models)"},
   };
   for (const auto& [fault, expected] : cases) {
     EXPECT_EQ(transport_error_message(fault, *url).message(), std::string("model error: ") + expected);

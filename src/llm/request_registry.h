@@ -19,7 +19,7 @@
 #include <string>
 #include <utility>
 
-#include "lib/guarded.h"
+#include "base/guarded.h"
 
 namespace stackmere {
 

@@ -11,16 +11,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
-#include <set>
 #include <vector>
 
-#include "lib/log.h"
+#include "base/file_writes.h"
+#include "base/log.h"
+#include "base/repeated_keys.h"
 
 namespace stackmere::llm {
 
@@ -44,54 +44,23 @@ std::string where(std::string_view text, size_t position) {
   return "line " + std::to_string(line) + " column " + std::to_string(column);
 }
 
-// Walks the document; fails on the first syntax error or repeated key.
-class StrictChecker {
- public:
-  explicit StrictChecker(std::string_view text) : text_(text) {}
-
-  bool null() { return true; }
-  bool boolean(bool) { return true; }
-  bool number_integer(Json::number_integer_t) { return true; }
-  bool number_unsigned(Json::number_unsigned_t) { return true; }
-  bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
-  bool string(Json::string_t&) { return true; }
-  bool binary(Json::binary_t&) { return true; }
-  bool start_object(std::size_t) {
-    scopes_.emplace_back();
-    return true;
+// Parses the document strictly: the first repeated key or syntax error is a
+// failure, whichever comes first. The reason never quotes the text.
+Result<Json> parse_strictly(std::string_view text) {
+  RepeatedKeyWatch watch;
+  Json doc = Json::parse(text, watch.callback(), /*allow_exceptions=*/false);
+  if (!watch.repeats().empty()) return AppError::invalid_input("duplicate field `" + watch.repeats().front().key + "`");
+  if (!doc.is_discarded()) return doc;
+  size_t position = 0;
+  try {
+    Json again = Json::parse(text);  // only for the fault's position
+  } catch (const Json::parse_error& e) {
+    position = e.byte;
+  } catch (const Json::exception&) {
   }
-  bool key(Json::string_t& key) {
-    if (!scopes_.back().insert(key).second) {
-      reason_ = "duplicate field `" + key + "`";
-      return false;
-    }
-    return true;
-  }
-  bool end_object() {
-    scopes_.pop_back();
-    return true;
-  }
-  bool start_array(std::size_t) {
-    scopes_.emplace_back();  // keys never arrive in an array; keeps the stack simple
-    return true;
-  }
-  bool end_array() {
-    scopes_.pop_back();
-    return true;
-  }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception&) {
-    // Deliberately not the parser's own message: it quotes the text it read.
-    reason_ = "not valid JSON at " + where(text_, position > 0 ? position - 1 : 0);
-    return false;
-  }
-
-  const std::string& reason() const { return reason_; }
-
- private:
-  std::string_view text_;
-  std::vector<std::set<std::string>> scopes_;
-  std::string reason_;
-};
+  // Deliberately not the parser's own message: it quotes the text it read.
+  return AppError::invalid_input("not valid JSON at " + where(text, position > 0 ? position - 1 : 0));
+}
 
 // --- Typed fields ------------------------------------------------------------------------
 
@@ -197,34 +166,6 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path) 
   return content;
 }
 
-// Writes `content` to `path` by way of a temporary file in the same
-// directory, renamed over it once complete and flushed.
-Status replace_file(const std::filesystem::path& path, const std::string& content) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path temp = path;
-  temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return AppError::io_errno(errno);
-  auto fail = [&](int err) -> Status {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return AppError::io_errno(err);
-  };
-  size_t written = 0;
-  while (written < content.size()) {
-    ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno);
-    written += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) return fail(errno);
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return fail(errno);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(errno);
-  return {};
-}
-
 // --- Keys ---------------------------------------------------------------------------------
 
 std::string stored_key(CredentialStore& store, const std::string& preset) {
@@ -326,11 +267,7 @@ const LlmProfile* saved_endpoint(const LlmSettings& settings, std::string_view p
 }
 
 Result<LlmSettings> parse_llm_settings(std::string_view text) {
-  StrictChecker checker(text);
-  if (!Json::sax_parse(text, &checker)) {
-    return AppError::invalid_input(checker.reason().empty() ? "not valid JSON" : checker.reason());
-  }
-  Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  SM_TRY_ASSIGN(Json doc, parse_strictly(text));
   if (!doc.is_object()) return AppError::invalid_input(type_error(doc, "struct LlmSettings", "llm.json"));
 
   LlmSettings s = default_llm_settings();
@@ -452,7 +389,7 @@ Status write_llm_settings(const std::filesystem::path& data_dir, const LlmSettin
   for (const auto& [preset, key] : keys) SM_TRY(changes.set(api_key_entry_name(preset), key));
   if (key_cleared) SM_TRY(changes.clear(api_key_entry_name(settings.preset)));
 
-  return replace_file(data_dir / kLlmSettingsFile, text);
+  return write_file_atomically(data_dir / kLlmSettingsFile, text, 0666);
 }
 
 Status write_llm_settings(const std::filesystem::path& data_dir, const LlmSettings& settings, bool key_cleared) {

@@ -22,8 +22,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_error.h"
-#include "lib/json.h"
+#include "base/app_error.h"
+#include "base/json.h"
 #include "llm/credential_store.h"
 
 namespace stackmere::llm {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace stackmere::llm {
 

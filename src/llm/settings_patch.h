@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/app_error.h"
-#include "lib/json.h"
+#include "base/app_error.h"
+#include "base/json.h"
 #include "llm/settings.h"
 
 namespace stackmere::llm {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace stackmere::llm {
 

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "lib/ids.h"
-#include "lib/unicode_text.h"
+#include "base/ids.h"
+#include "base/unicode_text.h"
 #include "repo/record_json.h"
 
 namespace stackmere::repo {

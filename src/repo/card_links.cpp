@@ -1,7 +1,7 @@
 // Card links; see card_links.h.
 #include "repo/card_links.h"
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 #include "repo/record_json.h"
 
 namespace stackmere::repo {

@@ -3,7 +3,7 @@
 
 #include <unordered_set>
 
-#include "lib/ids.h"
+#include "base/ids.h"
 
 namespace stackmere::repo {
 

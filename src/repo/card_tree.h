@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "base/app_error.h"
 #include "db/sqlite.h"
-#include "lib/app_error.h"
 
 namespace stackmere::repo {
 

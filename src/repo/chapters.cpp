@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 #include "repo/column_reads.h"
 
 namespace stackmere::repo {

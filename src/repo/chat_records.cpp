@@ -1,9 +1,8 @@
 // See chat_records.h.
 #include "repo/chat_records.h"
 
-#include <set>
-
-#include "lib/unicode_text.h"
+#include "base/repeated_keys.h"
+#include "base/unicode_text.h"
 #include "repo/record_json.h"
 
 namespace stackmere::repo {
@@ -78,20 +77,9 @@ Result<std::optional<std::string>> encode_citations(const std::vector<Citation>&
 std::vector<Citation> decode_citations(std::string_view text) {
   // A key given twice would otherwise be read as its last value; the record
   // counts as unreadable instead.
-  std::vector<std::set<std::string>> open_objects;
-  bool duplicate_key = false;
-  auto watch_keys = [&](int, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::object_start) {
-      open_objects.emplace_back();
-    } else if (event == Json::parse_event_t::object_end) {
-      if (!open_objects.empty()) open_objects.pop_back();
-    } else if (event == Json::parse_event_t::key && !open_objects.empty() && parsed.is_string()) {
-      if (!open_objects.back().insert(parsed.get<std::string>()).second) duplicate_key = true;
-    }
-    return true;
-  };
-  Json list = Json::parse(text.begin(), text.end(), watch_keys, /*allow_exceptions=*/false);
-  if (duplicate_key || !list.is_array()) return {};
+  RepeatedKeyWatch watch;
+  Json list = Json::parse(text.begin(), text.end(), watch.callback(), /*allow_exceptions=*/false);
+  if (!watch.repeats().empty() || !list.is_array()) return {};
   std::vector<Citation> out;
   out.reserve(list.size());
   for (const Json& item : list) {

@@ -1,7 +1,7 @@
 // See chat_threads.h.
 #include "repo/chat_threads.h"
 
-#include "lib/ids.h"
+#include "base/ids.h"
 #include "repo/column_reads.h"
 
 namespace stackmere::repo {

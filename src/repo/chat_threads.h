@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "base/app_error.h"
 #include "db/sqlite.h"
-#include "lib/app_error.h"
 #include "repo/chat_records.h"
 
 namespace stackmere::repo {

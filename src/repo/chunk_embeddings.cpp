@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 #include "repo/column_reads.h"
 #include "repo/record_json.h"
 #include "repo/sql_placeholders.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/app_error.h"
 #include "db/sqlite.h"
-#include "lib/app_error.h"
 #include "repo/chapters.h"
 
 namespace stackmere::repo {

@@ -1,14 +1,14 @@
 // Implementation of the chunk store; see chunks.h.
 #include "repo/chunks.h"
 
-#include "lib/ids.h"
+#include "base/ids.h"
 #include "repo/column_reads.h"
 #include "repo/record_json.h"
 
 namespace stackmere::repo {
 
 Status store_document_chunks(db::Connection& conn, const std::string& document_id,
-                             const std::vector<llm::DocumentChunk>& chunks) {
+                             const std::vector<text::DocumentChunk>& chunks) {
   SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
   SM_TRY_ASSIGN(db::Statement clear_fts, conn.prepare("DELETE FROM document_chunks_fts WHERE document_id = ?1"));
   SM_TRY(clear_fts.bind(1, document_id).run());
@@ -23,7 +23,7 @@ Status store_document_chunks(db::Connection& conn, const std::string& document_i
     SM_TRY_ASSIGN(db::Statement insert_fts,
                   conn.prepare("INSERT INTO document_chunks_fts (chunk_id, document_id, content) VALUES (?1, ?2, ?3)"));
     int64_t ord = 0;
-    for (const llm::DocumentChunk& chunk : chunks) {
+    for (const text::DocumentChunk& chunk : chunks) {
       const std::string id = new_uuid_v7();
       insert_chunk.reset();
       SM_TRY(insert_chunk.bind(1, id)

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "base/app_error.h"
+#include "base/json.h"
 #include "db/sqlite.h"
-#include "lib/app_error.h"
-#include "lib/json.h"
-#include "llm/chunker.h"
+#include "text/chunker.h"
 
 namespace stackmere::repo {
 
@@ -31,7 +31,7 @@ namespace stackmere::repo {
 // foreign key as soon as there is one chunk) everything is rolled back and
 // the document keeps its old chunks.
 Status store_document_chunks(db::Connection& conn, const std::string& document_id,
-                             const std::vector<llm::DocumentChunk>& chunks);
+                             const std::vector<text::DocumentChunk>& chunks);
 
 // In one transaction: deletes the document's page-text rows, chunk full-text
 // rows and chunks (their vectors go by cascade) and sets its

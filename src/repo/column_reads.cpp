@@ -1,7 +1,7 @@
 // See column_reads.h.
 #include "repo/column_reads.h"
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace stackmere::repo {
 

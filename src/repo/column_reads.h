@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
+#include "base/app_error.h"
 #include "db/sqlite.h"
-#include "lib/app_error.h"
 
 namespace stackmere::repo {
 

@@ -3,10 +3,10 @@
 
 #include <optional>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 #include "repo/column_reads.h"
-#include "repo/record_json.h"
 #include "repo/match_query.h"
+#include "repo/record_json.h"
 
 namespace stackmere::repo {
 

@@ -12,7 +12,9 @@
 #include <system_error>
 #include <vector>
 
-#include "lib/ids.h"
+#include "base/file_writes.h"
+#include "base/fd.h"
+#include "base/ids.h"
 
 namespace stackmere::repo {
 
@@ -40,29 +42,6 @@ bool is_uuid_text(std::string_view s) {
   return true;
 }
 
-// Closes a descriptor when dropped.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-  // Closes now and reports the close's own failure (a delayed write error).
-  Status close_checked() {
-    int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return AppError::io_errno(errno);
-    return {};
-  }
-
- private:
-  int fd_;
-};
-
 // Removes the temporary file unless disarmed.
 class TempFile {
  public:
@@ -82,19 +61,6 @@ class TempFile {
 
 fs::path temp_name_beside(const fs::path& target) {
   return target.parent_path() / (".incoming-" + new_uuid_v7() + ".part");
-}
-
-Status write_all(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return AppError::io_errno(errno);
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return {};
 }
 
 // The kernel's in-place copy where the file systems allow it, else a plain

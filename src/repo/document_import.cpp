@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "lib/ids.h"
+#include "base/ids.h"
 #include "repo/document_files.h"
 
 namespace stackmere::repo {

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/app_error.h"
+#include "base/json.h"
 #include "db/sqlite.h"
-#include "lib/app_error.h"
-#include "lib/json.h"
 #include "repo/documents.h"
 
 namespace stackmere::repo {

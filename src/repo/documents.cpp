@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "lib/ids.h"
+#include "base/ids.h"
 #include "repo/column_reads.h"
 #include "repo/document_files.h"
 

@@ -1,32 +1,12 @@
 // Excerpt image files; see excerpt_images.h.
 #include "repo/excerpt_images.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <string_view>
 
-#include <cerrno>
-#include <cstdio>
-
-#include "lib/ids.h"
+#include "base/file_writes.h"
+#include "base/ids.h"
 
 namespace stackmere::repo {
-
-namespace {
-
-Status write_all(int fd, const std::vector<uint8_t>& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return AppError::io_errno(errno);
-    }
-    done += static_cast<size_t>(n);
-  }
-  return {};
-}
-
-}  // namespace
 
 Result<std::string> store_excerpt_image(const std::filesystem::path& data_dir, const std::vector<uint8_t>& bytes) {
   const std::filesystem::path folder = data_dir / kImagesFolder;
@@ -35,18 +15,8 @@ Result<std::string> store_excerpt_image(const std::filesystem::path& data_dir, c
   if (ec) return AppError::io(ec);
 
   const std::string name = new_uuid_v7() + ".png";
-  const std::filesystem::path final_path = folder / name;
-  const std::filesystem::path temp_path = folder / ("." + name + ".part");
-
-  int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return AppError::io_errno(errno);
-  Status written = write_all(fd, bytes);
-  if (::close(fd) != 0 && written.ok()) written = AppError::io_errno(errno);
-  if (written.ok() && ::rename(temp_path.c_str(), final_path.c_str()) != 0) written = AppError::io_errno(errno);
-  if (!written.ok()) {
-    ::unlink(temp_path.c_str());
-    return written.take_error();
-  }
+  SM_TRY(write_file_atomically(
+      folder / name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 0644));
   return name;
 }
 

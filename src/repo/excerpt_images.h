@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 
 namespace stackmere::repo {
 

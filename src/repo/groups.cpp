@@ -1,7 +1,7 @@
 // Groups and batch placements; see groups.h.
 #include "repo/groups.h"
 
-#include "lib/ids.h"
+#include "base/ids.h"
 
 namespace stackmere::repo {
 

@@ -3,7 +3,7 @@
 
 #include <unicode/uchar.h>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace stackmere::repo {
 

@@ -3,8 +3,8 @@
 
 #include <unordered_map>
 
-#include "lib/ids.h"
-#include "lib/unicode_text.h"
+#include "base/ids.h"
+#include "base/unicode_text.h"
 #include "repo/column_reads.h"
 #include "repo/document_files.h"
 

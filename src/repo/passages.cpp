@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 #include "repo/chunk_embeddings.h"
 #include "repo/column_reads.h"
 #include "repo/passage_ranking.h"

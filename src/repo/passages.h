@@ -19,9 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/app_error.h"
+#include "base/json.h"
 #include "db/sqlite.h"
-#include "lib/app_error.h"
-#include "lib/json.h"
 
 namespace stackmere::repo {
 

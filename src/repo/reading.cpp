@@ -7,8 +7,8 @@
 #include <limits>
 #include <map>
 
-#include "lib/ids.h"
-#include "lib/unicode_text.h"
+#include "base/ids.h"
+#include "base/unicode_text.h"
 #include "repo/activity_days.h"
 #include "repo/column_reads.h"
 #include "repo/real_column.h"

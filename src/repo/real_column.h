@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "base/app_error.h"
 #include "db/sqlite.h"
-#include "lib/app_error.h"
 
 namespace stackmere::repo {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace stackmere::repo {
 

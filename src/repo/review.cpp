@@ -3,7 +3,7 @@
 
 #include <limits>
 
-#include "lib/ids.h"
+#include "base/ids.h"
 #include "repo/column_reads.h"
 #include "repo/real_column.h"
 #include "repo/record_json.h"

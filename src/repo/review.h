@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "base/app_error.h"
+#include "base/json.h"
 #include "db/sqlite.h"
-#include "lib/app_error.h"
-#include "lib/json.h"
 #include "repo/cards.h"
 
 namespace stackmere::repo {

@@ -1,8 +1,8 @@
 // Tags and card-tag pairs; see tags.h.
 #include "repo/tags.h"
 
-#include "lib/ids.h"
-#include "lib/unicode_text.h"
+#include "base/ids.h"
+#include "base/unicode_text.h"
 #include "repo/record_json.h"
 
 namespace stackmere::repo {

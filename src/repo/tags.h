@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/app_error.h"
+#include "base/json.h"
 #include "db/sqlite.h"
-#include "lib/app_error.h"
-#include "lib/json.h"
 
 namespace stackmere::repo {
 

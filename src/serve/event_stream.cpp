@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace stackmere::serve {
 namespace {

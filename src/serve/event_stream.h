@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/event_hub.h"
+#include "dispatch/event_hub.h"
 
 namespace stackmere::serve {
 

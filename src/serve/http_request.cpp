@@ -3,7 +3,7 @@
 
 #include <charconv>
 
-#include "lib/percent_decoding.h"
+#include "page_serving/percent_decoding.h"
 
 namespace stackmere::serve {
 namespace {

@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "lib/asset_scope.h"
-#include "lib/http_range.h"
-#include "lib/mime.h"
-#include "lib/page_files.h"
-#include "lib/percent_decoding.h"
+#include "page_serving/asset_scope.h"
+#include "page_serving/http_range.h"
+#include "page_serving/mime.h"
+#include "page_serving/page_files.h"
+#include "page_serving/percent_decoding.h"
 #include "serve/token.h"
 
 namespace stackmere::serve {

@@ -26,10 +26,10 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_error.h"
-#include "lib/dispatcher.h"
-#include "lib/event_hub.h"
-#include "lib/json.h"
+#include "base/app_error.h"
+#include "base/json.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/event_hub.h"
 #include "serve/http_request.h"
 #include "serve/http_response.h"
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "lib/dispatcher.h"
-#include "lib/event_hub.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/event_hub.h"
 
 namespace stackmere {
 

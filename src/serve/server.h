@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "lib/app_error.h"
-#include "lib/event_hub.h"
+#include "base/app_error.h"
+#include "dispatch/event_hub.h"
 #include "serve/router.h"
 
 namespace stackmere::serve {

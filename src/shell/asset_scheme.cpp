@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "lib/asset_scope.h"
-#include "lib/http_range.h"
-#include "lib/mime.h"
+#include "page_serving/asset_scope.h"
+#include "page_serving/http_range.h"
+#include "page_serving/mime.h"
 #include "shell/bridge_protocol.h"
 #include "shell/limited_stream.h"
 #include "shell/scheme_response.h"

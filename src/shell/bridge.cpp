@@ -8,8 +8,8 @@
 // there, and the page's promise is settled by WebKit instead of leaking.
 #include "shell/bridge.h"
 
-#include "lib/dispatcher.h"
-#include "lib/event_hub.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/event_hub.h"
 #include "shell/dialog_options.h"
 #include "shell/dialogs.h"
 #include "shell/ui_queue.h"

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/dispatcher.h"
-#include "lib/json.h"
+#include "base/json.h"
+#include "dispatch/dispatcher.h"
 
 namespace stackmere::shell {
 

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "lib/json.h"
+#include "base/json.h"
 #include "shell/dialog_options.h"
 
 namespace stackmere::shell {

@@ -6,8 +6,8 @@
 // drop (for "drag-drop").
 #include "shell/file_drop.h"
 
-#include "lib/event_hub.h"
-#include "lib/json.h"
+#include "base/json.h"
+#include "dispatch/event_hub.h"
 #include "shell/uri_list.h"
 
 namespace stackmere::shell {

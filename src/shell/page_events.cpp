@@ -1,8 +1,8 @@
 // See page_events.h.
 #include "shell/page_events.h"
 
-#include "lib/event_hub.h"
-#include "lib/json.h"
+#include "base/json.h"
+#include "dispatch/event_hub.h"
 #include "shell/ui_queue.h"
 
 namespace stackmere::shell {

@@ -1,7 +1,7 @@
 // See page_routes.h.
 #include "shell/page_routes.h"
 
-#include "lib/percent_decoding.h"
+#include "page_serving/percent_decoding.h"
 
 namespace stackmere::shell {
 

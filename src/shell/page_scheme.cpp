@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "lib/mime.h"
-#include "lib/page_files.h"
+#include "page_serving/mime.h"
+#include "page_serving/page_files.h"
 #include "shell/bridge_protocol.h"
 #include "shell/fallback_page.h"
 #include "shell/page_routes.h"

@@ -17,9 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/dispatcher.h"
-#include "lib/event_hub.h"
-#include "lib/startup.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/event_hub.h"
 #include "shell/bridge.h"
 #include "shell/file_drop.h"
 #include "shell/instance_lock.h"
@@ -70,7 +69,7 @@ class ShellApp {
   bool state_final_ = false;  // snapshot taken at close; later events do not change it
   int exit_code_ = 0;
 
-  std::optional<StartedApp> started_;
+  std::optional<AppStates> started_;
   std::unique_ptr<EventHub> hub_;
   std::unique_ptr<Dispatcher> dispatcher_;
   std::unique_ptr<CommandBridge> bridge_;
@@ -117,7 +116,7 @@ int ShellApp::run(char* program_name) {
 void ShellApp::activate() {
   if (window_created_) return on_second_instance();
 
-  Result<std::filesystem::path> dir = resolve_data_dir();
+  Result<std::filesystem::path> dir = options_.data_dir();
   if (dir.ok()) {
     data_dir_ = dir.value();
     bool held_elsewhere = false;
@@ -182,16 +181,16 @@ void ShellApp::create_main_window() {
 }
 
 void ShellApp::run_setup() {
-  auto result = run_setup_hook();
+  auto result = options_.open_states();
   if (auto* failure = std::get_if<std::string>(&result)) {
     std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", failure->c_str());
     exit_code_ = 1;
     close_window();
     return;
   }
-  started_ = std::get<StartedApp>(std::move(result));
+  started_ = std::get<AppStates>(std::move(result));
   hub_ = std::make_unique<EventHub>();
-  dispatcher_ = std::make_unique<Dispatcher>(AppContext{started_->state, started_->llm, hub_.get()});
+  dispatcher_ = std::make_unique<Dispatcher>(AppContext{started_->state, started_->llm, hub_.get()}, options_.commands);
   page_events_ = std::make_unique<PageEvents>(view_, *hub_);
   file_drop_ = std::make_unique<FileDrop>(GTK_WIDGET(view_), *hub_);
   if (window_ != nullptr) disable_browser_accelerator_keys(view_);

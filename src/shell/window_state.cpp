@@ -8,7 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/json.h"
+#include "base/file_writes.h"
+#include "base/json.h"
 
 namespace stackmere::shell {
 namespace {
@@ -76,36 +77,7 @@ WindowState read_window_state(const std::filesystem::path& path) {
 }
 
 Status write_window_state(const std::filesystem::path& path, const WindowState& state) {
-  std::string text = window_state_to_json(state) + "\n";
-  std::filesystem::path temp = path;
-  temp += ".tmp-" + std::to_string(::getpid());
-
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return AppError::io_errno(errno);
-  size_t written = 0;
-  while (written < text.size()) {
-    ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return AppError::io_errno(err);
-    }
-    written += static_cast<size_t>(n);
-  }
-  int sync_err = ::fsync(fd) != 0 ? errno : 0;
-  int close_err = ::close(fd) != 0 ? errno : 0;
-  if (sync_err != 0 || close_err != 0) {
-    ::unlink(temp.c_str());
-    return AppError::io_errno(sync_err != 0 ? sync_err : close_err);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(temp.c_str());
-    return AppError::io_errno(err);
-  }
-  return {};
+  return write_file_atomically(path, window_state_to_json(state) + "\n", 0600);
 }
 
 }  // namespace stackmere::shell

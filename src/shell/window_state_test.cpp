@@ -8,22 +8,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testing/temp_dir.h"
+
 namespace stackmere::shell {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+// Each test's own folder.
+class TempDir : public testing::TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "stackmere-window-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
+  TempDir() : testing::TempDir("stackmere-window") {}
 };
 
 TEST(WindowState, RoundTripsEveryField) {
@@ -92,9 +87,9 @@ TEST(WindowState, FailedWriteLeavesThePreviousFile) {
   saved.width = 1200;
   ASSERT_TRUE(write_window_state(file, saved).ok());
 
-  // A directory where the temporary file must go makes the write fail.
+  // A plain file where the folder should be makes the write fail.
   fs::path blocked = dir.path() / "blocked";
-  fs::create_directories(blocked / (std::string(kWindowStateFileName) + ".tmp-" + std::to_string(getpid())));
+  std::ofstream(blocked) << "not a folder";
   Status failed = write_window_state(blocked / kWindowStateFileName, saved);
   EXPECT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().message().rfind("io error: ", 0), 0u);

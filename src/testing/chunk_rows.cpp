@@ -10,7 +10,7 @@ namespace stackmere::testing {
 
 std::vector<std::string> store_chunks(AppState& state, const std::string& document_id,
                                       const std::vector<ChunkRow>& chunks) {
-  std::vector<llm::DocumentChunk> rows;
+  std::vector<text::DocumentChunk> rows;
   for (const ChunkRow& c : chunks) rows.push_back({c.text, c.heading, c.page_start, c.page_end});
   auto conn = state.db.lock();
   if (Status stored = repo::store_document_chunks(*conn, document_id, rows); !stored.ok()) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/app_state.h"
+#include "db/app_state.h"
 
 namespace stackmere::testing {
 

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/json.h"
+#include "base/json.h"
 #include "testing/fake_model_server.h"
 #include "translation/web_service_hosts.h"
 

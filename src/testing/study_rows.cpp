@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/ids.h"
+#include "base/ids.h"
 
 namespace stackmere::testing {
 

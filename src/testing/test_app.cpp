@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "app/command_table.h"
 #include "db/database.h"
 
 namespace stackmere::testing {
@@ -45,7 +46,7 @@ TestApp::TestApp() : root_(make_temp_dir()), data_dir_(root_ / "com.stackmere.ap
   events_ = std::make_unique<EventHub>();
   state_ = std::make_shared<AppState>(data_dir_, std::move(conn).value());
   llm_ = std::make_shared<LlmState>();
-  dispatcher_ = std::make_unique<Dispatcher>(AppContext{state_, llm_, events_.get()});
+  dispatcher_ = std::make_unique<Dispatcher>(AppContext{state_, llm_, events_.get()}, command_table());
 }
 
 TestApp::~TestApp() {

@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_state.h"
-#include "lib/dispatcher.h"
-#include "lib/event_hub.h"
-#include "lib/json.h"
+#include "base/json.h"
+#include "db/app_state.h"
+#include "dispatch/dispatcher.h"
+#include "dispatch/event_hub.h"
 #include "llm/request_registry.h"
 
 namespace stackmere::testing {

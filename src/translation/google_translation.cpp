@@ -9,7 +9,7 @@
 namespace stackmere::translation {
 
 std::string google_translation_form(std::string_view target_language, std::string_view text) {
-  return form_encode({{"client", "gtx"},
+  return http::form_encode({{"client", "gtx"},
                       {"sl", "auto"},
                       {"tl", std::string(target_language)},
                       {"dt", "t"},
@@ -44,16 +44,16 @@ Result<TranslationResult> parse_google_translation(const Json& value) {
   return result;
 }
 
-Result<WebHttpClient*> translation_http_client() {
+Result<http::WebHttpClient*> translation_http_client() {
   // The outcome of the one build stays for the life of the process.
   static std::once_flag once;
-  static std::unique_ptr<WebHttpClient> client;
+  static std::unique_ptr<http::WebHttpClient> client;
   static std::string build_error;
   std::call_once(once, [] {
-    WebClientOptions options;
+    http::WebClientOptions options;
     options.user_agent = std::string(kTranslationUserAgent);
     options.failure_kind = ErrorKind::Translation;
-    auto built = build_web_http_client(options);
+    auto built = http::build_web_http_client(options);
     if (built.ok()) {
       client = std::move(built).value();
     } else {
@@ -69,15 +69,15 @@ Result<TranslationResult> translate_with_google(std::string_view base_url, std::
   const std::string key = translation_cache_key(kGoogleEngine, target_language, text);
   if (auto hit = cache.find(key)) return *hit;
 
-  SM_TRY_ASSIGN(WebHttpClient * client, translation_http_client());
-  SM_TRY_ASSIGN(llm::ParsedUrl url, web_service_url(base_url, kGoogleTranslatePath, ErrorKind::Translation));
-  WebRequest request{url, google_translation_form(target_language, text)};
-  SM_TRY_ASSIGN(WebResponse response, client->send(request));
+  SM_TRY_ASSIGN(http::WebHttpClient * client, translation_http_client());
+  SM_TRY_ASSIGN(http::ParsedUrl url, web_service_url(base_url, kGoogleTranslatePath, ErrorKind::Translation));
+  http::WebRequest request{url, google_translation_form(target_language, text)};
+  SM_TRY_ASSIGN(http::WebResponse response, client->send(request));
   if (response.status < 200 || response.status > 299) return google_error_message(response.status);
 
   Json value = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) {
-    return AppError::translation(llm::fault_description(llm::TransportFault::Decode, url));
+    return AppError::translation(http::fault_description(http::TransportFault::Decode, url));
   }
   SM_TRY_ASSIGN(TranslationResult result, parse_google_translation(value));
   cache.store(key, result);

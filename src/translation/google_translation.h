@@ -15,11 +15,11 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_error.h"
-#include "lib/json.h"
+#include "base/app_error.h"
+#include "base/json.h"
+#include "http/web_http_client.h"
 #include "translation/translation_cache.h"
 #include "translation/translation_result.h"
-#include "translation/web_http_client.h"
 
 namespace stackmere::translation {
 
@@ -47,7 +47,7 @@ Result<TranslationResult> parse_google_translation(const Json& value);
 // and 5 s / 15 s time-outs. A failed build is remembered: every later call
 // fails at once with the same Translation error. The client lives until the
 // process ends.
-Result<WebHttpClient*> translation_http_client();
+Result<http::WebHttpClient*> translation_http_client();
 
 // The whole web route for a trimmed, checked text: the cache (key "google",
 // target, text), the request to `base_url` + "/translate_a/single", the

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 #include "llm/provider_client.h"
 #include "llm/provider_errors.h"
 #include "translation/translation_prompt.h"
@@ -57,7 +57,7 @@ std::string raw_completion_body(std::string_view model, std::string_view prompt,
 
 Result<llm::CompletionOutcome> raw_completion(const llm::ChatRequestSettings& settings, std::string_view prompt,
                                               uint32_t max_tokens) {
-  SM_TRY_ASSIGN(llm::ParsedUrl url, llm::provider_endpoint_url(settings.endpoint.base_url, "/completions"));
+  SM_TRY_ASSIGN(http::ParsedUrl url, http::provider_endpoint_url(settings.endpoint.base_url, "/completions"));
   SM_TRY_ASSIGN(llm::LlmClient client, llm::build_llm_client(kRawCompletionTimeout));
   llm::ProviderRequest request =
       llm::ProviderRequest::post_json(url, raw_completion_body(settings.chat_model, prompt, max_tokens));
@@ -66,7 +66,7 @@ Result<llm::CompletionOutcome> raw_completion(const llm::ChatRequestSettings& se
   if (response.end == llm::BodyEnd::Fault) return AppError::model(response.fault);
 
   Json value = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return llm::transport_error_message(llm::TransportFault::Decode, url);
+  if (value.is_discarded()) return llm::transport_error_message(http::TransportFault::Decode, url);
   const Json* choices = value.is_object() && value.contains("choices") ? &value["choices"] : nullptr;
   if (choices == nullptr || !choices->is_array() || choices->empty()) {
     return AppError::model("the endpoint returned no completion");

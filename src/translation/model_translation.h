@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 #include "llm/chat_completion.h"
 #include "llm/settings.h"
 #include "translation/translation_cache.h"

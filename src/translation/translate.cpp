@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 #include "translation/google_translation.h"
 #include "translation/model_translation.h"
 #include "translation/translation_request.h"

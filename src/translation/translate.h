@@ -12,7 +12,7 @@
 
 #include <string_view>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 #include "llm/settings.h"
 #include "translation/translation_cache.h"
 #include "translation/translation_result.h"

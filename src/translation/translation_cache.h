@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/guarded.h"
+#include "base/guarded.h"
 #include "translation/translation_result.h"
 
 namespace stackmere::translation {

@@ -5,7 +5,7 @@
 #include <array>
 #include <utility>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace stackmere::translation {
 

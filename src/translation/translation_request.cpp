@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 
 namespace stackmere::translation {
 

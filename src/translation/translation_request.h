@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 
 namespace stackmere::translation {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace stackmere::translation {
 

@@ -34,8 +34,8 @@ ScopedWebServiceHosts::~ScopedWebServiceHosts() {
   hosts_in_force() = std::move(previous_);
 }
 
-Result<llm::ParsedUrl> web_service_url(std::string_view base_url, std::string_view path, ErrorKind kind) {
-  auto parsed = llm::parse_absolute_url(base_url);
+Result<http::ParsedUrl> web_service_url(std::string_view base_url, std::string_view path, ErrorKind kind) {
+  auto parsed = http::parse_absolute_url(base_url);
   if (!parsed.ok()) {
     // The parser's text starts with the model endpoint's wording; keep only its reason.
     std::string reason = parsed.error().cause();
@@ -43,7 +43,7 @@ Result<llm::ParsedUrl> web_service_url(std::string_view base_url, std::string_vi
     if (reason.rfind(kParserPrefix, 0) == 0) reason.erase(0, kParserPrefix.size());
     return AppError(kind, "invalid service URL: " + reason);
   }
-  llm::ParsedUrl url = std::move(parsed).value();
+  http::ParsedUrl url = std::move(parsed).value();
   if (url.scheme() != "http" && url.scheme() != "https") {
     return AppError(kind, "invalid service URL: the scheme must be http or https");
   }

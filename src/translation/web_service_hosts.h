@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_error.h"
-#include "llm/endpoint_url.h"
+#include "base/app_error.h"
+#include "http/endpoint_url.h"
 
 namespace stackmere::translation {
 
@@ -45,6 +45,6 @@ class ScopedWebServiceHosts {
 // or https URL; its path loses trailing "/" and gets `path` appended; a query
 // of the base stays (later pairs follow it). Failure: `kind` with "invalid service URL: " and
 // the parser's text.
-Result<llm::ParsedUrl> web_service_url(std::string_view base_url, std::string_view path, ErrorKind kind);
+Result<http::ParsedUrl> web_service_url(std::string_view base_url, std::string_view path, ErrorKind kind);
 
 }  // namespace stackmere::translation

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "lib/unicode_text.h"
-#include "translation/web_http_client.h"
+#include "base/unicode_text.h"
+#include "http/web_http_client.h"
 #include "tts/speech_request.h"
 
 namespace stackmere::tts {
@@ -14,14 +14,14 @@ Result<std::vector<uint8_t>> synthesize_online_speech(std::string_view base_url,
   const std::string trimmed = text::trim(text);
   SM_TRY(check_speech_request(trimmed, language));
 
-  translation::WebClientOptions options;
+  http::WebClientOptions options;
   options.user_agent = std::string(kReadAloudUserAgent);
   options.failure_kind = ErrorKind::Speech;
-  SM_TRY_ASSIGN(auto client, translation::build_web_http_client(options));
-  SM_TRY_ASSIGN(llm::ParsedUrl url, speech_url(base_url, trimmed, language));
-  SM_TRY_ASSIGN(translation::WebResponse response, client->send(translation::WebRequest{url, std::nullopt}));
+  SM_TRY_ASSIGN(auto client, http::build_web_http_client(options));
+  SM_TRY_ASSIGN(http::ParsedUrl url, speech_url(base_url, trimmed, language));
+  SM_TRY_ASSIGN(http::WebResponse response, client->send(http::WebRequest{url, std::nullopt}));
   if (response.status >= 400 && response.status <= 599) {
-    return AppError::speech(translation::failed_status_description(response.status, url));
+    return AppError::speech(http::failed_status_description(response.status, url));
   }
   if (response.body.empty()) return AppError::speech("empty audio response");
   return std::vector<uint8_t>(response.body.begin(), response.body.end());

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_error.h"
+#include "base/app_error.h"
 
 namespace stackmere::tts {
 

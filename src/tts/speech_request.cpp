@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "lib/unicode_text.h"
+#include "base/unicode_text.h"
 #include "translation/translation_request.h"
 #include "translation/web_service_hosts.h"
 
@@ -18,9 +18,9 @@ Status check_speech_request(std::string_view trimmed_text, std::string_view lang
   return {};
 }
 
-Result<llm::ParsedUrl> speech_url(std::string_view base_url, std::string_view trimmed_text,
+Result<http::ParsedUrl> speech_url(std::string_view base_url, std::string_view trimmed_text,
                                   std::string_view language) {
-  SM_TRY_ASSIGN(llm::ParsedUrl url, translation::web_service_url(base_url, kReadAloudPath, ErrorKind::Speech));
+  SM_TRY_ASSIGN(http::ParsedUrl url, translation::web_service_url(base_url, kReadAloudPath, ErrorKind::Speech));
   url.append_query_pair("ie", "UTF-8");
   url.append_query_pair("client", "tw-ob");
   url.append_query_pair("tl", language);

@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "lib/app_error.h"
-#include "llm/endpoint_url.h"
+#include "base/app_error.h"
+#include "http/endpoint_url.h"
 
 namespace stackmere::tts {
 
@@ -25,7 +25,7 @@ Status check_speech_request(std::string_view trimmed_text, std::string_view lang
 // tl=<language>, total=1, idx=0, textlen=<characters of the text>, q=<text>,
 // form-encoded in that order. Failure (Speech): a base that is not an
 // absolute http(s) URL.
-Result<llm::ParsedUrl> speech_url(std::string_view base_url, std::string_view trimmed_text,
+Result<http::ParsedUrl> speech_url(std::string_view base_url, std::string_view trimmed_text,
                                   std::string_view language);
 
 }  // namespace stackmere::tts

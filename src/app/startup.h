@@ -1,0 +1,43 @@
+// The setup hook: what runs once at start-up before the page's first command
+// is served. It resolves and creates the application data directory, applies
+// a staged restore, opens and migrates stackmere.db, and builds the two
+// shared states the commands use.
+//
+// What this file deliberately does not do: create the window or touch the
+// web view; the shell does that around the hook.
+//
+// Threading: main thread, before the command handler serves anything.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "base/app_error.h"
+#include "db/app_state.h"
+#include "dispatch/dispatcher.h"
+#include "llm/request_registry.h"
+
+namespace stackmere {
+
+// The application identifier; also the data directory's name. Persisted: the
+// user's library lives under it.
+inline constexpr const char* kAppIdentifier = "com.stackmere.app";
+
+// $XDG_DATA_HOME/com.stackmere.app when XDG_DATA_HOME is set and absolute,
+// else $HOME/.local/share/com.stackmere.app (HOME from the password database
+// when unset). Fails with an Io error when no absolute home can be found.
+// Reads the environment only; creates nothing.
+Result<std::filesystem::path> resolve_data_dir();
+
+// The setup hook: resolves and creates the directory (with parents), calls
+// apply_pending_restore (an error is logged under "app_lib" as "failed to
+// apply staged backup restore: " + its text, and start-up goes on), opens
+// <dir>/stackmere.db with open_database, and returns the states, owned by the
+// caller. On failure returns the hook's error text and leaves no connection
+// open: "failed to open database: " + the error's text when the database
+// cannot be opened or migrated, the error's text otherwise.
+std::variant<AppStates, std::string> open_app_states();
+
+}  // namespace stackmere

@@ -1,0 +1,131 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "base/log.h"
+#include "db/database.h"
+
+namespace stackmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets an environment variable for one scope and puts the old value back.
+class EnvOverride {
+ public:
+  EnvOverride(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~EnvOverride() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "stackmere-startup-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+  }
+  void TearDown() override { fs::remove_all(root_); }
+  fs::path root_;
+};
+
+TEST_F(StartupTest, DataDirComesFromXdgDataHomeOrHome) {
+  const std::string xdg = (root_ / "xdg").string();
+  const std::string home = (root_ / "home").string();
+  struct Case { const char* xdg; const char* home; fs::path expected; };
+  const Case cases[] = {
+      {xdg.c_str(), home.c_str(), root_ / "xdg" / "com.stackmere.app"},
+      {nullptr, home.c_str(), root_ / "home" / ".local" / "share" / "com.stackmere.app"},
+      {"", home.c_str(), root_ / "home" / ".local" / "share" / "com.stackmere.app"},
+      {"relative/dir", home.c_str(), root_ / "home" / ".local" / "share" / "com.stackmere.app"},
+  };
+  for (const Case& c : cases) {
+    EnvOverride x("XDG_DATA_HOME", c.xdg);
+    EnvOverride h("HOME", c.home);
+    Result<fs::path> dir = resolve_data_dir();
+    ASSERT_TRUE(dir.ok()) << dir.error().message();
+    EXPECT_EQ(*dir, c.expected) << (c.xdg ? c.xdg : "(unset)");
+    EXPECT_FALSE(fs::exists(*dir));  // resolving creates nothing
+  }
+}
+
+TEST_F(StartupTest, HookCreatesTheDirectoryAndAMigratedDatabase) {
+  EnvOverride x("XDG_DATA_HOME", (root_ / "deep" / "share").c_str());
+  auto started = open_app_states();
+  ASSERT_TRUE(std::holds_alternative<AppStates>(started)) << std::get<std::string>(started);
+  const AppStates& app = std::get<AppStates>(started);
+  const fs::path dir = root_ / "deep" / "share" / "com.stackmere.app";
+  EXPECT_EQ(app.state->data_dir, dir);
+  EXPECT_TRUE(fs::is_regular_file(dir / "stackmere.db"));
+  ASSERT_NE(app.llm, nullptr);
+  auto conn = app.state->db.lock();
+  Result<int32_t> version = db::read_user_version(*conn);
+  ASSERT_TRUE(version.ok());
+  EXPECT_EQ(*version, 22);
+}
+
+TEST_F(StartupTest, AFailedRestoreIsLoggedAndStartUpGoesOn) {
+  EnvOverride x("XDG_DATA_HOME", root_.c_str());
+  const fs::path staging = root_ / "com.stackmere.app" / ".restore-pending";
+  fs::create_directories(staging);
+  std::ofstream(staging / "stackmere.db") << "staged";
+
+  log::Capture capture;
+  auto started = open_app_states();
+  ASSERT_TRUE(std::holds_alternative<AppStates>(started)) << std::get<std::string>(started);
+  ASSERT_EQ(capture.texts("app_lib").size(), 1u);
+  EXPECT_EQ(capture.records().front().level, log::Level::Error);
+  // A staged file that is not a database is refused; the live data stays in use.
+  EXPECT_EQ(capture.texts("app_lib").front().rfind("failed to apply staged backup restore: ", 0), 0u)
+      << capture.texts("app_lib").front();
+}
+
+TEST_F(StartupTest, HookFailures) {
+  struct Case { const char* name; void (*prepare)(const fs::path& dir); const char* text; };
+  const Case cases[] = {
+      {"not a database",
+       [](const fs::path& dir) {
+         fs::create_directories(dir);
+         std::ofstream(dir / "stackmere.db") << "plain text, long enough to stand where a database header would be";
+       },
+       "failed to open database: database error: file is not a database"},
+      {"data directory is a file",
+       [](const fs::path& dir) {
+         fs::create_directories(dir.parent_path());
+         std::ofstream(dir) << "x";
+       },
+       "io error: Not a directory (os error 20)"},
+  };
+  for (const Case& c : cases) {
+    const fs::path base = root_ / c.name;
+    EnvOverride x("XDG_DATA_HOME", base.c_str());
+    c.prepare(base / "com.stackmere.app");
+    auto started = open_app_states();
+    ASSERT_TRUE(std::holds_alternative<std::string>(started)) << c.name;
+    EXPECT_EQ(std::get<std::string>(started), c.text) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace stackmere

@@ -1,0 +1,48 @@
+// Implementation of the embedding run; see document_embedding.h.
+//
+// Lock order: only the database mutex is taken here, for one step at a time;
+// the registry's mutex is never needed (the flag is an atomic).
+#include "commands/document_embedding.h"
+
+#include <utility>
+
+namespace stackmere::commands {
+
+Result<repo::EmbeddingCoverage> run_document_embedding(AppState& state, const std::atomic<bool>& cancelled,
+                                                       const std::vector<std::string>& document_ids,
+                                                       const std::string& model, const BatchEmbedder& embed,
+                                                       const BatchStored& on_batch) {
+  while (!cancelled.load()) {
+    std::vector<repo::PendingChunk> pending;
+    {
+      auto conn = state.db.lock();
+      SM_TRY_ASSIGN(pending, repo::pending_embedding_chunks(*conn, document_ids, model, kEmbeddingBatch));
+    }
+    if (pending.empty()) break;
+
+    std::vector<std::string> texts;
+    texts.reserve(pending.size());
+    for (const repo::PendingChunk& chunk : pending) texts.push_back(chunk.embedding_text);
+    SM_TRY_ASSIGN(std::vector<std::vector<float>> vectors, embed(texts));
+    // embed_texts already checks the count; a short answer must never pair
+    // a vector with the wrong chunk.
+    if (vectors.size() != pending.size())
+      return AppError::model("asked for " + std::to_string(pending.size()) + " embeddings and received " +
+                             std::to_string(vectors.size()));
+
+    std::vector<std::pair<std::string, std::vector<float>>> rows;
+    rows.reserve(pending.size());
+    for (size_t i = 0; i < pending.size(); ++i) rows.emplace_back(pending[i].chunk_id, std::move(vectors[i]));
+    repo::EmbeddingCoverage coverage;
+    {
+      auto conn = state.db.lock();
+      SM_TRY(repo::upsert_chunk_embeddings(*conn, model, rows));
+      SM_TRY_ASSIGN(coverage, repo::embedding_counts(*conn, document_ids, model));
+    }
+    if (on_batch) on_batch(coverage);
+  }
+  auto conn = state.db.lock();
+  return repo::embedding_counts(*conn, document_ids, model);
+}
+
+}  // namespace stackmere::commands

@@ -1,0 +1,28 @@
+// AppState: the shared state of every command that touches stored data: the
+// application data directory and the one SQLite connection behind the
+// database mutex.
+//
+// Threading: `data_dir` never changes after start-up and is read without a
+// lock. Every database step of every command runs while holding `db`; a
+// command marked "whole" in the command table holds it for its whole body.
+// No other lock is taken while `db` is held except the short-lived locks of
+// the event hub.
+#pragma once
+
+#include <filesystem>
+#include <utility>
+
+#include "base/guarded.h"
+#include "db/sqlite.h"
+
+namespace stackmere {
+
+struct AppState {
+  AppState(std::filesystem::path dir, db::Connection conn)
+      : data_dir(std::move(dir)), db("db mutex poisoned", std::move(conn)) {}
+
+  const std::filesystem::path data_dir;
+  Guarded<db::Connection> db;
+};
+
+}  // namespace stackmere
