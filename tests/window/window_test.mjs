@@ -10,6 +10,7 @@ import path from "node:path";
 
 import { webDriver } from "./driver.mjs";
 import { dropFiles } from "./file_drag.mjs";
+import { checkMapAfterRestart, checkSeededMap } from "./workspace_map.mjs";
 import { pdfBytes } from "../../web/tests/browser/library_fixtures.mjs";
 
 const [driverUrl, binary, dataHome] = process.argv.slice(2);
@@ -89,6 +90,7 @@ async function main() {
   mkdirSync(path.join(dataDir, "documents"), { recursive: true });
   writeFileSync(path.join(dataDir, "documents", "sample.txt"), "0123456789");
 
+  let mapNotebook = null;
   let session = await startSession();
   try {
     check("page shows the health check", await waitForText(session, "ok (schema v22)"));
@@ -140,6 +142,7 @@ async function main() {
     }
 
     await checkFileDrop(session);
+    mapNotebook = await checkSeededMap(driver, session, check);
 
     await run(session, `localStorage.setItem("stackmere.windowTest", "kept");`);
 
@@ -163,6 +166,7 @@ async function main() {
     await waitForText(session, "ok (schema v22)");
     const kept = await run(session, `return localStorage.getItem("stackmere.windowTest");`);
     check("local storage survives a restart", kept === "kept", String(kept));
+    if (mapNotebook) await checkMapAfterRestart(driver, session, mapNotebook, check);
     const rect = await wd("GET", `/session/${session}/window/rect`);
     check("window size is restored", rect.width === 1000 && rect.height === 700, `${rect.width}×${rect.height}`);
   } finally {

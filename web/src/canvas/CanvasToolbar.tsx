@@ -43,6 +43,8 @@ export interface CanvasToolbarProps {
   onUndo: () => void;
   onRedo: () => void;
   onTidy: () => void;
+  filingLabel: string;
+  onFile: () => void;
   onFocusSelected: () => void;
   onDensity: (density: CanvasDensity) => void;
 }
@@ -105,6 +107,7 @@ export function CanvasToolbar(props: CanvasToolbarProps) {
         </DropdownMenuTrigger>
         <DropdownMenuContent align="start" className="w-72">
           <DropdownMenuItem onSelect={props.onTidy}>{props.focused ? "Tidy focused branch" : "Tidy canvas"}</DropdownMenuItem>
+          <DropdownMenuItem onSelect={props.onFile}>{props.filingLabel}</DropdownMenuItem>
           {props.focusSelectedLabel && <DropdownMenuItem onSelect={props.onFocusSelected}>{props.focusSelectedLabel}</DropdownMenuItem>}
           <DropdownMenuSub>
             <DropdownMenuSubTrigger>{"Card density: " + DENSITIES[props.density].label}</DropdownMenuSubTrigger>

@@ -21,7 +21,9 @@ import {
 import { useQuery } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
-import { cardTitle, markerColor, useCardWrites } from "../cards";
+import { CardEditPopover, cardTitle, InboxMenu, markerColor, PeekPopover, TagFilterMenu, useCardWrites, type ScreenPoint } from "../cards";
+import { useChapterFiling } from "../filing/use_chapter_filing";
+import { OutlinePanel } from "../outline/OutlinePanel";
 import { queries, rejectionText } from "../ipc";
 import type { CanvasDensity, CanvasView, Card, CardLink, CardTag, Document } from "../ipc/records";
 import { ancestorsOf, buildCanvas, cardsInScope, childrenIndex, type CanvasNode } from "./canvas_model";
@@ -82,7 +84,9 @@ function CanvasSurface(props: MindMapCanvasProps) {
   const [editingId, setEditingId] = useState<string | null>(null);
   const [pendingVersion, setPendingVersion] = useState(0);
   const pending = useRef(new Set<string>()).current;
-  const [dimTag] = useState<string | null>(null);
+  const [dimTag, setDimTag] = useState<string | null>(null);
+  const [popover, setPopover] = useState<{ kind: "peek" | "edit"; card: Card; point: ScreenPoint } | null>(null);
+  const [outlineFocus, setOutlineFocus] = useState<string | null>(null);
   const [hint, setHint] = useState<string | null>(null);
   const [menu, setMenu] = useState<Menu>(null);
   const [newCardOpen, setNewCardOpen] = useState(false);
@@ -206,6 +210,29 @@ function CanvasSurface(props: MindMapCanvasProps) {
 
   const camera = useCanvasCamera({ notebookId, nodes: model.nodes, containerRef, selectedId, selectedHere, model, density });
 
+  const filing = useChapterFiling({
+    notebookId,
+    scope: model.scope,
+    cards,
+    metrics: DENSITIES[density],
+    bounds: () => {
+      const drawn = modelRef.current.nodes;
+      if (drawn.length === 0) return null;
+      let right = -Infinity;
+      let top = Infinity;
+      for (const node of drawn) {
+        if (node.parentId !== undefined) continue;
+        const at = modelRef.current.absolute.get(node.id) ?? node.position;
+        right = Math.max(right, at.x + (node.width ?? DENSITIES[density].nodeWidth));
+        top = Math.min(top, at.y);
+      }
+      return { right, top };
+    },
+    nodeY: (id) => modelRef.current.absolute.get(id)?.y,
+    recordApplied: (step) => history.recordApplied(step),
+    fitView: () => camera.fit(),
+  });
+
   const focusBranch = (id: string | null) => {
     setFocusedId(id);
     camera.requestFit();
@@ -214,7 +241,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
   const actions = useMemo<CanvasActions>(
     () => ({
       commitEdit: (card, title, intent) => void opsRef.current.commitEdit(card, title, intent),
-      peek: (card) => toast(cardTitle(card)),
+      peek: (card, point) => setPopover({ kind: "peek", card, point }),
       toggleCollapse: (card) => opsRef.current.toggleCollapse(card),
       resizeFrame: (card, w, h, x, y) => opsRef.current.resizeFrame(card, w, h, x, y),
       fitFrame: (card) => opsRef.current.fitFrame(card),
@@ -223,7 +250,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
   );
 
   const selectedCard = selectedId !== null ? byId.get(selectedId) : undefined;
-  const dialogOpen = newCardOpen || groupOpen || labelLink !== null || tidyOpen;
+  const dialogOpen = newCardOpen || groupOpen || labelLink !== null || tidyOpen || popover !== null;
   useCanvasKeys({
     enabled: true,
     treeKeysBlocked: editingId !== null || dialogOpen,
@@ -505,6 +532,23 @@ function CanvasSurface(props: MindMapCanvasProps) {
             outlineOpen={outlineOpen}
             density={density}
             focusSelectedLabel={selectedInScope ? (selectedCard!.isGroup ? "Open selected group" : "Focus selected branch") : null}
+            inboxSlot={
+              <InboxMenu
+                cards={cards}
+                selectedCardId={selectedId}
+                compact={compact}
+                onSelect={(card) => props.onSelect(card.id)}
+                onOrganize={(card) => {
+                  props.onSelect(card.id);
+                  if (!outlineOpen) toggleOutline();
+                  setOutlineFocus(card.id);
+                }}
+                onMarkOrganized={(card) => ops.setInbox(card, false)}
+              />
+            }
+            tagFilterSlot={props.cardTags.length > 0 ? <TagFilterMenu cardTags={props.cardTags} active={dimTag} onChange={setDimTag} /> : undefined}
+            filingLabel={filing.reading ? "Reading chapters…" : "File unfiled cards by chapter"}
+            onFile={() => void filing.start()}
             viewsSlot={<ViewsMenu notebookId={notebookId} compact={compact} currentInput={currentInput} onOpen={openView} />}
             onNewCard={() => setNewCardOpen(true)}
             onGroup={() => setGroupOpen(true)}
@@ -550,8 +594,8 @@ function CanvasSurface(props: MindMapCanvasProps) {
             point={menu.point}
             inGroup={menuCard.parentCardId !== null && Boolean(byId.get(menuCard.parentCardId)?.isGroup)}
             onClose={() => setMenu(null)}
-            onPeek={() => actions.peek(menuCard, menu.point)}
-            onEdit={() => actions.peek(menuCard, menu.point)}
+            onPeek={() => setPopover({ kind: "peek", card: menuCard, point: menu.point })}
+            onEdit={() => setPopover({ kind: "edit", card: menuCard, point: menu.point })}
             onNewChild={() => void ops.quickCreate(menuCard.id)}
             onFocus={() => focusBranch(menuCard.id)}
             onFit={() => ops.fitFrame(menuCard)}
@@ -572,6 +616,58 @@ function CanvasSurface(props: MindMapCanvasProps) {
             onRemove={() => void ops.deleteEdges([menu.edge])}
           />
         )}
+        {outlineOpen && (
+          <div className="absolute top-14 left-2 bottom-10 z-20 w-72">
+            <OutlinePanel
+              cards={model.scope}
+              selectedCardId={selectedId}
+              focusCardId={outlineFocus}
+              onFocusHandled={() => setOutlineFocus(null)}
+              busy={history.busy}
+              onSelect={(card) => props.onSelect(card.id)}
+              onOpenSource={props.onOpenSource}
+              onFocusBranch={(card) => focusBranch(card.id)}
+              onToggleCollapse={(card) => ops.toggleCollapse(card)}
+              onMove={(card, delta) => void ops.moveInTree(card, delta < 0 ? "up" : "down")}
+              onIndent={(card) => void ops.moveInTree(card, "indent")}
+              onOutdent={(card) => void ops.moveInTree(card, "outdent")}
+              onDelete={(card) => void ops.deleteCards([card.id])}
+              onClose={toggleOutline}
+            />
+          </div>
+        )}
+        {popover?.kind === "peek" && (
+          <PeekPopover
+            card={popover.card}
+            imagesDir={imagesDir}
+            tagNames={tagNames.get(popover.card.id) ?? []}
+            sourceTitle={popover.card.documentId !== null ? (documentTitles.get(popover.card.documentId) ?? null) : null}
+            point={popover.point}
+            onOpenSource={(card) => {
+              setPopover(null);
+              props.onOpenSource(card);
+            }}
+            onEdit={(card) => setPopover({ kind: "edit", card, point: popover.point })}
+            onClose={() => setPopover(null)}
+          />
+        )}
+        {popover?.kind === "edit" && (
+          <CardEditPopover
+            card={popover.card}
+            notebookId={notebookId}
+            point={popover.point}
+            onSave={(patch) =>
+              void writes.updateCard({ id: popover.card.id, ...patch }).catch((error) => toast.error(rejectionText(error)))
+            }
+            onDelete={() => {
+              const card = popover.card;
+              setPopover(null);
+              void ops.deleteCards([card.id]);
+            }}
+            onClose={() => setPopover(null)}
+          />
+        )}
+        {filing.dialog}
         <TextDialog
           open={newCardOpen}
           onOpenChange={setNewCardOpen}

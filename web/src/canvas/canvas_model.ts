@@ -65,35 +65,33 @@ export function ancestorsOf(id: string, byId: Map<string, Card>): Card[] {
 }
 
 /** For each card in scope, the outermost active group among its ancestors
- * in scope (the frame it hangs in), computed downwards from the roots. */
+ * in scope (the frame it hangs in), handed down from the roots. Cards on a
+ * parent loop are never reached and hang in no frame. */
 export function frameOwners(scope: readonly Card[]): Map<string, string> {
-  const byId = new Map(scope.map((card) => [card.id, card]));
+  const inScope = new Set<string>();
+  for (const card of scope) inScope.add(card.id);
   const kids = childrenIndex(scope);
   const owner = new Map<string, string>();
-  const resolved = new Set<string>();
-  const resolve = (card: Card) => {
-    // Walk up to the first resolved ancestor (or a root), then settle the
-    // chain top-down.
-    const chain: Card[] = [];
-    const seen = new Set<string>();
-    let at: Card | undefined = card;
-    while (at && !resolved.has(at.id) && !seen.has(at.id)) {
-      seen.add(at.id);
-      chain.push(at);
-      at = at.parentCardId !== null ? byId.get(at.parentCardId) : undefined;
+  const seen = new Set<string>();
+  const queue: Card[] = [];
+  for (const card of scope) {
+    if (card.parentCardId === null || !inScope.has(card.parentCardId)) {
+      queue.push(card);
+      seen.add(card.id);
     }
-    for (let i = chain.length - 1; i >= 0; i--) {
-      const item = chain[i]!;
-      const parent = item.parentCardId !== null ? byId.get(item.parentCardId) : undefined;
-      if (parent && resolved.has(parent.id) && parent.id !== item.id) {
-        const above = owner.get(parent.id);
-        if (above !== undefined) owner.set(item.id, above);
-        else if (isActiveGroup(parent, kids)) owner.set(item.id, parent.id);
-      }
-      resolved.add(item.id);
+  }
+  for (let i = 0; i < queue.length; i++) {
+    const parent = queue[i]!;
+    const children = kids.get(parent.id);
+    if (!children) continue;
+    const above = owner.get(parent.id) ?? (isActiveGroup(parent, kids) ? parent.id : undefined);
+    for (const child of children) {
+      if (seen.has(child.id)) continue;
+      seen.add(child.id);
+      if (above !== undefined) owner.set(child.id, above);
+      queue.push(child);
     }
-  };
-  for (const card of scope) resolve(card);
+  }
   return owner;
 }
 

@@ -5,7 +5,7 @@
 // are sent directly. Failures reach the user as notices.
 import { toast } from "sonner";
 import type { Edge } from "@xyflow/react";
-import type { CardWrites, CommitIntent } from "../cards";
+import { inlineCommitPlan, type CardWrites, type CommitIntent } from "../cards";
 import { rejectionText } from "../ipc/notices";
 import type { CanvasDensity, Card, CardLink, CardPlacementInput } from "../ipc/records";
 import { alignBoxes, ALIGN_LABELS, type AlignAction, type Box } from "./align";
@@ -112,32 +112,27 @@ export function canvasOperations(ctx: OperationsContext) {
   }
 
   async function commitEdit(card: Card, title: string, intent: CommitIntent) {
-    const trimmed = title.trim();
-    const blank = trimmed === "" && !card.noteMd && !card.excerptText && !card.excerptImage && !card.anchor;
-    if (blank && intent === "none") {
+    const plan = inlineCommitPlan(card, title, intent, ctx.pending.has(card.id));
+    if (plan.kind === "discard") {
       ctx.pending.delete(card.id);
       ctx.setEditing(null);
       if (ctx.selectedId === card.id) ctx.selectOnCanvas(null);
-      try {
-        await writes.deleteCard(card.id);
-      } catch (error) {
-        showError(error);
-      }
+      await writes.deleteCard(card.id).catch(showError);
       return;
     }
-    const wasPending = ctx.pending.delete(card.id);
+    ctx.pending.delete(card.id);
     try {
-      if (trimmed !== (card.displayTitle ?? "").trim()) await writes.updateCard({ id: card.id, displayTitle: trimmed });
-      if (wasPending && !history.recordApplied(createCardStep(writes, card.id))) {
+      if (plan.saveTitle !== null) await writes.updateCard({ id: card.id, displayTitle: plan.saveTitle });
+      if (plan.recordCreation && !history.recordApplied(createCardStep(writes, card.id))) {
         toast.error("Could not add card creation to canvas history");
       }
     } catch (error) {
-      if (wasPending) ctx.pending.add(card.id);
+      if (plan.recordCreation) ctx.pending.add(card.id);
       ctx.refresh();
       showError(error);
       return;
     }
-    switch (intent) {
+    switch (plan.intent) {
       case "sibling":
         await quickCreate(card.parentCardId !== null && byId.has(card.parentCardId) ? card.parentCardId : null);
         break;

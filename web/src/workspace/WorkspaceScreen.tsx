@@ -9,6 +9,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { useCardWrites } from "../cards";
 import { MindMapCanvas } from "../canvas/MindMapCanvas";
+import { ExcerptList } from "../excerpts/ExcerptList";
 import { queries, rejectionText } from "../ipc";
 import type { Card } from "../ipc/records";
 import type { WorkspaceView } from "../lib/search_params";
@@ -218,6 +219,15 @@ function Workspace({ notebookId }: { notebookId: string }) {
     <StudyPane
       tab={layout.studyPaneTab}
       onTab={setTab}
+      excerpts={
+        <ExcerptList
+          cards={cards.filter((card) => !card.isGroup)}
+          cardTags={cardTags}
+          documents={documents}
+          selectedCardId={selectedId}
+          onCardClick={openSource}
+        />
+      }
       map={
         <MindMapCanvas
           notebookId={notebookId}

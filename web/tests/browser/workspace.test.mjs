@@ -249,6 +249,60 @@ test("workspace: a stored bad layout falls back to the defaults; a foreign doc o
   assert.equal(layout.paneView, "map");
 });
 
+test("workspace: a saved view whose focused card was deleted opens without focus", async ({ page, app }) => {
+  const notebook = await newNotebook(app, "Lost focus");
+  const root = await card(app, notebook.id, "Branch root", { x: 0, y: 0 });
+  await card(app, notebook.id, "Leaf", { parentCardId: root.id });
+  await card(app, notebook.id, "Elsewhere", { x: 900, y: 0 });
+  await app.invoke("create_canvas_view", {
+    notebookId: notebook.id,
+    input: { name: "Focused", focusedCardId: root.id, viewportX: 10, viewportY: 20, viewportZoom: 0.5, density: "compact", outlineOpen: false },
+  });
+  await app.invoke("create_canvas_view", {
+    notebookId: notebook.id,
+    input: { name: "Gone", focusedCardId: root.id, viewportX: 0, viewportY: 0, viewportZoom: 1, density: "study", outlineOpen: false },
+  });
+  await openMap(page, app, notebook.id);
+  await page.getByRole("button", { name: "Canvas views" }).click();
+  await page.getByRole("menuitem", { name: "Focused" }).hover();
+  await page.getByRole("menuitem", { name: "Open" }).click();
+  await page.getByRole("navigation", { name: "Focused branch" }).waitFor();
+  await node(page, "Elsewhere").waitFor({ state: "detached" });
+  await page.getByTestId("canvas-zoom").filter({ hasText: "50%" }).waitFor();
+  await app.invoke("delete_card", { id: root.id });
+  await page.reload();
+  await node(page, "Elsewhere").waitFor();
+  await page.getByRole("button", { name: "Canvas views" }).click();
+  await page.getByRole("menuitem", { name: "Gone" }).hover();
+  await page.getByRole("menuitem", { name: "Open" }).click();
+  await page.getByTestId("canvas-zoom").filter({ hasText: "100%" }).waitFor();
+  assert.equal(await page.getByRole("navigation", { name: "Focused branch" }).count(), 0);
+  await node(page, "Elsewhere").waitFor();
+});
+
+test("workspace: 101 moves leave the newest 100 undoable", async ({ page, app }) => {
+  const notebook = await newNotebook(app, "Hundred");
+  await card(app, notebook.id, "Upper");
+  const lower = await card(app, notebook.id, "Lower");
+  await app.invoke("reparent_card", { id: lower.id, parentCardId: null, sortOrder: 5, x: null, y: null });
+  await openMap(page, app, notebook.id);
+  await page.getByRole("button", { name: "Show outline" }).click();
+  const row = page.getByRole("treeitem", { name: "Lower" });
+  await row.click();
+  for (let i = 0; i < 101; i++) {
+    const up = i % 2 === 0;
+    await page.getByRole("treeitem", { name: "Lower" }).press(up ? "Alt+ArrowUp" : "Alt+ArrowDown");
+    await undoTitle(page, up ? "Undo Move card up (Ctrl+Z)" : "Undo Move card down (Ctrl+Z)");
+  }
+  for (let i = 100; i >= 1; i--) {
+    await page.getByRole("button", { name: "Undo" }).click();
+    const nextUp = (i - 1) % 2 === 0;
+    if (i > 1) await undoTitle(page, nextUp ? "Undo Move card up (Ctrl+Z)" : "Undo Move card down (Ctrl+Z)");
+  }
+  await undoTitle(page, "Nothing to undo (Ctrl+Z)");
+  assert.equal(await page.getByRole("button", { name: "Undo" }).isDisabled(), true);
+});
+
 test("workspace: card titles with markup are shown as text", async ({ page, app, pageErrors }) => {
   const notebook = await newNotebook(app, "Text");
   await card(app, notebook.id, "<img src=x onerror=alert(1)> bold", { x: 0, y: 0 });
