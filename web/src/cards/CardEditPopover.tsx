@@ -4,7 +4,7 @@
 // the last save is sent; tags and the review switch are stored at once.
 import { useQuery } from "@tanstack/react-query";
 import { Trash2, X } from "lucide-react";
-import { useRef, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { notifyCouldNot } from "../ipc/notices";
 import { queries } from "../ipc/queries";
 import type { Card } from "../ipc/records";
@@ -44,6 +44,9 @@ export function CardEditPopover({ card, notebookId, point, onSave, onDelete, onC
   const [note, setNote] = useState(card.noteMd ?? "");
   const saved = useRef({ title: card.displayTitle ?? "", note: card.noteMd ?? "" });
   const noteField = useRef<HTMLTextAreaElement>(null);
+  // The chosen colour shows at once, before the card comes back saved.
+  const [color, setColor] = useState(card.color);
+  useEffect(() => setColor(card.color), [card.color]);
 
   const save = () => {
     const typed = { title, note };
@@ -80,7 +83,7 @@ export function CardEditPopover({ card, notebookId, point, onSave, onDelete, onC
       {card.excerptText && (
         <p
           className="max-h-32 overflow-y-auto border-l-[3px] pl-2 font-serif text-xs whitespace-pre-wrap text-muted-foreground"
-          style={{ borderLeftColor: markerColor(card.color) }}
+          style={{ borderLeftColor: markerColor(color) }}
         >
           {card.excerptText}
         </p>
@@ -98,18 +101,18 @@ export function CardEditPopover({ card, notebookId, point, onSave, onDelete, onC
       <CardTagsField card={card} notebookId={notebookId} />
       <ReviewSwitch card={card} notebookId={notebookId} />
       <div className="flex items-center gap-2">
-        {MARKER_COLORS.map((color) => (
+        {MARKER_COLORS.map((shown) => (
           <button
-            key={color}
+            key={shown}
             type="button"
-            aria-label={color + " marker"}
-            aria-pressed={card.color === color}
-            className={cn(
-              "size-5 rounded-full border border-black/10",
-              card.color === color && "outline-2 outline-offset-2 outline-foreground",
-            )}
-            style={{ backgroundColor: markerColor(color) }}
-            onClick={() => onSave({ color })}
+            aria-label={shown + " marker"}
+            aria-pressed={shown === color}
+            className={cn("size-5 rounded-full border border-black/10", shown === color && "outline-2 outline-offset-2 outline-foreground")}
+            style={{ backgroundColor: markerColor(shown) }}
+            onClick={() => {
+              setColor(shown);
+              onSave({ color: shown });
+            }}
           />
         ))}
         <Button variant="ghost" size="xs" className="ml-auto text-destructive hover:text-destructive" onClick={onDelete}>

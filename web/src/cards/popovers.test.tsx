@@ -71,6 +71,7 @@ describe("card edit popover", () => {
     const { root, onSave } = await open();
     click(byLabel(root, "purple marker"));
     expect(onSave).toHaveBeenCalledWith({ color: "purple" });
+    expect(byLabel(root, "purple marker").getAttribute("aria-pressed")).toBe("true");
     const tagField = byLabel(root, "Add tag") as HTMLInputElement;
     type(tagField, "   ");
     press(tagField, "Enter");

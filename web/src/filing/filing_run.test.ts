@@ -114,7 +114,8 @@ function setUp(cards: Card[], chapters: Map<string, DocumentSection[]>) {
     cards,
     metrics: STANDARD,
     bounds: { right: 500, top: 10 },
-    nodeY: (id: string) => (id === "b1" ? 48 : id === "b2" ? 190 : undefined),
+    // Absolute: the frame of "big" at y 100, its cards 48 and 190 below its corner.
+    nodeY: (id: string) => ({ big: 100, b1: 148, b2: 290 })[id],
     documentTitles: new Map([["d1", "Book One"], ["d2", "Book Two"]]),
   };
   return { plan: planned as FilingPlan, backend, context };

@@ -21,7 +21,8 @@ export interface FilingContext {
   metrics: FilingMetrics;
   /** The box around every node on the canvas (absolute), or null when empty. */
   bounds: { right: number; top: number } | null;
-  /** A card node's y as drawn (relative to its frame inside one), if it has a node. */
+  /** A node's absolute y on the canvas, if the card has a node (a frame's
+   * for a group drawn as a frame). */
   nodeY: (cardId: string) => number | undefined;
   documentTitles: ReadonlyMap<string, string>;
 }
@@ -58,7 +59,9 @@ export async function fileByChapter(plan: FilingPlan, context: FilingContext, wr
   const slotsOf = (group: Card, memberIds: readonly string[]) => {
     let slots = slotsByGroup.get(group.id);
     if (!slots) {
-      const ys = memberIds.map(context.nodeY).filter((y): y is number => y !== undefined);
+      // Slots are relative to the frame, so members are measured from its corner.
+      const origin = context.nodeY(group.id);
+      const ys = origin === undefined ? [] : memberIds.map(context.nodeY).filter((y): y is number => y !== undefined).map((y) => y - origin);
       const sorts = (kids.get(group.id) ?? []).map((card) => card.sortOrder);
       slots = new GroupSlots(ys.length > 0 ? Math.max(...ys) : null, sorts.length > 0 ? Math.max(...sorts) : null, metrics);
       slotsByGroup.set(group.id, slots);

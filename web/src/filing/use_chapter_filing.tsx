@@ -21,7 +21,7 @@ export interface ChapterFilingOptions {
   scope: readonly Card[];
   cards: readonly Card[];
   metrics: FilingMetrics;
-  /** Read when the filing runs: the nodes' box and a node's drawn y. */
+  /** Read when the filing runs: the nodes' box and a node's absolute y. */
   bounds: () => FilingContext["bounds"];
   nodeY: FilingContext["nodeY"];
   /** Records a step whose change has already been made; false when it could not be. */
