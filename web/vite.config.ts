@@ -23,5 +23,8 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.{ts,tsx}"],
     environment: "node",
+    // A guard against a hung test, not a speed check: component tests in
+    // jsdom can take seconds on a busy machine.
+    testTimeout: 30_000,
   },
 });

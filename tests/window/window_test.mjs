@@ -13,6 +13,7 @@ import { fileURLToPath } from "node:url";
 import { webDriver } from "./driver.mjs";
 import { dropFiles } from "./file_drag.mjs";
 import { checkLook } from "./look.mjs";
+import { checkMapAfterRestart, checkSeededMap } from "./workspace_map.mjs";
 import { pdfBytes } from "../../web/tests/browser/library_fixtures.mjs";
 
 const [driverUrl, binary, dataHome] = process.argv.slice(2);
@@ -95,6 +96,7 @@ async function main() {
   mkdirSync(path.join(dataDir, "documents"), { recursive: true });
   writeFileSync(path.join(dataDir, "documents", "sample.txt"), "0123456789");
 
+  let mapNotebook = null;
   let session = await startSession();
   try {
     check("page shows the health check", await waitForText(session, "ok (schema v22)"));
@@ -148,6 +150,7 @@ async function main() {
     }
 
     await checkFileDrop(session);
+    mapNotebook = await checkSeededMap(driver, session, check);
 
     await run(session, `localStorage.setItem("stackmere.windowTest", "kept");`);
 
@@ -171,6 +174,7 @@ async function main() {
     await waitForText(session, "ok (schema v22)");
     const kept = await run(session, `return localStorage.getItem("stackmere.windowTest");`);
     check("local storage survives a restart", kept === "kept", String(kept));
+    if (mapNotebook) await checkMapAfterRestart(driver, session, mapNotebook, check);
     const rect = await wd("GET", `/session/${session}/window/rect`);
     check("window size is restored", rect.width === 1000 && rect.height === 700, `${rect.width}×${rect.height}`);
 

@@ -6,6 +6,7 @@ import { queryKeys, type Key } from "./query_keys";
 import type { Card } from "./records";
 import { installClient } from "./runtime";
 import { FakeTransport, settle } from "./testing/fake_transport";
+import { makeCard } from "./testing/make_card";
 import { moveCard, writeCommand, type WriteCommand, type WriteScope } from "./writes";
 import type { ArgsOf } from "./commands";
 
@@ -166,29 +167,7 @@ describe("cache keys", () => {
 });
 
 describe("optimistic card moves", () => {
-  const card = (id: string, extra: Partial<Card> = {}): Card => ({
-    id,
-    notebookId: "n1",
-    documentId: null,
-    anchor: null,
-    excerptText: "text",
-    excerptImage: null,
-    noteMd: null,
-    displayTitle: null,
-    color: "yellow",
-    parentCardId: null,
-    sortOrder: 0,
-    collapsed: false,
-    createdAt: 1,
-    modifiedAt: 1,
-    posX: null,
-    posY: null,
-    isGroup: false,
-    frameW: null,
-    frameH: null,
-    inInbox: false,
-    ...extra,
-  });
+  const card = makeCard;
   const original = [card("c1"), card("c2", { sortOrder: 1 })];
   const cached = () => client.getQueryData<Card[]>(["cards", "n1"]);
 

@@ -147,14 +147,7 @@ export type CardMove =
 
 /** The card as it will be once the move has been stored. */
 export function movedCard(card: Card, move: CardMove): Card {
-  switch (move.kind) {
-    case "reparent":
-      return { ...card, parentCardId: move.parentCardId, sortOrder: move.sortOrder, posX: move.x ?? null, posY: move.y ?? null };
-    case "position":
-      return { ...card, posX: move.x, posY: move.y };
-    case "frame":
-      return { ...card, frameW: move.w, frameH: move.h };
-  }
+  return { ...card, ...movedFields(move) };
 }
 
 function sendMove(move: CardMove): Promise<null> {
@@ -174,31 +167,58 @@ function sendMove(move: CardMove): Promise<null> {
   }
 }
 
-/** Moves a card at once in the cached list, then stores the move.
+/** Shows a change to one card at once in the notebook's cached list, then
+ * stores it with `send`.
  *
  * In order: cancel reads of the notebook's cards in flight (an older reply
- * must not overwrite the moved list), keep the cached list as the snapshot,
- * write the moved card into it, run `onOptimistic` (re-parenting and
- * positions: the canvas follows at once), call the command; on failure put
- * the snapshot back and reject with the backend's text; either way read the
- * list again afterwards. */
-export async function moveCard(client: QueryClient, move: CardMove, onOptimistic?: () => void): Promise<void> {
-  const key = queryKeys.cards(move.notebookId);
+ * must not overwrite the patched list), keep the cached list as the snapshot,
+ * merge `fields` into the card with that id, run `onOptimistic` (the caller
+ * follows the change at once), call `send`; on failure put the snapshot back
+ * and reject with the backend's text; either way read the list again once
+ * the call has settled. */
+export async function patchCardInCache<T>(
+  client: QueryClient,
+  notebookId: string,
+  cardId: string,
+  fields: Partial<Card>,
+  send: () => Promise<T>,
+  onOptimistic?: () => void,
+): Promise<T> {
+  const key = queryKeys.cards(notebookId);
   await client.cancelQueries({ queryKey: key });
   const snapshot = client.getQueryData<Card[]>(key);
   if (snapshot) {
     client.setQueryData<Card[]>(
       key,
-      snapshot.map((card) => (card.id === move.id ? movedCard(card, move) : card)),
+      snapshot.map((card) => (card.id === cardId ? { ...card, ...fields } : card)),
     );
   }
-  if (move.kind !== "frame") onOptimistic?.();
+  onOptimistic?.();
   try {
-    await sendMove(move);
+    return await send();
   } catch (error) {
     client.setQueryData<Card[]>(key, snapshot);
     throw error;
   } finally {
     await client.invalidateQueries({ queryKey: key });
   }
+}
+
+/** The fields a move changes. */
+function movedFields(move: CardMove): Partial<Card> {
+  switch (move.kind) {
+    case "reparent":
+      return { parentCardId: move.parentCardId, sortOrder: move.sortOrder, posX: move.x ?? null, posY: move.y ?? null };
+    case "position":
+      return { posX: move.x, posY: move.y };
+    case "frame":
+      return { frameW: move.w, frameH: move.h };
+  }
+}
+
+/** Moves a card at once in the cached list, then stores the move (see
+ * `patchCardInCache`); `onOptimistic` runs for re-parenting and positions,
+ * where the canvas follows at once, not for frame sizes. */
+export async function moveCard(client: QueryClient, move: CardMove, onOptimistic?: () => void): Promise<void> {
+  await patchCardInCache(client, move.notebookId, move.id, movedFields(move), () => sendMove(move), move.kind === "frame" ? undefined : onOptimistic);
 }

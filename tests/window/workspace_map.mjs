@@ -1,0 +1,92 @@
+// The mind map in the real window: a notebook seeded through the bridge is
+// drawn with its cards, links and frame; the card node's look (size and
+// marker border) is read from the computed styles; one keyboard step (Tab on
+// a selected card) makes a child through the backend; after a restart the
+// same map is drawn again.
+
+/** Calls a backend command through the window's bridge. */
+async function invoke(driver, session, cmd, args = {}) {
+  const reply = await driver.runAsync(
+    session,
+    `const [text, done] = arguments;
+     window.webkit.messageHandlers.stackmere.postMessage(text).then(done, (e) => done(JSON.stringify({ ok: false, error: String(e) })));`,
+    [JSON.stringify({ cmd, args })],
+  );
+  const envelope = JSON.parse(reply);
+  if (!envelope.ok) throw new Error(cmd + ": " + envelope.error);
+  return envelope.value;
+}
+
+async function openMap(driver, session, notebookId) {
+  await driver.run(session, `history.pushState(null, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate"));`, [
+    "/notebook/" + notebookId + "?view=map",
+  ]);
+  await driver.setScriptTimeout(session, 30000);
+  return driver.runAsync(
+    session,
+    `const done = arguments[0];
+     const ready = () => document.querySelectorAll('[data-testid="card-node"]').length >= 3;
+     if (ready()) return done(true);
+     const observer = new MutationObserver(() => { if (ready()) { observer.disconnect(); done(true); } });
+     observer.observe(document.documentElement, { subtree: true, childList: true });`,
+  );
+}
+
+/** Seeds the map and checks it; answers the notebook id for the restart. */
+export async function checkSeededMap(driver, session, check) {
+  const notebook = await invoke(driver, session, "create_notebook", { title: "Window map" });
+  const root = await invoke(driver, session, "create_excerpt", { notebookId: notebook.id, displayTitle: "Window root", color: "green" });
+  const leaf = await invoke(driver, session, "create_excerpt", { notebookId: notebook.id, displayTitle: "Window leaf", color: "coral" });
+  await invoke(driver, session, "reparent_card", { id: leaf.id, parentCardId: root.id, sortOrder: 1, x: null, y: null });
+  const loose = await invoke(driver, session, "create_excerpt", { notebookId: notebook.id, displayTitle: "Window loose", color: "blue" });
+  await invoke(driver, session, "add_card_link", { fromCardId: loose.id, toCardId: root.id, label: "supports" });
+
+  check("map: seeded cards are drawn", await openMap(driver, session, notebook.id));
+  const look = await driver.run(
+    session,
+    `const node = document.querySelector('[data-card-id="' + arguments[0] + '"]');
+     const style = getComputedStyle(node);
+     const edges = [...document.querySelectorAll(".react-flow__edge")].map((e) => e.getAttribute("data-id"));
+     return { width: node.offsetWidth, height: node.offsetHeight, border: style.borderLeftWidth, colour: style.borderLeftColor, edges };`,
+    [root.id],
+  );
+  check("map: card node at the standard size", look.width === 248 && look.height === 128, `${look.width}×${look.height}`);
+  check("map: marker border", look.border === "3px" && look.colour === "rgb(106, 174, 94)", `${look.border} ${look.colour}`);
+  check(
+    "map: tree and link edges",
+    look.edges.includes("tree:" + leaf.id) && look.edges.includes("link:" + loose.id + ":" + root.id),
+    look.edges.join(" "),
+  );
+
+  // One keyboard step: select the root, press Tab, the backend has a child.
+  const element = await driver.wd("POST", `/session/${session}/element`, {
+    using: "css selector",
+    value: `[data-card-id="${root.id}"]`,
+  });
+  const elementId = Object.values(element)[0];
+  await driver.wd("POST", `/session/${session}/element/${elementId}/click`, {});
+  await driver.wd("POST", `/session/${session}/actions`, {
+    actions: [{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE004" }, { type: "keyUp", value: "\uE004" }] }],
+  });
+  // Name the new card and close its editor, so it is kept.
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const typing = [..."Window child"].flatMap((value) => [{ type: "keyDown", value }, { type: "keyUp", value }]);
+  await driver.wd("POST", `/session/${session}/actions`, {
+    actions: [{ type: "key", id: "keyboard", actions: [...typing, { type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }],
+  });
+  let children = [];
+  for (let i = 0; i < 50 && children.length < 2; i++) {
+    const cards = await invoke(driver, session, "list_cards", { notebookId: notebook.id });
+    children = cards.filter((c) => c.parentCardId === root.id);
+    if (children.length < 2) await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  check("map: Tab makes a child of the selected card", children.length === 2, `${children.length} children`);
+  return notebook.id;
+}
+
+/** After a restart: the same notebook's map is drawn again. */
+export async function checkMapAfterRestart(driver, session, notebookId, check) {
+  check("map: drawn again after a restart", await openMap(driver, session, notebookId));
+  const count = await driver.run(session, `return document.querySelectorAll('[data-testid="card-node"]').length;`);
+  check("map: every card after a restart", count === 4, `${count} nodes`);
+}

@@ -1,0 +1,314 @@
+// From the notebook's cards to what the canvas draws: the cards in scope,
+// the layout input, the frames with their members, and the node and edge
+// lists handed to React Flow. Pure and rebuilt from scratch on every change.
+//
+// Positions: the layout works in absolute canvas units; a card inside a
+// frame stores its position relative to the frame, so the layout input
+// marks such positions as relative to the frame's group card, and a member
+// node is placed at its absolute position minus the frame's.
+import type { Edge, Node } from "@xyflow/react";
+import type { CanvasDensity, Card, CardLink } from "../ipc/records";
+import { DENSITIES, FRAME_MARGIN, FRAME_MIN_HEIGHT, FRAME_MIN_WIDTH } from "./density";
+import { layoutTree, type LayoutItem, type LayoutResult, type Point } from "./layout";
+
+/** The focused card and all its descendants; every card without focus.
+ * The walk stops at a card it has seen, so a parent loop cannot hang it. */
+export function cardsInScope(cards: readonly Card[], focusedId: string | null): Card[] {
+  if (focusedId === null) return [...cards];
+  const root = cards.find((card) => card.id === focusedId);
+  if (!root) return [...cards];
+  const kids = childrenIndex(cards);
+  const seen = new Set<string>([root.id]);
+  const out: Card[] = [root];
+  for (let i = 0; i < out.length; i++) {
+    for (const kid of kids.get(out[i]!.id) ?? []) {
+      if (seen.has(kid.id)) continue;
+      seen.add(kid.id);
+      out.push(kid);
+    }
+  }
+  return out;
+}
+
+/** Cards by parent id, in list order. */
+export function childrenIndex(cards: readonly Card[]): Map<string, Card[]> {
+  const index = new Map<string, Card[]>();
+  for (const card of cards) {
+    if (card.parentCardId === null) continue;
+    let group = index.get(card.parentCardId);
+    if (!group) index.set(card.parentCardId, (group = []));
+    group.push(card);
+  }
+  return index;
+}
+
+/** A group card that draws a frame when nothing hides it: not collapsed,
+ * with at least one child in the card list. */
+export function isActiveGroup(card: Card, kids: Map<string, Card[]>): boolean {
+  return card.isGroup && !card.collapsed && (kids.get(card.id)?.length ?? 0) > 0;
+}
+
+/** The chain of ancestors of a card inside `byId`, nearest first, stopping
+ * at a card already met. */
+export function ancestorsOf(id: string, byId: Map<string, Card>): Card[] {
+  const chain: Card[] = [];
+  const seen = new Set<string>([id]);
+  let parent = byId.get(id)?.parentCardId ?? null;
+  while (parent !== null && !seen.has(parent)) {
+    const card = byId.get(parent);
+    if (!card) break;
+    seen.add(parent);
+    chain.push(card);
+    parent = card.parentCardId;
+  }
+  return chain;
+}
+
+/** For each card in scope, the outermost active group among its ancestors
+ * in scope (the frame it hangs in), handed down from the roots. Cards on a
+ * parent loop are never reached and hang in no frame. */
+export function frameOwners(scope: readonly Card[]): Map<string, string> {
+  const inScope = new Set<string>();
+  for (const card of scope) inScope.add(card.id);
+  const kids = childrenIndex(scope);
+  const owner = new Map<string, string>();
+  const seen = new Set<string>();
+  const queue: Card[] = [];
+  for (const card of scope) {
+    if (card.parentCardId === null || !inScope.has(card.parentCardId)) {
+      queue.push(card);
+      seen.add(card.id);
+    }
+  }
+  for (let i = 0; i < queue.length; i++) {
+    const parent = queue[i]!;
+    const children = kids.get(parent.id);
+    if (!children) continue;
+    const above = owner.get(parent.id) ?? (isActiveGroup(parent, kids) ? parent.id : undefined);
+    for (const child of children) {
+      if (seen.has(child.id)) continue;
+      seen.add(child.id);
+      if (above !== undefined) owner.set(child.id, above);
+      queue.push(child);
+    }
+  }
+  return owner;
+}
+
+/** The layout input of the cards in scope. */
+export function layoutItems(scope: readonly Card[], owners: Map<string, string>): LayoutItem[] {
+  const inScope = new Set(scope.map((card) => card.id));
+  return scope.map((card) => ({
+    id: card.id,
+    parentId: card.parentCardId !== null && inScope.has(card.parentCardId) ? card.parentCardId : null,
+    sortOrder: card.sortOrder,
+    collapsed: card.collapsed,
+    manual: card.posX !== null && card.posY !== null ? { x: card.posX, y: card.posY } : null,
+    manualRelativeTo: owners.get(card.id) ?? null,
+  }));
+}
+
+export interface FrameData extends Record<string, unknown> {
+  card: Card;
+  memberCount: number;
+  minWidth: number;
+  minHeight: number;
+  width: number;
+  height: number;
+}
+
+export interface CardNodeData extends Record<string, unknown> {
+  card: Card;
+  density: CanvasDensity;
+  hasChildren: boolean;
+  imagesDir: string | null;
+  tagNames: string[];
+  sourceTitle: string | null;
+  dimmed: boolean;
+  isEditing: boolean;
+}
+
+export type FrameNode = Node<FrameData, "frame">;
+export type CardNode = Node<CardNodeData, "card">;
+export type CanvasNode = FrameNode | CardNode;
+
+export interface CanvasInput {
+  cards: readonly Card[];
+  links: readonly CardLink[];
+  selectedId: string | null;
+  focusedId: string | null;
+  density: CanvasDensity;
+  /** Tag names of each card. */
+  tagNames?: Map<string, string[]>;
+  /** The canvas's own tag filter: cards without this tag are dimmed. */
+  dimTag?: string | null;
+  editingId?: string | null;
+  imagesDir?: string | null;
+  /** Titles of the library's documents, by id. */
+  documentTitles?: Map<string, string>;
+}
+
+export interface CanvasModel {
+  nodes: CanvasNode[];
+  edges: Edge[];
+  layout: LayoutResult;
+  /** Absolute canvas position of every node, frames and members alike. */
+  absolute: Map<string, Point>;
+  /** Frame id of each card drawn inside a frame. */
+  frameOf: Map<string, string>;
+  scope: Card[];
+}
+
+export const TREE_EDGE_STYLE = {
+  stroke: "color-mix(in srgb, var(--muted-foreground) 62%, transparent)",
+  strokeWidth: 1.6,
+} as const;
+
+export const LINK_EDGE_STYLE = {
+  stroke: "var(--primary)",
+  strokeDasharray: "5 4",
+  strokeWidth: 1.75,
+  opacity: 0.82,
+} as const;
+
+export const treeEdgeId = (childId: string) => "tree:" + childId;
+export const linkEdgeId = (fromId: string, toId: string) => "link:" + fromId + ":" + toId;
+
+/** Builds the whole drawing of the canvas. */
+export function buildCanvas(input: CanvasInput): CanvasModel {
+  const { cards, density } = input;
+  const preset = DENSITIES[density];
+  const scope = cardsInScope(cards, input.focusedId);
+  const owners = frameOwners(scope);
+  const layout = layoutTree(layoutItems(scope, owners), density);
+  const { positions, hidden } = layout;
+  const byId = new Map(scope.map((card) => [card.id, card]));
+  const allKids = childrenIndex(cards);
+  const scopeKids = childrenIndex(scope);
+
+  const documentIds = new Set<string>();
+  for (const card of cards) if (card.documentId !== null) documentIds.add(card.documentId);
+  const showSources = documentIds.size >= 2;
+
+  // Frames: active groups in scope, visible, with no frame above them.
+  const frameIds = new Set<string>();
+  for (const card of scope) {
+    if (!hidden.has(card.id) && isActiveGroup(card, scopeKids) && !owners.has(card.id)) frameIds.add(card.id);
+  }
+  const frameOf = new Map<string, string>();
+  for (const [id, owner] of owners) if (frameIds.has(owner) && !hidden.has(id)) frameOf.set(id, owner);
+
+  const absolute = new Map<string, Point>();
+  const nodes: CanvasNode[] = [];
+  const framePosition = (group: Card): Point =>
+    group.posX !== null && group.posY !== null ? { x: group.posX, y: group.posY } : (positions.get(group.id) ?? { x: 0, y: 0 });
+
+  // Members in depth-first order, per frame.
+  const members = new Map<string, Card[]>();
+  for (const frameId of frameIds) {
+    const list: Card[] = [];
+    const stack = [...(scopeKids.get(frameId) ?? [])].reverse();
+    const seen = new Set<string>([frameId]);
+    while (stack.length > 0) {
+      const card = stack.pop()!;
+      if (seen.has(card.id)) continue;
+      seen.add(card.id);
+      if (!hidden.has(card.id)) list.push(card);
+      const kids = scopeKids.get(card.id);
+      if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]!);
+    }
+    members.set(frameId, list);
+  }
+
+  const cardNode = (card: Card, position: Point, parentId?: string): CardNode => ({
+    id: card.id,
+    type: "card",
+    position,
+    ...(parentId !== undefined ? { parentId } : {}),
+    width: preset.nodeWidth,
+    height: preset.nodeHeight,
+    selected: card.id === input.selectedId,
+    data: {
+      card,
+      density,
+      hasChildren: (allKids.get(card.id)?.length ?? 0) > 0,
+      imagesDir: input.imagesDir ?? null,
+      tagNames: input.tagNames?.get(card.id) ?? [],
+      sourceTitle: showSources && card.documentId !== null ? (input.documentTitles?.get(card.documentId) ?? null) : null,
+      dimmed: Boolean(input.dimTag) && !(input.tagNames?.get(card.id) ?? []).includes(input.dimTag!),
+      isEditing: card.id === input.editingId,
+    },
+  });
+
+  for (const card of scope) {
+    if (hidden.has(card.id) || frameOf.has(card.id)) continue;
+    if (frameIds.has(card.id)) {
+      const origin = framePosition(card);
+      absolute.set(card.id, origin);
+      const list = members.get(card.id)!;
+      let maxX = 0;
+      let maxY = 0;
+      const memberNodes: CardNode[] = [];
+      for (const member of list) {
+        const at = positions.get(member.id) ?? origin;
+        const relative = { x: at.x - origin.x, y: at.y - origin.y };
+        absolute.set(member.id, at);
+        maxX = Math.max(maxX, relative.x);
+        maxY = Math.max(maxY, relative.y);
+        memberNodes.push(cardNode(member, relative, card.id));
+      }
+      const minWidth = Math.max(FRAME_MIN_WIDTH, maxX + preset.nodeWidth + FRAME_MARGIN);
+      const minHeight = Math.max(FRAME_MIN_HEIGHT, maxY + preset.nodeHeight + FRAME_MARGIN);
+      const width = Math.max(minWidth, card.frameW ?? 0);
+      const height = Math.max(minHeight, card.frameH ?? 0);
+      nodes.push({
+        id: card.id,
+        type: "frame",
+        position: origin,
+        width,
+        height,
+        style: { width, height },
+        selected: card.id === input.selectedId,
+        data: { card, memberCount: list.length, minWidth, minHeight, width, height },
+      });
+      nodes.push(...memberNodes);
+      continue;
+    }
+    const at = positions.get(card.id) ?? { x: 0, y: 0 };
+    absolute.set(card.id, at);
+    nodes.push(cardNode(card, at));
+  }
+
+  const edges: Edge[] = [];
+  for (const card of scope) {
+    if (hidden.has(card.id) || card.parentCardId === null) continue;
+    const parent = byId.get(card.parentCardId);
+    if (!parent || hidden.has(parent.id) || frameIds.has(parent.id)) continue;
+    edges.push({
+      id: treeEdgeId(card.id),
+      source: parent.id,
+      target: card.id,
+      type: "smoothstep",
+      style: TREE_EDGE_STYLE,
+      interactionWidth: 20,
+      data: { kind: "tree" },
+    });
+  }
+  for (const link of input.links) {
+    const from = byId.get(link.fromCardId);
+    const to = byId.get(link.toCardId);
+    if (!from || !to || hidden.has(from.id) || hidden.has(to.id)) continue;
+    edges.push({
+      id: linkEdgeId(link.fromCardId, link.toCardId),
+      source: link.fromCardId,
+      target: link.toCardId,
+      style: LINK_EDGE_STYLE,
+      interactionWidth: 20,
+      ...(link.label !== null ? { label: link.label } : {}),
+      labelStyle: { fill: "var(--muted-foreground)", fontSize: 10 },
+      labelBgStyle: { fill: "var(--card)" },
+      data: { kind: "link", link },
+    });
+  }
+  return { nodes, edges, layout, absolute, frameOf, scope };
+}

@@ -1,0 +1,126 @@
+// A note rendered from the note dialect's blocks and spans as React
+// elements: every piece of the note reaches the page as text, so markup
+// typed into a note is shown as the characters it is. Links are display
+// only; the page never follows them.
+import { Fragment, memo, type ReactNode } from "react";
+import { cn } from "../ui/cn";
+import { parseInlineSpans, parseMarkdownBlocks, type MarkdownBlock } from "./markdown";
+
+/** Receives every plain run of text with a key unique in the note and
+ * returns what to show in its place (other screens highlight with it). */
+export type Decorate = (text: string, key: string) => ReactNode;
+
+const HEADING_TAG = { 1: "h4", 2: "h5", 3: "h6" } as const;
+const HEADING_CLASS = { 1: "text-[1.15em]", 2: "text-[1.05em]", 3: "text-[1em]" } as const;
+
+function Inline({ text, keyBase, decorate }: { text: string; keyBase: string; decorate?: Decorate }) {
+  return (
+    <>
+      {parseInlineSpans(text).map((span, index) => {
+        const key = keyBase + "." + index;
+        const plain = (value: string) => (decorate ? decorate(value, key) : value);
+        switch (span.kind) {
+          case "text":
+            return <Fragment key={key}>{plain(span.text)}</Fragment>;
+          case "code":
+            return (
+              <code key={key} className="rounded bg-muted px-1 font-mono text-[0.9em]">
+                {span.text}
+              </code>
+            );
+          case "strong":
+            return (
+              <strong key={key} className="font-semibold">
+                {plain(span.text)}
+              </strong>
+            );
+          case "strike":
+            return (
+              <s key={key} className="opacity-70">
+                {plain(span.text)}
+              </s>
+            );
+          case "emphasis":
+            return <em key={key}>{plain(span.text)}</em>;
+          case "link":
+            return (
+              <span key={key} data-link="" title={span.href} className="text-primary underline underline-offset-2">
+                {plain(span.text || span.href)}
+              </span>
+            );
+        }
+      })}
+    </>
+  );
+}
+
+function Block({ block, index, decorate }: { block: MarkdownBlock; index: number; decorate?: Decorate }) {
+  const key = String(index);
+  switch (block.kind) {
+    case "heading": {
+      const Tag = HEADING_TAG[block.level];
+      return (
+        <Tag className={cn("font-semibold", HEADING_CLASS[block.level])}>
+          <Inline text={block.text} keyBase={key} decorate={decorate} />
+        </Tag>
+      );
+    }
+    case "quote":
+      return (
+        <blockquote className="border-l-2 border-border pl-2 text-muted-foreground">
+          <Inline text={block.text} keyBase={key} decorate={decorate} />
+        </blockquote>
+      );
+    case "code":
+      return <pre className="overflow-x-auto rounded bg-muted p-2 font-mono text-[0.9em]">{block.text}</pre>;
+    case "rule":
+      return <hr className="border-border" />;
+    case "list":
+      if (block.ordered) {
+        return (
+          <ol start={block.start} className="list-decimal pl-5">
+            {block.items.map((item, i) => (
+              <li key={i}>
+                <Inline text={item} keyBase={key + "." + i} decorate={decorate} />
+              </li>
+            ))}
+          </ol>
+        );
+      }
+      return (
+        <ul className="list-disc pl-5">
+          {block.items.map((item, i) => (
+            <li key={i}>
+              <Inline text={item} keyBase={key + "." + i} decorate={decorate} />
+            </li>
+          ))}
+        </ul>
+      );
+    case "paragraph":
+      return (
+        <p>
+          <Inline text={block.text} keyBase={key} decorate={decorate} />
+        </p>
+      );
+  }
+}
+
+export const MarkdownNote = memo(function MarkdownNote({
+  source,
+  className,
+  decorate,
+}: {
+  source: string | null | undefined;
+  className?: string;
+  decorate?: Decorate;
+}) {
+  const blocks = source ? parseMarkdownBlocks(source) : [];
+  if (blocks.length === 0) return null;
+  return (
+    <div className={cn("flex flex-col gap-1.5 break-words", className)} data-testid="markdown-note">
+      {blocks.map((block, index) => (
+        <Block key={index} block={block} index={index} decorate={decorate} />
+      ))}
+    </div>
+  );
+});

@@ -1,0 +1,48 @@
+// The canvas's tag filter: one tag at a time dims the cards without it.
+// Not shown when the notebook's cards carry no tags.
+import { Tag as TagIcon } from "lucide-react";
+import type { CardTag } from "../ipc/records";
+import { Button } from "../ui/button";
+import {
+  DropdownMenu,
+  DropdownMenuCheckboxItem,
+  DropdownMenuContent,
+  DropdownMenuLabel,
+  DropdownMenuSeparator,
+  DropdownMenuTrigger,
+} from "../ui/menu";
+import { tagCounts } from "./tag_counts";
+
+export interface TagFilterMenuProps {
+  cardTags: readonly CardTag[];
+  active: string | null;
+  onChange: (name: string | null) => void;
+}
+
+export function TagFilterMenu({ cardTags, active, onChange }: TagFilterMenuProps) {
+  const tags = tagCounts(cardTags);
+  if (tags.length === 0) return null;
+  return (
+    <DropdownMenu>
+      <DropdownMenuTrigger asChild>
+        <Button variant="outline" size="sm" aria-label="Filter by tag" aria-pressed={active !== null}>
+          <TagIcon />
+          <span className="max-w-32 truncate">{active !== null ? "#" + active : "Tags"}</span>
+        </Button>
+      </DropdownMenuTrigger>
+      <DropdownMenuContent align="start" className="max-h-80 overflow-y-auto">
+        <DropdownMenuLabel>Filter by tag</DropdownMenuLabel>
+        <DropdownMenuCheckboxItem checked={active === null} onSelect={() => onChange(null)}>
+          Show all
+        </DropdownMenuCheckboxItem>
+        <DropdownMenuSeparator />
+        {tags.map(({ name, count }) => (
+          <DropdownMenuCheckboxItem key={name} checked={active === name} onSelect={() => onChange(active === name ? null : name)}>
+            <span className="min-w-0 truncate">{"#" + name}</span>
+            <span className="ml-auto text-xs text-muted-foreground">{count}</span>
+          </DropdownMenuCheckboxItem>
+        ))}
+      </DropdownMenuContent>
+    </DropdownMenu>
+  );
+}

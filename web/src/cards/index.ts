@@ -1,0 +1,26 @@
+// The card module: everything a screen needs to read, name, show and change
+// a card. Import from here.
+export { cardTitle, parseAnchor, anchorPage, anchorLabel, clipText, nextSelection, type ExcerptAnchor } from "./card_text";
+export { MARKER_COLORS, isMarkerColor, markerColor, highlightColor, type MarkerColor } from "./markers";
+export { CARD_NODE_SIZES, type CardNodeSize } from "./node_sizes";
+export {
+  parseMarkdownBlocks,
+  parseInlineSpans,
+  plainInline,
+  markdownPreview,
+  type MarkdownBlock,
+  type InlineSpan,
+} from "./markdown";
+export { cardWrites, useCardWrites, type CardWrites, type CardPatch, type NewExcerpt } from "./card_writes";
+export { patchCardInCache } from "../ipc/writes";
+export { CardNode, type CardNodeProps, type CommitIntent, type ScreenPoint } from "./CardNode";
+export { cardNodeContent, type CardNodeContent } from "./card_node_content";
+export { GroupFrameNode, frameIsOversized, type GroupFrameNodeProps } from "./GroupFrameNode";
+export { TagChips } from "./TagChips";
+export { MarkdownNote, type Decorate } from "./MarkdownNote";
+export { CardEditPopover, editPatch, type CardEditPatch, type CardEditPopoverProps } from "./CardEditPopover";
+export { PeekPopover, type PeekPopoverProps } from "./PeekPopover";
+export { TagFilterMenu, type TagFilterMenuProps } from "./TagFilterMenu";
+export { tagCounts, type TagCount } from "./tag_counts";
+export { InboxMenu, inboxCards, type InboxMenuProps } from "./InboxMenu";
+export { inlineCommitPlan, hasContent, type InlineCommitPlan } from "./inline_commit";

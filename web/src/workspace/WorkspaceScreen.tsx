@@ -1,0 +1,326 @@
+// The notebook workspace at "/notebook/$notebookId": the reader of the
+// active document beside the study pane (Map, Excerpts, Ask), the header
+// with the views, the tag filter and the source switcher, and the layout
+// kept per notebook. Composes; the rules live in layout_store.ts,
+// active_document.ts and the hooks beside them.
+import { useQuery } from "@tanstack/react-query";
+import { getRouteApi, useNavigate, useRouter } from "@tanstack/react-router";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { toast } from "sonner";
+import { useCardWrites } from "../cards";
+import { MindMapCanvas } from "../canvas/MindMapCanvas";
+import { ExcerptList } from "../excerpts/ExcerptList";
+import { queries, rejectionText } from "../ipc";
+import type { Card } from "../ipc/records";
+import type { WorkspaceView } from "../lib/search_params";
+import { useDocumentImport } from "../import/use_document_import";
+import { Button } from "../ui/button";
+import { ResizableHandle, ResizablePanel, ResizablePanelGroup } from "../ui/resizable";
+import { Spinner } from "../ui/spinner";
+import { chooseActiveDocument, choosePaneView } from "./active_document";
+import { readLayout, updateLayout, type StudyTab, type WorkspaceLayout } from "./layout_store";
+import type { ReaderProps } from "./reader_contract";
+import { ReaderSlot } from "./ReaderSlot";
+import { SourceSwitcher } from "./SourceSwitcher";
+import { StudyPane } from "./StudyPane";
+import { useWorkspaceKeys } from "./use_workspace_keys";
+import { useWorkspaceSources } from "./use_workspace_sources";
+import { WorkspaceHeader } from "./WorkspaceHeader";
+
+const route = getRouteApi("/notebook/$notebookId");
+
+export function WorkspaceScreen() {
+  const { notebookId } = route.useParams();
+  return <Workspace key={notebookId} notebookId={notebookId} />;
+}
+
+function Workspace({ notebookId }: { notebookId: string }) {
+  const search = route.useSearch();
+  const navigate = useNavigate();
+  const router = useRouter();
+  const notebooks = useQuery(queries.notebooks());
+  const documentsQuery = useQuery(queries.notebookDocuments(notebookId));
+  const cardsQuery = useQuery(queries.cards(notebookId));
+  const links = useQuery(queries.cardLinks(notebookId)).data ?? [];
+  const cardTags = useQuery(queries.tags(notebookId)).data ?? [];
+  const library = useQuery(queries.documents()).data;
+  const writes = useCardWrites(notebookId);
+
+  const [layout, setLayout] = useState<WorkspaceLayout>(() => readLayout(notebookId));
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [tagFilter, setTagFilter] = useState<string | null>(null);
+  const jumpRef = useRef<((card: Card) => void) | null>(null);
+  const pageJumpRef = useRef<((page: number) => void) | null>(null);
+  const store = useCallback(<K extends keyof WorkspaceLayout>(field: K, value: WorkspaceLayout[K]) => setLayout(updateLayout(notebookId, field, value)), [notebookId]);
+
+  const documents = documentsQuery.data ?? [];
+  const allCards = cardsQuery.data ?? [];
+  const notebook = notebooks.data?.find((n) => n.id === notebookId);
+
+  // The `doc` parameter is also remembered as the active document.
+  useEffect(() => {
+    if (search.doc !== undefined && search.doc !== readLayout(notebookId).activeDocumentId) store("activeDocumentId", search.doc);
+  }, [search.doc, notebookId, store]);
+
+  const active = chooseActiveDocument(documents, search.doc, layout.activeDocumentId);
+  const view = choosePaneView(search.view, layout.paneView, active !== null);
+
+  const setView = (next: WorkspaceView) => {
+    store("paneView", next);
+    void navigate({ to: ".", search: (prev) => ({ ...prev, view: next }), replace: true });
+  };
+  const makeActive = (id: string | null) => {
+    store("activeDocumentId", id);
+    if (search.doc !== undefined) void navigate({ to: ".", search: (prev) => ({ ...prev, doc: undefined }), replace: true });
+  };
+  const setTab = (tab: StudyTab) => store("studyPaneTab", tab);
+
+  const taggedIds = useMemo(() => {
+    if (tagFilter === null) return null;
+    return new Set(cardTags.filter((pair) => pair.name === tagFilter).map((pair) => pair.cardId));
+  }, [cardTags, tagFilter]);
+  const cards = useMemo(() => (taggedIds ? allCards.filter((card) => taggedIds.has(card.id)) : allCards), [allCards, taggedIds]);
+
+  // A selection that left the card list is dropped.
+  useEffect(() => {
+    if (selectedId !== null && cardsQuery.data && !cardsQuery.data.some((card) => card.id === selectedId)) setSelectedId(null);
+  }, [cardsQuery.data, selectedId]);
+
+  const toggleAsk = () => {
+    if (layout.studyPaneTab === "ask") {
+      setTab("map");
+      return;
+    }
+    setTab("ask");
+    if (view === "reader") setView(active ? "split" : "map");
+  };
+  useWorkspaceKeys({
+    onReader: () => active && setView("reader"),
+    onMap: () => setView("map"),
+    onSplit: () => active && setView("split"),
+    onAsk: toggleAsk,
+  });
+
+  const sources = useWorkspaceSources(notebookId, documents, active?.id ?? null, makeActive);
+  const importer = useDocumentImport();
+  const importAndAttach = async () => {
+    const imported = await importer.pickAndImport();
+    if (imported.length > 0) await sources.attachImported(imported);
+  };
+
+  const openSource = (card: Card) => {
+    setSelectedId(card.id);
+    if (card.documentId === null || card.documentId === active?.id) {
+      jumpRef.current?.(card);
+      return;
+    }
+    if (documents.some((d) => d.id === card.documentId)) {
+      makeActive(card.documentId);
+      setTimeout(() => jumpRef.current?.(card), 400);
+      return;
+    }
+    const inLibrary = library?.find((d) => d.id === card.documentId);
+    if (inLibrary) {
+      toast("“" + inLibrary.title.slice(0, 42) + "” is not on this notebook’s shelf", {
+        description: "Add it back to jump to the passage again.",
+        action: {
+          label: "Add it back",
+          onClick: () =>
+            void sources.attach(inLibrary, "add the source").then((ok) => ok && setTimeout(() => jumpRef.current?.(card), 400)),
+        },
+      });
+    } else {
+      toast("This excerpt’s source is no longer in your library", { description: "The excerpt stays, but its passage cannot be opened." });
+    }
+  };
+
+  // The `card` parameter opens that card's source once, after the cards load.
+  const servedCard = useRef<string | null>(null);
+  useEffect(() => {
+    const id = search.card;
+    if (id === undefined || !cardsQuery.data || servedCard.current === id) return;
+    servedCard.current = id;
+    const timer = setTimeout(() => {
+      const card = cardsQuery.data.find((c) => c.id === id);
+      if (card) openSource(card);
+      void navigate({ to: ".", search: (prev) => ({ from: prev.from }), replace: true });
+    }, 500);
+    return () => clearTimeout(timer);
+  }, [search.card, cardsQuery.data]);
+
+  const deleteFromReader = async (card: Card) => {
+    try {
+      await writes.deleteCard(card.id);
+    } catch (error) {
+      toast.error("Could not delete: " + rejectionText(error));
+      return;
+    }
+    const wasSelected = selectedId === card.id;
+    if (wasSelected) setSelectedId(null);
+    const childIds = allCards.filter((c) => c.parentCardId === card.id).map((c) => c.id);
+    toast("Card deleted", {
+      description: view === "reader" ? "Press Ctrl+Z to restore" : undefined,
+      action: {
+        label: "Undo",
+        onClick: () =>
+          void writes
+            .restoreCard(card.id, childIds)
+            .then(() => wasSelected && setSelectedId(card.id))
+            .catch((error) => toast.error("Could not restore: " + rejectionText(error))),
+      },
+    });
+  };
+
+  if (documentsQuery.isPending || cardsQuery.isPending) {
+    return (
+      <div className="flex h-full items-center justify-center gap-2 text-sm text-muted-foreground">
+        <Spinner /> Loading workspace…
+      </div>
+    );
+  }
+  if (documentsQuery.isError || cardsQuery.isError) {
+    return (
+      <div className="flex h-full flex-col items-center justify-center gap-3 text-sm">
+        <p>Could not load this workspace</p>
+        <Button
+          variant="outline"
+          onClick={() => {
+            void documentsQuery.refetch();
+            void cardsQuery.refetch();
+          }}
+        >
+          Retry
+        </Button>
+      </div>
+    );
+  }
+
+  const readerProps: ReaderProps | null = active
+    ? {
+        notebookId,
+        document: active,
+        cards: cards.filter((card) => card.documentId === active.id),
+        selectedCardId: selectedId,
+        onSelectCard: setSelectedId,
+        onEditCard: (card, changes) =>
+          void writes.updateCard({ id: card.id, ...changes }).catch((error) => toast.error("Could not update: " + rejectionText(error))),
+        onDeleteCard: (card) => void deleteFromReader(card),
+        onExcerptCreated: () => {},
+        registerJump: (jump) => (jumpRef.current = jump),
+        registerPageJump: (jump) => (pageJumpRef.current = jump),
+        onSummariseChapter: () => setTab("ask"),
+        initialPage: search.page,
+      }
+    : null;
+
+  const empty = documents.length === 0 && allCards.length === 0;
+  const libraryHasMore = (library ?? []).some((d) => !documents.some((a) => a.id === d.id));
+  const studyPane = (
+    <StudyPane
+      tab={layout.studyPaneTab}
+      onTab={setTab}
+      excerpts={
+        <ExcerptList
+          cards={cards.filter((card) => !card.isGroup)}
+          cardTags={cardTags}
+          documents={documents}
+          selectedCardId={selectedId}
+          onCardClick={openSource}
+        />
+      }
+      map={
+        <MindMapCanvas
+          notebookId={notebookId}
+          notebookTitle={notebook?.title ?? "Notebook"}
+          cards={cards}
+          links={links}
+          cardTags={cardTags}
+          documents={documents}
+          selectedId={selectedId}
+          onSelect={setSelectedId}
+          onOpenSource={openSource}
+        />
+      }
+    />
+  );
+
+  return (
+    <div data-testid="workspace" className="flex h-full min-w-0 flex-col">
+      <WorkspaceHeader
+        from={search.from}
+        onBack={() => (search.from ? router.history.back() : void navigate({ to: "/library" }))}
+        title={notebook?.title ?? "Notebook"}
+        cardCount={allCards.length}
+        view={view}
+        hasDocument={active !== null}
+        onView={setView}
+        askOpen={layout.studyPaneTab === "ask"}
+        onAsk={toggleAsk}
+        tags={[...new Set(cardTags.map((pair) => pair.name))].sort()}
+        tagFilter={tagFilter}
+        onTagFilter={setTagFilter}
+        sources={
+          <SourceSwitcher
+            notebook={notebook}
+            documents={documents}
+            active={active}
+            importing={importer.isImporting}
+            onChoose={(d) => makeActive(d.id)}
+            onAttach={(d) => void sources.attach(d)}
+            onDetach={(d) => void sources.detach(d)}
+            onImport={() => void importAndAttach()}
+          />
+        }
+      />
+      <main className="min-h-0 flex-1">
+        {empty ? (
+          <EmptyWorkspace importing={importer.isImporting} onImport={() => void importAndAttach()} libraryHasMore={libraryHasMore} />
+        ) : view === "map" || !readerProps ? (
+          studyPane
+        ) : view === "reader" ? (
+          <ReaderSlot key={active!.id} {...readerProps} />
+        ) : (
+          <ResizablePanelGroup
+            key={notebookId + ":" + view}
+            orientation="horizontal"
+            defaultLayout={{ reader: layout.split.reader, map: layout.split.map }}
+            onLayoutChanged={(next, meta) => {
+              if (!meta.isUserInteraction) return;
+              const reader = next.reader;
+              const map = next.map;
+              if (reader !== undefined && map !== undefined) store("split", { reader, map });
+            }}
+          >
+            <ResizablePanel id="reader" minSize="30">
+              <ReaderSlot key={active!.id} {...readerProps} />
+            </ResizablePanel>
+            <SplitHandle onEven={() => store("split", { reader: 50, map: 50 })} />
+            <ResizablePanel id="map" minSize={280}>
+              {studyPane}
+            </ResizablePanel>
+          </ResizablePanelGroup>
+        )}
+      </main>
+    </div>
+  );
+}
+
+function SplitHandle({ onEven }: { onEven: () => void }) {
+  return <ResizableHandle title="Double-click to split evenly" disableDoubleClick onDoubleClick={onEven} />;
+}
+
+function EmptyWorkspace({ importing, onImport, libraryHasMore }: { importing: boolean; onImport: () => void; libraryHasMore: boolean }) {
+  return (
+    <div className="flex h-full flex-col items-center justify-center gap-3 px-8 text-center">
+      <h2 className="text-lg font-semibold">This notebook has no source yet</h2>
+      <p className="max-w-md text-sm text-muted-foreground">
+        {libraryHasMore
+          ? "Add a source from your library with the Sources button in the top bar, or import a new PDF or EPUB. Excerpts you make live in this notebook."
+          : "Import a PDF or EPUB to read here. Excerpts you make live in this notebook and become a mind map and flashcards."}
+      </p>
+      <Button onClick={onImport} disabled={importing}>
+        {importing ? "Importing…" : "Import a document"}
+      </Button>
+    </div>
+  );
+}

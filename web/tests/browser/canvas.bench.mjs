@@ -1,0 +1,114 @@
+// Benchmark of the mind map (not a test: it asserts nothing and only prints
+// its numbers), in a fresh `stackmere --serve`:
+//
+// - first paint of a 2,000-card notebook: from navigation to the frame after
+//   the first card nodes are drawn, against a notebook of one card;
+// - a drag at 10,000 cards: the mean time between frames while one card is
+//   dragged across the canvas, against the same drag on a canvas holding
+//   only that card; the number of node elements in the page shows that only
+//   the visible ones are drawn.
+//
+//   node tests/browser/canvas.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
+import { dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+import { launchBrowser, resolveBinary, startBackend } from "./harness.mjs";
+
+const PAINT_CARDS = Number(process.env.BENCH_PAINT_CARDS ?? 2000);
+const DRAG_CARDS = Number(process.env.BENCH_DRAG_CARDS ?? 10000);
+const ROUNDS = 3;
+const BATCH = 500;
+
+/** A notebook of `count` cards: ten roots, every other card under the one
+ * it follows in fours, placed in batches. */
+async function seedNotebook(app, count) {
+  const notebook = await app.invoke("create_notebook", { title: "Bench " + count + " " + Date.now() });
+  const ids = [];
+  for (let i = 0; i < count; i++) {
+    const card = await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Card " + i, color: "blue" });
+    ids.push(card.id);
+  }
+  for (let start = 10; start < count; start += BATCH) {
+    const members = [];
+    for (let i = start; i < Math.min(count, start + BATCH); i++) {
+      members.push({ id: ids[i], parentCardId: ids[Math.floor((i - 10) / 4)], sortOrder: i, x: null, y: null });
+    }
+    await app.invoke("set_card_placements", { notebookId: notebook.id, members });
+  }
+  return notebook;
+}
+
+async function firstPaint(page, app, notebookId) {
+  await page.goto(app.pageUrl("/notebook/" + notebookId + "?view=map"), { waitUntil: "commit" });
+  return page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const check = () => {
+          if (document.querySelector('[data-testid="card-node"]')) requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now())));
+          else requestAnimationFrame(check);
+        };
+        check();
+      }),
+  );
+}
+
+/** Mean milliseconds between frames while the first drawn card is dragged. */
+async function dragFrames(page) {
+  const card = page.getByTestId("card-node").first();
+  await card.waitFor();
+  await page.waitForTimeout(500);
+  const box = await card.boundingBox();
+  await page.evaluate(() => {
+    window.__frames = [];
+    const tick = (t) => {
+      window.__frames.push(t);
+      if (window.__frames.length < 100000) window.__tick = requestAnimationFrame(tick);
+    };
+    window.__tick = requestAnimationFrame(tick);
+  });
+  await page.mouse.move(box.x + 40, box.y + 10);
+  await page.mouse.down();
+  for (let i = 1; i <= 60; i++) await page.mouse.move(box.x + 40 + i * 6, box.y + 10 + i * 3);
+  const frames = await page.evaluate(() => {
+    cancelAnimationFrame(window.__tick);
+    return window.__frames;
+  });
+  await page.mouse.up();
+  const gaps = frames.slice(1).map((t, i) => t - frames[i]);
+  return gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length);
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const webDir = dirname(dirname(dirname(fileURLToPath(import.meta.url))));
+const app = await startBackend(resolveBinary(webDir));
+const chromium = await launchBrowser(process.env.STACKMERE_CHROMIUM ?? "/usr/bin/chromium");
+try {
+  const single = await seedNotebook(app, 1);
+  const paint = await seedNotebook(app, PAINT_CARDS);
+  const drag = await seedNotebook(app, DRAG_CARDS);
+  const context = await chromium.browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  const paints = { base: [], big: [] };
+  for (let round = 0; round < ROUNDS; round++) {
+    paints.base.push(await firstPaint(page, app, single.id));
+    paints.big.push(await firstPaint(page, app, paint.id));
+  }
+  const frames = { base: [], big: [] };
+  let drawn = 0;
+  for (let round = 0; round < ROUNDS; round++) {
+    await firstPaint(page, app, single.id);
+    frames.base.push(await dragFrames(page));
+    await firstPaint(page, app, drag.id);
+    frames.big.push(await dragFrames(page));
+    drawn = await page.locator(".react-flow__node").count();
+  }
+  const report = (label, base, big) =>
+    console.log(`${label}: ${big.toFixed(1)} ms against ${base.toFixed(1)} ms (${(big / base).toFixed(2)}×)`);
+  report(`first paint, ${PAINT_CARDS} cards vs 1`, median(paints.base), median(paints.big));
+  report(`frame during a drag, ${DRAG_CARDS} cards vs 1`, median(frames.base), median(frames.big));
+  console.log(`node elements drawn at ${DRAG_CARDS} cards: ${drawn}`);
+  await context.close();
+} finally {
+  await chromium.close();
+  await app.stop();
+}
