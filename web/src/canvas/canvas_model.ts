@@ -42,6 +42,21 @@ export function childrenIndex(cards: readonly Card[]): Map<string, Card[]> {
   return index;
 }
 
+/** Every descendant of a card, breadth first; a parent loop is walked once. */
+export function descendantsOf(rootId: string, kids: ReadonlyMap<string, readonly Card[]>): Card[] {
+  const out: Card[] = [];
+  const seen = new Set<string>([rootId]);
+  const queue = [...(kids.get(rootId) ?? [])];
+  for (let i = 0; i < queue.length; i++) {
+    const card = queue[i]!;
+    if (seen.has(card.id)) continue;
+    seen.add(card.id);
+    out.push(card);
+    queue.push(...(kids.get(card.id) ?? []));
+  }
+  return out;
+}
+
 /** A group card that draws a frame when nothing hides it: not collapsed,
  * with at least one child in the card list. */
 export function isActiveGroup(card: Card, kids: Map<string, Card[]>): boolean {
