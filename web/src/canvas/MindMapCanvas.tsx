@@ -26,7 +26,7 @@ import { useChapterFiling } from "../filing/use_chapter_filing";
 import { OutlinePanel } from "../outline/OutlinePanel";
 import { queries, rejectionText } from "../ipc";
 import type { CanvasDensity, CanvasView, Card, CardLink, CardTag, Document } from "../ipc/records";
-import { ancestorsOf, buildCanvas, cardsInScope, childrenIndex, type CanvasNode } from "./canvas_model";
+import { ancestorsOf, buildCanvas, cardsInScope, childrenIndex, descendantsOf, type CanvasNode } from "./canvas_model";
 import { CanvasActionsContext, type CanvasActions } from "./canvas_context";
 import { ConfirmDialog, TextDialog } from "./CanvasDialogs";
 import { EdgeMenu, NodeMenu, type MenuPoint } from "./CanvasMenus";
@@ -298,17 +298,11 @@ function CanvasSurface(props: MindMapCanvasProps) {
     });
   }, [density]);
 
-  const descendantsOf = (ids: string[]) => {
+  /** The dragged nodes and everything under them: never a drop target. */
+  const draggedAndBelow = (ids: string[]) => {
     const kids = childrenIndex(cards);
     const out = new Set(ids);
-    const queue = [...ids];
-    while (queue.length > 0) {
-      for (const kid of kids.get(queue.shift()!) ?? []) {
-        if (out.has(kid.id)) continue;
-        out.add(kid.id);
-        queue.push(kid.id);
-      }
-    }
+    for (const id of ids) for (const card of descendantsOf(id, kids)) out.add(card.id);
     return out;
   };
 
@@ -339,7 +333,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
     const ancestors = new Set(ancestorsOf(node.id, byId).map((c) => c.id));
     dragRef.current = {
       subject: { count: dragged.length, isFrame: node.type === "frame", frameId, parentId: card?.parentCardId ?? null, ancestorIds: ancestors },
-      excluded: descendantsOf(dragged.map((n) => n.id)),
+      excluded: draggedAndBelow(dragged.map((n) => n.id)),
       target: null,
     };
     const element = containerRef.current;

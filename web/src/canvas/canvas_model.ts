@@ -42,6 +42,21 @@ export function childrenIndex(cards: readonly Card[]): Map<string, Card[]> {
   return index;
 }
 
+/** Every descendant of a card, breadth first; a parent loop is walked once. */
+export function descendantsOf(rootId: string, kids: ReadonlyMap<string, readonly Card[]>): Card[] {
+  const out: Card[] = [];
+  const seen = new Set<string>([rootId]);
+  const queue = [...(kids.get(rootId) ?? [])];
+  for (let i = 0; i < queue.length; i++) {
+    const card = queue[i]!;
+    if (seen.has(card.id)) continue;
+    seen.add(card.id);
+    out.push(card);
+    queue.push(...(kids.get(card.id) ?? []));
+  }
+  return out;
+}
+
 /** A group card that draws a frame when nothing hides it: not collapsed,
  * with at least one child in the card list. */
 export function isActiveGroup(card: Card, kids: Map<string, Card[]>): boolean {
@@ -80,16 +95,31 @@ export function frameOwners(scope: readonly Card[]): Map<string, string> {
       seen.add(card.id);
     }
   }
-  for (let i = 0; i < queue.length; i++) {
-    const parent = queue[i]!;
-    const children = kids.get(parent.id);
-    if (!children) continue;
-    const above = owner.get(parent.id) ?? (isActiveGroup(parent, kids) ? parent.id : undefined);
-    for (const child of children) {
-      if (seen.has(child.id)) continue;
-      seen.add(child.id);
-      if (above !== undefined) owner.set(child.id, above);
-      queue.push(child);
+  const walk = (from: number) => {
+    for (let i = from; i < queue.length; i++) {
+      const parent = queue[i]!;
+      const children = kids.get(parent.id);
+      if (!children) continue;
+      const above = owner.get(parent.id) ?? (isActiveGroup(parent, kids) ? parent.id : undefined);
+      for (const child of children) {
+        if (seen.has(child.id)) continue;
+        seen.add(child.id);
+        if (above !== undefined) owner.set(child.id, above);
+        queue.push(child);
+      }
+    }
+  };
+  walk(0);
+  if (seen.size < inScope.size) {
+    // A parent loop: cut it where the layout does, at its first card in
+    // sibling order, which then stands as a root.
+    const leftover = scope.filter((card) => !seen.has(card.id)).sort((a, b) => a.sortOrder - b.sortOrder || (a.id < b.id ? -1 : a.id > b.id ? 1 : 0));
+    for (const card of leftover) {
+      if (seen.has(card.id)) continue;
+      seen.add(card.id);
+      const from = queue.length;
+      queue.push(card);
+      walk(from);
     }
   }
   return owner;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { CanvasDensity } from "../ipc/records";
-import { buildCanvas, cardsInScope } from "./canvas_model";
+import { ancestorsOf, buildCanvas, cardsInScope, childrenIndex, descendantsOf } from "./canvas_model";
 import { DENSITIES } from "./density";
 import { layoutTree, looseColumns, type LayoutItem } from "./layout";
 import { card, child } from "./test_cards";
@@ -108,6 +108,15 @@ describe("scope", () => {
     expect(cardsInScope(cards, "a").map((c) => c.id)).toEqual(["a", "a1"]);
     const model = buildCanvas({ cards, links: [], selectedId: null, focusedId: "a", density: "standard" });
     expect(model.absolute.get("a")).toEqual({ x: 0, y: 0 });
+  });
+
+  it("walks a parent loop once: descendants, ancestors, frames", () => {
+    const cards = [child("a", "c", 1, { isGroup: true }), child("b", "a", 1), child("c", "b", 1), card("r", { sortOrder: 2 })];
+    const kids = childrenIndex(cards);
+    expect(descendantsOf("a", kids).map((c) => c.id)).toEqual(["b", "c"]);
+    expect(ancestorsOf("a", new Map(cards.map((c) => [c.id, c]))).map((c) => c.id)).toEqual(["c", "b"]);
+    const model = buildCanvas({ cards, links: [], selectedId: null, focusedId: null, density: "standard" });
+    expect(model.nodes.map((n) => n.id).sort()).toEqual(["a", "b", "c", "r"]);
   });
 
   it("stops at a card it has seen when the stored parents loop", () => {

@@ -9,7 +9,7 @@ import { inlineCommitPlan, type CardWrites, type CommitIntent } from "../cards";
 import { rejectionText } from "../ipc/notices";
 import type { CanvasDensity, Card, CardLink, CardPlacementInput } from "../ipc/records";
 import { alignBoxes, ALIGN_LABELS, type AlignAction, type Box } from "./align";
-import { childrenIndex, type CanvasModel } from "./canvas_model";
+import { childrenIndex, descendantsOf, type CanvasModel } from "./canvas_model";
 import {
   addLinkStep,
   createCardStep,
@@ -148,24 +148,10 @@ export function canvasOperations(ctx: OperationsContext) {
     }
   }
 
-  /** Every descendant of a card, breadth-first, stopping at cards seen. */
-  function descendants(id: string): Card[] {
-    const out: Card[] = [];
-    const seen = new Set([id]);
-    for (let queue = [...(kids.get(id) ?? [])]; queue.length > 0; ) {
-      const card = queue.shift()!;
-      if (seen.has(card.id)) continue;
-      seen.add(card.id);
-      out.push(card);
-      queue.push(...(kids.get(card.id) ?? []));
-    }
-    return out;
-  }
-
   const asInput = (id: string, placement: Placement): CardPlacementInput => ({ id, ...placement });
 
   function deleteGroupStep(group: Card) {
-    const all = descendants(group.id);
+    const all = descendantsOf(group.id, kids);
     const off = all.map((card) => {
       const at = ctx.model.absolute.get(card.id) ?? storedPosition(card) ?? { x: 0, y: 0 };
       const parentCardId = card.parentCardId === group.id ? group.parentCardId : card.parentCardId;

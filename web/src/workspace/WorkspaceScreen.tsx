@@ -18,6 +18,8 @@ import { Button } from "../ui/button";
 import { ResizableHandle, ResizablePanel, ResizablePanelGroup } from "../ui/resizable";
 import { Spinner } from "../ui/spinner";
 import { chooseActiveDocument, choosePaneView } from "./active_document";
+import { flyExcerptDot } from "./excerpt_fly_in";
+import { isInteractiveTarget, isUndoShortcut } from "../lib/keys";
 import { readLayout, updateLayout, type StudyTab, type WorkspaceLayout } from "./layout_store";
 import type { ReaderProps } from "./reader_contract";
 import { ReaderSlot } from "./ReaderSlot";
@@ -50,6 +52,8 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [tagFilter, setTagFilter] = useState<string | null>(null);
   const jumpRef = useRef<((card: Card) => void) | null>(null);
+  const mapPaneRef = useRef<HTMLDivElement>(null);
+  const lastDeleted = useRef<{ card: Card; childIds: string[]; wasSelected: boolean } | null>(null);
   const pageJumpRef = useRef<((page: number) => void) | null>(null);
   const store = useCallback(<K extends keyof WorkspaceLayout>(field: K, value: WorkspaceLayout[K]) => setLayout(updateLayout(notebookId, field, value)), [notebookId]);
 
@@ -148,6 +152,33 @@ function Workspace({ notebookId }: { notebookId: string }) {
     return () => clearTimeout(timer);
   }, [search.card, cardsQuery.data]);
 
+  const restoring = useRef<string | null>(null);
+  const restoreDeleted = () => {
+    const last = lastDeleted.current;
+    if (!last || restoring.current === last.card.id) return;
+    restoring.current = last.card.id;
+    void writes
+      .restoreCard(last.card.id, last.childIds)
+      .then(() => {
+        if (lastDeleted.current === last) lastDeleted.current = null;
+        if (last.wasSelected) setSelectedId(last.card.id);
+      })
+      .catch((error) => toast.error("Could not restore: " + rejectionText(error)))
+      .finally(() => (restoring.current = null));
+  };
+  // In reader-only view the map's history is away: Ctrl+Z brings back the
+  // card last deleted from the reader.
+  useEffect(() => {
+    if (view !== "reader") return;
+    const onKey = (event: KeyboardEvent) => {
+      if (!isUndoShortcut(event) || isInteractiveTarget(event.target)) return;
+      event.preventDefault();
+      restoreDeleted();
+    };
+    document.addEventListener("keydown", onKey);
+    return () => document.removeEventListener("keydown", onKey);
+  });
+
   const deleteFromReader = async (card: Card) => {
     try {
       await writes.deleteCard(card.id);
@@ -158,16 +189,10 @@ function Workspace({ notebookId }: { notebookId: string }) {
     const wasSelected = selectedId === card.id;
     if (wasSelected) setSelectedId(null);
     const childIds = allCards.filter((c) => c.parentCardId === card.id).map((c) => c.id);
+    lastDeleted.current = { card, childIds, wasSelected };
     toast("Card deleted", {
       description: view === "reader" ? "Press Ctrl+Z to restore" : undefined,
-      action: {
-        label: "Undo",
-        onClick: () =>
-          void writes
-            .restoreCard(card.id, childIds)
-            .then(() => wasSelected && setSelectedId(card.id))
-            .catch((error) => toast.error("Could not restore: " + rejectionText(error))),
-      },
+      action: { label: "Undo", onClick: restoreDeleted },
     });
   };
 
@@ -205,7 +230,9 @@ function Workspace({ notebookId }: { notebookId: string }) {
         onEditCard: (card, changes) =>
           void writes.updateCard({ id: card.id, ...changes }).catch((error) => toast.error("Could not update: " + rejectionText(error))),
         onDeleteCard: (card) => void deleteFromReader(card),
-        onExcerptCreated: () => {},
+        onExcerptCreated: (point, color) => {
+          if (view !== "reader") flyExcerptDot(point, mapPaneRef.current, color);
+        },
         registerJump: (jump) => (jumpRef.current = jump),
         registerPageJump: (jump) => (pageJumpRef.current = jump),
         onSummariseChapter: () => setTab("ask"),
@@ -216,32 +243,34 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const empty = documents.length === 0 && allCards.length === 0;
   const libraryHasMore = (library ?? []).some((d) => !documents.some((a) => a.id === d.id));
   const studyPane = (
-    <StudyPane
-      tab={layout.studyPaneTab}
-      onTab={setTab}
-      excerpts={
-        <ExcerptList
-          cards={cards.filter((card) => !card.isGroup)}
-          cardTags={cardTags}
-          documents={documents}
-          selectedCardId={selectedId}
-          onCardClick={openSource}
-        />
-      }
-      map={
-        <MindMapCanvas
-          notebookId={notebookId}
-          notebookTitle={notebook?.title ?? "Notebook"}
-          cards={cards}
-          links={links}
-          cardTags={cardTags}
-          documents={documents}
-          selectedId={selectedId}
-          onSelect={setSelectedId}
-          onOpenSource={openSource}
-        />
-      }
-    />
+    <div ref={mapPaneRef} className="h-full min-w-0">
+      <StudyPane
+        tab={layout.studyPaneTab}
+        onTab={setTab}
+        excerpts={
+          <ExcerptList
+            cards={cards.filter((card) => !card.isGroup)}
+            cardTags={cardTags}
+            documents={documents}
+            selectedCardId={selectedId}
+            onCardClick={openSource}
+          />
+        }
+        map={
+          <MindMapCanvas
+            notebookId={notebookId}
+            notebookTitle={notebook?.title ?? "Notebook"}
+            cards={cards}
+            links={links}
+            cardTags={cardTags}
+            documents={documents}
+            selectedId={selectedId}
+            onSelect={setSelectedId}
+            onOpenSource={openSource}
+          />
+        }
+      />
+    </div>
   );
 
   return (
