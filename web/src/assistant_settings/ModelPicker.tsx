@@ -33,9 +33,13 @@ export function ModelPicker({ label, kind, value, suggested, models, onChoose }:
   const chosen = candidates.find((model) => model.id === value);
   return (
     <div className="flex min-w-0 flex-1 flex-col gap-1.5" data-testid={`model-picker-${kind}`}>
-      <label htmlFor={fieldId} className="text-sm font-medium">
-        {label}
-      </label>
+      {candidates.length === 0 ? (
+        <label htmlFor={fieldId} className="text-sm font-medium">
+          {label}
+        </label>
+      ) : (
+        <span className="text-sm font-medium">{label}</span>
+      )}
       {candidates.length === 0 ? (
         <Input
           id={fieldId}
@@ -48,7 +52,7 @@ export function ModelPicker({ label, kind, value, suggested, models, onChoose }:
           }}
         />
       ) : (
-        <ModelList id={fieldId} kind={kind} value={value} candidates={candidates} onChoose={onChoose} />
+        <ModelList label={label} kind={kind} value={value} candidates={candidates} onChoose={onChoose} />
       )}
       {suggestionShown(suggested, shownText, models, candidates) && (
         <p className="text-xs text-muted-foreground">
@@ -66,13 +70,13 @@ export function ModelPicker({ label, kind, value, suggested, models, onChoose }:
 }
 
 function ModelList({
-  id,
+  label,
   kind,
   value,
   candidates,
   onChoose,
 }: {
-  id: string;
+  label: string;
   kind: ModelPickerProps["kind"];
   value: string;
   candidates: ModelInfo[];
@@ -82,7 +86,12 @@ function ModelList({
   return (
     <Popover open={open} onOpenChange={setOpen}>
       <PopoverTrigger asChild>
-        <Button id={id} variant="outline" className="w-full justify-between font-normal" aria-expanded={open}>
+        <Button
+          variant="outline"
+          className="w-full justify-between font-normal"
+          aria-label={`${label}: ${value === "" ? "Not selected" : value}`}
+          aria-expanded={open}
+        >
           <span className={value === "" ? "truncate text-faint" : "truncate font-mono text-[0.8rem]"}>
             {value === "" ? "Not selected" : value}
           </span>
