@@ -92,7 +92,7 @@ function ModelList({
           aria-label={`${label}: ${value === "" ? "Not selected" : value}`}
           aria-expanded={open}
         >
-          <span className={value === "" ? "truncate text-faint" : "truncate font-mono text-[0.8rem]"}>
+          <span className={value === "" ? "flex-1 truncate text-left text-faint" : "flex-1 truncate text-left font-mono text-[0.8rem]"}>
             {value === "" ? "Not selected" : value}
           </span>
           <ChevronsUpDown className="text-muted-foreground" />
