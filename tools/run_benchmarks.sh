@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs every benchmark binary of a build, the page's module benchmarks
-# (Vitest), then the page's browser benchmarks (library, mind map) against
+# (Vitest), then the page's browser benchmarks (library, mind map, a streamed answer) against
 # that build's program. Each benchmark measures its own baseline in the same run
 # and prints the ratio beside it.
 #
@@ -21,4 +21,6 @@ echo "=== library screen (browser) ==="
 (cd "$root/web" && STACKMERE_BINARY="$build/stackmere" npm run --silent bench:browser) || status=1
 echo "=== mind map (browser) ==="
 (cd "$root/web" && STACKMERE_BINARY="$build/stackmere" node tests/browser/canvas.bench.mjs) || status=1
+echo "=== streamed answer (browser) ==="
+(cd "$root/web" && STACKMERE_BINARY="$build/stackmere" node tests/browser/llm_stream.bench.mjs) || status=1
 exit $status

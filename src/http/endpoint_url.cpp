@@ -338,6 +338,12 @@ std::string ParsedUrl::href() const {
   return out;
 }
 
+std::string ParsedUrl::shown_href() const {
+  ParsedUrl shown = *this;
+  shown.userinfo_.clear();
+  return shown.href();
+}
+
 Result<ParsedUrl> parse_absolute_url(std::string_view text) {
   // Browsers drop C0 controls and spaces around a URL and tabs and line
   // breaks inside it.

@@ -36,6 +36,10 @@ class ParsedUrl {
 
   // The whole URL as text (the WHATWG serialisation).
   std::string href() const;
+  // The URL as a text may show it to the user: href() without the user name
+  // and password a base URL may carry (they are credentials, sent but never
+  // shown).
+  std::string shown_href() const;
 
  private:
   friend Result<ParsedUrl> parse_absolute_url(std::string_view text);

@@ -111,7 +111,7 @@ std::string fault_description(TransportFault fault, const ParsedUrl& url) {
     case TransportFault::Redirect: text = "error following redirect"; break;
     case TransportFault::Decode: text = "error decoding response body"; break;
   }
-  return text + " for url (" + url.href() + ")";
+  return text + " for url (" + url.shown_href() + ")";
 }
 
 std::string status_line(long status) {
@@ -123,7 +123,7 @@ std::string status_line(long status) {
 
 std::string failed_status_description(long status, const ParsedUrl& url) {
   const char* side = status >= 500 ? "server error" : "client error";
-  return std::string("HTTP status ") + side + " (" + status_line(status) + ") for url (" + url.href() + ")";
+  return std::string("HTTP status ") + side + " (" + status_line(status) + ") for url (" + url.shown_href() + ")";
 }
 
 bool is_local_host(std::string_view host) {

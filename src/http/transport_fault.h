@@ -35,7 +35,8 @@ bool is_connect_phase_code(int curl_code);
 
 // The client's own description of a fault: "builder error", "error sending
 // request", "request or response body error", "error decoding response body",
-// "error following redirect"; all but the first end with " for url ({url})".
+// "error following redirect"; all but the first end with " for url ({url})",
+// the URL shown without any credentials it carries.
 std::string fault_description(TransportFault fault, const ParsedUrl& url);
 
 // "404 Not Found"; a status without a standard reason phrase gets

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "http/endpoint_url.h"
+#include "http/proxy_choice.h"
 #include "http/transfer_defaults.h"
 #include "http/transport_fault.h"
 
@@ -128,6 +129,7 @@ Result<WebResponse> WebHttpClient::send(const WebRequest& request) {
   } else if (ok) {
     ok = curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK;
   }
+  ok = ok && apply_environment_proxy(curl, request.url);
   CURLcode code = ok ? curl_easy_perform(curl) : CURLE_FAILED_INIT;
   // Nothing of this request may outlive it inside the pooled handle.
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);

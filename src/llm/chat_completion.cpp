@@ -140,6 +140,7 @@ Result<CompletionOutcome> run_chat_stream(const ChatRequestSettings& settings, c
 
   ClientOptions options;
   options.idle_timeout = settings.idle_timeout;
+  options.head_timeout = settings.head_timeout;
   SM_TRY_ASSIGN(LlmClient client, build_llm_client(options));
 
   Utf8StreamDecoder decoder;

@@ -40,6 +40,10 @@ namespace stackmere::llm {
 inline constexpr const char* kLlmDeltaEvent = "llm-delta";
 // The longest wait for the next piece of a streamed body.
 inline constexpr std::chrono::milliseconds kChatIdleTimeout{120000};
+// The longest wait for the response head of a chat completion: without it a
+// server that accepts the request and never answers would hold it until it
+// is cancelled (and a collected completion, which cannot be, for ever).
+inline constexpr std::chrono::milliseconds kChatHeadTimeout{120000};
 
 enum class PromptRole { System, User, Assistant };
 
@@ -60,6 +64,8 @@ struct ChatRequestSettings {
   float temperature = 0.2f;   // of streamed answers; collected ones send 0
   // Longest wait for the next piece of the body. Only tests shorten it.
   std::chrono::milliseconds idle_timeout = kChatIdleTimeout;
+  // Longest wait for the response head. Only tests shorten it.
+  std::chrono::milliseconds head_timeout = kChatHeadTimeout;
 };
 
 // The active endpoint, chat model and temperature of loaded settings.
@@ -111,8 +117,9 @@ using ContentSink = std::function<void(std::string_view piece)>;
 // "/chat/completions" under the endpoint, and reads the event stream until
 // "[DONE]", the end of the body, or a raised `cancel` (read before each wait
 // for a piece; nullptr: never). Success: the outcome so far, blank or not.
-// Failure (Model): the provider client's texts, "the model stopped sending
-// output" when no piece came within `idle_timeout`, or a payload's fault; the
+// Failure (Model): the provider client's texts ("error sending request for
+// url (…)" when no response head came within `head_timeout`), "the model
+// stopped sending output" when no piece came within `idle_timeout`, or a payload's fault; the
 // answer gathered so far is dropped, pieces already handed to `on_content`
 // stay handed.
 Result<CompletionOutcome> run_chat_stream(const ChatRequestSettings& settings, const std::string& body,

@@ -400,5 +400,34 @@ TEST(ChatCompletionStream, SilenceBetweenPiecesFails) {
   EXPECT_EQ(collected.error().cause(), "the model stopped sending output");
 }
 
+TEST(ChatCompletionStream, AServerThatNeverAnswersIsBoundedAndCancellable) {
+  FakeModelServer server;
+  server.on("/v1/chat/completions", CannedReply::silent());
+  ChatRequestSettings settings = settings_for(server);
+  settings.head_timeout = std::chrono::milliseconds(200);  // the silence never ends; any bound meets it
+  const std::string text = "error sending request for url (" + server.url("/v1/chat/completions") + ")";
+  EventHub hub;
+  LlmState registry;
+  Result<std::string> streamed = chat_completion_stream(hub, registry, "r", settings, kPrompt);
+  ASSERT_FALSE(streamed.ok());
+  EXPECT_EQ(streamed.error().message(), "model error: " + text);
+  EXPECT_FALSE(registry.is_registered("r"));
+  Result<CompletionOutcome> collected = chat_completion_collect(settings, kPrompt, 10);
+  ASSERT_FALSE(collected.ok());
+  EXPECT_EQ(collected.error().cause(), text);
+
+  // While the head is awaited, a cancellation ends the request at once
+  // with nothing received (the bound is far away).
+  settings.head_timeout = std::chrono::minutes(10);
+  std::optional<Result<std::string>> result;
+  std::thread request([&] { result = chat_completion_stream(hub, registry, "waiting", settings, kPrompt); });
+  while (!registry.is_registered("waiting") || server.requests().size() < 3) std::this_thread::yield();
+  registry.cancel("waiting");
+  request.join();
+  ASSERT_TRUE(result.has_value());
+  ASSERT_TRUE(result->ok()) << result->error().message();
+  EXPECT_EQ(result->value(), "");
+}
+
 }  // namespace
 }  // namespace stackmere::llm

@@ -5,6 +5,10 @@
 
 #include <libsecret/secret.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 namespace stackmere::llm {
 
 namespace {
@@ -23,10 +27,68 @@ const SecretSchema& stackmere_schema() {
   return schema;
 }
 
-// The store's message; GError texts of libsecret name the operation or the
-// bus, never the secret.
-AppError store_error(GError* error, const char* fallback) {
-  std::string text = error != nullptr && error->message != nullptr ? error->message : fallback;
+// Cancels a call into the Secret Service once its bound has passed, so a
+// keyring that waits for an unlock prompt nobody answers (or a service that
+// hangs) cannot hold the calling thread, often the command thread, for ever.
+// A bound of zero or less cancels before the call starts.
+class CallDeadline {
+ public:
+  explicit CallDeadline(std::chrono::milliseconds bound) : cancellable_(g_cancellable_new()) {
+    if (bound <= std::chrono::milliseconds::zero()) {
+      g_cancellable_cancel(cancellable_);
+      return;
+    }
+    watchdog_ = std::thread([this, bound] {
+      std::unique_lock lock(mutex_);
+      if (!done_.wait_for(lock, bound, [this] { return finished_; })) g_cancellable_cancel(cancellable_);
+    });
+  }
+  ~CallDeadline() {
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_all();
+    if (watchdog_.joinable()) watchdog_.join();
+    g_object_unref(cancellable_);
+  }
+  CallDeadline(const CallDeadline&) = delete;
+  CallDeadline& operator=(const CallDeadline&) = delete;
+
+  GCancellable* cancellable() const { return cancellable_; }
+
+ private:
+  GCancellable* cancellable_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread watchdog_;
+};
+
+// Errors that mean no Secret Service could be reached at all: no session
+// bus, or nothing on it that owns the secrets name.
+bool is_missing_service(const GError* error) {
+  if (error->domain == G_DBUS_ERROR) {
+    return error->code == G_DBUS_ERROR_SERVICE_UNKNOWN || error->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+           error->code == G_DBUS_ERROR_NO_SERVER || error->code == G_DBUS_ERROR_SPAWN_EXEC_FAILED ||
+           error->code == G_DBUS_ERROR_SPAWN_FAILED || error->code == G_DBUS_ERROR_SPAWN_CHILD_EXITED;
+  }
+  return error->domain == G_IO_ERROR && error->code != G_IO_ERROR_CANCELLED;
+}
+
+// The store's failure as the user reads it. GError texts of libsecret name
+// the operation or the bus, never the secret.
+AppError store_error(GError* error, const char* fallback, std::chrono::milliseconds bound) {
+  std::string text;
+  if (error == nullptr) {
+    text = fallback;
+  } else if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
+    text = keyring_timeout_message(bound);
+  } else if (is_missing_service(error)) {
+    text = std::string(kNoSecretServiceMessage) + " (" + (error->message != nullptr ? error->message : fallback) + ")";
+  } else {
+    text = error->message != nullptr ? error->message : fallback;
+  }
   if (error != nullptr) g_error_free(error);
   return {ErrorKind::Io, text};
 }
@@ -40,10 +102,19 @@ std::atomic<CredentialStore*>& installed_store() {
 
 // --- Secret Service -------------------------------------------------------------
 
+std::string keyring_timeout_message(std::chrono::milliseconds bound) {
+  return "the keyring did not answer within " + std::to_string(bound.count() / 1000) +
+         " seconds — it may be locked: unlock it (in your desktop's passwords and keys manager) and try again";
+}
+
+SecretServiceStore::SecretServiceStore(std::chrono::milliseconds bound) : bound_(bound) {}
+
 Result<std::optional<std::string>> SecretServiceStore::read(const std::string& name) {
   GError* error = nullptr;
-  gchar* secret = secret_password_lookup_sync(&stackmere_schema(), nullptr, &error, "name", name.c_str(), nullptr);
-  if (error != nullptr) return store_error(error, "the secret service could not be read");
+  CallDeadline deadline(bound_);
+  gchar* secret =
+      secret_password_lookup_sync(&stackmere_schema(), deadline.cancellable(), &error, "name", name.c_str(), nullptr);
+  if (error != nullptr) return store_error(error, "the secret service could not be read", bound_);
   if (secret == nullptr) return std::optional<std::string>();
   std::string value(secret);
   secret_password_free(secret);
@@ -52,17 +123,20 @@ Result<std::optional<std::string>> SecretServiceStore::read(const std::string& n
 
 Status SecretServiceStore::write(const std::string& name, const std::string& secret) {
   GError* error = nullptr;
+  CallDeadline deadline(bound_);
   gboolean stored = secret_password_store_sync(&stackmere_schema(), SECRET_COLLECTION_DEFAULT, name.c_str(),
-                                               secret.c_str(), nullptr, &error, "name", name.c_str(), nullptr);
-  if (!stored || error != nullptr) return store_error(error, "the secret service refused to store the entry");
+                                               secret.c_str(), deadline.cancellable(), &error, "name", name.c_str(),
+                                               nullptr);
+  if (!stored || error != nullptr) return store_error(error, "the secret service refused to store the entry", bound_);
   return {};
 }
 
 Status SecretServiceStore::remove(const std::string& name) {
   GError* error = nullptr;
+  CallDeadline deadline(bound_);
   // FALSE without an error means there was nothing to delete.
-  secret_password_clear_sync(&stackmere_schema(), nullptr, &error, "name", name.c_str(), nullptr);
-  if (error != nullptr) return store_error(error, "the secret service refused to delete the entry");
+  secret_password_clear_sync(&stackmere_schema(), deadline.cancellable(), &error, "name", name.c_str(), nullptr);
+  if (error != nullptr) return store_error(error, "the secret service refused to delete the entry", bound_);
   return {};
 }
 

@@ -11,19 +11,32 @@
 //
 // Threading: every store here may be called from any thread; each call is
 // synchronous and complete when it returns. The Secret Service store blocks
-// on D-Bus for the length of the call.
+// on D-Bus for the length of the call, at most its bound, on a helper thread
+// of its own that only watches the clock.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "base/app_error.h"
 
 namespace stackmere::llm {
+
+// The longest a call into the Secret Service may take.
+inline constexpr std::chrono::milliseconds kKeyringCallBound{15000};
+
+inline constexpr std::string_view kNoSecretServiceMessage =
+    "no Secret Service is running to keep the API key — install gnome-keyring (or another Secret Service "
+    "provider, such as KeePassXC) and sign in to a desktop session that starts it";
+
+// "the keyring did not answer within {seconds} seconds — it may be locked: …"
+std::string keyring_timeout_message(std::chrono::milliseconds bound);
 
 class CredentialStore {
  public:
@@ -46,11 +59,22 @@ class CredentialStore {
 // default collection under the schema "com.stackmere.app.Credential" with the
 // one attribute "name"; the label is the name too, so a keyring manager shows
 // which entry is which.
+//
+// Every call is bounded: a keyring that waits for an unlock prompt nobody
+// answers fails the call after `bound` with keyring_timeout_message. With no
+// Secret Service to reach (no session bus, or no keyring daemon on it) a
+// call fails at once with kNoSecretServiceMessage and the bus's text in
+// parentheses. Both are Io errors; nothing falls back to storing keys in
+// plain text.
 class SecretServiceStore final : public CredentialStore {
  public:
+  explicit SecretServiceStore(std::chrono::milliseconds bound = kKeyringCallBound);
   Result<std::optional<std::string>> read(const std::string& name) override;
   Status write(const std::string& name, const std::string& secret) override;
   Status remove(const std::string& name) override;
+
+ private:
+  std::chrono::milliseconds bound_;
 };
 
 // Entries in a map, for tests. Reads and writes can be made to fail the way a

@@ -1,13 +1,23 @@
-// The credential stores: the in-memory store's contract, and one round trip
+// The credential stores: the in-memory store's contract, one round trip
 // through the desktop's Secret Service when a session bus with an unlocked
-// keyring is there (tools/run_tests.sh provides one).
+// keyring is there (tools/run_tests.sh provides one), the bound on a call
+// that does not come back, and a machine without any Secret Service (run in
+// a child process pointed at a bus that does not exist).
 #include "llm/credential_store.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
 
-#include <unistd.h>
+#include "llm/settings.h"
+
+extern char** environ;
 
 namespace stackmere::llm {
 namespace {
@@ -62,6 +72,75 @@ TEST(CredentialStore, SecretServiceRoundTrip) {
     GTEST_SKIP() << "the keyring is locked or refuses new entries";
   }
   round_trip(store, name);
+}
+
+TEST(CredentialStore, SecretServiceCallsAreBounded) {
+  // A bound already over stands for a keyring that never answers: every
+  // call gives up with the clear text instead of waiting.
+  SecretServiceStore store(std::chrono::milliseconds(0));
+  const std::string expected = "io error: " + keyring_timeout_message(std::chrono::milliseconds(0));
+  auto read = store.read("com.stackmere.app/llm-api-key/bounded");
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().kind(), ErrorKind::Io);
+  EXPECT_EQ(read.error().message(), expected);
+  EXPECT_EQ(store.write("com.stackmere.app/llm-api-key/bounded", "sk-x").error().message(), expected);
+  EXPECT_EQ(store.remove("com.stackmere.app/llm-api-key/bounded").error().message(), expected);
+  EXPECT_EQ(keyring_timeout_message(kKeyringCallBound).rfind("the keyring did not answer within 15 seconds", 0), 0u);
+}
+
+constexpr const char* kNoServiceChild = "STACKMERE_TEST_NO_SECRET_SERVICE";
+
+TEST(CredentialStore, WithoutASecretServiceKeysAreNeitherReadNorStoredInClear) {
+  if (std::getenv(kNoServiceChild) == nullptr) {
+    // Run this same test in a child whose session bus does not exist.
+    std::vector<std::string> env = {std::string(kNoServiceChild) + "=1",
+                                    "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/stackmere-test-bus"};
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string_view entry(*e);
+      if (entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0) continue;
+      env.emplace_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=CredentialStore.WithoutASecretServiceKeysAreNeitherReadNorStoredInClear";
+    char self[] = "/proc/self/exe";
+    char* argv[] = {self, filter.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self, nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check without a Secret Service failed in the child (its output is above)";
+    return;
+  }
+
+  SecretServiceStore store;
+  auto read = store.read("com.stackmere.app/llm-api-key/ollama");
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().kind(), ErrorKind::Io);
+  Status written = store.write("com.stackmere.app/llm-api-key/ollama", "sk-never-in-clear");
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.error().kind(), ErrorKind::Io);
+  EXPECT_EQ(written.error().message().rfind("io error: " + std::string(kNoSecretServiceMessage) + " (", 0), 0u)
+      << written.error().message();
+  EXPECT_EQ(written.error().message().find("sk-never"), std::string::npos);
+
+  // Through the settings file: a load gives no key, a save of one fails
+  // before the file is touched.
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("stackmere-no-keyring-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  LlmSettings loaded = load_llm_settings(dir, store);
+  EXPECT_EQ(loaded.api_key, "");
+  loaded.api_key = "sk-never-in-clear";
+  loaded.profiles[loaded.preset].api_key = loaded.api_key;
+  Status saved = write_llm_settings(dir, loaded, false, store);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().message().rfind("io error: " + std::string(kNoSecretServiceMessage), 0), 0u)
+      << saved.error().message();
+  EXPECT_FALSE(fs::exists(dir / "llm.json"));
+  fs::remove_all(dir);
 }
 
 }  // namespace

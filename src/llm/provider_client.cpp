@@ -9,6 +9,8 @@
 
 #include "http/transfer_defaults.h"
 
+#include "http/proxy_choice.h"
+
 namespace stackmere::llm {
 
 namespace {
@@ -21,18 +23,6 @@ bool is_valid_header_value(std::string_view value) {
     if ((b < 0x20 && b != '\t') || b == 0x7F) return false;
   }
   return true;
-}
-
-// libcurl reads only the lower-case http_proxy for plain http (so that a
-// CGI-set HTTP_PROXY cannot redirect traffic); a desktop program honours the
-// upper-case form too. NO_PROXY still applies to it.
-void apply_upper_case_http_proxy(CURL* curl, const http::ParsedUrl& url) {
-  if (url.scheme() != "http") return;
-  const char* lower = std::getenv("http_proxy");
-  const char* upper = std::getenv("HTTP_PROXY");
-  if ((lower == nullptr || *lower == '\0') && upper != nullptr && *upper != '\0') {
-    curl_easy_setopt(curl, CURLOPT_PROXY, upper);
-  }
 }
 
 // A provider may quote the key back in its refusal ("Incorrect API key
@@ -63,6 +53,8 @@ struct Transfer {
   const BodySink* sink = nullptr;
   const std::atomic<bool>* cancel = nullptr;
   std::optional<std::chrono::milliseconds> idle_timeout;
+  std::optional<std::chrono::milliseconds> head_timeout;
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
   long head_status = 0;        // status of the response whose head is being read
   bool location_seen = false;  // that response names a redirect target
@@ -71,6 +63,7 @@ struct Transfer {
   bool stopped_by_sink = false;
   bool cancelled = false;
   bool idle_expired = false;
+  bool head_expired = false;  // the response head did not arrive within head_timeout
   std::chrono::steady_clock::time_point last_piece = std::chrono::steady_clock::now();
 
   bool success_status() const { return head_status >= 200 && head_status <= 299; }
@@ -118,8 +111,13 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     t.cancelled = true;
     return 1;
   }
-  if (t.idle_timeout && t.head_complete && std::chrono::steady_clock::now() - t.last_piece > *t.idle_timeout) {
+  const auto now = std::chrono::steady_clock::now();
+  if (t.idle_timeout && t.head_complete && now - t.last_piece > *t.idle_timeout) {
     t.idle_expired = true;
+    return 1;
+  }
+  if (t.head_timeout && !t.head_complete && now - t.started > *t.head_timeout) {
+    t.head_expired = true;
     return 1;
   }
   return 0;
@@ -231,6 +229,7 @@ Result<ProviderResponse> LlmClient::send(const ProviderRequest& request, const B
   t.sink = sink ? &sink : nullptr;
   t.cancel = cancel;
   t.idle_timeout = handle_->options.idle_timeout;
+  t.head_timeout = handle_->options.head_timeout;
 
   std::string href = request.url.href();
   ok = curl_easy_setopt(curl, CURLOPT_URL, href.c_str()) == CURLE_OK &&
@@ -249,8 +248,8 @@ Result<ProviderResponse> LlmClient::send(const ProviderRequest& request, const B
   } else if (ok) {
     ok = curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK;
   }
-  if (!ok) return AppError::model("builder error");
-  apply_upper_case_http_proxy(curl, request.url);
+  if (!ok || !http::apply_environment_proxy(curl, request.url)) return AppError::model("builder error");
+  t.started = std::chrono::steady_clock::now();
 
   CURLcode code = curl_easy_perform(curl);
   // The header list must not outlive its use by the handle.
@@ -268,6 +267,10 @@ Result<ProviderResponse> LlmClient::send(const ProviderRequest& request, const B
     if (t.cancelled) response.end = BodyEnd::Cancelled;
     if (t.idle_expired) response.end = BodyEnd::IdleTimeout;
     return response;
+  }
+  if (t.head_expired) {
+    // Connected (or still connecting past its own bound) but never answered.
+    return transport_error_message(http::TransportFault::Send, request.url);
   }
   if (t.cancelled) {
     // Raised before any response arrived: the request simply ends.

@@ -1,6 +1,7 @@
 // The HTTP client of the model endpoint (libcurl underneath): one client per
 // request with the fixed connect time-out and user agent, the request's own
-// total time-out, proxies from the environment, at most 10 redirects, and
+// total time-out, proxies from the environment (both letter cases,
+// proxy_choice.h), at most 10 redirects, and
 // certificates checked against the system's trust store; the bearer key and
 // the hosted router's attribution header; and one send that either reads the
 // whole body or hands it piece by piece to a sink (for streamed answers),
@@ -95,6 +96,10 @@ struct ClientOptions {
   std::optional<std::chrono::milliseconds> total_timeout;  // none: no overall bound
   // Longest wait for the next piece of a success body; none: no bound.
   std::optional<std::chrono::milliseconds> idle_timeout;
+  // Longest wait from the start of the send for the final response head;
+  // none: no bound beyond the connect time-out (and the total one, if set).
+  // Running out fails like a send that timed out.
+  std::optional<std::chrono::milliseconds> head_timeout;
   std::chrono::milliseconds connect_timeout = kProviderConnectTimeout;
 };
 

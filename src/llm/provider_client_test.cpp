@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "testing/fake_model_server.h"
 
 namespace stackmere::llm {
@@ -96,11 +98,73 @@ TEST(ProviderClient, RefusalsAndBrokenKeysNeverShowTheKey) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().message(), "model error: provider refused the request: Incorrect API key provided: ***.");
 
-  // A key with a line break would split the request: it is never sent.
-  Result<ProviderResponse> broken = send_get(server.url("/v1"), {server.url("/v1"), "sk-secret\r\nX-Evil: 1"});
-  ASSERT_FALSE(broken.ok());
-  EXPECT_EQ(broken.error().message(), "model error: builder error");
+  // A key with a line break would split the request, one with NUL would cut
+  // it short: neither is ever sent.
+  for (const std::string broken_key : {std::string("sk-secret\r\nX-Evil: 1"), std::string("sk-a\rb"),
+                                       std::string("sk-a\nb"), std::string("sk-a\0b", 6)}) {
+    Result<ProviderResponse> broken = send_get(server.url("/v1"), {server.url("/v1"), broken_key});
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().message(), "model error: builder error");
+  }
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(ProviderClient, RedirectsKeepTheKeyOnTheirOwnHostOnly) {
+  FakeModelServer server;
+  const std::string port = std::to_string(server.port());
+  // localhost and 127.0.0.1 are the same server under two host names.
+  server.on("/v1/models", CannedReply::redirect(302, "http://localhost:" + port + "/v2/models"));
+  server.on("/v2/models", CannedReply::redirect(307, "http://127.0.0.1:" + port + "/v3/models"));
+  server.on("/v3/models", CannedReply::json(200, R"({"data":[]})"));
+  server.on("/loop/models", CannedReply::redirect(302, "/loop/models"));
+
+  const std::string base = "http://localhost:" + port + "/v1";
+  Result<ProviderResponse> followed = send_get(base, {base, "sk-redirected"});
+  ASSERT_TRUE(followed.ok()) << followed.error().message();
+  auto got = server.requests();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].header("Authorization"), "Bearer sk-redirected");
+  EXPECT_EQ(got[1].header("Authorization"), "Bearer sk-redirected") << "same host";
+  EXPECT_EQ(got[2].path, "/v3/models");
+  EXPECT_EQ(got[2].header("Authorization"), std::nullopt) << "another host";
+
+  const std::string loop = server.url("/loop");
+  Result<ProviderResponse> looping = send_get(loop, {loop, ""});
+  ASSERT_FALSE(looping.ok());
+  EXPECT_EQ(looping.error().message(), "model error: error following redirect for url (" + server.url("/loop/models") + ")");
+  EXPECT_EQ(server.requests().size(), 3u + 1u + 10u) << "the first request and ten redirects";
+}
+
+TEST(ProviderClient, UpperCaseHttpProxyIsHonoured) {
+  FakeModelServer proxy;
+  const char* saved_lower = std::getenv("http_proxy");
+  const char* saved_upper = std::getenv("HTTP_PROXY");
+  const char* saved_no = std::getenv("NO_PROXY");
+  const char* saved_no_lower = std::getenv("no_proxy");
+  std::string keep[4] = {saved_lower ? saved_lower : "", saved_upper ? saved_upper : "", saved_no ? saved_no : "",
+                         saved_no_lower ? saved_no_lower : ""};
+  ::unsetenv("http_proxy");
+  ::unsetenv("no_proxy");
+  ::unsetenv("NO_PROXY");
+  ::setenv("HTTP_PROXY", proxy.url().c_str(), 1);
+
+  const std::string base = "http://models.example.invalid/v1";
+  Result<ProviderResponse> sent = send_get(base, {base, ""});
+
+  auto restore = [](const char* name, const char* was, const std::string& value) {
+    if (was != nullptr) ::setenv(name, value.c_str(), 1); else ::unsetenv(name);
+  };
+  restore("http_proxy", saved_lower, keep[0]);
+  restore("HTTP_PROXY", saved_upper, keep[1]);
+  restore("NO_PROXY", saved_no, keep[2]);
+  restore("no_proxy", saved_no_lower, keep[3]);
+
+  // The proxy got the request in absolute form (it answers 404: no such route).
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_NE(proxy.requests()[0].path.find("models.example.invalid/v1/models"), std::string::npos)
+      << proxy.requests()[0].path;
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error().message().rfind("model error: provider refused the request: ", 0), 0u);
 }
 
 TEST(ProviderClient, UnreachableHostsGiveReadableTexts) {

@@ -88,5 +88,24 @@ TEST(ProviderTransport, OtherFaultsNameTheClientAndTheUrl) {
   }
 }
 
+TEST(ProviderTransport, CredentialsOfTheBaseUrlAreNeverShown) {
+  for (const char* base : {"http://alice:s3cret-pw@localhost:9/v1", "http://s3cret-pw@localhost:9/v1",
+                           "http://alice:s3cret-pw@localhost:9/v1?x=1"}) {
+    Result<http::ParsedUrl> url = http::provider_endpoint_url(base, "/models");
+    ASSERT_TRUE(url.ok()) << base;
+    EXPECT_NE(url->href().find("s3cret-pw@"), std::string::npos) << "the request itself keeps them";
+    using http::TransportFault;
+    for (TransportFault fault : {TransportFault::Send, TransportFault::Body, TransportFault::Redirect,
+                                 TransportFault::Decode, TransportFault::Connect}) {
+      std::string text = transport_error_message(fault, *url).message();
+      EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+      EXPECT_EQ(text.find("alice"), std::string::npos) << text;
+    }
+    EXPECT_EQ(http::fault_description(TransportFault::Send, *url)
+                  .rfind("error sending request for url (http://localhost:9/v1/models", 0),
+              0u);
+  }
+}
+
 }  // namespace
 }  // namespace stackmere::llm

@@ -41,6 +41,7 @@ std::string chunk(const std::string& piece) {
 std::string head(const CannedReply& reply, bool chunked, size_t length) {
   std::string out = "HTTP/1.1 " + std::to_string(reply.status) + (reply.status == 200 ? " OK" : " Status") + "\r\n";
   out += "Content-Type: " + reply.content_type + "\r\nConnection: close\r\n";
+  if (!reply.location.empty()) out += "Location: " + reply.location + "\r\n";
   out += chunked ? "Transfer-Encoding: chunked\r\n" : "Content-Length: " + std::to_string(length) + "\r\n";
   return out + "\r\n";
 }
@@ -119,6 +120,12 @@ CannedReply CannedReply::chunked(std::vector<std::string> pieces, std::string co
   reply.pieces = std::move(pieces);
   reply.content_type = std::move(content_type);
   if (reply.pieces.size() < 2) reply.pieces.resize(2);  // two pieces or more go out chunked
+  return reply;
+}
+
+CannedReply CannedReply::redirect(int status, std::string location) {
+  CannedReply reply = json(status, "");
+  reply.location = std::move(location);
   return reply;
 }
 

@@ -42,6 +42,7 @@ struct CannedReply {
   int status = 200;
   std::string content_type = "application/json";
   std::vector<std::string> pieces;  // the body; more than one piece is sent chunked, piece by piece
+  std::string location;             // sent as the Location header when not empty
   enum class Mode {
     Whole,           // head and body, then close
     Silent,          // read the request, answer nothing until the server stops
@@ -51,6 +52,7 @@ struct CannedReply {
   static CannedReply json(int status, std::string body);
   static CannedReply text(int status, std::string body, std::string content_type = "text/plain");
   static CannedReply chunked(std::vector<std::string> pieces, std::string content_type = "text/event-stream");
+  static CannedReply redirect(int status, std::string location);
   static CannedReply silent();
   static CannedReply head_then_stall(std::vector<std::string> pieces = {});
 };

@@ -3,6 +3,7 @@
 // come holds its place with its title and a "coming" line.
 import { Keyboard, Monitor, Moon, Sun } from "lucide-react";
 import { openShortcutReference } from "../app/ShortcutReferenceDialog";
+import { AssistantSection } from "../assistant_settings/AssistantSection";
 import { useTheme, type ThemeChoice } from "../lib/theme";
 import { ReviewSettingsSection } from "../review/ReviewSettingsSection";
 import { Button } from "../ui/button";
@@ -56,10 +57,7 @@ export function SettingsScreen() {
           description="Text size, typeface and layout apply to EPUBs, which reflow — the same panel sits behind Aa in that reader. Page tone applies to both; a PDF keeps it beside fit and rotation."
         />
         <ComingSection title="Read aloud" />
-        <ComingSection
-          title="Assistant"
-          description="Answers questions from your own books. Runs on your machine or through a hosted provider — off until you set it up, and no request is made before you test the connection."
-        />
+        <AssistantSection />
         <ComingSection
           title="Translation"
           description="Who translates a selection in the reader. Google needs nothing set up and limits how much one machine may translate; a model has no such limit and runs wherever the Assistant above points."

@@ -3,6 +3,9 @@
 //
 //   npm run test:browser [-- name-filter]
 //
+// Beside the backend runs our fake model endpoint (fake_model_endpoint.mjs);
+// each test gets it as `modelEndpoint`, with its script and record cleared.
+//
 // STACKMERE_BINARY names the program (default ../build/stackmere, from web/);
 // STACKMERE_CHROMIUM the browser (default /usr/bin/chromium). A failing test
 // leaves a screenshot in the temp folder. Ends with "N passed, N failed" and
@@ -11,6 +14,7 @@ import { readdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
+import { startFakeModelEndpoint } from "./fake_model_endpoint.mjs";
 import { launchBrowser, registeredTests, resolveBinary, startBackend } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -26,16 +30,19 @@ let passed = 0;
 let failed = 0;
 let backend = null;
 let chromium = null;
+let modelEndpoint = null;
 try {
+  modelEndpoint = await startFakeModelEndpoint();
   backend = await startBackend(resolveBinary(webDir));
   chromium = await launchBrowser(process.env.STACKMERE_CHROMIUM ?? "/usr/bin/chromium");
   for (const { name, run } of tests) {
     const context = await chromium.browser.newContext();
     const page = await context.newPage();
     const pageErrors = [];
+    modelEndpoint.reset();
     page.on("pageerror", (error) => pageErrors.push(error.message));
     try {
-      await run({ page, app: backend, context, pageErrors });
+      await run({ page, app: backend, context, pageErrors, modelEndpoint });
       passed++;
       console.log(`ok   ${name}`);
     } catch (error) {
@@ -55,6 +62,7 @@ try {
 } finally {
   await chromium?.close().catch(() => {});
   await backend?.stop().catch(() => {});
+  await modelEndpoint?.stop().catch(() => {});
 }
 
 console.log(`${passed} passed, ${failed} failed`);
