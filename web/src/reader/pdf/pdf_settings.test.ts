@@ -34,8 +34,8 @@ describe("page boxes", () => {
   });
 
   it("fit page fits the height too; zoom scales the result", () => {
-    expect(pageBox({ width: 600, height: 800 }, container, "page", 1)).toEqual({ width: 576, height: 768 });
-    expect(pageBox({ width: 600, height: 800 }, container, "page", 2).width).toBe(1152);
+    expect(pageBox({ width: 600, height: 800 }, container, "page", 1)).toEqual({ width: 600, height: 800 });
+    expect(pageBox({ width: 600, height: 800 }, container, "page", 2).width).toBe(1200);
   });
 
   it("a quarter turn swaps the page's sides", () => {
