@@ -26,7 +26,7 @@ export function simplifyPath(points: readonly Point[], tolerance: number = LASSO
     let farthest = -1;
     let farthestDistance = tolerance;
     for (let i = first + 1; i < last; i++) {
-      const d = distanceToSegment(points[i], points[first], points[last]);
+      const d = distanceToSegment(points[i]!, points[first]!, points[last]!);
       if (d > farthestDistance) {
         farthest = i;
         farthestDistance = d;
@@ -44,8 +44,8 @@ export function simplifyPath(points: readonly Point[], tolerance: number = LASSO
 export function insidePolygon(p: Point, polygon: readonly Point[]): boolean {
   let inside = false;
   for (let i = 0, j = polygon.length - 1; i < polygon.length; j = i++) {
-    const a = polygon[i];
-    const b = polygon[j];
+    const a = polygon[i]!;
+    const b = polygon[j]!;
     if (a.y > p.y !== b.y > p.y && p.x < ((b.x - a.x) * (p.y - a.y)) / (b.y - a.y) + a.x) inside = !inside;
   }
   return inside;

@@ -56,5 +56,5 @@ export function rememberCapture(color: Marker): void {
 /** The marker of a digit key 1–5, else null. */
 export function markerOfDigit(key: string): Marker | null {
   const index = Number(key) - 1;
-  return /^[1-5]$/.test(key) ? MARKERS[index] : null;
+  return /^[1-5]$/.test(key) ? MARKERS[index]! : null;
 }

@@ -41,7 +41,7 @@ describe("chooseChapters", () => {
 describe("pageTexts", () => {
   it("gives every page the heading that applies to it and marks chapter starts", () => {
     const outline = [e("Intro", 2), e("Body", 3), e("Detail", 3, 1)];
-    const pages = pageTexts(["a", "b", "c", ""], outline, [outline[0], outline[1]]);
+    const pages = pageTexts(["a", "b", "c", ""], outline, [outline[0]!, outline[1]!]);
     expect(pages).toEqual([
       { page: 1, text: "a", heading: null, chapterStart: false },
       { page: 2, text: "b", heading: "Intro", chapterStart: true },

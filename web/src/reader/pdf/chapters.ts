@@ -28,9 +28,9 @@ export function outlineAtLevel(entries: readonly OutlineEntry[], level: number):
 }
 
 function longestLength(list: readonly OutlineEntry[], pageCount: number): number {
-  if (list.length === 1) return Math.max(1, pageCount - list[0].page + 1);
+  if (list.length === 1) return Math.max(1, pageCount - list[0]!.page + 1);
   let longest = 0;
-  for (let i = 0; i + 1 < list.length; i++) longest = Math.max(longest, Math.max(1, list[i + 1].page - list[i].page));
+  for (let i = 0; i + 1 < list.length; i++) longest = Math.max(longest, Math.max(1, list[i + 1]!.page - list[i]!.page));
   return longest;
 }
 
@@ -63,8 +63,8 @@ export function pageTexts(
   let next = 0;
   let heading: string | null = null;
   for (let page = 1; page <= texts.length; page++) {
-    while (next < outline.length && outline[next].page <= page) heading = outline[next++].label;
-    pages.push({ page, text: texts[page - 1], heading, chapterStart: chapterStarts.has(page) });
+    while (next < outline.length && outline[next]!.page <= page) heading = outline[next++]!.label;
+    pages.push({ page, text: texts[page - 1]!, heading, chapterStart: chapterStarts.has(page) });
   }
   return pages;
 }
