@@ -1,0 +1,5 @@
+import type { ReaderProps } from "../../workspace/reader_contract";
+
+export function EpubReader(props: ReaderProps) {
+  return <div data-testid="epub-reader">{props.document.title}</div>;
+}
