@@ -3,7 +3,7 @@
 // and MathML profiles), and every (X)HTML section gets a content-security
 // policy of its own, so nothing in a book frame can run code, load from the
 // network or reach the page's command bridge.
-import DOMPurify from "dompurify";
+import DOMPurify, { type Config } from "dompurify";
 
 /** The policy put at the top of every (X)HTML section: no scripts, no
  * plug-ins, loads only from the book's own blob: and data: URLs and the
@@ -19,7 +19,7 @@ const MARKUP_TYPES = new Set(["application/xhtml+xml", "text/html", "application
  * vbscript:, file:…) is dropped. */
 const ALLOWED_URI = /^(?:(?:https?|mailto|blob|data):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
 
-const CONFIG = {
+const CONFIG: Config = {
   WHOLE_DOCUMENT: true,
   RETURN_DOM: true,
   USE_PROFILES: { html: true, svg: true, svgFilters: true, mathMl: true },
@@ -32,7 +32,7 @@ const CONFIG = {
   FORBID_ATTR: ["srcdoc", "formaction", "action", "ping"],
   ALLOWED_URI_REGEXP: ALLOWED_URI,
   ALLOW_DATA_ATTR: false,
-} as const;
+};
 
 let hooked = false;
 function installHooks(): void {
@@ -81,7 +81,7 @@ export function sanitizeSection(text: string, type: string): SanitizedSection {
   }
   const root = doc.documentElement;
   const isSvg = root.namespaceURI === "http://www.w3.org/2000/svg";
-  const cleaned = DOMPurify.sanitize(root, { ...CONFIG, PARSER_MEDIA_TYPE: "text/html" }) as unknown as HTMLElement;
+  const cleaned = DOMPurify.sanitize(root, { ...CONFIG, RETURN_DOM: true }) as HTMLElement;
   if (isSvg) {
     const svg = cleaned.querySelector("svg");
     return { text: svg ? new XMLSerializer().serializeToString(svg) : "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", type: "image/svg+xml" };
