@@ -25,3 +25,8 @@ declare module "foliate-js/view.js" {
   }
   export function makeBook(file: File | string): Promise<FoliateBook>;
 }
+
+declare module "foliate-js/overlayer.js" {
+  type Draw = (rects: unknown, options?: unknown) => SVGElement;
+  export const Overlayer: { highlight: Draw; outline: Draw; underline: Draw };
+}
