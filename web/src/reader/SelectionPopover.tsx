@@ -1,7 +1,8 @@
 // The popover that follows a settled selection (or a drawn region) in either
 // reader: five marker swatches, "Excerpt" and "+ note", with keys. It never
 // takes the focus and a press inside it leaves the book's selection alone.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import { isInteractiveTarget } from "../lib/keys";
 import { cn } from "../ui/cn";
 import type { CaptureChoice } from "./capture";
@@ -32,6 +33,7 @@ export function SelectionPopover({ point, defaultColor, onCapture, onDismiss }: 
   const [color, setColor] = useState<Marker>(defaultColor);
   const [showHint] = useState(() => !excerptHintSeen());
   const box = useRef<HTMLDivElement>(null);
+  const [top, setTop] = useState(point.y + OFFSET_Y);
   const latest = useRef({ color, onCapture, onDismiss });
   latest.current = { color, onCapture, onDismiss };
 
@@ -81,7 +83,13 @@ export function SelectionPopover({ point, defaultColor, onCapture, onDismiss }: 
     };
   }, []);
 
-  return (
+  // Below the point, but never past the window's bottom edge.
+  useLayoutEffect(() => {
+    const height = box.current?.offsetHeight ?? 0;
+    setTop(Math.max(8, Math.min(point.y + OFFSET_Y, window.innerHeight - height - 8)));
+  }, [point.y, showHint]);
+
+  return createPortal(
     <div
       ref={box}
       role="dialog"
@@ -89,7 +97,7 @@ export function SelectionPopover({ point, defaultColor, onCapture, onDismiss }: 
       data-testid="selection-popover"
       onMouseDown={(event) => event.preventDefault()}
       className="fixed z-50 flex -translate-x-1/2 flex-col gap-1.5 rounded-lg border border-border bg-popover p-1.5 text-popover-foreground shadow-lg"
-      style={{ left: point.x, top: point.y + OFFSET_Y }}
+      style={{ left: point.x, top }}
     >
       {showHint && <p className="px-1 text-xs text-muted-foreground">{HINT}</p>}
       <div className="flex items-center gap-1">
@@ -127,6 +135,7 @@ export function SelectionPopover({ point, defaultColor, onCapture, onDismiss }: 
           + note <span className="text-xs text-muted-foreground">⇧↵</span>
         </button>
       </div>
-    </div>
+    </div>,
+    document.body,
   );
 }

@@ -6,7 +6,10 @@
 // starts of the chapters the reader would choose; an EPUB one per section
 // that has text, headed by its first h1–h3.
 import type { QueryClient } from "@tanstack/react-query";
+import type { PDFDocumentProxy } from "pdfjs-dist";
 import { writeCommand, type Document, type PageText } from "../ipc";
+import { chooseChapters, pageTexts } from "./pdf/chapters";
+import { PageTextCache, readOutline } from "./pdf/pdf_document";
 
 function checkAborted(signal?: AbortSignal): void {
   if (signal?.aborted) throw new DOMException("aborted", "AbortError");
@@ -14,18 +17,17 @@ function checkAborted(signal?: AbortSignal): void {
 
 /** The page texts of a PDF that is already open. */
 export async function pdfPageTexts(
-  pdf: import("pdfjs-dist").PDFDocumentProxy,
+  pdf: PDFDocumentProxy,
   texts: { all(signal?: AbortSignal): Promise<string[]> },
   signal?: AbortSignal,
 ): Promise<PageText[]> {
-  const [{ readOutline }, { chooseChapters, pageTexts }] = await Promise.all([import("./pdf/pdf_document"), import("./pdf/chapters")]);
   const outline = await readOutline(pdf);
   const chapters = chooseChapters(outline, pdf.numPages);
   return pageTexts(await texts.all(signal), outline, chapters);
 }
 
 async function extractPdf(document: Document, signal?: AbortSignal): Promise<PageText[]> {
-  const [{ loadStoredPdf }, { PageTextCache }] = await Promise.all([import("../import/pdf_loader"), import("./pdf/pdf_document")]);
+  const { loadStoredPdf } = await import("../import/pdf_loader");
   const task = loadStoredPdf(document.filePath);
   try {
     const pdf = await task.promise;

@@ -18,6 +18,8 @@ export function WorkspaceStandIn() {
   const [selected, setSelected] = useState<string | null>(null);
   const jump = useRef<((card: Card) => void) | null>(null);
   const served = useRef<string | null>(null);
+  // A card to show once the reader has registered its jump.
+  const waiting = useRef<Card | null>(null);
 
   const active = documents.data?.find((d) => d.id === search.doc) ?? documents.data?.[0] ?? null;
   const docCards = (cards.data ?? []).filter((c) => c.documentId === active?.id);
@@ -30,7 +32,8 @@ export function WorkspaceStandIn() {
       const card = cards.data.find((c) => c.id === cardId);
       if (card) {
         setSelected(card.id);
-        jump.current?.(card);
+        if (jump.current) jump.current(card);
+        else waiting.current = card;
       }
     }, 500);
     return () => clearTimeout(timer);
@@ -38,6 +41,10 @@ export function WorkspaceStandIn() {
 
   const registerJump = useCallback((fn: ((card: Card) => void) | null) => {
     jump.current = fn;
+    if (fn && waiting.current) {
+      fn(waiting.current);
+      waiting.current = null;
+    }
   }, []);
   const registerPageJump = useCallback(() => {}, []);
 

@@ -33,10 +33,10 @@ function bookSpec(tag, extra = {}) {
   };
 }
 
-async function openReader(page, app, { document, notebook }, search = "") {
+async function openReader(page, app, { document, notebook }, search = "", { firstPage = true } = {}) {
   await page.goto(app.pageUrl(`/notebook/${notebook.id}?doc=${document.id}&view=reader${search}`));
   await page.getByTestId("pdf-reader").waitFor();
-  await page.locator('[data-page-number="1"] .textLayer span').first().waitFor();
+  if (firstPage) await page.locator('[data-page-number="1"] .textLayer span').first().waitFor();
 }
 
 const pageField = (page) => page.getByRole("textbox", { name: /^Page \d+ of \d+/ });
@@ -101,7 +101,7 @@ test("pdf reader: scrolls, saves the position and reopens at the same place", as
 test("pdf reader: ?page=3 shows page 3; chapters and page texts are stored", async ({ page, app }) => {
   const tag = uniqueText("pageparam");
   const opened = await importPdf(app, "pageparam.pdf", bookSpec(tag));
-  await openReader(page, app, opened, "&page=3");
+  await openReader(page, app, opened, "&page=3", { firstPage: false });
   await waitFor(async () => (await pageField(page).inputValue()) === "3", "page 3");
   const chapters = await waitFor(async () => {
     const list = await app.invoke("list_document_chapters", { documentId: opened.document.id });
@@ -158,7 +158,7 @@ test("pdf reader: a selection across a page break becomes one excerpt painted on
   assert.equal(await page.evaluate(() => localStorage.getItem("stackmere.defaultMarker")), "blue");
 
   // The next popover starts on blue and has no hint any more.
-  await selectText(page, `${tag} page 2 line 3`, "line 3 alpha");
+  await selectText(page, `${tag} page 2 line 3`, `${tag} page 2 line 3 alpha`);
   await popover.waitFor();
   assert.equal(await popover.getByRole("button", { name: "blue marker" }).getAttribute("aria-pressed"), "true");
   assert.equal(await popover.getByText("This creates a card").count(), 0);
@@ -170,11 +170,13 @@ test("pdf reader: a selection across a page break becomes one excerpt painted on
 test("pdf reader: area and lasso captures make image cards; recall hides them", async ({ page, app }) => {
   const opened = await importPdf(app, "area.pdf", bookSpec(uniqueText("area")));
   await openReader(page, app, opened);
-  await page.getByTestId("pdf-scroller").evaluate((el) => {
-    el.scrollTop = el.querySelector('[data-page-number="4"]').parentElement.offsetTop;
-  });
+  await pageField(page).fill("4");
+  await pageField(page).press("Enter");
+  await page.getByTestId("pdf-scroller").click({ position: { x: 5, y: 5 } });
   const figurePage = page.locator('[data-page-number="4"]');
   await figurePage.locator("canvas").waitFor();
+  await page.getByTestId("pdf-scroller").evaluate((el) => el.scrollBy(0, el.querySelector('[data-page-number="4"]').offsetHeight * 0.5));
+  await page.waitForTimeout(100);
   await page.keyboard.press("r");
   await page.getByTestId("capture-layer").waitFor();
   const box = await figurePage.boundingBox();
@@ -245,13 +247,14 @@ test("pdf reader: a card's jump shows its passage; a reading session is recorded
   page.on("request", (request) => {
     if (request.url().includes("/ipc/record_reading_session")) sessions.push(JSON.parse(request.postData()));
   });
-  await openReader(page, app, opened, `&card=${card.id}`);
+  await openReader(page, app, opened, `&card=${card.id}`, { firstPage: false });
   await waitFor(async () => (await pageField(page).inputValue()) === "6", "the card's page");
   await page.locator(`[data-page-number="6"] [data-excerpt="${card.id}"]`).waitFor();
   await page.mouse.move(300, 300);
   await page.mouse.wheel(0, 40);
   await page.waitForTimeout(300);
-  await page.goto(app.pageUrl("/library"));
+  // Leaving the reader (inside the app) sends what it measured.
+  await page.locator('a[href="/library"]').first().click();
   await waitFor(() => sessions.length > 0, "a reading session");
   assert.equal(sessions[0].documentId, opened.document.id);
   assert.ok(sessions[0].activeMs > 0);

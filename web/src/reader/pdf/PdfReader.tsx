@@ -79,6 +79,8 @@ export function PdfReader(props: ReaderProps) {
   const positioned = useRef(false);
   const quietUntil = useRef(0);
   const lastPosition = useRef<{ page: number; offset: number }>({ page: 1, offset: 0 });
+  /** A jump asked for before the pages were laid out, run once they are. */
+  const waitingJump = useRef<(() => void) | null>(null);
 
   // Opening, and everything done once per document.
   useEffect(() => {
@@ -204,6 +206,9 @@ export function PdfReader(props: ReaderProps) {
     const stored = storedPosition(doc.readingPosition);
     if (stored && stored.page > 1) goToPage(stored.page, stored.offset, { silent: true });
     else lastPosition.current = { page: 1, offset: 0 };
+    const waiting = waitingJump.current;
+    waitingJump.current = null;
+    if (waiting) requestAnimationFrame(waiting);
   }, [pdf, container.width, boxes.length, doc.readingPosition, goToPage]);
 
   // The `page` route parameter, once, shortly after opening.
@@ -291,6 +296,10 @@ export function PdfReader(props: ReaderProps) {
   const showCard = useCallback(
     (card: Card) => {
       onSelectCard(card.id);
+      if (!positioned.current) {
+        waitingJump.current = () => showCardRef.current(card);
+        return;
+      }
       const anchor = parseAnchor(card.anchor);
       if (anchor?.kind !== "pdf") return;
       const first = anchor.rects[0] ? rotateRect(anchor.rects[0], view.rotation) : null;
@@ -298,10 +307,15 @@ export function PdfReader(props: ReaderProps) {
     },
     [goToPage, onSelectCard, view.rotation],
   );
+  const showCardRef = useRef(showCard);
+  showCardRef.current = showCard;
   const { registerJump, registerPageJump } = props;
   useEffect(() => {
     registerJump(showCard);
-    registerPageJump((page) => goToPage(page));
+    registerPageJump((page) => {
+      if (positioned.current) goToPage(page);
+      else waitingJump.current = () => goToPage(page);
+    });
     return () => {
       registerJump(null);
       registerPageJump(null);
