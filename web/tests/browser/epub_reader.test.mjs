@@ -3,6 +3,7 @@
 // turning pages, excerpts from selections, the first opening's metadata and
 // cover, and reopening at the same place.
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { test } from "./harness.mjs";
 import { fixtureDir, uniqueText, writeFixture } from "./library_fixtures.mjs";
 import { buildEpub } from "./reader_fixtures.mjs";
@@ -13,13 +14,13 @@ const PNG = Buffer.from(
   "base64",
 );
 
-function hostileBook(tag) {
+function hostileBook(tag, cover = { bytes: PNG, type: "image/png", ext: "png" }) {
   const para = (n) => `<p>${tag} paragraph ${n} with plain words to read and select.</p>`;
   return buildEpub({
     title: `Hostile ${tag}`,
     identifier: tag,
     author: "Ann Author",
-    cover: { bytes: PNG, type: "image/png", ext: "png" },
+    cover,
     toc: [
       { label: "One", href: "c1.xhtml" },
       { label: "Two", href: "c2.xhtml" },
@@ -119,7 +120,19 @@ test("epub reader: the book's scripts, handlers and links never run or reach the
 
 test("epub reader: first opening stores metadata and cover; a selection becomes an excerpt; reopens in place", async ({ page, app }) => {
   const tag = uniqueText("firstopen");
-  const opened = await importEpub(app, "first.epub", hostileBook(tag));
+  // A JPEG cover, drawn by the browser itself.
+  await page.goto(app.pageUrl("/library"));
+  const jpeg = await page.evaluate(() => {
+    const canvas = document.createElement("canvas");
+    canvas.width = 30;
+    canvas.height = 40;
+    const context = canvas.getContext("2d");
+    context.fillStyle = "#c33";
+    context.fillRect(0, 0, 30, 40);
+    return canvas.toDataURL("image/jpeg").split(",")[1];
+  });
+  const cover = { bytes: Buffer.from(jpeg, "base64"), type: "image/jpeg", ext: "jpg" };
+  const opened = await importEpub(app, "first.epub", hostileBook(tag, cover));
   await app.invoke("update_document_meta", { id: opened.document.id, title: "My own title" });
   await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
   await page.getByTestId("epub-reader").waitFor();
@@ -129,6 +142,9 @@ test("epub reader: first opening stores metadata and cover; a selection becomes 
   }, "metadata and cover");
   assert.equal(record.pageCount, 3);
   assert.equal(record.authors, "Ann Author");
+  // The JPEG cover was stored re-encoded as PNG.
+  const stored = readFileSync(record.coverPath);
+  assert.deepEqual([...stored.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
   // The first opening takes the book's title.
   assert.equal(record.title, `Hostile ${tag}`);
 
