@@ -5,8 +5,8 @@
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "./harness.mjs";
-import { fixtureDir, uniqueText, writeFixture } from "./library_fixtures.mjs";
-import { buildEpub } from "./reader_fixtures.mjs";
+import { uniqueText } from "./library_fixtures.mjs";
+import { buildEpub, importInNotebook, waitFor } from "./reader_fixtures.mjs";
 
 // A 2 × 2 red PNG.
 const PNG = Buffer.from(
@@ -51,12 +51,6 @@ function hostileBook(tag, cover = { bytes: PNG, type: "image/png", ext: "png" })
   });
 }
 
-async function importEpub(app, name, bytes) {
-  const path = writeFixture(fixtureDir(), name, bytes);
-  const [{ document }] = await app.invoke("import_documents", { paths: [path] });
-  const notebook = await app.invoke("resolve_document_notebook", { documentId: document.id });
-  return { document, notebook };
-}
 
 /** The book frame showing the section that contains `text`. */
 async function sectionFrame(page, text) {
@@ -71,18 +65,10 @@ async function sectionFrame(page, text) {
   throw new Error(`no book frame shows ${text}`);
 }
 
-async function waitFor(check, what) {
-  for (let i = 0; i < 100; i++) {
-    const value = await check();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
 
 test("epub reader: the book's scripts, handlers and links never run or reach the page", async ({ page, app }) => {
   const tag = uniqueText("hostile");
-  const opened = await importEpub(app, "hostile.epub", hostileBook(tag));
+  const opened = await importInNotebook(app, "hostile.epub", hostileBook(tag));
   const ipcFromBook = [];
   page.on("request", (request) => {
     if (request.frame() !== page.mainFrame() && request.url().includes("/ipc/")) ipcFromBook.push(request.url());
@@ -132,7 +118,7 @@ test("epub reader: first opening stores metadata and cover; a selection becomes 
     return canvas.toDataURL("image/jpeg").split(",")[1];
   });
   const cover = { bytes: Buffer.from(jpeg, "base64"), type: "image/jpeg", ext: "jpg" };
-  const opened = await importEpub(app, "first.epub", hostileBook(tag, cover));
+  const opened = await importInNotebook(app, "first.epub", hostileBook(tag, cover));
   await app.invoke("update_document_meta", { id: opened.document.id, title: "My own title" });
   await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
   await page.getByTestId("epub-reader").waitFor();

@@ -4,15 +4,11 @@
 // a recorded reading session.
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
-import { fixtureDir, uniqueText, writeFixture } from "./library_fixtures.mjs";
-import { buildPdf, pageLines } from "./reader_fixtures.mjs";
+import { uniqueText } from "./library_fixtures.mjs";
+import { buildPdf, importInNotebook, pageLines, waitFor } from "./reader_fixtures.mjs";
 
-/** Imports a PDF made by `spec` and answers {document, notebook}. */
-async function importPdf(app, name, spec) {
-  const path = writeFixture(fixtureDir(), name, buildPdf(spec));
-  const [{ document }] = await app.invoke("import_documents", { paths: [path] });
-  const notebook = await app.invoke("resolve_document_notebook", { documentId: document.id });
-  return { document, notebook };
+function importPdf(app, name, spec) {
+  return importInNotebook(app, name, buildPdf(spec));
 }
 
 function bookSpec(tag, extra = {}) {
@@ -67,14 +63,6 @@ async function cardsOf(app, notebook) {
   return app.invoke("list_cards", { notebookId: notebook.id });
 }
 
-async function waitFor(check, what) {
-  for (let i = 0; i < 100; i++) {
-    const value = await check();
-    if (value) return value;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
 
 test("pdf reader: scrolls, saves the position and reopens at the same place", async ({ page, app }) => {
   const opened = await importPdf(app, "position.pdf", bookSpec(uniqueText("position")));

@@ -2,6 +2,27 @@
 // (pages of any size and rotation, lines of text, filled figures, an
 // outline) and an EPUB builder whose sections may carry hostile content.
 import { strToU8, zipSync } from "fflate";
+import { fixtureDir, writeFixture } from "./library_fixtures.mjs";
+
+/** Imports `bytes` as `name` straight through the backend and answers
+ * {document, notebook}: the document and the notebook it opens in. */
+export async function importInNotebook(app, name, bytes) {
+  const path = writeFixture(fixtureDir(), name, bytes);
+  const [{ document }] = await app.invoke("import_documents", { paths: [path] });
+  const notebook = await app.invoke("resolve_document_notebook", { documentId: document.id });
+  return { document, notebook };
+}
+
+/** Polls `check` every 100 ms until it answers something truthy (at most
+ * 10 s), and answers that. */
+export async function waitFor(check, what) {
+  for (let i = 0; i < 100; i++) {
+    const value = await check();
+    if (value) return value;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
 
 function pdfString(text) {
   return "(" + text.replace(/[\\()]/g, (c) => "\\" + c) + ")";

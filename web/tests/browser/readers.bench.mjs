@@ -13,21 +13,13 @@
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { launchBrowser, resolveBinary, startBackend } from "./harness.mjs";
-import { fixtureDir, writeFixture } from "./library_fixtures.mjs";
-import { buildEpub, buildPdf, pageLines } from "./reader_fixtures.mjs";
+import { buildEpub, buildPdf, importInNotebook, pageLines } from "./reader_fixtures.mjs";
 
 const PAGES = Number(process.env.BENCH_PDF_PAGES ?? 2000);
 const SECTIONS = Number(process.env.BENCH_EPUB_SECTIONS ?? 300);
 const ROUNDS = 3;
 
 const webDir = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
-
-async function importOne(app, name, bytes) {
-  const path = writeFixture(fixtureDir(), name, bytes);
-  const [{ document }] = await app.invoke("import_documents", { paths: [path] });
-  const notebook = await app.invoke("resolve_document_notebook", { documentId: document.id });
-  return { document, notebook };
-}
 
 function pdfOf(pages, tag) {
   return buildPdf({ pages: Array.from({ length: pages }, (_, i) => ({ lines: pageLines(tag, i + 1, 12) })) });
@@ -126,8 +118,8 @@ async function epubOpened(browser, app, opened, text) {
 const app = await startBackend(resolveBinary(webDir));
 const chromium = await launchBrowser(process.env.STACKMERE_CHROMIUM ?? "/usr/bin/chromium");
 try {
-  const big = await importOne(app, "long.pdf", pdfOf(PAGES, "long"));
-  const small = await importOne(app, "short.pdf", pdfOf(1, "short"));
+  const big = await importInNotebook(app, "long.pdf", pdfOf(PAGES, "long"));
+  const small = await importInNotebook(app, "short.pdf", pdfOf(1, "short"));
   const bigTimes = [];
   const smallTimes = [];
   for (let round = 0; round < ROUNDS; round++) {
@@ -140,12 +132,12 @@ try {
 
   console.log(`scrolling 200 pages: at most ${await scrollAlive(chromium.browser, app, big)} pages alive beyond the visible ones`);
 
-  const fresh = await importOne(app, "index.pdf", pdfOf(PAGES, "index"));
+  const fresh = await importInNotebook(app, "index.pdf", pdfOf(PAGES, "index"));
   const { longest, seconds } = await longestTaskWhileIndexing(chromium.browser, app, fresh);
   console.log(`background text extraction of ${PAGES} pages: ${seconds.toFixed(1)} s, longest main-thread task ${Math.round(longest)} ms`);
 
-  const longBook = await importOne(app, "long.epub", epubOf(SECTIONS, "longbook"));
-  const shortBook = await importOne(app, "short.epub", epubOf(1, "shortbook"));
+  const longBook = await importInNotebook(app, "long.epub", epubOf(SECTIONS, "longbook"));
+  const shortBook = await importInNotebook(app, "short.epub", epubOf(1, "shortbook"));
   const e = [];
   const e1 = [];
   for (let round = 0; round < ROUNDS; round++) {
