@@ -153,6 +153,14 @@ test("pdf reader: a selection across a page break becomes one excerpt painted on
   await page.getByRole("button", { name: "green marker" }).hover();
   await page.keyboard.press("Enter");
   await waitFor(async () => (await cardsOf(app, opened.notebook)).some((c) => c.color === "green"), "the green card");
+
+  // Enter in a text field belongs to the field, not to the popover.
+  await selectText(page, `${tag} page 2 line 5`, `${tag} page 2 line 5 alpha`);
+  await popover.waitFor();
+  await pageField(page).focus();
+  await page.keyboard.press("Enter");
+  await page.waitForTimeout(300);
+  assert.equal((await cardsOf(app, opened.notebook)).length, 2);
 });
 
 test("pdf reader: area and lasso captures make image cards; recall hides them", async ({ page, app }) => {
