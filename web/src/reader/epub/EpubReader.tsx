@@ -51,7 +51,8 @@ interface FoliateView extends HTMLElement {
   book: FoliateBook;
   open(book: FoliateBook): Promise<void>;
   init(options: { lastLocation?: string | null; showTextStart?: boolean }): Promise<void>;
-  goTo(target: string): Promise<void>;
+  /** A CFI or href, or a section index. */
+  goTo(target: string | number): Promise<void>;
   goToFraction(fraction: number): Promise<void>;
   prev(): Promise<void>;
   next(): Promise<void>;
@@ -302,7 +303,7 @@ export function EpubReader(props: ReaderProps) {
     registerJump(showCard);
     registerPageJump((section) => {
       const view = viewRef.current;
-      if (view) void view.goTo(String(Math.max(0, section - 1)) as never).catch(() => {});
+      if (view) void view.goTo(Math.max(0, section - 1)).catch(() => {});
     });
     return () => {
       registerJump(null);
