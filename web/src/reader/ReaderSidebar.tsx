@@ -3,7 +3,8 @@
 // document; the find tab is never remembered.
 import { X } from "lucide-react";
 import { useEffect, useRef } from "react";
-import type { Card } from "../ipc";
+import type { Card, DocumentSection } from "../ipc";
+import type { ReaderChapter } from "../workspace/reader_contract";
 import { cn } from "../ui/cn";
 import { FindPanel, type FindResult } from "./FindPanel";
 
@@ -14,6 +15,13 @@ export interface ContentsEntry {
   label: string;
   depth: number;
   pageText?: string;
+  /** The stored chapter that starts at this entry, for the chapter actions. */
+  chapter?: ReaderChapter;
+}
+
+/** A stored chapter as the reader hands it on. */
+export function readerChapter(section: DocumentSection): ReaderChapter {
+  return { title: section.heading, startPage: section.pageStart, endPage: section.pageEnd };
 }
 
 const tabKey = (documentId: string) => `stackmere:reader-sidebar:${documentId}`;
@@ -62,6 +70,7 @@ export interface ReaderSidebarProps<R extends FindResult> {
   onCard: (card: Card) => void;
   search: (query: string, signal: AbortSignal) => Promise<R[]>;
   onFindJump: (result: R) => void;
+  onSummarise?: (chapter: ReaderChapter) => void;
 }
 
 export function ReaderSidebar<R extends FindResult>(props: ReaderSidebarProps<R>) {
@@ -96,21 +105,33 @@ export function ReaderSidebar<R extends FindResult>(props: ReaderSidebarProps<R>
             <p className="p-3 text-sm text-muted-foreground">This source has no table of contents</p>
           ) : (
             entries.map((entry) => (
-              <button
-                key={entry.id}
-                ref={entry.id === currentEntryId ? current : undefined}
-                type="button"
-                aria-current={entry.id === currentEntryId ? "true" : undefined}
-                onClick={() => props.onEntry(entry)}
-                style={{ paddingLeft: 8 + 14 * entry.depth }}
-                className={cn(
-                  "flex w-full items-baseline gap-2 py-1 pr-2 text-left text-sm hover:bg-accent",
-                  entry.id === currentEntryId && "bg-accent/60 font-medium",
+              <div key={entry.id} className="group relative">
+                <button
+                  ref={entry.id === currentEntryId ? current : undefined}
+                  type="button"
+                  aria-current={entry.id === currentEntryId ? "true" : undefined}
+                  onClick={() => props.onEntry(entry)}
+                  style={{ paddingLeft: 8 + 14 * entry.depth }}
+                  className={cn(
+                    "flex w-full items-baseline gap-2 py-1 pr-2 text-left text-sm hover:bg-accent",
+                    entry.id === currentEntryId && "bg-accent/60 font-medium",
+                  )}
+                >
+                  <span className="min-w-0 flex-1 truncate">{entry.label}</span>
+                  {entry.pageText && <span className="shrink-0 text-xs text-muted-foreground">{entry.pageText}</span>}
+                </button>
+                {entry.chapter && props.onSummarise && (
+                  <button
+                    type="button"
+                    aria-label={`Summarise “${entry.chapter.title}”`}
+                    title="Summarise this chapter"
+                    onClick={() => props.onSummarise!(entry.chapter!)}
+                    className="absolute top-0.5 right-1 hidden rounded bg-card px-1.5 py-0.5 text-xs group-focus-within:block group-hover:block hover:bg-accent"
+                  >
+                    Summarise
+                  </button>
                 )}
-              >
-                <span className="min-w-0 flex-1 truncate">{entry.label}</span>
-                {entry.pageText && <span className="shrink-0 text-xs text-muted-foreground">{entry.pageText}</span>}
-              </button>
+              </div>
             ))
           )}
         </div>

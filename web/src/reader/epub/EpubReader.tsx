@@ -2,10 +2,10 @@
 // before they are shown, in the reader appearance; selections become
 // excerpt cards, the notebook's excerpts are highlighted, and the position
 // is reported to the session hook.
-import { useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ChevronLeft, ChevronRight, Eye, PanelLeft, Search, Type } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { commands, writeCommand, type Card } from "../../ipc";
+import { commands, queries, writeCommand, type Card } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
 import type { ReaderProps, ScreenPoint } from "../../workspace/reader_contract";
 import { parseAnchor, type EpubAnchor } from "../anchors";
@@ -14,7 +14,7 @@ import { captureExcerpt, type CaptureChoice } from "../capture";
 import type { FindResult } from "../FindPanel";
 import { BOOK_HIGHLIGHTS, defaultMarker, isMarker } from "../markers";
 import { ProgressSlider } from "../ProgressSlider";
-import { ReaderSidebar, readSidebarTab, writeSidebarTab, type ContentsEntry, type SidebarTab } from "../ReaderSidebar";
+import { ReaderSidebar, readerChapter, readSidebarTab, writeSidebarTab, type ContentsEntry, type SidebarTab } from "../ReaderSidebar";
 import { SelectionPopover } from "../SelectionPopover";
 import { useReaderSession } from "../use_reader_session";
 import { snapSelectionToWords } from "../word_snap";
@@ -87,6 +87,7 @@ export function EpubReader(props: ReaderProps) {
   const queryClient = useQueryClient();
   const [appearance] = useReadingAppearance();
   const report = useReaderSession(doc.id, notebookId, "idle");
+  const storedChapters = useQuery(queries.documentChapters(doc.id)).data ?? [];
   const host = useRef<HTMLDivElement>(null);
   const viewRef = useRef<FoliateView | null>(null);
   const [ready, setReady] = useState(false);
@@ -372,7 +373,12 @@ export function EpubReader(props: ReaderProps) {
     writeSidebarTab(doc.id, tab);
   };
 
-  const entries: ContentsEntry[] = toc.map((t, i) => ({ id: String(i), label: t.label, depth: t.depth }));
+  // Each entry carries the stored chapter whose heading is its label.
+  const headingKey = (text: string) => text.replace(/\s+/g, " ").trim().toLowerCase();
+  const entries: ContentsEntry[] = toc.map((t, i) => {
+    const chapter = storedChapters.find((c) => headingKey(c.heading) === headingKey(t.label));
+    return { id: String(i), label: t.label, depth: t.depth, ...(chapter ? { chapter: readerChapter(chapter) } : {}) };
+  });
   const currentIndex = currentHref
     ? toc.findIndex((t) => t.href === currentHref.href) >= 0
       ? toc.findIndex((t) => t.href === currentHref.href)
@@ -432,6 +438,7 @@ export function EpubReader(props: ReaderProps) {
             onCard={showCard}
             search={search}
             onFindJump={(result) => void viewRef.current?.goTo(result.cfi)}
+            onSummarise={props.onSummariseChapter}
           />
         )}
         <div ref={host} className="relative min-w-0 flex-1" data-tone={appearance.tone}>

@@ -2,11 +2,11 @@
 // its own size, a selectable text layer and the notebook's excerpts painted
 // on it; text selections, rectangles and lassos become excerpt cards; the
 // position is reported to the session hook, which saves it.
-import { useQueryClient } from "@tanstack/react-query";
+import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import type { PDFDocumentLoadingTask, PDFDocumentProxy } from "pdfjs-dist";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { commands, notifyCouldNot, writeCommand, type Card } from "../../ipc";
+import { commands, notifyCouldNot, queries, writeCommand, type Card } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
 import type { ReaderProps } from "../../workspace/reader_contract";
 import { anchorRectsOnPage, parseAnchor, type PdfAnchor } from "../anchors";
@@ -15,7 +15,7 @@ import { captureExcerpt, type CaptureChoice } from "../capture";
 import { inverseRotation, rotatePoint, rotateRect, type Point, type Rotation } from "../geometry";
 import { insidePolygon } from "../lasso";
 import { defaultMarker } from "../markers";
-import { ReaderSidebar, readSidebarTab, writeSidebarTab, type ContentsEntry, type SidebarTab } from "../ReaderSidebar";
+import { ReaderSidebar, readerChapter, readSidebarTab, writeSidebarTab, type ContentsEntry, type SidebarTab } from "../ReaderSidebar";
 import { SelectionPopover } from "../SelectionPopover";
 import { useReaderSession, type ReadingPosition } from "../use_reader_session";
 import { snapSelectionToWords } from "../word_snap";
@@ -57,6 +57,7 @@ export function PdfReader(props: ReaderProps) {
   const queryClient = useQueryClient();
   const [appearance, updateAppearance] = useReadingAppearance();
   const report = useReaderSession(doc.id, notebookId, "idle");
+  const storedChapters = useQuery(queries.documentChapters(doc.id)).data ?? [];
 
   const [pdf, setPdf] = useState<PDFDocumentProxy | null>(null);
   const [failed, setFailed] = useState(false);
@@ -497,7 +498,11 @@ export function PdfReader(props: ReaderProps) {
 
   // Contents: the whole outline; the current entry has the greatest page
   // not after the current page (the later one on ties).
-  const entries: ContentsEntry[] = outline.map((e, i) => ({ id: String(i), label: e.label, depth: e.depth, pageText: String(e.page) }));
+  // Each entry carries the stored chapter that starts on its page.
+  const entries: ContentsEntry[] = outline.map((e, i) => {
+    const chapter = storedChapters.find((c) => c.pageStart === e.page);
+    return { id: String(i), label: e.label, depth: e.depth, pageText: String(e.page), ...(chapter ? { chapter: readerChapter(chapter) } : {}) };
+  });
   let currentEntry: string | null = null;
   outline.forEach((e, i) => {
     if (e.page <= currentPage && (currentEntry === null || e.page >= outline[Number(currentEntry)]!.page)) currentEntry = String(i);
@@ -563,6 +568,7 @@ export function PdfReader(props: ReaderProps) {
             onCard={showCard}
             search={search}
             onFindJump={(result) => void flashMatch(result)}
+            onSummarise={props.onSummariseChapter}
           />
         )}
         <div ref={scroller} onScroll={onScroll} data-testid="pdf-scroller" className="relative min-w-0 flex-1 overflow-auto">
