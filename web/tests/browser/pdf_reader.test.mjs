@@ -102,8 +102,8 @@ test("pdf reader: ?page=3 shows page 3; chapters and page texts are stored", asy
   // The contents list the outline; an entry holding a stored chapter offers its summary.
   await page.getByRole("button", { name: "Reader sidebar" }).click();
   const contents = page.getByRole("tabpanel", { name: "Contents" });
-  await contents.getByRole("button", { name: "Plates" }).hover();
-  await contents.getByRole("button", { name: "Summarise “Plates”" }).waitFor();
+  await contents.getByRole("button", { name: "Opening" }).hover();
+  await contents.getByRole("button", { name: "Summarise “Opening”" }).waitFor();
   assert.equal(await contents.locator('[aria-current="true"]').textContent(), "Plates3");
   await waitFor(() => app.invoke("is_document_indexed", { documentId: opened.document.id }), "indexing");
   const hits = await app.invoke("search_document_content", { query: `"${tag.split(" ")[1]}"`, limit: 51 }).catch(() => []);
