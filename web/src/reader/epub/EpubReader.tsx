@@ -155,7 +155,7 @@ export function EpubReader(props: ReaderProps) {
       viewRef.current = null;
       annotated.current.clear();
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per stored file
+    // Deliberately not on every input: once per stored file.
   }, [doc.id, doc.filePath]);
 
   /** Indexing, and the record's metadata and cover on the first opening. */
@@ -277,7 +277,7 @@ export function EpubReader(props: ReaderProps) {
   }
   useEffect(() => {
     if (viewRef.current && ready) applyAppearance(viewRef.current);
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- the appearance is the input
+    // Deliberately not on every input: the appearance is the input.
   }, [appearance, ready]);
 
   // Highlights: every current card drawn again in its style; cards that

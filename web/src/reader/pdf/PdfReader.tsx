@@ -218,7 +218,7 @@ export function PdfReader(props: ReaderProps) {
     if (!pdf || !initialPage || initialPage <= 1) return;
     const timer = setTimeout(() => goToPage(initialPage), ROUTE_PAGE_DELAY_MS);
     return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per opened document
+    // Deliberately not on every input: once per opened document.
   }, [pdf, initialPage]);
 
   // A new layout (zoom, fit, rotation, size) keeps the page and offset in view.
@@ -227,7 +227,7 @@ export function PdfReader(props: ReaderProps) {
     if (!positioned.current) return;
     quietUntil.current = performance.now() + JUMP_QUIET_MS;
     scrollToPosition(lastPosition.current.page, lastPosition.current.offset);
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- only on a new layout
+    // Deliberately not on every input: only on a new layout.
   }, [layoutKey]);
 
   const onScroll = useCallback(() => {
