@@ -89,7 +89,7 @@ struct RouterConfig {
 inline constexpr std::string_view kPageContentSecurityPolicy =
     "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self' blob:; "
     "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
-    "media-src 'self' blob: data:; connect-src 'self'";
+    "media-src 'self' blob: data:; connect-src 'self'; frame-src 'self' blob:; object-src 'none'";
 
 class Router {
  public:

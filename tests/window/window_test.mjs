@@ -14,7 +14,7 @@ import { webDriver } from "./driver.mjs";
 import { dropFiles } from "./file_drag.mjs";
 import { checkLook } from "./look.mjs";
 import { checkMapAfterRestart, checkSeededMap } from "./workspace_map.mjs";
-import { pdfBytes } from "../../web/tests/browser/library_fixtures.mjs";
+import { epubBytes, pdfBytes } from "../../web/tests/browser/library_fixtures.mjs";
 
 const [driverUrl, binary, dataHome] = process.argv.slice(2);
 const dataDir = path.join(dataHome, "com.stackmere.app");
@@ -151,6 +151,7 @@ async function main() {
 
     await checkFileDrop(session);
     mapNotebook = await checkSeededMap(driver, session, check);
+    await checkReaders(session);
 
     await run(session, `localStorage.setItem("stackmere.windowTest", "kept");`);
 
@@ -250,6 +251,77 @@ async function checkFileDrop(session) {
   );
   check("the cover loads through the asset scheme", cover.src.startsWith("asset://") && cover.width === 360,
     JSON.stringify(cover));
+}
+
+// Waits until `test` (a script expression) is truthy in the page; answers
+// its value.
+async function waitForValue(session, expression) {
+  await setScriptTimeout(session, 30000);
+  return runAsync(
+    session,
+    `const done = arguments[0];
+     const look = () => { try { return ${expression}; } catch { return null; } };
+     const first = look();
+     if (first) return done(first);
+     const timer = setInterval(() => { const v = look(); if (v) { clearInterval(timer); done(v); } }, 50);`,
+  );
+}
+
+// The readers in the real window: the dropped PDF opens with its pages
+// drawn by PDF.js (worker and WebAssembly from the app scheme, the file
+// through the asset scheme) and a text layer; an EPUB opens in the e-book
+// reader, and a key pressed inside the book frame reaches the reader.
+async function checkReaders(session) {
+  await run(session, `document.querySelector('a[href^="/document/"]').click();`);
+  const drawn = await waitForValue(
+    session,
+    `(() => {
+       const canvas = document.querySelector('[data-page-number="1"] canvas');
+       const spans = document.querySelectorAll('[data-page-number="1"] .textLayer span').length;
+       if (!canvas || canvas.width === 0 || spans === 0) return null;
+       const pixels = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+       let ink = 0;
+       for (let i = 0; i < pixels.length; i += 16) if (pixels[i] < 200) ink++;
+       return ink > 0 ? { spans, ink } : null;
+     })()`,
+  );
+  check("a PDF opens in the reader with its page drawn and a text layer", Boolean(drawn), JSON.stringify(drawn));
+
+  const folder = path.join(dataHome, "..", "books");
+  mkdirSync(folder, { recursive: true });
+  const file = path.join(folder, "Window Book.epub");
+  writeFileSync(file, epubBytes({ title: "Window Book", text: "read in the real window" }));
+  const reply = await runAsync(
+    session,
+    `const [text, done] = arguments;
+     window.webkit.messageHandlers.stackmere.postMessage(text).then(done, (e) => done(JSON.stringify({ ok: false, error: String(e) })));`,
+    [JSON.stringify({ cmd: "import_documents", args: { paths: [file] } })],
+  );
+  const imported = JSON.parse(reply);
+  const id = imported.ok ? imported.value[0].document.id : null;
+  check("an EPUB is imported through the bridge", Boolean(id), JSON.stringify(imported).slice(0, 160));
+  if (!id) return;
+  await run(session, `document.querySelector('a[href="/library"]').click();`);
+  await waitForValue(session, `document.querySelector('a[href="/document/${id}"]')`);
+  await run(session, `document.querySelector('a[href="/document/${id}"]').click();`);
+  const shown = await waitForValue(
+    session,
+    `(() => {
+       const view = document.querySelector("foliate-view");
+       const doc = view?.renderer?.getContents?.()[0]?.doc;
+       return doc && doc.body && doc.body.textContent.includes("read in the real window") ? "shown" : null;
+     })()`,
+  );
+  check("an EPUB opens in the e-book reader", shown === "shown", String(shown));
+  await run(
+    session,
+    `const doc = document.querySelector("foliate-view").renderer.getContents()[0].doc;
+     doc.dispatchEvent(new KeyboardEvent("keydown", { key: "f", code: "KeyF", ctrlKey: true, bubbles: true, cancelable: true }));`,
+  );
+  const find = await waitForValue(session, `document.querySelector('input[aria-label="Find in document…"]') ? "open" : null`);
+  check("a key pressed inside the book frame reaches the reader", find === "open", String(find));
+  const shot = await wd("GET", `/session/${session}/screenshot`);
+  writeFileSync("/tmp/stackmere-window-epub.png", Buffer.from(shot, "base64"));
 }
 
 // The driver ends the program when a session is deleted; wait (up to a

@@ -8,7 +8,7 @@
 //
 // Import this module lazily: PDF.js is large, and only the import's
 // background work and the readers need it.
-import { GlobalWorkerOptions, getDocument, type PDFDocumentProxy } from "pdfjs-dist";
+import { GlobalWorkerOptions, getDocument, type PDFDocumentLoadingTask, type PDFDocumentProxy } from "pdfjs-dist";
 import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
 import { convertFileSrc } from "../ipc";
 
@@ -56,16 +56,25 @@ class BundledDataFactory {
   }
 }
 
-/** Opens the PDF stored at `filePath` (a path in the data folders). The
- * caller must destroy its `loadingTask` when done with it; a failure rejects
- * with PDF.js's error. */
-export function openStoredPdf(filePath: string): Promise<PDFDocumentProxy> {
-  const task = getDocument({
+/** Starts loading the PDF stored at `filePath` (a path in the data folders).
+ * The document's own scripts never run: this PDF.js has no scripting unless
+ * a viewer wires it up, and it builds no code at run time (there is no
+ * eval-based path to switch off). XFA forms are not rendered. The caller
+ * owns the task and must destroy it when done. */
+export function loadStoredPdf(filePath: string): PDFDocumentLoadingTask {
+  return getDocument({
     url: convertFileSrc(filePath),
     useWorkerFetch: false,
     BinaryDataFactory: BundledDataFactory,
     cMapPacked: true,
+    enableXfa: false,
   });
+}
+
+/** Opens the PDF stored at `filePath`. The caller must destroy its
+ * `loadingTask` when done with it; a failure rejects with PDF.js's error. */
+export function openStoredPdf(filePath: string): Promise<PDFDocumentProxy> {
+  const task = loadStoredPdf(filePath);
   return task.promise.catch(async (error: unknown) => {
     await task.destroy();
     throw error;

@@ -32,6 +32,8 @@ export const queryKeys = {
   reviewStats: () => ["review-stats"] as const,
   reviewTagDecks: () => ["review-tag-decks"] as const,
   reviewState: (cardId: string) => ["review-state", cardId] as const,
+  /** Every activity read: the prefix a recorded reading slice makes stale. */
+  activity: () => ["activity"] as const,
   activityRange: (fromDay: number, toDay: number) => ["activity", "range", fromDay, toDay] as const,
   activityDay: (day: number) => ["activity", "day", day] as const,
   llmSettings: () => ["llm", "settings"] as const,

@@ -35,6 +35,8 @@ const CACHED: Key[] = [
   ["llm", "coverage", ["d1", "d2"]],
   ["llm", "sources", ["d1"]],
   ["data-paths"],
+  ["activity", "range", 1, 30],
+  ["activity", "day", 30],
 ];
 
 function invalidatedKeys(): string[] {
@@ -105,6 +107,33 @@ const rows: Row[] = [
     name: "save_llm_settings",
     args: { patch: {} },
     invalidates: [["llm", "models"], ["llm", "coverage", ["d1", "d2"]], ["llm", "sources", ["d1"]]],
+  },
+  {
+    name: "mark_document_opened",
+    args: { id: "d1", notebookId: "n1" },
+    invalidates: [["documents"], ["documents", "d1", "chapters"], ["notebook-documents", "n1"]],
+  },
+  { name: "update_reading_position", args: { id: "d1", notebookId: "n1", anchor: "{}" }, invalidates: [] },
+  {
+    name: "record_reading_session",
+    args: { documentId: "d1", startedAt: 0, endedAt: 1, activeMs: 1, listenedMs: 0, pagesRead: 0 },
+    invalidates: [["activity", "range", 1, 30], ["activity", "day", 30]],
+  },
+  { name: "set_document_chapters", args: { documentId: "d1", chapters: [], unitCount: 3 }, invalidates: [["documents", "d1", "chapters"]] },
+  {
+    name: "index_document_content",
+    args: { documentId: "d1", pages: [] },
+    invalidates: [["documents"], ["documents", "d1", "chapters"], ["notebook-documents", "n1"], ["notebook-documents", "n2"]],
+  },
+  {
+    name: "update_document_meta",
+    args: { id: "d1" },
+    invalidates: [["notebooks"], ["documents"], ["documents", "d1", "chapters"], ["notebook-documents", "n1"], ["notebook-documents", "n2"]],
+  },
+  {
+    name: "save_document_cover",
+    args: { id: "d1", png: new Uint8Array([1]) },
+    invalidates: [["documents"], ["documents", "d1", "chapters"], ["notebook-documents", "n1"], ["notebook-documents", "n2"]],
   },
   { name: "embed_documents", args: { requestId: "r", documentIds: ["d1"] }, invalidates: [["llm", "coverage", ["d1", "d2"]], ["llm", "sources", ["d1"]]] },
   { name: "clear_source_index", args: { documentId: "d1" }, invalidates: [["llm", "coverage", ["d1", "d2"]], ["llm", "sources", ["d1"]]] },

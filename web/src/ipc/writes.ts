@@ -57,6 +57,13 @@ export type WriteCommand =
   | "apply_review"
   | "revert_review"
   | "set_review_suspended"
+  | "mark_document_opened"
+  | "update_reading_position"
+  | "record_reading_session"
+  | "set_document_chapters"
+  | "index_document_content"
+  | "update_document_meta"
+  | "save_document_cover"
   | "save_llm_settings"
   | "embed_documents"
   | "clear_source_index";
@@ -96,6 +103,17 @@ export const INVALIDATIONS: { readonly [K in WriteCommand]: Rule<K> } = {
     replaces: (a) => k.reviewState(a.cardId),
     keys: () => [k.reviewDue(), k.reviewStats(), k.reviewTagDecks(), k.notebooks()],
   },
+  // The reader's background writes. The opening stamp and the position are
+  // written into the cached lists by the reader itself before they are sent.
+  mark_document_opened: { keys: (a) => [k.documents(), k.notebookDocuments(a.notebookId)], always: true },
+  update_reading_position: { keys: () => [] },
+  record_reading_session: { keys: () => [k.activity()] },
+  set_document_chapters: { keys: (a) => [k.documentChapters(a.documentId)] },
+  index_document_content: {
+    keys: (a) => [k.documents(), k.notebookDocuments(), k.documentChapters(a.documentId)],
+  },
+  update_document_meta: { keys: () => [k.documents(), k.notebookDocuments(), k.notebooks()] },
+  save_document_cover: { keys: () => [k.documents(), k.notebookDocuments()] },
   save_llm_settings: {
     replaces: () => k.llmSettings(),
     keys: () => [k.llmModels(), k.llmCoverage(), k.llmSources()],

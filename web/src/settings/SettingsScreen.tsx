@@ -5,6 +5,7 @@ import { Keyboard, Monitor, Moon, Sun } from "lucide-react";
 import { openShortcutReference } from "../app/ShortcutReferenceDialog";
 import { AssistantSection } from "../assistant_settings/AssistantSection";
 import { useTheme, type ThemeChoice } from "../lib/theme";
+import { ReadingSettingsSection } from "../reader/ReadingSettingsSection";
 import { ReviewSettingsSection } from "../review/ReviewSettingsSection";
 import { Button } from "../ui/button";
 import { ComingSection } from "./ComingSection";
@@ -52,10 +53,7 @@ export function SettingsScreen() {
       </header>
       <div className="flex flex-col gap-4">
         <AppearanceSection />
-        <ComingSection
-          title="Reading"
-          description="Text size, typeface and layout apply to EPUBs, which reflow — the same panel sits behind Aa in that reader. Page tone applies to both; a PDF keeps it beside fit and rotation."
-        />
+        <ReadingSettingsSection />
         <ComingSection title="Read aloud" />
         <AssistantSection />
         <ComingSection

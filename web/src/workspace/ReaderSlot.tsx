@@ -1,14 +1,16 @@
-// The reader pane: the one place the workspace mounts a reader. Until the
-// readers exist it names the document and says so, with no stand-in content.
-import { BookOpen } from "lucide-react";
+// The reader pane's content: the e-book reader for EPUB documents, the PDF
+// reader for everything else. Each reader is loaded on first use.
+import { lazy, Suspense } from "react";
 import type { ReaderProps } from "./reader_contract";
 
-export function ReaderSlot({ document }: ReaderProps) {
+const PdfReader = lazy(() => import("../reader/pdf/PdfReader").then((m) => ({ default: m.PdfReader })));
+const EpubReader = lazy(() => import("../reader/epub/EpubReader").then((m) => ({ default: m.EpubReader })));
+
+export function ReaderSlot(props: ReaderProps) {
+  const Reader = props.document.kind === "epub" ? EpubReader : PdfReader;
   return (
-    <div data-testid="reader-slot" className="flex h-full flex-col items-center justify-center gap-3 p-8 text-center">
-      <BookOpen className="size-8 text-muted-foreground" strokeWidth={1.5} />
-      <h2 className="max-w-md text-base font-semibold">{document.title}</h2>
-      <p className="text-sm text-muted-foreground">The reader is not built yet.</p>
-    </div>
+    <Suspense fallback={<p className="p-6 text-sm text-muted-foreground">Opening…</p>}>
+      <Reader key={props.document.id} {...props} />
+    </Suspense>
   );
 }

@@ -1,0 +1,54 @@
+// Turning what the user marked in a book into an excerpt card, the same way
+// in both readers: remember the colour, send `create_excerpt`, start the
+// workspace's fly-in, and select the new card when its editor was asked for.
+import type { QueryClient } from "@tanstack/react-query";
+import { notifyCouldNot, writeCommand } from "../ipc";
+import type { ScreenPoint } from "../workspace/reader_contract";
+import type { ExcerptAnchor } from "./anchors";
+import { rememberCapture, type Marker } from "./markers";
+
+export interface CaptureChoice {
+  color: Marker;
+  openEditor?: boolean;
+  noteMd?: string;
+}
+
+export interface CaptureTarget {
+  queryClient: QueryClient;
+  notebookId: string;
+  documentId: string;
+  onExcerptCreated: (point: ScreenPoint, color: string) => void;
+  onSelectCard: (cardId: string | null) => void;
+}
+
+export interface ExcerptContent {
+  anchor: ExcerptAnchor;
+  excerptText: string | null;
+  excerptImage?: string | null;
+  point: ScreenPoint;
+}
+
+/** Sends the excerpt without waiting to start the fly-in; a failure shows
+ * "Could not create excerpt: " and the error. Answers the new card's id, or
+ * null when it failed. */
+export async function captureExcerpt(target: CaptureTarget, content: ExcerptContent, choice: CaptureChoice): Promise<string | null> {
+  rememberCapture(choice.color);
+  const created = writeCommand(target.queryClient, "create_excerpt", {
+    notebookId: target.notebookId,
+    documentId: target.documentId,
+    anchor: JSON.stringify(content.anchor),
+    excerptText: content.excerptText,
+    excerptImage: content.excerptImage ?? null,
+    color: choice.color,
+    noteMd: choice.noteMd ?? null,
+  });
+  target.onExcerptCreated(content.point, choice.color);
+  try {
+    const card = await created;
+    if (choice.openEditor) target.onSelectCard(card.id);
+    return card.id;
+  } catch (error) {
+    notifyCouldNot("create excerpt", error);
+    return null;
+  }
+}

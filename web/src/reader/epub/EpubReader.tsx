@@ -1,0 +1,460 @@
+// The e-book reader: one foliate view of the book, its sections sanitised
+// before they are shown, in the reader appearance; selections become
+// excerpt cards, the notebook's excerpts are highlighted, and the position
+// is reported to the session hook.
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { ChevronLeft, ChevronRight, Eye, PanelLeft, Search, Type } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { commands, queries, writeCommand, type Card } from "../../ipc";
+import { isChord, isInteractiveTarget } from "../../lib/keys";
+import type { ReaderProps, ScreenPoint } from "../../workspace/reader_contract";
+import { parseAnchor, type EpubAnchor } from "../anchors";
+import { useReadingAppearance } from "../appearance";
+import { captureExcerpt, type CaptureChoice } from "../capture";
+import type { FindResult } from "../FindPanel";
+import { BOOK_HIGHLIGHTS, defaultMarker, isMarker } from "../markers";
+import { ProgressSlider } from "../ProgressSlider";
+import { ReaderSidebar, readerChapter, readSidebarTab, writeSidebarTab, type ContentsEntry, type SidebarTab } from "../ReaderSidebar";
+import { SelectionPopover } from "../SelectionPopover";
+import { useReaderSession } from "../use_reader_session";
+import { snapSelectionToWords } from "../word_snap";
+import { bookPageTexts, fetchStoredBook, openBook } from "./book_file";
+import { frameKeyAction } from "./book_keys";
+import { metaUpdate } from "./book_meta";
+import { bookStyles } from "./book_styles";
+import { coverPng } from "./cover";
+import { isMarkupType, sanitizeSection } from "./sanitize";
+import { TextLayoutPopover } from "./TextLayoutPopover";
+import { WheelPager } from "./wheel";
+import type { FoliateBook, FoliateTocItem } from "foliate-js/view.js";
+
+const FIND_PREFIX = "foliate-search:";
+
+interface TocEntry {
+  label: string;
+  href: string;
+  depth: number;
+}
+
+interface EpubFindResult extends FindResult {
+  cfi: string;
+}
+
+interface Pending {
+  anchor: EpubAnchor;
+  text: string;
+  point: ScreenPoint;
+}
+
+/** The subset of the foliate view element the reader drives. */
+interface FoliateView extends HTMLElement {
+  book: FoliateBook;
+  open(book: FoliateBook): Promise<void>;
+  init(options: { lastLocation?: string | null; showTextStart?: boolean }): Promise<void>;
+  /** A CFI or href, or a section index. */
+  goTo(target: string | number): Promise<void>;
+  goToFraction(fraction: number): Promise<void>;
+  prev(): Promise<void>;
+  next(): Promise<void>;
+  getCFI(index: number, range: Range): string;
+  addAnnotation(annotation: { value: string }): Promise<void>;
+  deleteAnnotation(annotation: { value: string }): Promise<void>;
+  search(options: { query: string }): AsyncGenerator<unknown>;
+  clearSearch(): void;
+  close?: () => void;
+  renderer: HTMLElement & { setStyles?: (css: string) => void; getContents?: () => { doc: Document; index: number }[] };
+}
+
+function flattenToc(items: FoliateTocItem[] | undefined, depth = 0, out: TocEntry[] = []): TocEntry[] {
+  for (const item of items ?? []) {
+    out.push({ label: (item.label ?? "").trim(), href: item.href ?? "", depth });
+    flattenToc(item.subitems, depth + 1, out);
+  }
+  return out;
+}
+
+function storedCfi(text: string | null): string | null {
+  try {
+    const p = text ? (JSON.parse(text) as { kind?: unknown; cfi?: unknown }) : null;
+    return p?.kind === "epub" && typeof p.cfi === "string" ? p.cfi : null;
+  } catch {
+    return null;
+  }
+}
+
+export function EpubReader(props: ReaderProps) {
+  const { document: doc, notebookId, cards, selectedCardId, onSelectCard } = props;
+  const queryClient = useQueryClient();
+  const [appearance] = useReadingAppearance();
+  const report = useReaderSession(doc.id, notebookId, "idle");
+  const storedChapters = useQuery(queries.documentChapters(doc.id)).data ?? [];
+  const host = useRef<HTMLDivElement>(null);
+  const viewRef = useRef<FoliateView | null>(null);
+  const [ready, setReady] = useState(false);
+  const [toc, setToc] = useState<TocEntry[]>([]);
+  const [progress, setProgress] = useState<number | null>(null);
+  const [currentHref, setCurrentHref] = useState<{ href: string; label: string } | null>(null);
+  const [sidebar, setSidebar] = useState<SidebarTab | null>(() => readSidebarTab(doc.id));
+  const [recall, setRecall] = useState(false);
+  const [revealed, setRevealed] = useState<ReadonlySet<string>>(new Set());
+  const [pending, setPending] = useState<Pending | null>(null);
+  const [layoutOpen, setLayoutOpen] = useState(false);
+  const annotated = useRef(new Set<string>());
+  const state = useRef({ cards, recall, revealed, flow: appearance.flow, tocLabel: "" });
+  state.current = { ...state.current, cards, recall, revealed, flow: appearance.flow };
+
+  const epubCards = useMemo(
+    () =>
+      cards.flatMap((card) => {
+        const anchor = parseAnchor(card.anchor);
+        return anchor?.kind === "epub" ? [{ card, anchor }] : [];
+      }),
+    [cards],
+  );
+
+  // Opening: the book made from the stored file, its sections sanitised.
+  useEffect(() => {
+    let closed = false;
+    let view: FoliateView | null = null;
+    setReady(false);
+    (async () => {
+      const file = await fetchStoredBook(doc);
+      const book = await openBook(file);
+      if (closed) return;
+      book.transformTarget?.addEventListener("data", (event) => {
+        const detail = (event as CustomEvent<{ data: unknown; type: string }>).detail;
+        if (!isMarkupType(detail.type)) return;
+        const type = detail.type;
+        const cleaned = Promise.resolve(detail.data).then(async (data) => {
+          const text = typeof data === "string" ? data : data instanceof Blob ? await data.text() : String(data ?? "");
+          return sanitizeSection(text, type);
+        });
+        detail.data = cleaned.then((c) => c.text);
+        detail.type = cleaned.then((c) => c.type) as unknown as string;
+      });
+      view = document.createElement("foliate-view") as FoliateView;
+      view.className = "block size-full";
+      view.setAttribute("data-testid", "epub-view");
+      host.current?.append(view);
+      viewRef.current = view;
+      wireView(view);
+      await view.open(book);
+      if (closed) return;
+      applyAppearance(view);
+      const cfi = storedCfi(doc.readingPosition);
+      await view.init({ lastLocation: cfi, showTextStart: !cfi });
+      if (closed) return;
+      setToc(flattenToc(book.toc));
+      setReady(true);
+      void afterReady(book);
+    })().catch((error: unknown) => console.error("epub open failed", error));
+    return () => {
+      closed = true;
+      view?.close?.();
+      view?.remove();
+      viewRef.current = null;
+      annotated.current.clear();
+    };
+    // Deliberately not on every input: once per stored file.
+  }, [doc.id, doc.filePath]);
+
+  /** Indexing, and the record's metadata and cover on the first opening. */
+  async function afterReady(book: FoliateBook) {
+    try {
+      if (!(await commands.is_document_indexed({ documentId: doc.id }))) {
+        const pages = await bookPageTexts(book, { strict: false });
+        if (pages.length > 0) await writeCommand(queryClient, "index_document_content", { documentId: doc.id, pages });
+      }
+    } catch (error) {
+      console.error("content indexing failed", error);
+    }
+    try {
+      if (doc.coverPath && doc.authors && doc.pageCount !== null) return;
+      const update = metaUpdate(doc, book);
+      if (update) await writeCommand(queryClient, "update_document_meta", update);
+      if (!doc.coverPath) {
+        const cover = await book.getCover?.();
+        if (cover) await writeCommand(queryClient, "save_document_cover", { id: doc.id, png: await coverPng(cover) });
+      }
+    } catch (error) {
+      console.error("epub metadata extraction failed", error);
+    }
+  }
+
+  function wireView(view: FoliateView) {
+    view.addEventListener("relocate", (event) => {
+      const d = (event as CustomEvent<{ fraction?: number; cfi?: string; tocItem?: { href?: string; label?: string } }>).detail;
+      if (typeof d.fraction === "number") setProgress(d.fraction);
+      state.current.tocLabel = (d.tocItem?.label ?? "").trim();
+      setCurrentHref(d.tocItem ? { href: d.tocItem.href ?? "", label: (d.tocItem.label ?? "").trim() } : null);
+      if (d.cfi) report({ kind: "epub", cfi: d.cfi, fraction: d.fraction ?? 0 });
+    });
+    view.addEventListener("load", (event) => {
+      const { doc: section, index } = (event as CustomEvent<{ doc: Document; index: number }>).detail;
+      wireSection(view, section, index);
+    });
+    view.addEventListener("draw-annotation", (event) => {
+      const { draw, annotation } = (event as CustomEvent<{ draw: (fn: unknown, o: unknown) => void; annotation: { value: string } }>).detail;
+      void import("foliate-js/overlayer.js").then(({ Overlayer }) => {
+        if (annotation.value.startsWith(FIND_PREFIX)) {
+          draw(Overlayer.highlight, { color: BOOK_HIGHLIGHTS.yellow });
+          return;
+        }
+        const card = state.current.cards.find((c) => parseAnchor(c.anchor)?.kind === "epub" && (parseAnchor(c.anchor) as EpubAnchor).cfi === annotation.value);
+        const hidden = card && state.current.recall && !state.current.revealed.has(card.id);
+        if (hidden) draw(Overlayer.outline ?? Overlayer.highlight, { color: "GrayText" });
+        else draw(Overlayer.highlight, { color: card && isMarker(card.color) ? BOOK_HIGHLIGHTS[card.color] : BOOK_HIGHLIGHTS.yellow });
+      });
+    });
+    view.addEventListener("show-annotation", (event) => {
+      const { value } = (event as CustomEvent<{ value: string }>).detail;
+      const card = state.current.cards.find((c) => (parseAnchor(c.anchor) as EpubAnchor | null)?.cfi === value);
+      if (!card) return;
+      if (state.current.recall && !state.current.revealed.has(card.id)) setRevealed((old) => new Set(old).add(card.id));
+      else onSelectCard(card.id);
+    });
+  }
+
+  function wireSection(view: FoliateView, section: Document, index: number) {
+    const wheel = new WheelPager();
+    section.addEventListener("keydown", (event) => {
+      const selection = section.getSelection();
+      const action = frameKeyAction(event, { hasSelection: Boolean(selection && !selection.isCollapsed), scrolled: state.current.flow === "scrolled" });
+      if (action.kind === "turn") {
+        event.preventDefault();
+        void (action.direction > 0 ? view.next() : view.prev());
+      } else if (action.kind === "event") {
+        event.preventDefault();
+        window.dispatchEvent(new CustomEvent(action.name, { detail: action.detail }));
+      } else if (action.kind === "forward") {
+        if (isChord(event, "KeyR")) event.preventDefault();
+        const copy = new KeyboardEvent("keydown", event);
+        if (!window.document.dispatchEvent(copy)) event.preventDefault();
+      }
+    });
+    section.addEventListener("contextmenu", (event) => event.preventDefault());
+    section.addEventListener(
+      "wheel",
+      (event) => {
+        if (state.current.flow !== "paginated") return;
+        event.preventDefault();
+        const turn = wheel.feed(event.deltaX, event.deltaY, performance.now());
+        if (turn) void (turn > 0 ? view.next() : view.prev());
+      },
+      { passive: false },
+    );
+    section.addEventListener("mouseup", (event) => {
+      const alt = event.altKey;
+      setTimeout(() => {
+        const selection = section.getSelection();
+        if (!selection || selection.isCollapsed || selection.rangeCount === 0) {
+          setPending(null);
+          return;
+        }
+        if (!alt) snapSelectionToWords(selection);
+        const text = selection.toString().trim();
+        if (!text) {
+          setPending(null);
+          return;
+        }
+        const range = selection.getRangeAt(0);
+        const rect = range.getBoundingClientRect();
+        const frame = section.defaultView?.frameElement?.getBoundingClientRect();
+        const label = state.current.tocLabel;
+        setPending({
+          anchor: { kind: "epub", cfi: view.getCFI(index, range), ...(label ? { label } : {}), quote: { exact: text } },
+          text,
+          point: { x: (frame?.left ?? 0) + rect.left + rect.width / 2, y: (frame?.top ?? 0) + rect.bottom },
+        });
+      }, 0);
+    });
+  }
+
+  function applyAppearance(view: FoliateView) {
+    view.renderer.setAttribute("flow", appearance.flow);
+    view.renderer.setAttribute("gap", `${appearance.margin}%`);
+    view.renderer.setStyles?.(bookStyles(appearance));
+  }
+  useEffect(() => {
+    if (viewRef.current && ready) applyAppearance(viewRef.current);
+    // Deliberately not on every input: the appearance is the input.
+  }, [appearance, ready]);
+
+  // Highlights: every current card drawn again in its style; cards that
+  // left the list removed.
+  useEffect(() => {
+    const view = viewRef.current;
+    if (!view || !ready) return;
+    const now = new Set(epubCards.map(({ anchor }) => anchor.cfi));
+    for (const value of annotated.current) if (!now.has(value)) void view.deleteAnnotation({ value });
+    for (const value of now) void view.addAnnotation({ value });
+    annotated.current = now;
+  }, [epubCards, recall, revealed, ready]);
+
+  const showCard = useCallback(
+    (card: Card) => {
+      onSelectCard(card.id);
+      const anchor = parseAnchor(card.anchor);
+      if (anchor?.kind === "epub") void viewRef.current?.goTo(anchor.cfi);
+    },
+    [onSelectCard],
+  );
+  const { registerJump, registerPageJump } = props;
+  useEffect(() => {
+    registerJump(showCard);
+    registerPageJump((section) => {
+      const view = viewRef.current;
+      if (view) void view.goTo(Math.max(0, section - 1)).catch(() => {});
+    });
+    return () => {
+      registerJump(null);
+      registerPageJump(null);
+    };
+  }, [registerJump, registerPageJump, showCard]);
+
+  const toggleRecall = () => {
+    setRecall((on) => !on);
+    setRevealed(new Set());
+  };
+
+  // Keys in the page (the same turns as inside the book) and the page events.
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (isChord(event, "KeyF")) {
+        event.preventDefault();
+        setSidebar("find");
+        return;
+      }
+      if (isChord(event, "KeyR")) {
+        event.preventDefault();
+        toggleRecall();
+        return;
+      }
+      if (event.defaultPrevented || isInteractiveTarget(event.target) || (event.target as Element | null)?.closest?.(".react-flow")) return;
+      if (document.querySelector('[role="dialog"][data-state="open"], [role="menu"]')) return;
+      const action = frameKeyAction(event, { hasSelection: false, scrolled: appearance.flow === "scrolled" });
+      if (action.kind === "turn") {
+        event.preventDefault();
+        void (action.direction > 0 ? viewRef.current?.next() : viewRef.current?.prev());
+      }
+    };
+    const onFind = () => setSidebar("find");
+    const onRecall = () => toggleRecall();
+    window.addEventListener("keydown", onKey);
+    window.addEventListener("stackmere:find", onFind);
+    window.addEventListener("stackmere:recall", onRecall);
+    return () => {
+      window.removeEventListener("keydown", onKey);
+      window.removeEventListener("stackmere:find", onFind);
+      window.removeEventListener("stackmere:recall", onRecall);
+    };
+  });
+
+  const search = useCallback(async (query: string, signal: AbortSignal): Promise<EpubFindResult[]> => {
+    const view = viewRef.current;
+    if (!view) return [];
+    const results: EpubFindResult[] = [];
+    for await (const item of view.search({ query })) {
+      if (signal.aborted) break;
+      const found = item as { label?: string; subitems?: { cfi: string; excerpt: { pre: string; match: string; post: string } }[] };
+      for (const sub of found.subitems ?? []) {
+        results.push({ id: sub.cfi, label: found.label ?? "", pre: sub.excerpt.pre, match: sub.excerpt.match, post: sub.excerpt.post, cfi: sub.cfi });
+        if (results.length >= 500) break;
+      }
+      if (results.length >= 500) break;
+    }
+    if (signal.aborted) throw new DOMException("aborted", "AbortError");
+    return results;
+  }, []);
+
+  const openSidebar = (tab: SidebarTab | null) => {
+    if (tab !== "find") viewRef.current?.clearSearch();
+    setSidebar(tab);
+    writeSidebarTab(doc.id, tab);
+  };
+
+  // Each entry carries the stored chapter whose heading is its label.
+  const headingKey = (text: string) => text.replace(/\s+/g, " ").trim().toLowerCase();
+  const entries: ContentsEntry[] = toc.map((t, i) => {
+    const chapter = storedChapters.find((c) => headingKey(c.heading) === headingKey(t.label));
+    return { id: String(i), label: t.label, depth: t.depth, ...(chapter ? { chapter: readerChapter(chapter) } : {}) };
+  });
+  const currentIndex = currentHref
+    ? toc.findIndex((t) => t.href === currentHref.href) >= 0
+      ? toc.findIndex((t) => t.href === currentHref.href)
+      : toc.findIndex((t) => t.label === currentHref.label)
+    : -1;
+
+  const capture = (choice: CaptureChoice) => {
+    const current = pending;
+    setPending(null);
+    if (!current) return;
+    void captureExcerpt(
+      { queryClient, notebookId, documentId: doc.id, onExcerptCreated: props.onExcerptCreated, onSelectCard },
+      { anchor: current.anchor, excerptText: current.text, point: current.point },
+      choice,
+    );
+    for (const content of viewRef.current?.renderer.getContents?.() ?? []) content.doc.getSelection()?.removeAllRanges();
+  };
+
+  const iconButton = "inline-flex size-8 items-center justify-center rounded-md text-muted-foreground hover:bg-accent hover:text-foreground aria-pressed:bg-accent";
+  return (
+    <div data-testid="epub-reader" role="region" aria-label="E-book reader" className="flex h-full min-h-0 flex-col">
+      <div role="toolbar" aria-label="E-book reader tools" className="flex h-11 shrink-0 items-center gap-1 border-b border-border bg-card px-2">
+        <button type="button" className={iconButton} aria-label="Reader sidebar" title="Contents and excerpts" onClick={() => openSidebar(sidebar ? null : toc.length > 0 ? "contents" : "excerpts")}>
+          <PanelLeft className="size-4" />
+        </button>
+        <span className="mx-1 min-w-0 flex-1 truncate text-sm font-medium">{doc.title}</span>
+        <ProgressSlider progress={progress} onSeek={(f) => void viewRef.current?.goToFraction(Math.min(1, Math.max(0, f)))} />
+        <button type="button" className={iconButton} aria-label="Find in document" title="Find in document (Ctrl+F)" onClick={() => setSidebar("find")}>
+          <Search className="size-4" />
+        </button>
+        <button type="button" className={iconButton} aria-label="Recall mode" title="Recall mode: excerpts hide until you recall them (Ctrl+R)" aria-pressed={recall} onClick={toggleRecall}>
+          <Eye className="size-4" />
+        </button>
+        <TextLayoutPopover open={layoutOpen} onOpenChange={setLayoutOpen}>
+          <button type="button" className={iconButton} aria-label="Text and layout" title="Text size, layout and tone">
+            <Type className="size-4" />
+          </button>
+        </TextLayoutPopover>
+        <button type="button" className={iconButton} aria-label="Previous page" onClick={() => void viewRef.current?.prev()}>
+          <ChevronLeft className="size-4" />
+        </button>
+        <button type="button" className={iconButton} aria-label="Next page" onClick={() => void viewRef.current?.next()}>
+          <ChevronRight className="size-4" />
+        </button>
+      </div>
+      <div className="flex min-h-0 flex-1">
+        {sidebar && (
+          <ReaderSidebar
+            tab={sidebar}
+            onTab={openSidebar}
+            onClose={() => openSidebar(null)}
+            entries={entries}
+            currentEntryId={currentIndex >= 0 ? String(currentIndex) : null}
+            onEntry={(entry) => void viewRef.current?.goTo(toc[Number(entry.id)]!.href)}
+            cards={cards}
+            selectedCardId={selectedCardId}
+            onCard={showCard}
+            search={search}
+            onFindJump={(result) => void viewRef.current?.goTo(result.cfi)}
+            onSummarise={props.onSummariseChapter}
+          />
+        )}
+        <div ref={host} className="relative min-w-0 flex-1" data-tone={appearance.tone}>
+          {!ready && <p className="absolute inset-0 p-6 text-sm text-muted-foreground">Opening…</p>}
+        </div>
+      </div>
+      {pending && (
+        <SelectionPopover
+          key={pending.anchor.cfi}
+          point={pending.point}
+          text={pending.text}
+          defaultColor={defaultMarker()}
+          onCapture={capture}
+          onDismiss={() => setPending(null)}
+        />
+      )}
+    </div>
+  );
+}

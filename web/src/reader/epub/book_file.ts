@@ -1,0 +1,56 @@
+// Making a foliate book from a stored EPUB, and reading its sections' text.
+import type { FoliateBook } from "foliate-js/view.js";
+import { convertFileSrc, type Document as LibraryDocument, type PageText } from "../../ipc";
+
+/** The stored file of `document` as a File named like it. A failed fetch
+ * rejects with "Could not read " + the title. */
+export async function fetchStoredBook(document: LibraryDocument): Promise<File> {
+  let response: Response;
+  try {
+    response = await fetch(convertFileSrc(document.filePath));
+  } catch {
+    throw new Error(`Could not read ${document.title}`);
+  }
+  if (!response.ok) throw new Error(`Could not read ${document.title}`);
+  return new File([await response.blob()], document.fileName, { type: "application/epub+zip" });
+}
+
+export async function openBook(file: File): Promise<FoliateBook> {
+  const { makeBook } = await import("foliate-js/view.js");
+  return makeBook(file);
+}
+
+const collapse = (text: string | null | undefined) => (text ?? "").replace(/\s+/g, " ").trim();
+
+/** The body text of a section document and its first h1–h3 heading, white
+ * space collapsed and trimmed. */
+export function sectionText(doc: Document): { text: string; heading: string | null } {
+  const heading = collapse(doc.querySelector("h1, h2, h3")?.textContent);
+  return { text: collapse(doc.body?.textContent ?? doc.documentElement?.textContent), heading: heading || null };
+}
+
+export function sectionPageText(index: number, doc: Document): PageText | null {
+  const { text, heading } = sectionText(doc);
+  if (!text) return null;
+  return { page: index + 1, text, heading, chapterStart: heading !== null };
+}
+
+/** Every section's PageText. With `strict` a section that fails to load fails
+ * the whole book; otherwise it is skipped. */
+export async function bookPageTexts(book: FoliateBook, { strict, signal }: { strict: boolean; signal?: AbortSignal }): Promise<PageText[]> {
+  const pages: PageText[] = [];
+  for (const [index, section] of book.sections.entries()) {
+    if (signal?.aborted) throw new DOMException("aborted", "AbortError");
+    if (!section.createDocument) continue;
+    let doc: Document;
+    try {
+      doc = await section.createDocument();
+    } catch (error) {
+      if (strict) throw error;
+      continue;
+    }
+    const page = sectionPageText(index, doc);
+    if (page) pages.push(page);
+  }
+  return pages;
+}

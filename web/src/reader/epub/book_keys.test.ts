@@ -1,0 +1,33 @@
+import { describe, expect, it } from "vitest";
+import { frameKeyAction } from "./book_keys";
+
+const key = (key: string, code: string, mods: Partial<Record<"ctrlKey" | "metaKey" | "altKey" | "shiftKey", boolean>> = {}) => ({
+  key,
+  code,
+  ctrlKey: false,
+  metaKey: false,
+  altKey: false,
+  shiftKey: false,
+  ...mods,
+});
+const plain = { hasSelection: false, scrolled: false };
+const selected = { hasSelection: true, scrolled: false };
+
+describe("keys inside a book frame", () => {
+  it.each([
+    ["Right arrow", key("ArrowRight", "ArrowRight"), plain, { kind: "turn", direction: 1 }],
+    ["Page Up", key("PageUp", "PageUp"), plain, { kind: "turn", direction: -1 }],
+    ["Space", key(" ", "Space"), plain, { kind: "turn", direction: 1 }],
+    ["Shift+Space", key(" ", "Space", { shiftKey: true }), plain, { kind: "turn", direction: -1 }],
+    ["Space in scrolled flow", key(" ", "Space"), { hasSelection: false, scrolled: true }, { kind: "none" }],
+    ["Ctrl+F", key("f", "KeyF", { ctrlKey: true }), plain, { kind: "event", name: "stackmere:find" }],
+    ["Ctrl+R", key("r", "KeyR", { ctrlKey: true }), plain, { kind: "event", name: "stackmere:recall" }],
+    ["Enter over a selection", key("Enter", "Enter"), selected, { kind: "event", name: "stackmere:selection-shortcut", detail: { key: "Enter", shift: false } }],
+    ["Shift+3 over a selection", key("#", "Digit3", { shiftKey: true }), selected, { kind: "event", name: "stackmere:selection-shortcut", detail: { key: "3", shift: true } }],
+    ["3 without a selection", key("3", "Digit3"), plain, { kind: "event", name: "stackmere:tts-digit", detail: { index: 2 } }],
+    ["T over a selection", key("t", "KeyT"), selected, { kind: "event", name: "stackmere:translate-selection" }],
+    ["Ctrl+1", key("1", "Digit1", { ctrlKey: true }), plain, { kind: "forward" }],
+    ["Escape", key("Escape", "Escape"), plain, { kind: "forward" }],
+    ["Alt+Right never turns", key("ArrowRight", "ArrowRight", { altKey: true }), plain, { kind: "forward" }],
+  ])("%s", (_name, event, context, expected) => expect(frameKeyAction(event, context)).toEqual(expected));
+});

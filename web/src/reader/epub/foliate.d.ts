@@ -1,0 +1,32 @@
+// The parts of the foliate e-book engine this page uses (it ships no types).
+declare module "foliate-js/view.js" {
+  export interface FoliateSection {
+    id?: string;
+    linear?: string;
+    createDocument?: () => Promise<Document>;
+  }
+  export interface FoliateTocItem {
+    label?: string;
+    href?: string;
+    subitems?: FoliateTocItem[];
+  }
+  export type LanguageMap = string | Record<string, string>;
+  export interface FoliateBook {
+    sections: FoliateSection[];
+    toc?: FoliateTocItem[];
+    metadata?: {
+      title?: LanguageMap;
+      author?: unknown;
+      language?: string | string[];
+    };
+    getCover?: () => Promise<Blob | null>;
+    transformTarget?: EventTarget;
+    splitTOCHref?: (href: string) => unknown;
+  }
+  export function makeBook(file: File | string): Promise<FoliateBook>;
+}
+
+declare module "foliate-js/overlayer.js" {
+  type Draw = (rects: unknown, options?: unknown) => SVGElement;
+  export const Overlayer: { highlight: Draw; outline: Draw; underline: Draw };
+}

@@ -1,0 +1,60 @@
+// Extracting a document's text and sending it to the backend's page-text
+// index, as the readers do on first opening and the search screen does for
+// every document not indexed yet.
+//
+// A PDF gives one PageText per page, with the outline's headings and the
+// starts of the chapters the reader would choose; an EPUB one per section
+// that has text, headed by its first h1–h3.
+import type { QueryClient } from "@tanstack/react-query";
+import type { PDFDocumentProxy } from "pdfjs-dist";
+import { writeCommand, type Document, type PageText } from "../ipc";
+import { chooseChapters, pageTexts } from "./pdf/chapters";
+import { PageTextCache, readOutline } from "./pdf/pdf_document";
+
+function checkAborted(signal?: AbortSignal): void {
+  if (signal?.aborted) throw new DOMException("aborted", "AbortError");
+}
+
+/** The page texts of a PDF that is already open. */
+export async function pdfPageTexts(
+  pdf: PDFDocumentProxy,
+  texts: { all(signal?: AbortSignal): Promise<string[]> },
+  signal?: AbortSignal,
+): Promise<PageText[]> {
+  const outline = await readOutline(pdf);
+  const chapters = chooseChapters(outline, pdf.numPages);
+  return pageTexts(await texts.all(signal), outline, chapters);
+}
+
+async function extractPdf(document: Document, signal?: AbortSignal): Promise<PageText[]> {
+  const { loadStoredPdf } = await import("../import/pdf_loader");
+  const task = loadStoredPdf(document.filePath);
+  try {
+    const pdf = await task.promise;
+    return await pdfPageTexts(pdf, new PageTextCache(pdf), signal);
+  } finally {
+    await task.destroy();
+  }
+}
+
+async function extractEpub(document: Document, signal?: AbortSignal): Promise<PageText[]> {
+  const { fetchStoredBook, openBook, bookPageTexts } = await import("./epub/book_file");
+  const book = await openBook(await fetchStoredBook(document));
+  checkAborted(signal);
+  return bookPageTexts(book, { strict: true, signal });
+}
+
+/** The text of `document`, page by page (PDF) or section by section (EPUB). */
+export function extractDocumentText(document: Document, signal?: AbortSignal): Promise<PageText[]> {
+  return document.kind === "epub" ? extractEpub(document, signal) : extractPdf(document, signal);
+}
+
+/** Extracts `document`'s text and sends it with `index_document_content`.
+ * Rejects with the failure (a PDF.js error, "Could not read " + title for an
+ * EPUB that cannot be fetched, the backend's text) or an AbortError when
+ * `signal` aborted before the pages were sent; nothing is sent then. */
+export async function indexDocument(queryClient: QueryClient, document: Document, signal?: AbortSignal): Promise<void> {
+  const pages = await extractDocumentText(document, signal);
+  checkAborted(signal);
+  await writeCommand(queryClient, "index_document_content", { documentId: document.id, pages });
+}

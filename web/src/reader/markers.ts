@@ -1,0 +1,60 @@
+// The five marker colours and the two page-wide capture preferences: the
+// colour used last (every popover starts with it) and whether the first
+// capture has been made (the popover's hint shows until then).
+
+export const MARKERS = ["yellow", "coral", "blue", "green", "purple"] as const;
+export type Marker = (typeof MARKERS)[number];
+
+export const DEFAULT_MARKER_KEY = "stackmere.defaultMarker";
+export const HINT_SEEN_KEY = "stackmere.excerptHintSeen";
+
+/** Colours of highlights inside a book's own pages, which do not see the
+ * page's theme variables. */
+export const BOOK_HIGHLIGHTS: Record<Marker, string> = {
+  yellow: "#F9E27D",
+  coral: "#F6A28E",
+  blue: "#9CC7E8",
+  green: "#A8D8A0",
+  purple: "#C9B3E3",
+};
+
+export function isMarker(value: unknown): value is Marker {
+  return MARKERS.includes(value as Marker);
+}
+
+function read(key: string): string | null {
+  try {
+    return globalThis.localStorage?.getItem(key) ?? null;
+  } catch {
+    return null;
+  }
+}
+
+function write(key: string, value: string): void {
+  try {
+    globalThis.localStorage?.setItem(key, value);
+  } catch {
+    // Preferences only.
+  }
+}
+
+export function defaultMarker(): Marker {
+  const stored = read(DEFAULT_MARKER_KEY);
+  return isMarker(stored) ? stored : "yellow";
+}
+
+export function excerptHintSeen(): boolean {
+  return read(HINT_SEEN_KEY) === "1";
+}
+
+/** What every capture remembers: its colour, and that the hint was seen. */
+export function rememberCapture(color: Marker): void {
+  write(DEFAULT_MARKER_KEY, color);
+  write(HINT_SEEN_KEY, "1");
+}
+
+/** The marker of a digit key 1–5, else null. */
+export function markerOfDigit(key: string): Marker | null {
+  const index = Number(key) - 1;
+  return /^[1-5]$/.test(key) ? MARKERS[index]! : null;
+}

@@ -1,0 +1,176 @@
+// The e-book reader through the real backend: a hostile book whose scripts,
+// handlers and links never run or reach the page, the table of contents,
+// turning pages, excerpts from selections, the first opening's metadata and
+// cover, and reopening at the same place.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { test } from "./harness.mjs";
+import { uniqueText } from "./library_fixtures.mjs";
+import { buildEpub, importInNotebook, waitFor } from "./reader_fixtures.mjs";
+
+// A 2 × 2 red PNG.
+const PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==",
+  "base64",
+);
+
+function hostileBook(tag, cover = { bytes: PNG, type: "image/png", ext: "png" }) {
+  const para = (n) => `<p>${tag} paragraph ${n} with plain words to read and select.</p>`;
+  return buildEpub({
+    title: `Hostile ${tag}`,
+    identifier: tag,
+    author: "Ann Author",
+    cover,
+    toc: [
+      { label: "One", href: "c1.xhtml" },
+      { label: "Two", href: "c2.xhtml" },
+      { label: "Figure", href: "c3.xhtml" },
+    ],
+    sections: [
+      {
+        id: "c1",
+        title: "One",
+        head: '<meta http-equiv="refresh" content="0;url=javascript:parent.__bookRan=1"/><base href="http://127.0.0.1:9/"/>',
+        body:
+          `<h1>One</h1><script>parent.__bookRan = "script"; fetch("/ipc/list_documents", {method: "POST"});</script>` +
+          `<p id="clicky" onclick="parent.__bookRan = 'onclick'">${tag} click me</p>` +
+          `<p><a id="jslink" href=" javascript:parent.__bookRan='href'">${tag} link</a></p>` +
+          `<iframe src="data:text/html,&lt;script&gt;parent.parent.__bookRan='frame'&lt;/script&gt;"></iframe>` +
+          Array.from({ length: 12 }, (_, i) => para(i + 1)).join(""),
+      },
+      { id: "c2", title: "Two", body: `<h2>Two</h2>${Array.from({ length: 12 }, (_, i) => para(i + 100)).join("")}` },
+      {
+        id: "c3",
+        title: "Figure",
+        body:
+          '<h2>Figure</h2><svg:svg width="100" height="100"><svg:a xlink:href="javascript:parent.__bookRan=\'svg\'"><svg:circle r="40" cx="50" cy="50"/>' +
+          '<svg:animate attributeName="href" to="javascript:parent.__bookRan=\'animate\'"/><svg:set attributeName="onclick" to="parent.__bookRan=\'set\'"/></svg:a></svg:svg>' +
+          `<p>${tag} figure caption</p>`,
+      },
+    ],
+  });
+}
+
+
+/** The book frame showing the section that contains `text`. */
+async function sectionFrame(page, text) {
+  for (let i = 0; i < 100; i++) {
+    for (const frame of page.frames()) {
+      if (frame === page.mainFrame()) continue;
+      const has = await frame.evaluate((t) => document.body?.textContent?.includes(t) ?? false, text).catch(() => false);
+      if (has) return frame;
+    }
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`no book frame shows ${text}`);
+}
+
+
+test("epub reader: the book's scripts, handlers and links never run or reach the page", async ({ page, app }) => {
+  const tag = uniqueText("hostile");
+  const opened = await importInNotebook(app, "hostile.epub", hostileBook(tag));
+  const ipcFromBook = [];
+  page.on("request", (request) => {
+    if (request.frame() !== page.mainFrame() && request.url().includes("/ipc/")) ipcFromBook.push(request.url());
+  });
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await page.getByTestId("epub-reader").waitFor();
+  const frame = await sectionFrame(page, `${tag} click me`);
+  const inside = await frame.evaluate(() => ({
+    scripts: document.querySelectorAll("script").length,
+    frames: document.querySelectorAll("iframe, frame, object, embed").length,
+    handlers: document.querySelectorAll("[onclick]").length,
+    base: document.querySelectorAll("base").length,
+    metas: [...document.querySelectorAll("meta[http-equiv]")].map((m) => m.getAttribute("http-equiv")),
+    href: document.getElementById("jslink")?.getAttribute("href") ?? null,
+  }));
+  assert.deepEqual(inside, { scripts: 0, frames: 0, handlers: 0, base: 0, metas: ["Content-Security-Policy"], href: null });
+  await frame.click("#clicky");
+  await frame.click("#jslink").catch(() => {});
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => window.__bookRan ?? null), null);
+  assert.deepEqual(ipcFromBook, []);
+
+  // The SVG section.
+  await page.getByRole("button", { name: "Reader sidebar" }).click();
+  await page.getByRole("tabpanel", { name: "Contents" }).getByRole("button", { name: "Figure" }).click();
+  const figure = await sectionFrame(page, `${tag} figure caption`);
+  const svg = await figure.evaluate(() => ({
+    animations: document.querySelectorAll("animate, set").length,
+    links: [...document.querySelectorAll("a")].map((a) => a.getAttribute("href") ?? a.getAttributeNS("http://www.w3.org/1999/xlink", "href")),
+  }));
+  assert.equal(svg.animations, 0);
+  assert.ok(svg.links.every((href) => href === null || !/javascript/i.test(href)));
+  assert.equal(await page.evaluate(() => window.__bookRan ?? null), null);
+});
+
+test("epub reader: first opening stores metadata and cover; a selection becomes an excerpt; reopens in place", async ({ page, app }) => {
+  const tag = uniqueText("firstopen");
+  // A JPEG cover, drawn by the browser itself.
+  await page.goto(app.pageUrl("/library"));
+  const jpeg = await page.evaluate(() => {
+    const canvas = document.createElement("canvas");
+    canvas.width = 30;
+    canvas.height = 40;
+    const context = canvas.getContext("2d");
+    context.fillStyle = "#c33";
+    context.fillRect(0, 0, 30, 40);
+    return canvas.toDataURL("image/jpeg").split(",")[1];
+  });
+  const cover = { bytes: Buffer.from(jpeg, "base64"), type: "image/jpeg", ext: "jpg" };
+  const opened = await importInNotebook(app, "first.epub", hostileBook(tag, cover));
+  await app.invoke("update_document_meta", { id: opened.document.id, title: "My own title" });
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await page.getByTestId("epub-reader").waitFor();
+  const record = await waitFor(async () => {
+    const doc = (await app.invoke("list_documents")).find((d) => d.id === opened.document.id);
+    return doc.pageCount !== null && doc.coverPath ? doc : null;
+  }, "metadata and cover");
+  assert.equal(record.pageCount, 3);
+  assert.equal(record.authors, "Ann Author");
+  // The JPEG cover was stored re-encoded as PNG.
+  const stored = readFileSync(record.coverPath);
+  assert.deepEqual([...stored.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  // The first opening takes the book's title.
+  assert.equal(record.title, `Hostile ${tag}`);
+
+  // A selection in the book becomes an excerpt (Enter in the frame).
+  const frame = await sectionFrame(page, `${tag} paragraph 3`);
+  await frame.evaluate((t) => {
+    const p = [...document.querySelectorAll("p")].find((e) => e.textContent.includes(`${t} paragraph 3 `));
+    const text = p.firstChild;
+    const range = document.createRange();
+    const at = text.data.indexOf("plain");
+    range.setStart(text, at + 2);
+    range.setEnd(text, at + 14);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    p.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+  }, tag);
+  await page.getByTestId("selection-popover").waitFor();
+  await frame.press("body", "Enter");
+  const card = await waitFor(async () => (await app.invoke("list_cards", { notebookId: opened.notebook.id }))[0], "the card");
+  const anchor = JSON.parse(card.anchor);
+  assert.equal(anchor.kind, "epub");
+  assert.match(anchor.cfi, /^epubcfi\(/);
+  // Snapped to whole words.
+  assert.equal(card.excerptText, "plain words to");
+
+  // Next page, then the position is saved and restored.
+  await page.getByRole("button", { name: "Next page" }).click();
+  const saved = await waitFor(async () => {
+    const docs = await app.invoke("list_notebook_documents", { notebookId: opened.notebook.id });
+    const position = docs.find((d) => d.id === opened.document.id)?.readingPosition;
+    return position ? JSON.parse(position) : null;
+  }, "a saved position");
+  assert.equal(saved.kind, "epub");
+
+  // A later opening never touches the title again.
+  await app.invoke("update_document_meta", { id: opened.document.id, title: "Edited later" });
+  await page.reload();
+  await page.getByTestId("epub-reader").waitFor();
+  await page.getByRole("slider").waitFor();
+  await page.waitForTimeout(800);
+  const after = (await app.invoke("list_documents")).find((d) => d.id === opened.document.id);
+  assert.equal(after.title, "Edited later");
+});

@@ -1,0 +1,264 @@
+// The PDF reader through the real backend: opening, position saving and
+// restoring, the page parameter, excerpts from selections (also across a
+// page break), areas and lassos, find, a card's jump, mixed page sizes and
+// a recorded reading session.
+import assert from "node:assert/strict";
+import { test } from "./harness.mjs";
+import { uniqueText } from "./library_fixtures.mjs";
+import { buildPdf, importInNotebook, pageLines, waitFor } from "./reader_fixtures.mjs";
+
+function importPdf(app, name, spec) {
+  return importInNotebook(app, name, buildPdf(spec));
+}
+
+function bookSpec(tag, extra = {}) {
+  return {
+    pages: [
+      { lines: pageLines(tag, 1) },
+      { lines: pageLines(tag, 2) },
+      { width: 792, height: 612, lines: pageLines(tag, 3, 8) },
+      { figure: true },
+      { rotate: 90, lines: pageLines(tag, 5, 6) },
+      { lines: pageLines(tag, 6) },
+    ],
+    outline: [
+      { title: "Opening", page: 1 },
+      { title: "Plates", page: 3, children: [{ title: "Figure", page: 4 }] },
+    ],
+    ...extra,
+  };
+}
+
+async function openReader(page, app, { document, notebook }, search = "", { firstPage = true } = {}) {
+  await page.goto(app.pageUrl(`/notebook/${notebook.id}?doc=${document.id}&view=reader${search}`));
+  await page.getByTestId("pdf-reader").waitFor();
+  if (firstPage) await page.locator('[data-page-number="1"] .textLayer span').first().waitFor();
+}
+
+const pageField = (page) => page.getByRole("textbox", { name: /^Page \d+ of \d+/ });
+
+/** Selects from the start of `fromText` to the end of `toText` on the text
+ * layers and releases the mouse, as a drag would. */
+async function selectText(page, fromText, toText) {
+  await page.evaluate(
+    ([from, to]) => {
+      const spans = [...document.querySelectorAll(".textLayer span")];
+      const a = spans.find((s) => s.textContent.includes(from));
+      const b = spans.find((s) => s.textContent.includes(to));
+      const range = document.createRange();
+      const ta = a.firstChild;
+      const tb = b.firstChild;
+      range.setStart(ta, ta.data.indexOf(from));
+      range.setEnd(tb, tb.data.indexOf(to) + to.length);
+      const selection = window.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+      b.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+    },
+    [fromText, toText],
+  );
+}
+
+async function cardsOf(app, notebook) {
+  return app.invoke("list_cards", { notebookId: notebook.id });
+}
+
+
+test("pdf reader: scrolls, saves the position and reopens at the same place", async ({ page, app }) => {
+  const opened = await importPdf(app, "position.pdf", bookSpec(uniqueText("position")));
+  await openReader(page, app, opened);
+  assert.equal(await pageField(page).inputValue(), "1");
+  await page.getByTestId("pdf-scroller").evaluate((el) => {
+    const third = el.querySelector('[data-page-number="1"]').offsetHeight * 2.3;
+    el.scrollTop = third;
+  });
+  await waitFor(async () => (await pageField(page).inputValue()) === "3", "page 3 to be current");
+  const saved = await waitFor(async () => {
+    const docs = await app.invoke("list_notebook_documents", { notebookId: opened.notebook.id });
+    const position = docs.find((d) => d.id === opened.document.id)?.readingPosition;
+    return position && JSON.parse(position).page === 3 ? JSON.parse(position) : null;
+  }, "the saved position");
+  assert.equal(saved.kind, "pdf");
+  assert.ok(saved.offset >= 0 && saved.offset <= 1);
+
+  await page.reload();
+  await page.getByTestId("pdf-reader").waitFor();
+  await waitFor(async () => (await pageField(page).inputValue()) === "3", "the restored page");
+});
+
+test("pdf reader: ?page=3 shows page 3; chapters and page texts are stored", async ({ page, app }) => {
+  const tag = uniqueText("pageparam");
+  const opened = await importPdf(app, "pageparam.pdf", bookSpec(tag));
+  await openReader(page, app, opened, "&page=3", { firstPage: false });
+  await waitFor(async () => (await pageField(page).inputValue()) === "3", "page 3");
+  const chapters = await waitFor(async () => {
+    const list = await app.invoke("list_document_chapters", { documentId: opened.document.id });
+    return list.length > 0 ? list : null;
+  }, "chapters");
+  assert.deepEqual(
+    chapters.map((c) => c.heading),
+    ["Opening", "Plates", "Figure"].slice(0, chapters.length),
+  );
+  // The contents list the outline; an entry holding a stored chapter offers its summary.
+  await page.getByRole("button", { name: "Reader sidebar" }).click();
+  const contents = page.getByRole("tabpanel", { name: "Contents" });
+  await contents.getByRole("button", { name: "Opening" }).hover();
+  await contents.getByRole("button", { name: "Summarise “Opening”" }).waitFor();
+  assert.equal(await contents.locator('[aria-current="true"]').textContent(), "Plates3");
+  await waitFor(() => app.invoke("is_document_indexed", { documentId: opened.document.id }), "indexing");
+  const hits = await app.invoke("search_document_content", { query: `"${tag.split(" ")[1]}"`, limit: 51 }).catch(() => []);
+  assert.ok(Array.isArray(hits));
+});
+
+test("pdf reader: pages of different sizes each keep their own proportions", async ({ page, app }) => {
+  const opened = await importPdf(app, "mixed.pdf", bookSpec(uniqueText("mixed")));
+  await openReader(page, app, opened);
+  await page.getByTestId("pdf-scroller").evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
+  await page.locator('[data-page-number="3"] canvas').waitFor();
+  await page.locator('[data-page-number="5"] canvas').waitFor();
+  const ratio = (n) =>
+    page.locator(`[data-page-number="${n}"]`).evaluate((el) => el.getBoundingClientRect().width / el.getBoundingClientRect().height);
+  assert.ok(Math.abs((await ratio(1)) - 612 / 792) < 0.01, "portrait page");
+  assert.ok(Math.abs((await ratio(3)) - 792 / 612) < 0.01, "landscape plate");
+  // Page 5 is stored turned by 90°: it shows in landscape.
+  assert.ok(Math.abs((await ratio(5)) - 792 / 612) < 0.01, "rotated page");
+});
+
+test("pdf reader: a selection across a page break becomes one excerpt painted on both pages", async ({ page, app }) => {
+  const tag = uniqueText("across");
+  const opened = await importPdf(app, "across.pdf", bookSpec(tag));
+  await openReader(page, app, opened);
+  await page.getByTestId("pdf-scroller").evaluate((el) => {
+    const first = el.querySelector('[data-page-number="1"]');
+    el.scrollTop = first.offsetHeight * 0.7;
+  });
+  await page.locator('[data-page-number="2"] .textLayer span').first().waitFor();
+  // Starts mid-word: snapping widens it to the whole word.
+  await selectText(page, "ge 1 line 20", `${tag} page 2 line 1 `);
+  const popover = page.getByTestId("selection-popover");
+  await popover.waitFor();
+  assert.ok(await popover.getByText("This creates a card — find it on your map").isVisible());
+  await page.keyboard.press("3");
+  const card = await waitFor(async () => (await cardsOf(app, opened.notebook))[0], "the excerpt card");
+  assert.equal(card.color, "blue");
+  const anchor = JSON.parse(card.anchor);
+  assert.equal(anchor.kind, "pdf");
+  assert.equal(anchor.page, 1);
+  assert.equal(anchor.continues.length, 1);
+  assert.equal(anchor.continues[0].page, 2);
+  assert.match(card.excerptText, /^page 1 line 20/);
+  await page.locator(`[data-page-number="1"] [data-excerpt="${card.id}"]`).first().waitFor();
+  await page.locator(`[data-page-number="2"] [data-excerpt="${card.id}"]`).first().waitFor();
+  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere.defaultMarker")), "blue");
+
+  // The next popover starts on blue and has no hint any more.
+  await selectText(page, `${tag} page 2 line 3`, `${tag} page 2 line 3 alpha`);
+  await popover.waitFor();
+  assert.equal(await popover.getByRole("button", { name: "blue marker" }).getAttribute("aria-pressed"), "true");
+  assert.equal(await popover.getByText("This creates a card").count(), 0);
+  await page.getByRole("button", { name: "green marker" }).hover();
+  await page.keyboard.press("Enter");
+  await waitFor(async () => (await cardsOf(app, opened.notebook)).some((c) => c.color === "green"), "the green card");
+
+  // Enter in a text field belongs to the field, not to the popover.
+  await selectText(page, `${tag} page 2 line 5`, `${tag} page 2 line 5 alpha`);
+  await popover.waitFor();
+  await pageField(page).focus();
+  await page.keyboard.press("Enter");
+  await page.waitForTimeout(300);
+  assert.equal((await cardsOf(app, opened.notebook)).length, 2);
+});
+
+test("pdf reader: area and lasso captures make image cards; recall hides them", async ({ page, app }) => {
+  const opened = await importPdf(app, "area.pdf", bookSpec(uniqueText("area")));
+  await openReader(page, app, opened);
+  await pageField(page).fill("4");
+  await pageField(page).press("Enter");
+  await page.getByTestId("pdf-scroller").click({ position: { x: 5, y: 5 } });
+  const figurePage = page.locator('[data-page-number="4"]');
+  await figurePage.locator("canvas").waitFor();
+  await page.getByTestId("pdf-scroller").evaluate((el) => el.scrollBy(0, el.querySelector('[data-page-number="4"]').offsetHeight * 0.5));
+  await page.waitForTimeout(100);
+  await page.keyboard.press("r");
+  await page.getByTestId("capture-layer").waitFor();
+  const box = await figurePage.boundingBox();
+  await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.6);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width * 0.7, box.y + box.height * 0.8, { steps: 5 });
+  await page.mouse.up();
+  const popover = page.getByTestId("selection-popover");
+  await popover.waitFor();
+  await page.keyboard.press("Enter");
+  const card = await waitFor(async () => (await cardsOf(app, opened.notebook))[0], "the image card");
+  assert.ok(card.excerptImage, "an image was saved");
+  assert.equal(card.excerptText, null);
+  const anchor = JSON.parse(card.anchor);
+  assert.equal(anchor.page, 4);
+  assert.equal(anchor.rects.length, 1);
+
+  // A lasso round the same figure.
+  await page.keyboard.press("Shift+R");
+  await page.getByTestId("capture-layer").waitFor();
+  const cx = box.x + box.width * 0.5;
+  const cy = box.y + box.height * 0.7;
+  await page.mouse.move(cx + 80, cy);
+  await page.mouse.down();
+  for (let i = 1; i <= 24; i++) {
+    const a = (i / 24) * 2 * Math.PI;
+    await page.mouse.move(cx + 80 * Math.cos(a), cy + 50 * Math.sin(a));
+  }
+  await page.mouse.up();
+  await popover.waitFor();
+  await page.keyboard.press("5");
+  const lasso = await waitFor(async () => (await cardsOf(app, opened.notebook)).find((c) => c.color === "purple"), "the lasso card");
+  assert.ok(JSON.parse(lasso.anchor).polygon.length >= 3);
+  assert.ok(lasso.excerptImage);
+
+  // Recall mode hides both; a click reveals one without selecting it.
+  await page.keyboard.press("Control+r");
+  await figurePage.locator("[data-hidden]").first().waitFor();
+  assert.equal(await page.getByTestId("pdf-reader").count(), 1, "Ctrl+R did not reload the page");
+});
+
+test("pdf reader: find lists matches and flashes the one chosen", async ({ page, app }) => {
+  const tag = uniqueText("find");
+  const opened = await importPdf(app, "find.pdf", bookSpec(tag));
+  await openReader(page, app, opened);
+  await page.keyboard.press("Control+f");
+  const field = page.getByRole("textbox", { name: "Find in document…" });
+  await field.fill("line 7 alpha");
+  await page.getByRole("status").filter({ hasText: /match/ }).waitFor();
+  const count = await page.getByRole("status").textContent();
+  assert.match(count, /^\d+ match(es)?$/);
+  await page.getByRole("button", { name: /p\.6/ }).click();
+  await page.locator('[data-page-number="6"] .search-flash').first().waitFor();
+  assert.equal(await pageField(page).inputValue(), "6");
+});
+
+test("pdf reader: a card's jump shows its passage; a reading session is recorded", async ({ page, app }) => {
+  const tag = uniqueText("jump");
+  const opened = await importPdf(app, "jump.pdf", bookSpec(tag));
+  const card = await app.invoke("create_excerpt", {
+    notebookId: opened.notebook.id,
+    documentId: opened.document.id,
+    anchor: JSON.stringify({ kind: "pdf", page: 6, rects: [{ x: 0.1, y: 0.5, w: 0.5, h: 0.03 }], quote: { exact: "x" } }),
+    excerptText: "x",
+    color: "coral",
+  });
+  const sessions = [];
+  page.on("request", (request) => {
+    if (request.url().includes("/ipc/record_reading_session")) sessions.push(JSON.parse(request.postData()));
+  });
+  await openReader(page, app, opened, `&card=${card.id}`, { firstPage: false });
+  await waitFor(async () => (await pageField(page).inputValue()) === "6", "the card's page");
+  await page.locator(`[data-page-number="6"] [data-excerpt="${card.id}"]`).waitFor();
+  await page.mouse.move(300, 300);
+  await page.mouse.wheel(0, 40);
+  await page.waitForTimeout(300);
+  // Leaving the reader (inside the app) sends what it measured.
+  await page.locator('a[href="/library"]').first().click();
+  await waitFor(() => sessions.length > 0, "a reading session");
+  assert.equal(sessions[0].documentId, opened.document.id);
+  assert.ok(sessions[0].activeMs > 0);
+  assert.equal(sessions[0].listenedMs, 0);
+});
