@@ -8,7 +8,7 @@ export const LibraryRouteScreen = lazyRouteComponent(() => import("../library/Li
 
 export const SettingsRouteScreen = lazyRouteComponent(() => import("../settings/SettingsScreen"), "SettingsScreen");
 
-export const ReviewRouteScreen = () => <ComingScreen title="Review" icon={<GraduationCap />} />;
+export const ReviewRouteScreen = lazyRouteComponent(() => import("../review/ReviewScreen"), "ReviewScreen");
 export const SearchRouteScreen = () => <ComingScreen title="Search" icon={<Search />} />;
 export const StatsRouteScreen = () => <ComingScreen title="Activity" icon={<Activity />} />;
 export const NotebookRouteScreen = () => <ComingScreen title="Notebook" icon={<NotebookText />} />;
