@@ -10,5 +10,5 @@ export const SettingsRouteScreen = lazyRouteComponent(() => import("../settings/
 
 export const ReviewRouteScreen = lazyRouteComponent(() => import("../review/ReviewScreen"), "ReviewScreen");
 export const SearchRouteScreen = () => <ComingScreen title="Search" icon={<Search />} />;
-export const StatsRouteScreen = () => <ComingScreen title="Activity" icon={<Activity />} />;
+export const StatsRouteScreen = lazyRouteComponent(() => import("../activity/ActivityScreen"), "ActivityScreen");
 export const NotebookRouteScreen = () => <ComingScreen title="Notebook" icon={<NotebookText />} />;

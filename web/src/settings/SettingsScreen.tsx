@@ -4,6 +4,7 @@
 import { Keyboard, Monitor, Moon, Sun } from "lucide-react";
 import { openShortcutReference } from "../app/ShortcutReferenceDialog";
 import { useTheme, type ThemeChoice } from "../lib/theme";
+import { ReadingGoalSettingsSection } from "../activity/ReadingGoalSettingsSection";
 import { ReviewSettingsSection } from "../review/ReviewSettingsSection";
 import { Button } from "../ui/button";
 import { ComingSection } from "./ComingSection";
@@ -65,10 +66,7 @@ export function SettingsScreen() {
           description="Who translates a selection in the reader. Google needs nothing set up and limits how much one machine may translate; a model has no such limit and runs wherever the Assistant above points."
         />
         <ReviewSettingsSection />
-        <ComingSection
-          title="Daily reading goal"
-          description="Minutes of reading that make a day count on the Activity screen. The streak counts days that met it; nothing is recorded differently either way."
-        />
+        <ReadingGoalSettingsSection />
         <KeyboardSection />
         <ComingSection title="Data" description="Everything is stored locally. A backup is one zip: database plus files." />
       </div>
