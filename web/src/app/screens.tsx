@@ -1,7 +1,7 @@
 // The screens the routes show, each loaded on its first visit. A screen that
 // is not part of this build yet shows its route's own "coming" frame.
 import { lazyRouteComponent } from "@tanstack/react-router";
-import { Activity, GraduationCap, NotebookText, Search } from "lucide-react";
+import { NotebookText } from "lucide-react";
 import { ComingScreen } from "./ComingScreen";
 
 export const LibraryRouteScreen = lazyRouteComponent(() => import("../library/LibraryScreen"), "LibraryScreen");
@@ -9,6 +9,6 @@ export const LibraryRouteScreen = lazyRouteComponent(() => import("../library/Li
 export const SettingsRouteScreen = lazyRouteComponent(() => import("../settings/SettingsScreen"), "SettingsScreen");
 
 export const ReviewRouteScreen = lazyRouteComponent(() => import("../review/ReviewScreen"), "ReviewScreen");
-export const SearchRouteScreen = () => <ComingScreen title="Search" icon={<Search />} />;
+export const SearchRouteScreen = lazyRouteComponent(() => import("../search/SearchScreen"), "SearchScreen");
 export const StatsRouteScreen = lazyRouteComponent(() => import("../activity/ActivityScreen"), "ActivityScreen");
 export const NotebookRouteScreen = () => <ComingScreen title="Notebook" icon={<NotebookText />} />;
