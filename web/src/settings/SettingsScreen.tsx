@@ -5,6 +5,7 @@ import { Keyboard, Monitor, Moon, Sun } from "lucide-react";
 import { openShortcutReference } from "../app/ShortcutReferenceDialog";
 import { useTheme, type ThemeChoice } from "../lib/theme";
 import { ReadingGoalSettingsSection } from "../activity/ReadingGoalSettingsSection";
+import { DataSection } from "../data/DataSection";
 import { ReviewSettingsSection } from "../review/ReviewSettingsSection";
 import { Button } from "../ui/button";
 import { ComingSection } from "./ComingSection";
@@ -68,7 +69,7 @@ export function SettingsScreen() {
         <ReviewSettingsSection />
         <ReadingGoalSettingsSection />
         <KeyboardSection />
-        <ComingSection title="Data" description="Everything is stored locally. A backup is one zip: database plus files." />
+        <DataSection />
       </div>
     </div>
   );
