@@ -25,7 +25,7 @@ function BookRow({ book, withPages, linked }: { book: ActivityBook; withPages: b
 
 export function PeriodSources({ books, pending, goalMinutes }: { books: readonly ActivityBook[] | undefined; pending: boolean; goalMinutes: number }) {
   return (
-    <div className="flex flex-col gap-3">
+    <div className="flex flex-col gap-3" data-testid="period-sources" data-state={pending ? "loading" : "ready"}>
       <div className="flex items-center justify-between gap-2">
         <h3 className="text-sm font-semibold">Sources in this period</h3>
         <Link to="/settings" className="text-xs text-primary hover:underline">

@@ -27,10 +27,9 @@ export function registeredTests() {
 const STARTUP_GUARD_MS = 60_000;
 const SERVING_LINE = /^serving (http:\/\/127\.0\.0\.1:\d+\/) token=(\S+)\s*$/;
 
-/** Starts the backend in serve mode on a fresh XDG data home and resolves once
- * it prints the line with its address and token. */
-export async function startBackend(binary) {
-  const dataHome = mkdtempSync(join(tmpdir(), "stackmere-browser-data-"));
+/** Starts `stackmere --serve` on `dataHome` and resolves once it prints the
+ * line with its address and token. */
+async function spawnServing(binary, dataHome) {
   const child = spawn(binary, ["--serve"], {
     env: { ...process.env, XDG_DATA_HOME: dataHome },
     stdio: ["ignore", "pipe", "inherit"],
@@ -45,7 +44,6 @@ export async function startBackend(binary) {
     }, STARTUP_GUARD_MS);
     const fail = (why) => {
       clearTimeout(stuck);
-      rmSync(dataHome, { recursive: true, force: true });
       reject(new Error(`${binary} --serve ${why}`));
     };
     child.once("error", (error) => fail(`could not start: ${error.message}`));
@@ -59,12 +57,25 @@ export async function startBackend(binary) {
     });
   });
   child.removeAllListeners("exit");
-  return new Backend(child, dataHome, serving.url, serving.token);
+  return { child, ...serving };
+}
+
+/** Starts the backend in serve mode on a fresh XDG data home. */
+export async function startBackend(binary) {
+  const dataHome = mkdtempSync(join(tmpdir(), "stackmere-browser-data-"));
+  try {
+    const { child, url, token } = await spawnServing(binary, dataHome);
+    return new Backend(binary, child, dataHome, url, token);
+  } catch (error) {
+    rmSync(dataHome, { recursive: true, force: true });
+    throw error;
+  }
 }
 
 /** The running backend and the helpers tests use to drive it. */
 class Backend {
-  constructor(child, dataHome, url, token) {
+  constructor(binary, child, dataHome, url, token) {
+    this.binary = binary;
     this.child = child;
     this.dataHome = dataHome;
     /** "http://127.0.0.1:PORT/" */
@@ -110,12 +121,26 @@ class Backend {
     if (status !== 200) throw new Error(`/test/drop answered HTTP ${status}`);
   }
 
-  async stop() {
+  async #endProcess() {
     if (this.child.exitCode === null && this.child.signalCode === null) {
       const exited = new Promise((done) => this.child.once("exit", done));
       this.child.kill("SIGTERM");
       await exited;
     }
+  }
+
+  /** Ends the program and starts it again on the same data folder, as a
+   * user restarting the app would; the address and token change. */
+  async restart() {
+    await this.#endProcess();
+    const { child, url, token } = await spawnServing(this.binary, this.dataHome);
+    this.child = child;
+    this.url = url;
+    this.token = token;
+  }
+
+  async stop() {
+    await this.#endProcess();
     rmSync(this.dataHome, { recursive: true, force: true });
   }
 }
