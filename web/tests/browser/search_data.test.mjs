@@ -96,7 +96,9 @@ test("data: export a backup, restore it, and see the restored library after a re
   assert.ok(titles.includes(kept));
   assert.ok(!titles.includes(later));
   await page.goto(app.pageUrl("/library"));
+  await page.getByRole("tab", { name: "Notebooks" }).click();
   await page.getByText(kept).first().waitFor();
+  assert.equal(await page.getByText(later).count(), 0);
 });
 
 test("data: a failed backup offers Retry, which writes to the same path without asking", async ({ page, app }) => {
