@@ -25,10 +25,11 @@ export function HeatMap({
   const columns = heatColumns(days);
   return (
     <div className="flex flex-col gap-2">
-      <div className="flex gap-1 overflow-x-auto" data-testid="heat-map">
-        <div className="flex flex-col gap-[3px] pt-4 pr-1 text-[0.65rem] text-muted-foreground">
+      <div className="flex gap-[3px]" data-testid="heat-map">
+        <div className="grid shrink-0 grid-rows-[1rem_repeat(7,1fr)] gap-[3px] pr-1 text-[0.65rem] leading-none text-muted-foreground">
+          <span />
           {ROW_LABELS.map((label, i) => (
-            <span key={i} className="h-3 leading-3">
+            <span key={i} className="flex items-center">
               {label}
             </span>
           ))}
@@ -36,11 +37,11 @@ export function HeatMap({
         {columns.map((column, c) => {
           const first = column.find((cell) => cell !== null && dayDate(cell.day).getUTCDate() === 1);
           return (
-            <div key={c} className="flex flex-col gap-[3px]">
-              <span className="h-4 text-[0.65rem] whitespace-nowrap text-muted-foreground">{first ? monthName(first.day) : ""}</span>
+            <div key={c} className="flex max-w-4 min-w-0 flex-1 flex-col gap-[3px]">
+              <span className="h-4 overflow-visible text-[0.65rem] whitespace-nowrap text-muted-foreground">{first ? monthName(first.day) : ""}</span>
               {column.map((cell, r) =>
                 cell === null ? (
-                  <span key={r} className="size-3" data-testid="heat-pad" />
+                  <span key={r} className="aspect-square w-full" data-testid="heat-pad" />
                 ) : (
                   <button
                     key={r}
@@ -49,7 +50,7 @@ export function HeatMap({
                     aria-pressed={selected === cell.day}
                     data-level={heatLevel(metricValue(cell, metric), peak)}
                     className={cn(
-                      "size-3 rounded-[3px]",
+                      "aspect-square w-full rounded-[2px]",
                       LEVEL_CLASSES[heatLevel(metricValue(cell, metric), peak)],
                       selected === cell.day && "ring-2 ring-ring",
                     )}
