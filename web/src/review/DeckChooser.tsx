@@ -21,6 +21,21 @@ function DeckButton({ label, count, onClick }: { label: string; count: number; o
   );
 }
 
+/** A section of decks to start; a section without entries is not shown. */
+function DeckList({ title, decks, onStart }: { title: string; decks: { key: string; label: string; count: number; deck: Deck }[]; onStart: (deck: Deck) => void }) {
+  if (decks.length === 0) return null;
+  return (
+    <section aria-label={title} className="mt-6">
+      <h2 className="mb-2 text-sm font-semibold">{title}</h2>
+      <ul className="flex flex-col">
+        {decks.map((d) => (
+          <DeckButton key={d.key} label={d.label} count={d.count} onClick={() => onStart(d.deck)} />
+        ))}
+      </ul>
+    </section>
+  );
+}
+
 export function DeckChooser({ onStart }: { onStart: (deck: Deck) => void }) {
   const stats = useReviewStats();
   const tagDecks = useTagDecks();
@@ -42,26 +57,16 @@ export function DeckChooser({ onStart }: { onStart: (deck: Deck) => void }) {
         </section>
         {stats.data && <WeekAhead forecast={stats.data.forecast} />}
       </div>
-      {dueNotebooks.length > 0 && (
-        <section aria-label="By notebook" className="mt-6">
-          <h2 className="mb-2 text-sm font-semibold">By notebook</h2>
-          <ul className="flex flex-col">
-            {dueNotebooks.map((n) => (
-              <DeckButton key={n.id} label={n.title} count={n.dueCount} onClick={() => onStart({ notebookId: n.id, tagId: null })} />
-            ))}
-          </ul>
-        </section>
-      )}
-      {decks.length > 0 && (
-        <section aria-label="By tag" className="mt-6">
-          <h2 className="mb-2 text-sm font-semibold">By tag</h2>
-          <ul className="flex flex-col">
-            {decks.map((t) => (
-              <DeckButton key={t.tagId} label={"#" + t.name} count={t.dueCount} onClick={() => onStart({ notebookId: null, tagId: t.tagId })} />
-            ))}
-          </ul>
-        </section>
-      )}
+      <DeckList
+        title="By notebook"
+        decks={dueNotebooks.map((n) => ({ key: n.id, label: n.title, count: n.dueCount, deck: { notebookId: n.id, tagId: null } }))}
+        onStart={onStart}
+      />
+      <DeckList
+        title="By tag"
+        decks={decks.map((t) => ({ key: t.tagId, label: "#" + t.name, count: t.dueCount, deck: { notebookId: null, tagId: t.tagId } }))}
+        onStart={onStart}
+      />
     </div>
   );
 }
