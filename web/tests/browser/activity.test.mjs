@@ -28,7 +28,7 @@ test("activity: today's reading, the goal from settings, and a day's make-up", a
   const readToday = page.getByTestId("activity-figure").filter({ hasText: "Read today" });
   assert.match(await readToday.textContent(), /Read today\d+ min100% of 20 min/);
   const streak = page.getByTestId("activity-figure").filter({ hasText: "Days at goal" });
-  assert.match(await streak.textContent(), /1 day\b/);
+  assert.match(await streak.textContent(), /Days at goal1 dayin a row/);
 
   const today = page.getByTestId("day-bars").getByRole("button").last();
   await today.click();
