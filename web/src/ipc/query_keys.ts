@@ -51,7 +51,8 @@ export const queryKeys = {
   cardSearch: (query: string) => ["card-search", query] as const,
   /** The search screen's two result lists. */
   searchCards: (query: string) => ["search-cards", query] as const,
-  searchContent: (query: string) => ["search-content", query] as const,
+  /** Without a query: every content search. */
+  searchContent: (query?: string) => scoped("search-content", query),
   /** The backend status line. */
   health: () => ["health"] as const,
 };

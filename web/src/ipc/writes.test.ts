@@ -96,8 +96,12 @@ const rows: Row[] = [
   { name: "create_canvas_view", args: { notebookId: "n1", input: {} }, invalidates: [["canvas-views", "n1"]] },
   { name: "update_canvas_view", args: { id: "v", notebookId: "n1", input: {} }, invalidates: [["canvas-views", "n1"]] },
   { name: "delete_canvas_view", args: { id: "v", notebookId: "n1" }, invalidates: [["canvas-views", "n1"]] },
-  { name: "apply_review", args: { cardId: "c1", outcome: {} }, invalidates: [["review-stats"], ["review-tag-decks"]] },
-  { name: "revert_review", args: { cardId: "c1", previous: {}, logId: "l" }, invalidates: [["review-stats"]] },
+  { name: "apply_review", args: { cardId: "c1", outcome: {} }, invalidates: [["notebooks"], ["review-stats"], ["review-tag-decks"]] },
+  {
+    name: "revert_review",
+    args: { cardId: "c1", previous: {}, logId: "l" },
+    invalidates: [["notebooks"], ["review-stats"], ["review-tag-decks"]],
+  },
   {
     name: "set_review_suspended",
     args: { cardId: "c1", suspended: true },

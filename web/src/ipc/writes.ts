@@ -97,8 +97,11 @@ export const INVALIDATIONS: { readonly [K in WriteCommand]: Rule<K> } = {
   create_canvas_view: { keys: (a) => [k.canvasViews(a.notebookId)] },
   update_canvas_view: { keys: (a) => [k.canvasViews(a.notebookId)] },
   delete_canvas_view: { keys: (a) => [k.canvasViews(a.notebookId)] },
-  apply_review: { keys: () => [k.reviewStats(), k.reviewTagDecks()] },
-  revert_review: { keys: () => [k.reviewStats()] },
+  // A rating or its undo moves a card in or out of the due counts of its
+  // notebook and its tags as well as the statistics; the due lists are left
+  // alone (a running session keeps its queue).
+  apply_review: { keys: () => [k.reviewStats(), k.reviewTagDecks(), k.notebooks()] },
+  revert_review: { keys: () => [k.reviewStats(), k.reviewTagDecks(), k.notebooks()] },
   set_review_suspended: {
     replaces: (a) => k.reviewState(a.cardId),
     keys: () => [k.reviewDue(), k.reviewStats(), k.reviewTagDecks(), k.notebooks()],

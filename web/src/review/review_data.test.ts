@@ -69,7 +69,8 @@ describe("review writes", () => {
       command: "apply_review",
       args: { cardId: "c1", outcome: OUTCOME },
       answer: "log-1",
-      stale: ["review-stats", "review-tag-decks"],
+      // The notebooks' due counts change with every rating too.
+      stale: ["review-stats", "review-tag-decks", "notebooks"],
     },
     {
       name: "undoing",
@@ -77,7 +78,8 @@ describe("review writes", () => {
       command: "revert_review",
       args: { cardId: "c1", previous: snapshotOf(STATE), logId: "log-1" },
       answer: null,
-      stale: ["review-stats"],
+      // The undone card is due again in its notebook and under its tags.
+      stale: ["review-stats", "review-tag-decks", "notebooks"],
     },
   ])("$name sends its command and makes exactly its data stale", async ({ run, command, args, answer, stale }) => {
     const done = run();

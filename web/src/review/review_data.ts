@@ -8,7 +8,8 @@
 // ["review-state", card id]. Which keys each write invalidates is
 // ipc/writes.ts's table: suspension replaces the card's state and refreshes
 // every due list, the statistics, the tag decks and the notebook list; a
-// rating the statistics and tag decks; an undo the statistics only.
+// rating and an undo the statistics, the tag decks and the notebook list
+// (their due counts), never the due lists.
 import { useQuery, useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { useMemo } from "react";
 import { queries, writeCommand, type ReviewOutcome, type ReviewSnapshot, type ReviewState } from "../ipc";

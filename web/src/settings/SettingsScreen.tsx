@@ -6,6 +6,8 @@ import { openShortcutReference } from "../app/ShortcutReferenceDialog";
 import { AssistantSection } from "../assistant_settings/AssistantSection";
 import { useTheme, type ThemeChoice } from "../lib/theme";
 import { ReadingSettingsSection } from "../reader/ReadingSettingsSection";
+import { ReadingGoalSettingsSection } from "../activity/ReadingGoalSettingsSection";
+import { DataSection } from "../data/DataSection";
 import { ReviewSettingsSection } from "../review/ReviewSettingsSection";
 import { Button } from "../ui/button";
 import { ComingSection } from "./ComingSection";
@@ -61,12 +63,9 @@ export function SettingsScreen() {
           description="Who translates a selection in the reader. Google needs nothing set up and limits how much one machine may translate; a model has no such limit and runs wherever the Assistant above points."
         />
         <ReviewSettingsSection />
-        <ComingSection
-          title="Daily reading goal"
-          description="Minutes of reading that make a day count on the Activity screen. The streak counts days that met it; nothing is recorded differently either way."
-        />
+        <ReadingGoalSettingsSection />
         <KeyboardSection />
-        <ComingSection title="Data" description="Everything is stored locally. A backup is one zip: database plus files." />
+        <DataSection />
       </div>
     </div>
   );

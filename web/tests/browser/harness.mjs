@@ -27,15 +27,9 @@ export function registeredTests() {
 const STARTUP_GUARD_MS = 60_000;
 const SERVING_LINE = /^serving (http:\/\/127\.0\.0\.1:\d+\/) token=(\S+)\s*$/;
 
-/** Starts the backend in serve mode and resolves once it prints the line with
- * its address and token. Its XDG data home is a fresh one, removed again by
- * stop(), unless `dataHome` names one the caller owns (the window suite
- * shares the window's, so both show the same library). */
-export async function startBackend(binary, { dataHome: sharedHome } = {}) {
-  const dataHome = sharedHome ?? mkdtempSync(join(tmpdir(), "stackmere-browser-data-"));
-  const removeData = () => {
-    if (sharedHome === undefined) rmSync(dataHome, { recursive: true, force: true });
-  };
+/** Starts `stackmere --serve` on `dataHome` and resolves once it prints the
+ * line with its address and token. */
+async function spawnServing(binary, dataHome) {
   const child = spawn(binary, ["--serve"], {
     env: { ...process.env, XDG_DATA_HOME: dataHome },
     stdio: ["ignore", "pipe", "inherit"],
@@ -50,7 +44,6 @@ export async function startBackend(binary, { dataHome: sharedHome } = {}) {
     }, STARTUP_GUARD_MS);
     const fail = (why) => {
       clearTimeout(stuck);
-      removeData();
       reject(new Error(`${binary} --serve ${why}`));
     };
     child.once("error", (error) => fail(`could not start: ${error.message}`));
@@ -64,14 +57,31 @@ export async function startBackend(binary, { dataHome: sharedHome } = {}) {
     });
   });
   child.removeAllListeners("exit");
-  return new Backend(child, removeData, serving.url, serving.token);
+  return { child, ...serving };
+}
+
+/** Starts the backend in serve mode. Its XDG data home is a fresh one,
+ * removed again by stop(), unless `dataHome` names one the caller owns (the
+ * window suite shares the window's, so both show the same library). */
+export async function startBackend(binary, { dataHome: sharedHome } = {}) {
+  const dataHome = sharedHome ?? mkdtempSync(join(tmpdir(), "stackmere-browser-data-"));
+  const ownsData = sharedHome === undefined;
+  try {
+    const { child, url, token } = await spawnServing(binary, dataHome);
+    return new Backend(binary, child, dataHome, ownsData, url, token);
+  } catch (error) {
+    if (ownsData) rmSync(dataHome, { recursive: true, force: true });
+    throw error;
+  }
 }
 
 /** The running backend and the helpers tests use to drive it. */
 class Backend {
-  constructor(child, removeData, url, token) {
+  constructor(binary, child, dataHome, ownsData, url, token) {
+    this.binary = binary;
     this.child = child;
-    this.removeData = removeData;
+    this.dataHome = dataHome;
+    this.ownsData = ownsData;
     /** "http://127.0.0.1:PORT/" */
     this.url = url;
     this.token = token;
@@ -115,13 +125,27 @@ class Backend {
     if (status !== 200) throw new Error(`/test/drop answered HTTP ${status}`);
   }
 
-  async stop() {
+  async #endProcess() {
     if (this.child.exitCode === null && this.child.signalCode === null) {
       const exited = new Promise((done) => this.child.once("exit", done));
       this.child.kill("SIGTERM");
       await exited;
     }
-    this.removeData();
+  }
+
+  /** Ends the program and starts it again on the same data folder, as a
+   * user restarting the app would; the address and token change. */
+  async restart() {
+    await this.#endProcess();
+    const { child, url, token } = await spawnServing(this.binary, this.dataHome);
+    this.child = child;
+    this.url = url;
+    this.token = token;
+  }
+
+  async stop() {
+    await this.#endProcess();
+    if (this.ownsData) rmSync(this.dataHome, { recursive: true, force: true });
   }
 }
 

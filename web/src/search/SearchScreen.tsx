@@ -1,0 +1,115 @@
+// The search screen (route /search): the page text of every indexed
+// document and every notebook's cards, searched at once. The input, tab and
+// filters live in the route's search parameters.
+import { useQuery } from "@tanstack/react-query";
+import { useNavigate, useSearch } from "@tanstack/react-router";
+import { Search } from "lucide-react";
+import { useEffect, useState } from "react";
+import { queries } from "../ipc";
+import { searchScreenParams, type SearchTab } from "../lib/search_params";
+import { InputGroup, InputGroupAddon, InputGroupInput } from "../ui/input";
+import { Tabs, TabsContent, TabsList, TabsTrigger } from "../ui/tabs";
+import { CardHits, ContentHits } from "./SearchHits";
+import { FilterMenu } from "./FilterMenu";
+import { IndexBar } from "./IndexBar";
+import { indexDocumentForSearch } from "./index_document_hook";
+import { searchQueries } from "./search_data";
+import { cardResults, contentResults, DEBOUNCE_MS, MIN_QUERY, tabLabel } from "./search_results";
+
+function useDebounced(value: string, ms: number): string {
+  const [settled, setSettled] = useState(value);
+  useEffect(() => {
+    const timer = setTimeout(() => setSettled(value), ms);
+    return () => clearTimeout(timer);
+  }, [value, ms]);
+  return settled;
+}
+
+export function SearchScreen() {
+  const params = useSearch({ from: "/search" });
+  const navigate = useNavigate({ from: "/search" });
+  const [input, setInput] = useState(params.q ?? "");
+  const [tab, setTab] = useState<SearchTab>(params.tab ?? "content");
+  const [documentId, setDocumentId] = useState<string | null>(params.document ?? null);
+  const [notebookId, setNotebookId] = useState<string | null>(params.notebook ?? null);
+
+  useEffect(() => {
+    void navigate({ search: searchScreenParams({ query: input.trim(), tab, document: documentId, notebook: notebookId }), replace: true });
+  }, [navigate, input, tab, documentId, notebookId]);
+
+  const query = useDebounced(input.trim(), DEBOUNCE_MS);
+  const searching = query.length >= MIN_QUERY;
+  const documents = useQuery(queries.documents());
+  const notebooks = useQuery(queries.notebooks());
+  const content = useQuery(searchQueries.content(query));
+  const cards = useQuery(searchQueries.cards(query));
+  const contentView = searching && content.data ? contentResults(content.data, documentId) : null;
+  const cardView = searching && cards.data ? cardResults(cards.data, notebookId) : null;
+  const allDocuments = documents.data ?? [];
+
+  return (
+    <div className="h-full overflow-y-auto">
+      <div className="mx-auto flex w-full max-w-3xl flex-col gap-4 px-8 py-10">
+        <h1 className="sr-only">Search</h1>
+        <InputGroup className="h-11">
+          <InputGroupAddon>
+            <Search />
+          </InputGroupAddon>
+          <InputGroupInput
+            autoFocus
+            aria-label="Search"
+            placeholder="Search everything — excerpts, notes, and book text…"
+            value={input}
+            onChange={(e) => setInput(e.target.value)}
+          />
+        </InputGroup>
+        {allDocuments.length > 0 && <IndexBar documents={allDocuments} indexOne={indexDocumentForSearch} />}
+        <Tabs value={tab} onValueChange={(v) => setTab(v === "cards" ? "cards" : "content")}>
+          <div className="flex items-center justify-between gap-2">
+            <TabsList>
+              <TabsTrigger value="content">{tabLabel("In documents", contentView)}</TabsTrigger>
+              <TabsTrigger value="cards">{tabLabel("Excerpts & notes", cardView ? { shown: cardView.hits.length, more: cardView.more } : null)}</TabsTrigger>
+            </TabsList>
+            {tab === "content" ? (
+              <FilterMenu
+                allLabel="All sources"
+                options={allDocuments.map((d) => ({ id: d.id, title: d.title }))}
+                value={documentId}
+                onChange={setDocumentId}
+              />
+            ) : (
+              <FilterMenu
+                allLabel="All notebooks"
+                options={(notebooks.data ?? []).map((n) => ({ id: n.id, title: n.title }))}
+                value={notebookId}
+                onChange={setNotebookId}
+              />
+            )}
+          </div>
+          <TabsContent value="content">
+            {!searching ? (
+              <Hint text="Type at least two characters" />
+            ) : contentView ? (
+              <ContentHits results={contentView} documents={allDocuments} />
+            ) : (
+              <Hint text="Searching indexed sources…" />
+            )}
+          </TabsContent>
+          <TabsContent value="cards">
+            {!searching ? (
+              <Hint text="Type at least two characters" />
+            ) : cardView ? (
+              <CardHits results={cardView} notebooks={notebooks.data ?? []} />
+            ) : (
+              <Hint text="Searching cards…" />
+            )}
+          </TabsContent>
+        </Tabs>
+      </div>
+    </div>
+  );
+}
+
+function Hint({ text }: { text: string }) {
+  return <p className="py-10 text-center text-sm text-muted-foreground">{text}</p>;
+}

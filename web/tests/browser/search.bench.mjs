@@ -1,0 +1,96 @@
+// Benchmark of the search screen (prints numbers, asserts nothing): a
+// library of 500 indexed documents; the time from the last keystroke of a
+// query to the frame showing its results, less the 250 ms debounce, against
+// the time of `search_document_content` alone for the same query, called
+// from the page in the same run.
+//
+//   node tests/browser/search.bench.mjs   (BENCH_DOCUMENTS to change the size)
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { median, report, withBackend, withBrowser, withPage } from "./bench_support.mjs";
+import { pdfBytes } from "./library_fixtures.mjs";
+
+const DOCUMENTS = Number(process.env.BENCH_DOCUMENTS ?? 500);
+const PAGES = 20;
+const ROUNDS = 5;
+const DEBOUNCE_MS = 250;
+const WORDS = ["river", "mountain", "lantern", "harbour", "meadow", "quarry", "orchard", "glacier"];
+
+async function fill(app) {
+  const dir = mkdtempSync(join(tmpdir(), "stackmere-search-bench-"));
+  try {
+    for (let start = 0; start < DOCUMENTS; start += 50) {
+      const paths = [];
+      for (let i = start; i < Math.min(DOCUMENTS, start + 50); i++) {
+        const path = join(dir, `Search book ${i}.pdf`);
+        writeFileSync(path, pdfBytes({ text: `search bench book ${i}` }));
+        paths.push(path);
+      }
+      for (const [offset, { document }] of (await app.invoke("import_documents", { paths })).entries()) {
+        const i = start + offset;
+        const pages = Array.from({ length: PAGES }, (_, p) => ({
+          page: p + 1,
+          text: `Book ${i} page ${p + 1}: the ${WORDS[(i + p) % WORDS.length]} by the ${WORDS[(i * 3 + p) % WORDS.length]} was quiet that day.`,
+          heading: null,
+          chapterStart: false,
+        }));
+        await app.invoke("index_document_content", { documentId: document.id, pages });
+      }
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+async function keystrokeToResults(page, query) {
+  const input = page.getByPlaceholder("Search everything — excerpts, notes, and book text…");
+  await input.fill(query.slice(0, -1));
+  await page.evaluate(() => {
+    window.__results = new Promise((resolve) => {
+      let started = 0;
+      document.addEventListener("keydown", () => (started = performance.now()), { once: true, capture: true });
+      const check = () => {
+        if (started > 0 && /In documents \(\d+/.test(document.querySelector('[role="tab"]')?.textContent ?? "") && document.querySelector('[data-testid="content-results"]')) {
+          requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - started)));
+        } else requestAnimationFrame(check);
+      };
+      check();
+    });
+  });
+  await page.keyboard.press(query.slice(-1));
+  return (await page.evaluate(() => window.__results)) - DEBOUNCE_MS;
+}
+
+async function commandAlone(page, app, query) {
+  return page.evaluate(
+    async ([url, token, q]) => {
+      const started = performance.now();
+      const response = await fetch(new URL("/ipc/search_document_content", url), {
+        method: "POST",
+        headers: { "X-Stackmere-Token": token, "Content-Type": "application/json" },
+        body: JSON.stringify({ query: q, limit: 51 }),
+      });
+      await response.json();
+      return performance.now() - started;
+    },
+    [app.url, app.token, query],
+  );
+}
+
+await withBrowser((chromium) =>
+  withBackend(fill, async (app) => {
+    const screen = [];
+    const alone = [];
+    for (let round = 0; round < ROUNDS; round++) {
+      const query = WORDS[round % WORDS.length];
+      await withPage(chromium, async (page) => {
+        await page.goto(app.pageUrl("/search"));
+        await page.getByTestId("index-bar").waitFor();
+        alone.push(await commandAlone(page, app, query));
+        screen.push(await keystrokeToResults(page, query));
+      });
+    }
+    report(`search screen, keystroke to results past the debounce (${DOCUMENTS} documents)`, median(screen), median(alone), "for search_document_content alone");
+  }),
+);
