@@ -48,7 +48,8 @@ INCLUDE = re.compile(r'#\s*include\s*"([^"]+)"')
 
 def check(root: pathlib.Path) -> list[str]:
     faults = []
-    rooms = {p.name for p in root.iterdir() if p.is_dir()}
+    # A folder is a room once it holds a source file (git keeps no empty ones).
+    rooms = {p.name for p in root.iterdir() if p.is_dir() and any(p.rglob("*.[ch]*"))}
     unknown = rooms - ALLOWED.keys()
     for room in sorted(unknown):
         faults.append(f"src/{room}: a room missing from the table in tools/check_layers.py")

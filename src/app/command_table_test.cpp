@@ -68,7 +68,7 @@ TEST(CommandTable, Dump) {
   const Json& first = dump["commands"][0];
   EXPECT_EQ(first["name"], "add_card_link");
   EXPECT_EQ(first["args"][2].dump(), R"({"key":"label","type":"string","optional":true,"record":null})");
-  EXPECT_EQ(first["result"].dump(), R"({"list":false,"type":"null"})");
+  EXPECT_EQ(first["result"].dump(), R"({"type":"null","list":false})");
   EXPECT_TRUE(dump["records"].contains("ReviewOutcome"));
 }
 

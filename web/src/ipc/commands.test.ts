@@ -1,48 +1,71 @@
-// The page's wrappers against the backend's own command table.
+// The page's wrappers and the records it sends, against the backend's own
+// command table.
 //
-// The backend writes its table as JSON when its tests run with
-// STACKMERE_DUMP_COMMANDS=<path>; point STACKMERE_COMMAND_TABLE at that file
-// to check every wrapper's name and argument keys (in order) against it.
+// The program writes its table as JSON with `stackmere --dump-command-table
+// <path>` (tools/run_tests.sh does so before this suite); STACKMERE_COMMAND_TABLE
+// names that file, by default build/command_table.json at the top of the
+// checkout. Without the file the contract check fails: a missing table must
+// never read as a passing one.
 import { existsSync, readFileSync } from "node:fs";
+import { fileURLToPath } from "node:url";
 import { describe, expect, it } from "vitest";
 import { COMMAND_ARGS, excerptArgs, wireArgs, type CommandName } from "./commands";
+import { RECORD_FIELDS, type FieldSpec } from "./record_fields";
 
 interface BackendCommand {
   name: string;
   args: Array<{ key: string; optional?: boolean }>;
 }
 
+interface BackendTable {
+  commands: BackendCommand[];
+  records: Record<string, FieldSpec[]>;
+}
+
 // Served by the backend, deliberately not called by the page.
 const SERVED_NOT_CALLED = ["get_document", "list_document_cards", "retrieve_passages", "set_card_group"];
 
-const tablePath = process.env.STACKMERE_COMMAND_TABLE ?? "";
-const haveTable = tablePath !== "" && existsSync(tablePath);
-if (!haveTable) {
-  console.info(
-    tablePath === ""
-      ? "command contract check skipped: STACKMERE_COMMAND_TABLE is not set"
-      : `command contract check skipped: ${tablePath} does not exist`,
-  );
+const defaultTablePath = fileURLToPath(new URL("../../../build/command_table.json", import.meta.url));
+const tablePath = process.env.STACKMERE_COMMAND_TABLE || defaultTablePath;
+
+function loadTable(): BackendTable | null {
+  if (!existsSync(tablePath)) return null;
+  const raw = JSON.parse(readFileSync(tablePath, "utf8")) as Partial<BackendTable>;
+  return { commands: raw.commands ?? [], records: raw.records ?? {} };
 }
 
-function loadTable(): Map<string, BackendCommand> {
-  const raw = JSON.parse(readFileSync(tablePath, "utf8")) as { commands?: BackendCommand[] } | BackendCommand[];
-  const list = Array.isArray(raw) ? raw : (raw.commands ?? []);
-  return new Map(list.map((c) => [c.name, c]));
-}
+const table = loadTable();
+const commands = new Map((table?.commands ?? []).map((c) => [c.name, c]));
 
-describe.skipIf(!haveTable)("command contract with the backend's table", () => {
-  const table = haveTable ? loadTable() : new Map<string, BackendCommand>();
+describe("command contract with the backend's table", () => {
+  it("has the backend's table to check against", () => {
+    expect(
+      table,
+      `no command table at ${tablePath}: write it with \`stackmere --dump-command-table ${tablePath}\``,
+    ).not.toBeNull();
+    expect(table?.commands.length).toBeGreaterThan(0);
+  });
+});
 
+// Without the table the check above fails; these would only repeat it.
+describe.skipIf(table === null)("the page against the backend's table", () => {
   it.each(Object.entries(COMMAND_ARGS))("%s", (name, keys) => {
-    const backend = table.get(name);
+    const backend = commands.get(name);
     expect(backend, `the backend serves no command ${name}`).toBeDefined();
     expect([...keys]).toEqual(backend?.args.map((a) => a.key));
   });
 
   it("wraps every served command but the few the page never calls", () => {
-    const unwrapped = [...table.keys()].filter((name) => !(name in COMMAND_ARGS)).sort();
+    const unwrapped = [...commands.keys()].filter((name) => !(name in COMMAND_ARGS)).sort();
     expect(unwrapped).toEqual(SERVED_NOT_CALLED);
+  });
+
+  it("lists the same argument records as the backend reads", () => {
+    expect(Object.keys(RECORD_FIELDS).sort()).toEqual(Object.keys(table?.records ?? {}).sort());
+  });
+
+  it.each(Object.entries(RECORD_FIELDS))("record %s: keys, types and presence", (name, fields) => {
+    expect(fields).toEqual(table?.records[name]);
   });
 });
 

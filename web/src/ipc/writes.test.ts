@@ -78,6 +78,17 @@ const rows: Row[] = [
     args: { id: "d1" },
     invalidates: [["notebooks"], ["notebook-documents", "n1"], ["notebook-documents", "n2"], ["documents"], ["documents", "d1", "chapters"]],
   },
+  // The document lists, and with them each document's own entries.
+  {
+    name: "update_document_meta",
+    args: { id: "d1", title: "T" },
+    invalidates: [["notebook-documents", "n1"], ["notebook-documents", "n2"], ["documents"], ["documents", "d1", "chapters"]],
+  },
+  {
+    name: "reset_reading_progress",
+    args: { id: "d1" },
+    invalidates: [["notebook-documents", "n1"], ["notebook-documents", "n2"], ["documents"], ["documents", "d1", "chapters"]],
+  },
   { name: "create_excerpt", args: { notebookId: "n1", color: "yellow" }, invalidates: [["notebooks"], ["cards", "n1"]] },
   { name: "create_card_group", args: { notebookId: "n1", title: "G", x: 0, y: 0, members: [] }, invalidates: [["notebooks"], ["cards", "n1"]] },
   { name: "set_card_group_active", args: { id: "c1", active: true, members: [] }, scope: { notebookId: "n1" }, invalidates: [["notebooks"], ["cards", "n1"]] },

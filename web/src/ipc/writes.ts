@@ -35,6 +35,8 @@ export type WriteCommand =
   | "attach_document_to_notebook"
   | "detach_document_from_notebook"
   | "remove_document"
+  | "update_document_meta"
+  | "reset_reading_progress"
   | "create_excerpt"
   | "create_card_group"
   | "set_card_group_active"
@@ -78,6 +80,9 @@ export const INVALIDATIONS: { readonly [K in WriteCommand]: Rule<K> } = {
   attach_document_to_notebook: { keys: (a) => [k.notebookDocuments(a.notebookId)] },
   detach_document_from_notebook: { keys: (a) => [k.notebookDocuments(a.notebookId)] },
   remove_document: { keys: () => [k.documents(), k.notebooks(), k.notebookDocuments()] },
+  update_document_meta: { keys: () => [k.documents(), k.notebookDocuments()] },
+  // The document's own key lies under the lists', so it is read again too.
+  reset_reading_progress: { keys: () => [k.documents(), k.notebookDocuments()] },
   create_excerpt: { keys: (a) => cardsAndNotebooks(a.notebookId) },
   create_card_group: { keys: (a) => cardsAndNotebooks(a.notebookId) },
   set_card_group_active: { keys: (_a, s) => cardsAndNotebooks(s.notebookId) },
