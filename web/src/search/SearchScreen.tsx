@@ -12,7 +12,7 @@ import { Tabs, TabsContent, TabsList, TabsTrigger } from "../ui/tabs";
 import { CardHits, ContentHits } from "./SearchHits";
 import { FilterMenu } from "./FilterMenu";
 import { IndexBar } from "./IndexBar";
-import { indexDocumentForSearch } from "./index_document_hook";
+import { useSearchIndexer } from "./index_document_hook";
 import { searchQueries } from "./search_data";
 import { cardResults, contentResults, DEBOUNCE_MS, MIN_QUERY, tabLabel } from "./search_results";
 
@@ -26,6 +26,7 @@ function useDebounced(value: string, ms: number): string {
 }
 
 export function SearchScreen() {
+  const indexOne = useSearchIndexer();
   const params = useSearch({ from: "/search" });
   const navigate = useNavigate({ from: "/search" });
   const [input, setInput] = useState(params.q ?? "");
@@ -63,7 +64,7 @@ export function SearchScreen() {
             onChange={(e) => setInput(e.target.value)}
           />
         </InputGroup>
-        {allDocuments.length > 0 && <IndexBar documents={allDocuments} indexOne={indexDocumentForSearch} />}
+        {allDocuments.length > 0 && <IndexBar documents={allDocuments} indexOne={indexOne} />}
         <Tabs value={tab} onValueChange={(v) => setTab(v === "cards" ? "cards" : "content")}>
           <div className="flex items-center justify-between gap-2">
             <TabsList>

@@ -1,7 +1,12 @@
 // The function that extracts one document's page text and sends it for
-// indexing, as the bulk run on the search screen calls it. It belongs to the
-// readers, which extract text exactly as they show it; until that module is
-// part of the build there is nothing to run and the bar offers no run.
+// indexing, as the bulk run on the search screen calls it. It is the readers'
+// own indexing, so a book is indexed exactly as it is shown.
+import { useQueryClient } from "@tanstack/react-query";
+import { useCallback } from "react";
+import { indexDocument } from "../reader/index_document";
 import type { IndexOne } from "./bulk_index";
 
-export const indexDocumentForSearch: IndexOne | null = null;
+export function useSearchIndexer(): IndexOne {
+  const queryClient = useQueryClient();
+  return useCallback<IndexOne>((document, signal) => indexDocument(queryClient, document, signal), [queryClient]);
+}

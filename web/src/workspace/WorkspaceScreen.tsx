@@ -28,6 +28,7 @@ import { StudyPane } from "./StudyPane";
 import { useWorkspaceKeys } from "./use_workspace_keys";
 import { useWorkspaceSources } from "./use_workspace_sources";
 import { WorkspaceHeader } from "./WorkspaceHeader";
+import { ExportNotebookButton } from "../data/ExportNotebookButton";
 
 const route = getRouteApi("/notebook/$notebookId");
 
@@ -288,6 +289,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
         tags={[...new Set(cardTags.map((pair) => pair.name))].sort()}
         tagFilter={tagFilter}
         onTagFilter={setTagFilter}
+        exportSlot={<ExportNotebookButton notebookId={notebookId} />}
         sources={
           <SourceSwitcher
             notebook={notebook}
