@@ -4,7 +4,8 @@
 import assert from "node:assert/strict";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { test } from "./harness.mjs";
+import { eventually, test } from "./harness.mjs";
+import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
 
 const HOSTILE_TITLE = '<img src=x onerror="window.__ran = 1">';
 const HOSTILE_NOTE = "<script>window.__ran = 2</script> **<b>bold</b>**";
@@ -14,6 +15,8 @@ async function openMap(page, app, notebookId) {
   await page.goto(app.pageUrl("/notebook/" + notebookId + "?view=map"));
   await page.getByTestId("mind-map").waitFor();
 }
+
+const node = (page, text) => page.getByTestId("card-node").filter({ hasText: text });
 
 test("cards: hostile titles, notes, excerpts and tags on the map are shown as their characters and run nothing", async ({ page, app }) => {
   const notebook = await app.invoke("create_notebook", { title: "Hostile " + Date.now() });
@@ -59,4 +62,148 @@ test("cards: a card node is drawn at the density's size with its marker border, 
   assert.equal(faint, "italic");
   assert.equal(await empty.evaluate((element) => getComputedStyle(element).borderLeftColor), "rgb(154, 123, 200)");
   await page.screenshot({ path: join(tmpdir(), "stackmere-card-nodes.png") });
+});
+
+test("cards: the card editor changes title, note, colour and tags, seen on the map and in the excerpt list", async ({ page, app }) => {
+  const notebook = await app.invoke("create_notebook", { title: "Edit " + Date.now() });
+  const created = await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Plain card", excerptText: "Kept passage", color: "yellow" });
+  await openMap(page, app, notebook.id);
+  await node(page, "Plain card").click({ button: "right" });
+  await page.getByRole("menuitem", { name: "Edit card, tags…" }).click();
+  const editor = page.getByRole("dialog", { name: "Edit card" });
+  await editor.getByLabel("Card title").fill("Edited title");
+  await editor.getByLabel("Note").fill("**Bold** note with <script>window.__ran = 1</script>");
+  await editor.getByRole("button", { name: "coral marker" }).click();
+  await editor.getByLabel("Add tag").fill("Study");
+  await editor.getByLabel("Add tag").press("Enter");
+  await editor.getByRole("button", { name: "Remove tag study" }).waitFor();
+  await page.keyboard.press("Escape");
+  await editor.waitFor({ state: "hidden" });
+
+  const [card] = await eventually(
+    async () => (await app.invoke("list_cards", { notebookId: notebook.id })).filter((c) => c.id === created.id),
+    ([c]) => c.displayTitle === "Edited title" && c.noteMd?.startsWith("**Bold**") && c.color === "coral",
+    "the edits were stored",
+  );
+  assert.equal(card.excerptText, "Kept passage");
+  assert.deepEqual((await app.invoke("list_notebook_tags", { notebookId: notebook.id })).map((t) => t.name), ["study"]);
+
+  const onMap = node(page, "Edited title");
+  await onMap.getByText("#study").waitFor();
+  assert.equal(await onMap.evaluate((e) => getComputedStyle(e).borderLeftColor), "rgb(217, 112, 79)");
+  await onMap.getByText("Bold note with <script>window.__ran = 1</script>").waitFor();
+
+  await page.getByRole("tab", { name: "Excerpts" }).click();
+  const entry = page.getByTestId("excerpt-entry").filter({ hasText: "Edited title" });
+  await entry.waitFor();
+  assert.equal(await entry.textContent(), "Edited titleKept passageBold note with <script>window.__ran = 1</script>note#study");
+  assert.equal(await page.evaluate(() => window.__ran), undefined);
+});
+
+test("cards: a card with a blank title closed with Escape in the inline editor stays", async ({ page, app }) => {
+  const notebook = await app.invoke("create_notebook", { title: "Escape " + Date.now() });
+  const blank = await app.invoke("create_excerpt", { notebookId: notebook.id, color: "blue" });
+  await openMap(page, app, notebook.id);
+  await node(page, "Untitled card").click();
+  await page.keyboard.press("F2");
+  const field = page.getByPlaceholder("Card title… ↵ sibling · ⇥ child");
+  await field.waitFor();
+  await page.keyboard.press("Escape");
+  await field.waitFor({ state: "hidden" });
+  // Give a deletion, were one sent, time to land.
+  await page.waitForTimeout(500);
+  assert.deepEqual((await app.invoke("list_cards", { notebookId: notebook.id })).map((c) => c.id), [blank.id]);
+  await node(page, "Untitled card").waitFor();
+});
+
+test("cards: the outline walks and finds a map of 2,000 cards from the keyboard", async ({ page, app }) => {
+  const notebook = await app.invoke("create_notebook", { title: "Outline " + Date.now() });
+  const ids = [];
+  for (let i = 0; i < 2000; i++) ids.push((await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Card " + i, color: "blue" })).id);
+  // Ten roots; every later card hangs under the card (i - 10) / 4.
+  const parentOf = (i) => (i < 10 ? null : Math.floor((i - 10) / 4));
+  for (let start = 10; start < 2000; start += 200) {
+    const members = [];
+    for (let i = start; i < Math.min(2000, start + 200); i++) members.push({ id: ids[i], parentCardId: ids[parentOf(i)], sortOrder: i, x: null, y: null });
+    await app.invoke("set_card_placements", { notebookId: notebook.id, members });
+  }
+  await openMap(page, app, notebook.id);
+  await page.getByRole("button", { name: "Show outline" }).click();
+  const outline = page.getByRole("region", { name: "Notebook outline" });
+  const rows = outline.getByRole("treeitem");
+  await outline.getByRole("treeitem", { name: "Card 0", exact: true }).click();
+  assert.ok((await rows.count()) < 200, "only the rows near the view are in the page");
+
+  // Card 0's first child is card 10, whose first child is card 50.
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("ArrowDown");
+  const focused = () => page.evaluate(() => [document.activeElement?.textContent, document.activeElement?.getAttribute("aria-level")]);
+  assert.deepEqual(await focused(), ["Card 50", "3"]);
+  // Card 50 has children and is expanded: Left collapses it, Left again goes to its parent.
+  await page.keyboard.press("ArrowLeft");
+  await outline.locator('[role=treeitem][aria-expanded="false"]', { hasText: /^Card 50$/ }).waitFor();
+  await page.keyboard.press("ArrowLeft");
+  assert.deepEqual(await focused(), ["Card 10", "2"]);
+  await page.keyboard.press("End");
+  assert.equal((await focused())[1] !== null, true);
+  await page.keyboard.press("Home");
+  assert.deepEqual(await focused(), ["Card 0", "1"]);
+
+  const find = outline.getByLabel("Find in outline");
+  await find.fill("card 1999");
+  const chain = [];
+  for (let i = 1999; i !== null; i = parentOf(i)) chain.unshift("Card " + i);
+  await eventually(() => rows.allTextContents(), (texts) => JSON.stringify(texts) === JSON.stringify(chain), "the match with its ancestors");
+  assert.equal(await outline.locator("mark").textContent(), "Card 1999");
+  await find.press("Escape");
+  assert.equal(await find.inputValue(), "");
+  await find.press("Escape");
+  await outline.waitFor({ state: "hidden" });
+});
+
+test("cards: filing by chapter groups a book's loose excerpts, and one undo puts them back", async ({ page, app }) => {
+  const notebook = await app.invoke("create_notebook", { title: "Filing " + Date.now() });
+  const pdf = writeFixture(fixtureDir(), "chapters.pdf", pdfBytes({ text: uniqueText("chapters"), pages: 12 }));
+  const [{ document }] = await app.invoke("import_documents", { paths: [pdf] });
+  await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: document.id });
+  await app.invoke("set_document_chapters", {
+    documentId: document.id,
+    chapters: [
+      { title: "Part One", unitStart: 1 },
+      { title: "Part Two", unitStart: 6 },
+    ],
+    unitCount: 12,
+  });
+  const excerpt = (page, text) =>
+    app.invoke("create_excerpt", { notebookId: notebook.id, documentId: document.id, anchor: JSON.stringify({ kind: "pdf", page, rects: [] }), excerptText: text, color: "yellow" });
+  await excerpt(7, "Seventh page");
+  await excerpt(2, "Second page");
+  await excerpt(3, "Third page");
+  const before = await app.invoke("list_cards", { notebookId: notebook.id });
+
+  await openMap(page, app, notebook.id);
+  await node(page, "Seventh page").waitFor();
+  await page.getByRole("button", { name: "More canvas actions" }).click();
+  await page.getByRole("menuitem", { name: "File unfiled cards by chapter" }).click();
+  const dialog = page.getByRole("dialog", { name: "File cards by chapter" });
+  await dialog.getByText("3 unfiled cards: 0 existing groups reused, 2 new groups created, 0 duplicate groups merged.").waitFor();
+  await dialog.getByRole("button", { name: "File 3 cards" }).click();
+  await page.locator("[data-sonner-toast]").filter({ hasText: "Filed 3 cards; reused 0 groups; created 2; merged 0 duplicates" }).waitFor();
+
+  const filed = await eventually(
+    () => app.invoke("list_cards", { notebookId: notebook.id }),
+    (cards) => cards.filter((c) => c.isGroup).length === 2 && cards.every((c) => c.isGroup || c.parentCardId !== null),
+    "two chapter groups hold the excerpts",
+  );
+  const groupOf = (text) => filed.find((g) => g.id === filed.find((c) => c.excerptText === text).parentCardId).displayTitle;
+  assert.deepEqual(["Second page", "Third page", "Seventh page"].map(groupOf), ["Part One", "Part One", "Part Two"]);
+  const partOne = filed.filter((c) => c.excerptText === "Second page" || c.excerptText === "Third page").sort((a, b) => a.sortOrder - b.sortOrder);
+  assert.deepEqual(partOne.map((c) => [c.excerptText, c.posX, c.posY]), [["Second page", 18, 48], ["Third page", 322, 48]]);
+
+  await page.locator('button[aria-label="Undo"][title="Undo File 3 cards by chapter (Ctrl+Z)"]').click();
+  await eventually(
+    () => app.invoke("list_cards", { notebookId: notebook.id }),
+    (cards) => JSON.stringify(cards.map((c) => [c.id, c.parentCardId, c.sortOrder, c.posX, c.posY])) === JSON.stringify(before.map((c) => [c.id, c.parentCardId, c.sortOrder, c.posX, c.posY])),
+    "every card back where it was and the groups gone",
+  );
 });

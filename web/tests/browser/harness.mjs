@@ -24,6 +24,18 @@ export function registeredTests() {
   return registered;
 }
 
+/** Reads again every 100 ms until `check` accepts what `read` gives, for up
+ * to six seconds; then fails with `what` and the last value read. */
+export async function eventually(read, check, what) {
+  let last;
+  for (let i = 0; i < 60; i++) {
+    last = await read();
+    if (check(last)) return last;
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  throw new Error(what + ": " + JSON.stringify(last));
+}
+
 const STARTUP_GUARD_MS = 60_000;
 const SERVING_LINE = /^serving (http:\/\/127\.0\.0\.1:\d+\/) token=(\S+)\s*$/;
 
