@@ -64,7 +64,6 @@ export type WriteCommand =
   | "record_reading_session"
   | "set_document_chapters"
   | "index_document_content"
-  | "update_document_meta"
   | "save_document_cover"
   | "save_llm_settings"
   | "embed_documents"
@@ -80,7 +79,6 @@ export const INVALIDATIONS: { readonly [K in WriteCommand]: Rule<K> } = {
   attach_document_to_notebook: { keys: (a) => [k.notebookDocuments(a.notebookId)] },
   detach_document_from_notebook: { keys: (a) => [k.notebookDocuments(a.notebookId)] },
   remove_document: { keys: () => [k.documents(), k.notebooks(), k.notebookDocuments()] },
-  update_document_meta: { keys: () => [k.documents(), k.notebookDocuments()] },
   // The document's own key lies under the lists', so it is read again too.
   reset_reading_progress: { keys: () => [k.documents(), k.notebookDocuments()] },
   create_excerpt: { keys: (a) => cardsAndNotebooks(a.notebookId) },
