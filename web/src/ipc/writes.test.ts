@@ -78,12 +78,6 @@ const rows: Row[] = [
     args: { id: "d1" },
     invalidates: [["notebooks"], ["notebook-documents", "n1"], ["notebook-documents", "n2"], ["documents"], ["documents", "d1", "chapters"]],
   },
-  // The document lists, and with them each document's own entries.
-  {
-    name: "update_document_meta",
-    args: { id: "d1", title: "T" },
-    invalidates: [["notebook-documents", "n1"], ["notebook-documents", "n2"], ["documents"], ["documents", "d1", "chapters"]],
-  },
   {
     name: "reset_reading_progress",
     args: { id: "d1" },

@@ -9,8 +9,10 @@ const EpubReader = lazy(() => import("../reader/epub/EpubReader").then((m) => ({
 export function ReaderSlot(props: ReaderProps) {
   const Reader = props.document.kind === "epub" ? EpubReader : PdfReader;
   return (
-    <Suspense fallback={<p className="p-6 text-sm text-muted-foreground">Opening…</p>}>
-      <Reader key={props.document.id} {...props} />
-    </Suspense>
+    <div data-testid="reader-slot" className="h-full min-h-0">
+      <Suspense fallback={<p className="p-6 text-sm text-muted-foreground">Opening…</p>}>
+        <Reader key={props.document.id} {...props} />
+      </Suspense>
+    </div>
   );
 }

@@ -236,8 +236,7 @@ test("workspace: a stored bad layout falls back to the defaults; a foreign doc o
   );
   await page.goto(app.pageUrl("/notebook/" + notebook.id + "?doc=not-attached"));
   await page.getByTestId("reader-slot").waitFor();
-  await page.getByText("The reader is not built yet.").waitFor();
-  await page.getByTestId("reader-slot").getByRole("heading", { name: document.title }).waitFor();
+  await page.getByTestId("reader-slot").getByTestId("pdf-reader").waitFor();
   await page.getByTestId("mind-map").waitFor();
   const separator = page.locator("[data-slot=resizable-handle]");
   const value = Number(await separator.getAttribute("aria-valuenow"));
