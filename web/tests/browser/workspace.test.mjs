@@ -43,6 +43,14 @@ async function eventually(read, check, what) {
   assert.fail(what + ": " + JSON.stringify(last));
 }
 
+/** Waits until the inline editor of a new, untitled card has the focus. */
+async function freshEditor(page) {
+  await page.waitForFunction(() => {
+    const field = document.querySelector('textarea[aria-label="Card title"]');
+    return field !== null && field.value === "" && document.activeElement === field;
+  });
+}
+
 /** Waits for the undo button's tooltip. */
 async function undoTitle(page, title) {
   await page.locator(`button[aria-label="Undo"][title="${title}"]`).waitFor();
@@ -65,11 +73,11 @@ test("workspace: keyboard builds a tree checked through parent ids and sort orde
   await node(page, "Root idea").click();
   await page.keyboard.press("Tab");
   const editor = page.getByPlaceholder("Card title… ↵ sibling · ⇥ child");
-  await editor.waitFor();
+  await freshEditor(page);
   await editor.fill("First child");
   await page.keyboard.press("Enter");
   await eventually(() => cardsOf(app, notebook.id), (cards) => cards.length === 3, "a sibling was made");
-  await editor.waitFor();
+  await freshEditor(page);
   await editor.fill("Second child");
   await page.keyboard.press("Escape");
   const cards = await eventually(
