@@ -263,7 +263,11 @@ async function waitForValue(session, expression) {
      const look = () => { try { return ${expression}; } catch { return null; } };
      const first = look();
      if (first) return done(first);
-     const timer = setInterval(() => { const v = look(); if (v) { clearInterval(timer); done(v); } }, 50);`,
+     const started = Date.now();
+     const timer = setInterval(() => {
+       const v = look();
+       if (v || Date.now() - started > 25000) { clearInterval(timer); done(v); }
+     }, 50);`,
   );
 }
 
@@ -285,7 +289,15 @@ async function checkReaders(session) {
        return ink > 0 ? { spans, ink } : null;
      })()`,
   );
-  check("a PDF opens in the reader with its page drawn and a text layer", Boolean(drawn), JSON.stringify(drawn));
+  const state = drawn
+    ? ""
+    : await run(
+        session,
+        `return JSON.stringify({ path: location.pathname, reader: !!document.querySelector('[data-testid="pdf-reader"]'),
+           pages: document.querySelectorAll('[data-page-number]').length, canvas: document.querySelector('canvas')?.width ?? null,
+           spans: document.querySelectorAll('.textLayer span').length, text: document.body.innerText.slice(0, 200) });`,
+      );
+  check("a PDF opens in the reader with its page drawn and a text layer", Boolean(drawn), JSON.stringify(drawn) + state);
 
   const folder = path.join(dataHome, "..", "books");
   mkdirSync(folder, { recursive: true });

@@ -11,6 +11,9 @@ import { polyfillStreamIteration } from "./lib/stream_iteration";
 import { initTheme } from "./lib/theme";
 import { TooltipProvider } from "./ui/menu";
 import "./index.css";
+// The map's base styles load with the page: the window's own scheme cannot
+// preload a style sheet for a screen loaded later.
+import "@xyflow/react/dist/style.css";
 
 function localStore(): Storage | null {
   try {

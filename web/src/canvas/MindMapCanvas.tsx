@@ -3,7 +3,6 @@
 // with its focus, density and saved views. Receives the notebook's cards
 // (already narrowed by the workspace's tag filter), its links and the
 // selection from the workspace.
-import "@xyflow/react/dist/style.css";
 import {
   Background,
   BackgroundVariant,

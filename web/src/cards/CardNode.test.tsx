@@ -134,6 +134,23 @@ describe("inline title editor", () => {
     expect(onCommitEdit).not.toHaveBeenCalled();
   });
 
+  it("keeps what is being typed when the card is moved under a parent meanwhile, and commits again after the move", async () => {
+    const onCommitEdit = vi.fn();
+    mounted = mount(<CardNode {...nodeProps({ isEditing: true, onCommitEdit })} />);
+    await flush();
+    const field = byLabel(mounted.container, "Card title") as HTMLTextAreaElement;
+    type(field, "Half typed");
+    press(field, "Tab", { shiftKey: true });
+    mounted.rerender(<CardNode {...nodeProps({ isEditing: true, onCommitEdit, card: makeCard("c1", { displayTitle: "Stored", parentCardId: "p" }) })} />);
+    await flush();
+    expect(field.value).toBe("Half typed");
+    press(field, "Escape");
+    expect(onCommitEdit.mock.calls.map((call) => [call[1], call[2]])).toEqual([
+      ["Half typed", "outdent"],
+      ["Half typed", "none"],
+    ]);
+  });
+
   it("leaving the field commits with no intent", async () => {
     const { field, onCommitEdit } = await editing();
     act(() => field.blur());

@@ -169,8 +169,7 @@ function InlineTitleEditor({ card, compact, onCommit }: { card: Card; compact: b
   const field = useRef<HTMLTextAreaElement>(null);
   const committed = useRef(false);
 
-  // A new edit starts from the stored title; moving the card one level out
-  // keeps the editor open on it as a fresh edit.
+  // A new edit starts from the stored title, focused and selected.
   useEffect(() => {
     setTyped(card.displayTitle ?? "");
     committed.current = false;
@@ -180,7 +179,14 @@ function InlineTitleEditor({ card, compact, onCommit }: { card: Card; compact: b
     });
     return () => cancelAnimationFrame(frame);
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [card.id, card.parentCardId]);
+  }, [card.id]);
+
+  // Moving the card one level out keeps the editor open on it: what follows
+  // is a fresh commit, but the typed text stays as it is (the card may also
+  // be re-parented just after it was made, while the user is typing).
+  useEffect(() => {
+    committed.current = false;
+  }, [card.parentCardId]);
 
   const commit = (intent: CommitIntent) => {
     if (intent === "none" && committed.current) return;

@@ -30,7 +30,6 @@ import { clampZoom, readView, readZoom, writeView, writeZoom, type PdfView } fro
 import { regionText, renderRegionPng, type CaptureMode, type Region } from "./region";
 import { RegionLayer } from "./RegionLayer";
 import { pendingFromSelection, type PendingText } from "./pdf_selection";
-import "./text_layer.css";
 
 const CURRENT_PAGE_SHARE = 0.35;
 const JUMP_QUIET_MS = 250;
