@@ -276,6 +276,9 @@ async function waitForValue(session, expression) {
 // through the asset scheme) and a text layer; an EPUB opens in the e-book
 // reader, and a key pressed inside the book frame reaches the reader.
 async function checkReaders(session) {
+  // The map check before this one leaves the window on a notebook.
+  await run(session, `history.pushState(null, "", "/library"); dispatchEvent(new PopStateEvent("popstate"));`);
+  await waitForValue(session, `document.querySelector('a[href^="/document/"]') ? true : null`);
   await run(session, `document.querySelector('a[href^="/document/"]').click();`);
   const drawn = await waitForValue(
     session,
@@ -313,9 +316,9 @@ async function checkReaders(session) {
   const id = imported.ok ? imported.value[0].document.id : null;
   check("an EPUB is imported through the bridge", Boolean(id), JSON.stringify(imported).slice(0, 160));
   if (!id) return;
-  await run(session, `document.querySelector('a[href="/library"]').click();`);
-  await waitForValue(session, `document.querySelector('a[href="/document/${id}"]')`);
-  await run(session, `document.querySelector('a[href="/document/${id}"]').click();`);
+  // Imported behind the page's back, so the library list would not show it
+  // until it is read again: open the document's own route instead.
+  await run(session, `history.pushState(null, "", "/document/${id}"); dispatchEvent(new PopStateEvent("popstate"));`);
   const shown = await waitForValue(
     session,
     `(() => {
