@@ -10,6 +10,7 @@ import type { Edge, Node } from "@xyflow/react";
 import type { CanvasDensity, Card, CardLink } from "../ipc/records";
 import { DENSITIES, FRAME_MARGIN, FRAME_MIN_HEIGHT, FRAME_MIN_WIDTH } from "./density";
 import { layoutTree, type LayoutItem, type LayoutResult, type Point } from "./layout";
+import { childrenIndex, descendantsOf } from "../cards/card_tree";
 
 /** The focused card and all its descendants; every card without focus.
  * The walk stops at a card it has seen, so a parent loop cannot hang it. */
@@ -26,33 +27,6 @@ export function cardsInScope(cards: readonly Card[], focusedId: string | null): 
       seen.add(kid.id);
       out.push(kid);
     }
-  }
-  return out;
-}
-
-/** Cards by parent id, in list order. */
-export function childrenIndex(cards: readonly Card[]): Map<string, Card[]> {
-  const index = new Map<string, Card[]>();
-  for (const card of cards) {
-    if (card.parentCardId === null) continue;
-    let group = index.get(card.parentCardId);
-    if (!group) index.set(card.parentCardId, (group = []));
-    group.push(card);
-  }
-  return index;
-}
-
-/** Every descendant of a card, breadth first; a parent loop is walked once. */
-export function descendantsOf(rootId: string, kids: ReadonlyMap<string, readonly Card[]>): Card[] {
-  const out: Card[] = [];
-  const seen = new Set<string>([rootId]);
-  const queue = [...(kids.get(rootId) ?? [])];
-  for (let i = 0; i < queue.length; i++) {
-    const card = queue[i]!;
-    if (seen.has(card.id)) continue;
-    seen.add(card.id);
-    out.push(card);
-    queue.push(...(kids.get(card.id) ?? []));
   }
   return out;
 }

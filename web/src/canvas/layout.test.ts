@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { CanvasDensity } from "../ipc/records";
-import { ancestorsOf, buildCanvas, cardsInScope, childrenIndex, descendantsOf } from "./canvas_model";
+import { childrenIndex, descendantsOf } from "../cards/card_tree";
+import { ancestorsOf, buildCanvas, cardsInScope } from "./canvas_model";
 import { DENSITIES } from "./density";
 import { layoutTree, looseColumns, type LayoutItem } from "./layout";
 import { card, child } from "./test_cards";

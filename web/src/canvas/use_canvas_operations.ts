@@ -9,7 +9,8 @@ import { inlineCommitPlan, type CardWrites, type CommitIntent } from "../cards";
 import { rejectionText } from "../ipc/notices";
 import type { CanvasDensity, Card, CardLink, CardPlacementInput } from "../ipc/records";
 import { alignBoxes, ALIGN_LABELS, type AlignAction, type Box } from "./align";
-import { childrenIndex, descendantsOf, type CanvasModel } from "./canvas_model";
+import { childrenIndex, descendantsOf } from "../cards/card_tree";
+import type { CanvasModel } from "./canvas_model";
 import {
   addLinkStep,
   createCardStep,

@@ -4,6 +4,7 @@
 // the user is shown before anything changes. Pure: the chapter lists and
 // index states are read beforehand (read_chapters.ts).
 import { anchorLabel, anchorPage, parseAnchor } from "../cards/card_text";
+import { childrenIndex, descendantsOf } from "../cards/card_tree";
 import type { Card, DocumentSection, SourceIndexState } from "../ipc/records";
 
 export interface FilingBucket {
@@ -103,32 +104,6 @@ export function problemText(documentId: string, state: SourceIndexState | undefi
   const reason = !state || state.contentIndexedAt === null ? "unread" : state.chunks === 0 ? "no-text" : "no-chapters";
   const title = titles.get(documentId) ?? (state?.title || "This book");
   return title + PROBLEM_ENDINGS[reason];
-}
-
-/** Cards by parent id, in list order. */
-export function childrenIndex(cards: readonly Card[]): Map<string, Card[]> {
-  const index = new Map<string, Card[]>();
-  for (const card of cards) {
-    if (card.parentCardId === null) continue;
-    let group = index.get(card.parentCardId);
-    if (!group) index.set(card.parentCardId, (group = []));
-    group.push(card);
-  }
-  return index;
-}
-
-/** Every descendant of a card, breadth first; a parent loop is walked once. */
-export function descendantsOf(rootId: string, kids: ReadonlyMap<string, readonly Card[]>): Card[] {
-  const out: Card[] = [];
-  const seen = new Set<string>([rootId]);
-  for (let queue = [...(kids.get(rootId) ?? [])]; queue.length > 0; ) {
-    const card = queue.shift()!;
-    if (seen.has(card.id)) continue;
-    seen.add(card.id);
-    out.push(card);
-    queue.push(...(kids.get(card.id) ?? []));
-  }
-  return out;
 }
 
 const byPageThenCreation = (a: Card, b: Card) => {

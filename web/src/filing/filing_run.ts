@@ -6,7 +6,8 @@
 // placement it needs, old and new, and reads nothing when it runs.
 import type { CardWrites } from "../cards/card_writes";
 import type { Card, CardPlacementInput } from "../ipc/records";
-import { childrenIndex, descendantsOf, documentsOf, type FilingPlan } from "./chapter_plan";
+import { childrenIndex, descendantsOf } from "../cards/card_tree";
+import { documentsOf, type FilingPlan } from "./chapter_plan";
 import { FIRST_ROW_Y, GroupSlots, gridSlot, NewGroupColumn, type FilingMetrics } from "./filing_slots";
 
 export interface FilingStep {
