@@ -4,11 +4,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <string>
 
 #include "base/fd.h"
+#include "base/working_files.h"
 
 namespace stackmere {
 
@@ -25,22 +25,29 @@ Status write_all(int fd, const void* data, size_t size) {
   return {};
 }
 
-Status write_file_atomically(const std::filesystem::path& target, std::string_view data, mode_t mode) {
-  // Unique within the process by the counter and between processes by the id.
-  static std::atomic<unsigned> counter{0};
-  // Hidden, so that no listing of the folder takes a leftover for a stored file.
-  const std::filesystem::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp-" +
-                                                             std::to_string(::getpid()) + "-" + std::to_string(counter++));
+namespace {
+constexpr std::string_view kWorkingSuffix = ".tmp";
+std::string working_prefix(const std::filesystem::path& target) { return "." + target.filename().string() + "."; }
+}  // namespace
 
-  Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
-  if (!out.ok()) return AppError::io_errno(errno);
-  Status written = write_all(out.get(), data.data(), data.size());
-  if (written.ok() && ::fsync(out.get()) != 0) written = AppError::io_errno(errno);
-  Status closed = out.close_checked();
-  if (written.ok()) written = std::move(closed);
-  if (written.ok() && ::rename(temp.c_str(), target.c_str()) != 0) written = AppError::io_errno(errno);
-  if (!written.ok()) ::unlink(temp.c_str());
-  return written;
+Status write_file_atomically(const std::filesystem::path& target, std::string_view data, mode_t mode) {
+  // Hidden, so that no listing of the folder takes a leftover for a stored
+  // file; locked, so that a sweep never takes it from under this write.
+  SM_TRY_ASSIGN(WorkingEntry temp, create_working_file(target.parent_path(), working_prefix(target), kWorkingSuffix, mode));
+  Status written = write_all(temp.fd(), data.data(), data.size());
+  if (written.ok() && ::fsync(temp.fd()) != 0) written = AppError::io_errno(errno);
+  if (written.ok() && ::rename(temp.path().c_str(), target.c_str()) != 0) written = AppError::io_errno(errno);
+  if (!written.ok()) ::unlink(temp.path().c_str());  // while still locked
+  Status closed = temp.close();
+  return written.ok() ? closed : written;
+}
+
+size_t sweep_atomic_write_leftovers(const std::filesystem::path& target) {
+  return sweep_working_files(target.parent_path(), working_prefix(target), kWorkingSuffix);
+}
+
+size_t sweep_atomic_write_leftovers_in(const std::filesystem::path& dir) {
+  return sweep_working_files(dir, ".", kWorkingSuffix);
 }
 
 }  // namespace stackmere

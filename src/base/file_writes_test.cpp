@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/working_files.h"
 #include "testing/temp_dir.h"
 
 namespace stackmere {
@@ -56,6 +57,32 @@ TEST_F(FileWrites, FailureLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(entries(), 2u);  // state.json and the folder, nothing else
   EXPECT_FALSE(write_file_atomically(dir_ / "no-folder" / "x.json", "x").ok());
   EXPECT_FALSE(fs::exists(dir_ / "no-folder"));
+}
+
+// A killed write leaves its working file unlocked; a running one holds its lock.
+TEST_F(FileWrites, SweepsWhatKilledWritesLeftButNotARunningWrite) {
+  const fs::path file = dir_ / "llm.json";
+  ASSERT_TRUE(write_file_atomically(file, "{}").ok());
+  auto leave = [&](const std::string& prefix) {
+    Result<WorkingEntry> left = create_working_file(dir_, prefix, ".tmp");
+    EXPECT_TRUE(left.ok());
+    return std::move(left).value();
+  };
+  const fs::path killed = leave(".llm.json.").path();  // closed at once: its writer is gone
+  WorkingEntry running = leave(".llm.json.");
+  const fs::path other_target = leave(".window-state.json.").path();
+  std::ofstream(dir_ / "notes.tmp") << "a user's file";  // not hidden: never ours
+
+  EXPECT_EQ(sweep_atomic_write_leftovers(file), 1u);
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(running.path()));
+  EXPECT_TRUE(fs::exists(other_target));
+
+  EXPECT_EQ(sweep_atomic_write_leftovers_in(dir_), 1u);
+  EXPECT_FALSE(fs::exists(other_target));
+  EXPECT_TRUE(fs::exists(running.path()));
+  EXPECT_TRUE(fs::exists(dir_ / "notes.tmp"));
+  EXPECT_EQ(read(file), "{}");
 }
 
 }  // namespace

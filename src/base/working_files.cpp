@@ -59,10 +59,11 @@ bool has_shape(std::string_view name, std::string_view prefix, std::string_view 
 
 }  // namespace
 
-Result<WorkingEntry> create_working_file(const fs::path& dir, std::string_view prefix, std::string_view suffix) {
+Result<WorkingEntry> create_working_file(const fs::path& dir, std::string_view prefix, std::string_view suffix,
+                                         mode_t mode) {
   const fs::path path = dir / (std::string(prefix) + new_uuid_v7() + std::string(suffix));
   return create_locked(dir, path, [&] {
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   });
 }
 

@@ -18,6 +18,8 @@
 // system calls of one creation or one sweep.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -48,10 +50,11 @@ class WorkingEntry {
   std::filesystem::path path_;
 };
 
-// Creates a new, empty, locked file `dir`/`prefix`<random>`suffix` with mode
-// 0644. Io when `dir` is missing or not writable; nothing is left behind.
+// Creates a new, empty, locked file `dir`/`prefix`<random>`suffix` with
+// permission bits `mode` (less the umask). Io when `dir` is missing or not
+// writable; nothing is left behind.
 Result<WorkingEntry> create_working_file(const std::filesystem::path& dir, std::string_view prefix,
-                                         std::string_view suffix);
+                                         std::string_view suffix, mode_t mode = 0644);
 
 // Creates a new, empty, locked folder `dir`/`prefix`<random>. Io on failure;
 // nothing is left behind.

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "backup/backup_paths.h"
 #include "backup/markdown_export.h"
 #include "backup/stage.h"
+#include "base/file_writes.h"
 #include "base/ids.h"
 #include "db/app_state.h"
 #include "repo/document_files.h"
@@ -48,9 +48,11 @@ Result<Reply> export_notebook_markdown(CommandContext& ctx, const CommandArgs& a
   const std::string title = listed != notebooks.end() ? listed->title : backup::kFallbackNotebookTitle;
   SM_TRY_ASSIGN(std::string text, backup::render_notebook_markdown(*conn, notebook_id, title));
   // By way of a temporary file beside dest: an interrupted write never
-  // leaves half an outline in place of a good file.
-  SM_TRY(repo::write_file_into_place(
-      dest, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+  // leaves half an outline in place of a good file. What an earlier export
+  // to the same file left when it was killed goes first; nothing else in
+  // the user's folder is touched.
+  sweep_atomic_write_leftovers(dest);
+  SM_TRY(write_file_atomically(dest, text));
   return Reply::json(nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include "base/fd.h"
 #include "base/file_writes.h"
 #include "base/working_files.h"
+#include "repo/excerpt_images.h"
 
 namespace stackmere::repo {
 
@@ -156,7 +157,8 @@ Status write_file_into_place(const fs::path& target, std::span<const uint8_t> by
 
 size_t sweep_write_leftovers(const fs::path& data_dir) {
   return sweep_working_files(documents_dir(data_dir), kIncomingPrefix, kIncomingSuffix) +
-         sweep_working_files(covers_dir(data_dir), kIncomingPrefix, kIncomingSuffix);
+         sweep_working_files(covers_dir(data_dir), kIncomingPrefix, kIncomingSuffix) +
+         sweep_atomic_write_leftovers_in(data_dir) + sweep_atomic_write_leftovers_in(data_dir / kImagesFolder);
 }
 
 bool remove_stored_file(const fs::path& folder, std::string_view name, bool (*is_ours)(std::string_view)) {

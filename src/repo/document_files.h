@@ -48,9 +48,10 @@ Status copy_file_into_place(const std::filesystem::path& source, const std::file
 Status write_file_into_place(const std::filesystem::path& target, std::span<const uint8_t> bytes);
 
 // Removes the temporary files of copies and writes into `documents` and
-// `covers` that a killed process left: only those no running writer (in
-// this process or another one on the same folder) still holds. Called at
-// start-up; answers how many were removed.
+// `covers`, and of whole-file writes into the data directory itself (the
+// settings files) and its `images` folder, that a killed process left: only
+// those no running writer (in this process or another one on the same
+// folder) still holds. Called at start-up; answers how many were removed.
 size_t sweep_write_leftovers(const std::filesystem::path& data_dir);
 
 // Deletes `folder`/`name` when `name` passes `is_ours` and the resulting path

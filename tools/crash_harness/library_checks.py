@@ -78,6 +78,10 @@ def library_faults(data_dir, allow_pending_restore=False):
                  if (n.startswith(".restore-") and not (n == ".restore-pending" and allow_pending_restore))
                  or n.endswith(".before-restore") or n.startswith(".export-")]
     faults += summary("restore or export leftovers are in the data folder", leftovers)
+    for folder in (data_dir, os.path.join(data_dir, "images")):
+        names = os.listdir(folder) if os.path.isdir(folder) else []
+        faults += summary(f"whole-file write leftovers were not swept from {os.path.basename(folder)}",
+                          [n for n in names if n.startswith(".") and n.endswith(".tmp")])
     return faults
 
 
