@@ -151,6 +151,10 @@ def read_reply(sock):
     if not head:
         raise BackendError("the call was cut off before any reply")
     status = int(head.split(b" ", 2)[1])
+    # A kill between the head and the end of the body is no acknowledgement.
+    length = re.search(rb"(?im)^content-length:\s*(\d+)\s*$", head)
+    if length and len(body) < int(length.group(1)):
+        raise BackendError(f"the reply was cut off after {len(body)} of {length.group(1).decode()} bytes")
     value = json.loads(body) if body else None
     return status == 200, value
 
