@@ -5,6 +5,7 @@
 //
 // The storage keys and the codes are part of the page's stored contract and
 // of the backend's: never renamed.
+import { readStoredText as read, writeStoredText as write } from "../lib/stored_text";
 
 export interface TranslationTarget {
   code: string;
@@ -52,22 +53,6 @@ export function defaultTargetLanguage(languageTag: string): string {
   if (exact) return exact.code;
   const base = languageTag.split("-")[0];
   return TRANSLATION_TARGETS.find((target) => target.code === base)?.code ?? FALLBACK_TARGET;
-}
-
-function read(key: string): string | null {
-  try {
-    return globalThis.localStorage?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
-}
-
-function write(key: string, value: string): void {
-  try {
-    globalThis.localStorage?.setItem(key, value);
-  } catch {
-    // A storage that refuses keeps the choice for this panel only.
-  }
 }
 
 /** The stored target when it is one of ours, else the web view's default. */
