@@ -10,7 +10,7 @@ import { join } from "node:path";
 import { reply } from "./fake_model_endpoint.mjs";
 import { test } from "./harness.mjs";
 import { uniqueText } from "./library_fixtures.mjs";
-import { buildPdf, importInNotebook, pageLines, waitFor } from "./reader_fixtures.mjs";
+import { buildEpub, buildPdf, importInNotebook, pageLines, waitFor } from "./reader_fixtures.mjs";
 
 const TRANSLATE_PATH = "/translate_a/single";
 const settingsFile = (app) => join(app.dataHome, "com.stackmere.app", "llm.json");
@@ -122,6 +122,45 @@ test("translation: a rate-limited web service is answered by the model, which th
   } finally {
     rmSync(settingsFile(app), { force: true });
   }
+});
+
+test("translation: T over a selection in an e-book opens the panel through the book frame", async ({ page, app, webServices }) => {
+  const tag = uniqueText("ebook");
+  const book = buildEpub({
+    title: `Book ${tag}`,
+    identifier: `id-${tag}`,
+    author: "Ann Author",
+    sections: [{ id: "s1", title: "One", body: `<p>${tag} a sentence to translate here.</p>` }],
+  });
+  const { document, notebook } = await importInNotebook(app, `${tag}.epub`, book);
+  await page.goto(app.pageUrl(`/notebook/${notebook.id}?doc=${document.id}&view=reader`));
+  await page.getByTestId("epub-reader").waitFor();
+  await page.evaluate(() => localStorage.setItem("stackmere.translationNoticeSeen", "1"));
+  webServices.on("POST", TRANSLATE_PATH, reply.json(200, webTranslation(["Ein Satz"])));
+
+  const frame = await waitFor(async () => {
+    for (const candidate of page.frames()) {
+      if (candidate === page.mainFrame()) continue;
+      const has = await candidate.evaluate((t) => document.body?.textContent?.includes(t) ?? false, tag).catch(() => false);
+      if (has) return candidate;
+    }
+    return null;
+  }, "the book frame");
+  await frame.evaluate(() => {
+    const p = document.querySelector("p");
+    const text = p.firstChild;
+    const range = document.createRange();
+    range.setStart(text, text.data.indexOf("a sentence"));
+    range.setEnd(text, text.data.indexOf("a sentence") + "a sentence".length);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    p.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+  });
+  const popover = page.getByTestId("selection-popover");
+  await popover.waitFor();
+  await frame.press("body", "t");
+  await popover.getByTestId("translation-text").getByText("Ein Satz").waitFor();
+  assert.equal(formOf(webServices.requestsTo(TRANSLATE_PATH)[0]).q, "a sentence");
 });
 
 test("translation: a failing web service shows its text, and Try again asks afresh", async ({ page, app, webServices }) => {
