@@ -41,7 +41,7 @@ function TranslationControls({ view }: { view: LlmSettingsView }) {
   return (
     <div className="flex flex-col gap-4">
       <div role="group" aria-label="Translation provider" className="flex flex-wrap gap-2">
-        <Button variant="outline" size="sm" aria-pressed={!byModel} onClick={() => void send({ translationProvider: "google" })}>
+        <Button variant="outline" size="sm" aria-pressed={view.translationProvider === "google"} onClick={() => void send({ translationProvider: "google" })}>
           Google (unofficial)
         </Button>
         <Button variant="outline" size="sm" aria-pressed={byModel} onClick={() => void send({ translationProvider: "model" })}>
