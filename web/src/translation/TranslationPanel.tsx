@@ -8,7 +8,6 @@ import { ArrowLeft, Check, ChevronDown, Copy, Languages } from "lucide-react";
 import { normalizeExcerptText } from "../lib/excerpt_text";
 import type { Marker } from "../reader/markers";
 import { Button } from "../ui/button";
-import { cn } from "../ui/cn";
 import { FloatingPanelControls, FloatingPanelGrip, useFloatingPanel, type PanelOffset } from "../ui/floating_panel";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuRadioGroup, DropdownMenuRadioItem, DropdownMenuTrigger } from "../ui/menu";
 import { Spinner } from "../ui/spinner";
@@ -222,7 +221,7 @@ function TranslationResultView({ translatedText, engine, copied, copyFailed, onC
           Excerpt + translation
         </Button>
       </div>
-      {copyFailed && <p className={cn("mt-1 text-xs text-destructive")}>Could not copy to clipboard</p>}
+      {copyFailed && <p className="mt-1 text-xs text-destructive">Could not copy to clipboard</p>}
     </>
   );
 }
