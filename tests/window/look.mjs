@@ -74,6 +74,30 @@ async function importTwoDocuments({ app, chromium, workDir }) {
   }
 }
 
+// The reader on a one-page PDF with the translation panel open over a
+// selection, still asking for consent (so nothing is sent anywhere).
+let translationRoute = "/library";
+async function openBookForTranslation({ app, workDir }) {
+  const folder = path.join(workDir, "look-fixtures");
+  mkdirSync(folder, { recursive: true });
+  const file = writeFixture(folder, "Translation.pdf", pdfBytes({ text: "Memory is the treasury of all things", pages: 1 }));
+  const [{ document }] = await app.invoke("import_documents", { paths: [file] });
+  const notebook = await app.invoke("resolve_document_notebook", { documentId: document.id });
+  translationRoute = `/notebook/${notebook.id}?doc=${document.id}&view=reader`;
+}
+
+const SELECT_TREASURY = `() => {
+  const span = [...document.querySelectorAll(".textLayer span")].find((s) => s.textContent.includes("treasury"));
+  const node = span.firstChild;
+  const range = document.createRange();
+  range.setStart(node, node.data.indexOf("Memory"));
+  range.setEnd(node, node.data.indexOf("treasury") + "treasury".length);
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);
+  span.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+  return true;
+}`;
+
 export const LOOK_SCREENS = [
   {
     name: "library-empty",
@@ -98,6 +122,29 @@ export const LOOK_SCREENS = [
     name: "settings",
     route: "/settings",
     ready: `() => document.querySelector("h1")?.textContent === "Settings"`,
+  },
+  {
+    name: "translation-panel",
+    get route() {
+      return translationRoute;
+    },
+    setUp: openBookForTranslation,
+    ready: `() => [...document.querySelectorAll(".textLayer span")].some((s) => s.textContent.includes("treasury"))`,
+    open: async (surface) => {
+      const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+      // The page's layers settle before the selection is made, and the
+      // popover before its button is pressed.
+      await pause(1000);
+      await surface.evaluate(SELECT_TREASURY);
+      await surface.waitUntil(`() => !!document.querySelector('[aria-label="Translate selection"]')`);
+      await pause(500);
+      await surface.evaluate(`() => { document.querySelector('[aria-label="Translate selection"]').click(); return true; }`);
+    },
+    opened: `() => {
+      const panel = document.querySelector('[data-testid="translation-panel"]');
+      return !!panel && panel.innerText.includes("Translate now") &&
+        document.getAnimations().every((animation) => animation.playState === "finished");
+    }`,
   },
 ];
 

@@ -24,6 +24,10 @@ if [ -z "${STACKMERE_WINDOW_ENV:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" "$@"
 fi
 
+# The web translation service is a closed port of this machine: no window
+# test reaches the internet, whatever it presses.
+export STACKMERE_TRANSLATE_URL="http://127.0.0.1:9"
+
 # shellcheck source=driver_env.sh
 source "$here/driver_env.sh"
 start_driver stackmere-window

@@ -1,9 +1,14 @@
 // The popover that follows a settled selection (or a drawn region) in either
-// reader: five marker swatches, "Excerpt" and "+ note", with keys. It never
+// reader: five marker swatches, "Excerpt" and "+ note", with keys, and for a
+// selection with text the panels that replace them (translation). It never
 // takes the focus and a press inside it leaves the book's selection alone.
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
+import { Languages } from "lucide-react";
+import { WINDOW_EVENTS } from "../app/window_events";
 import { isInteractiveTarget } from "../lib/keys";
+import { POPOVER_PART_ATTRIBUTE, TranslationPanel } from "../translation/TranslationPanel";
+import { NO_OFFSET, type PanelOffset } from "../ui/floating_panel";
 import { cn } from "../ui/cn";
 import type { CaptureChoice } from "./capture";
 import { excerptHintSeen, markerOfDigit, MARKERS, type Marker } from "./markers";
@@ -29,17 +34,31 @@ export interface SelectionPopoverProps {
   onDismiss: () => void;
 }
 
-export function SelectionPopover({ point, defaultColor, onCapture, onDismiss }: SelectionPopoverProps) {
+/** The panel shown in place of the excerpt actions. */
+type PopoverPanel = "translate" | null;
+
+export function SelectionPopover({ point, text, defaultColor, onCapture, onDismiss }: SelectionPopoverProps) {
   const [color, setColor] = useState<Marker>(defaultColor);
   const [showHint] = useState(() => !excerptHintSeen());
   const box = useRef<HTMLDivElement>(null);
   const [top, setTop] = useState(point.y + OFFSET_Y);
-  const latest = useRef({ color, onCapture, onDismiss });
-  latest.current = { color, onCapture, onDismiss };
+  const [panel, setPanel] = useState<PopoverPanel>(null);
+  const [panelOffset, setPanelOffset] = useState<PanelOffset>(NO_OFFSET);
+  const hasText = text.trim() !== "";
+  const latest = useRef({ color, onCapture, onDismiss, panel, hasText });
+  latest.current = { color, onCapture, onDismiss, panel, hasText };
 
   useEffect(() => {
+    // The panels open only over a selection with text, one at a time.
+    const openPanel = (which: Exclude<PopoverPanel, null>): boolean => {
+      if (latest.current.panel !== null || !latest.current.hasText) return false;
+      setPanel(which);
+      return true;
+    };
     const act = ({ key, shift }: SelectionShortcut): boolean => {
-      const { color: current, onCapture: capture } = latest.current;
+      const { color: current, onCapture: capture, panel: shown } = latest.current;
+      // While a panel is open its own controls act, not the capture keys.
+      if (shown !== null) return false;
       if (key === "Enter") {
         capture({ color: current, openEditor: shift });
         return true;
@@ -56,7 +75,13 @@ export function SelectionPopover({ point, defaultColor, onCapture, onDismiss }: 
         latest.current.onDismiss();
         return;
       }
-      if (isInteractiveTarget(event.target) || event.ctrlKey || event.metaKey || event.altKey) return;
+      if (isInteractiveTarget(event.target) || event.ctrlKey || event.metaKey) return;
+      if (event.code === "KeyT" && openPanel("translate")) {
+        event.preventDefault();
+        event.stopImmediatePropagation();
+        return;
+      }
+      if (event.altKey) return;
       // Digits are read by their physical key so Shift+3 still means 3.
       const digit = /^Digit([1-5])$/.exec(event.code)?.[1];
       const key = event.key === "Enter" ? "Enter" : (digit ?? "");
@@ -70,15 +95,20 @@ export function SelectionPopover({ point, defaultColor, onCapture, onDismiss }: 
       const detail = (event as CustomEvent<SelectionShortcut>).detail;
       if (detail && act({ key: detail.key, shift: Boolean(detail.shift) })) event.stopImmediatePropagation();
     };
+    const onTranslate = () => void openPanel("translate");
     const onPointer = (event: PointerEvent) => {
-      if (box.current && !box.current.contains(event.target as Node)) latest.current.onDismiss();
+      const target = event.target as Element;
+      if (target.closest?.(`[${POPOVER_PART_ATTRIBUTE}]`)) return;
+      if (box.current && !box.current.contains(target)) latest.current.onDismiss();
     };
     window.addEventListener("keydown", onKey, true);
     window.addEventListener(SELECTION_SHORTCUT_EVENT, onShortcut, true);
+    window.addEventListener(WINDOW_EVENTS.translateSelection, onTranslate);
     document.addEventListener("pointerdown", onPointer, true);
     return () => {
       window.removeEventListener("keydown", onKey, true);
       window.removeEventListener(SELECTION_SHORTCUT_EVENT, onShortcut, true);
+      window.removeEventListener(WINDOW_EVENTS.translateSelection, onTranslate);
       document.removeEventListener("pointerdown", onPointer, true);
     };
   }, []);
@@ -87,7 +117,12 @@ export function SelectionPopover({ point, defaultColor, onCapture, onDismiss }: 
   useLayoutEffect(() => {
     const height = box.current?.offsetHeight ?? 0;
     setTop(Math.max(8, Math.min(point.y + OFFSET_Y, window.innerHeight - height - 8)));
-  }, [point.y, showHint]);
+  }, [point.y, showHint, panel]);
+
+  const backToActions = () => {
+    setPanel(null);
+    setPanelOffset(NO_OFFSET);
+  };
 
   return createPortal(
     <div
@@ -97,10 +132,20 @@ export function SelectionPopover({ point, defaultColor, onCapture, onDismiss }: 
       data-testid="selection-popover"
       onMouseDown={(event) => event.preventDefault()}
       className="fixed z-50 flex -translate-x-1/2 flex-col gap-1.5 rounded-lg border border-border bg-popover p-1.5 text-popover-foreground shadow-lg"
-      style={{ left: point.x, top }}
+      style={{ left: point.x + panelOffset.x, top: top + panelOffset.y }}
     >
-      {showHint && <p className="px-1 text-xs text-muted-foreground">{HINT}</p>}
-      <div className="flex items-center gap-1">
+      {panel === "translate" && (
+        <TranslationPanel
+          text={text}
+          markerColor={color}
+          offset={panelOffset}
+          onOffset={setPanelOffset}
+          onBack={backToActions}
+          onExcerpt={(marker, openCard, noteMd) => onCapture({ color: marker, openEditor: openCard, noteMd })}
+        />
+      )}
+      {showHint && panel === null && <p className="px-1 text-xs text-muted-foreground">{HINT}</p>}
+      <div className={cn("flex items-center gap-1", panel !== null && "hidden")}>
         {MARKERS.map((marker) => (
           <button
             key={marker}
@@ -134,6 +179,19 @@ export function SelectionPopover({ point, defaultColor, onCapture, onDismiss }: 
         >
           + note <span className="text-xs text-muted-foreground">⇧↵</span>
         </button>
+        {hasText && (
+          <button
+            type="button"
+            tabIndex={-1}
+            aria-label="Translate selection"
+            title="Translate selection (T)"
+            onClick={() => setPanel("translate")}
+            className="inline-flex items-center gap-1 rounded-md px-2 py-1 text-sm hover:bg-accent"
+          >
+            <Languages className="size-4" />
+            <span className="text-xs text-muted-foreground">T</span>
+          </button>
+        )}
       </div>
     </div>,
     document.body,

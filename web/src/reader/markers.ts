@@ -1,6 +1,7 @@
 // The five marker colours and the two page-wide capture preferences: the
 // colour used last (every popover starts with it) and whether the first
 // capture has been made (the popover's hint shows until then).
+import { readStoredText as read, writeStoredText as write } from "../lib/stored_text";
 
 export const MARKERS = ["yellow", "coral", "blue", "green", "purple"] as const;
 export type Marker = (typeof MARKERS)[number];
@@ -20,22 +21,6 @@ export const BOOK_HIGHLIGHTS: Record<Marker, string> = {
 
 export function isMarker(value: unknown): value is Marker {
   return MARKERS.includes(value as Marker);
-}
-
-function read(key: string): string | null {
-  try {
-    return globalThis.localStorage?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
-}
-
-function write(key: string, value: string): void {
-  try {
-    globalThis.localStorage?.setItem(key, value);
-  } catch {
-    // Preferences only.
-  }
 }
 
 export function defaultMarker(): Marker {

@@ -12,6 +12,7 @@ import { ReviewSettingsSection } from "../review/ReviewSettingsSection";
 import { Button } from "../ui/button";
 import { ComingSection } from "./ComingSection";
 import { SettingsSection } from "./SettingsSection";
+import { TranslationSettingsSection } from "../translation/TranslationSettingsSection";
 
 const THEME_CHOICES: { choice: ThemeChoice; label: string; icon: typeof Sun }[] = [
   { choice: "light", label: "Light", icon: Sun },
@@ -58,10 +59,7 @@ export function SettingsScreen() {
         <ReadingSettingsSection />
         <ComingSection title="Read aloud" />
         <AssistantSection />
-        <ComingSection
-          title="Translation"
-          description="Who translates a selection in the reader. Google needs nothing set up and limits how much one machine may translate; a model has no such limit and runs wherever the Assistant above points."
-        />
+        <TranslationSettingsSection />
         <ReviewSettingsSection />
         <ReadingGoalSettingsSection />
         <KeyboardSection />

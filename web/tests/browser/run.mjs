@@ -5,6 +5,9 @@
 //
 // Beside the backend runs our fake model endpoint (fake_model_endpoint.mjs);
 // each test gets it as `modelEndpoint`, with its script and record cleared.
+// A second instance of the same fake plays the public web services: the
+// backend starts with STACKMERE_TRANSLATE_URL pointed at it, and each test
+// gets it as `webServices` (script "/translate_a/single").
 //
 // STACKMERE_BINARY names the program (default ../build/stackmere, from web/);
 // STACKMERE_CHROMIUM the browser (default /usr/bin/chromium). A failing test
@@ -31,8 +34,11 @@ let failed = 0;
 let backend = null;
 let chromium = null;
 let modelEndpoint = null;
+let webServices = null;
 try {
   modelEndpoint = await startFakeModelEndpoint();
+  webServices = await startFakeModelEndpoint();
+  process.env.STACKMERE_TRANSLATE_URL = webServices.url;
   backend = await startBackend(resolveBinary(webDir));
   chromium = await launchBrowser(process.env.STACKMERE_CHROMIUM ?? "/usr/bin/chromium");
   for (const { name, run } of tests) {
@@ -40,9 +46,10 @@ try {
     const page = await context.newPage();
     const pageErrors = [];
     modelEndpoint.reset();
+    webServices.reset();
     page.on("pageerror", (error) => pageErrors.push(error.message));
     try {
-      await run({ page, app: backend, context, pageErrors, modelEndpoint });
+      await run({ page, app: backend, context, pageErrors, modelEndpoint, webServices });
       passed++;
       console.log(`ok   ${name}`);
     } catch (error) {
@@ -63,6 +70,7 @@ try {
   await chromium?.close().catch(() => {});
   await backend?.stop().catch(() => {});
   await modelEndpoint?.stop().catch(() => {});
+  await webServices?.stop().catch(() => {});
 }
 
 console.log(`${passed} passed, ${failed} failed`);
