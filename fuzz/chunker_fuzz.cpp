@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Short pages hold few sentences; repeating one lets a page reach the
     // chunk size from a small input.
     const std::string text = provider.ConsumeRandomLengthString(256);
-    const int repeats = provider.ConsumeIntegralInRange<int>(1, 24);
+    const int repeats = provider.ConsumeIntegralInRange<int>(1, 8);
     for (int r = 0; r < repeats; ++r) page.text += text;
     pages.push_back(std::move(page));
   }

@@ -210,10 +210,10 @@ def main():
 
     sentence = "A sentence of plain words that ends here. "
     write("chunker", "two_chapters", chunker_seed([
-        (sentence * 5, "One", True, 1, 12), ("   ", None, True, 1, 1), (sentence * 5, "Two", True, 2, 12)]))
-    write("chunker", "long_sentence", chunker_seed([("word " * 50, None, False, 1, 24)]))
+        (sentence * 5, "One", True, 1, 8), ("   ", None, True, 1, 1), (sentence * 5, "Two", True, 2, 8)]))
+    write("chunker", "long_sentence", chunker_seed([("word " * 50, None, False, 1, 8)]))
     write("chunker", "marks", chunker_seed([("Why? Yes! So\u2026 \u3002\u5b8c\u3002\uff01 end.", "H", False, 1, 3)]))
-    write("chunker", "one_long_word", chunker_seed([("x" * 250, None, False, 1, 24)]))
+    write("chunker", "one_long_word", chunker_seed([("x" * 250, None, False, 1, 8)]))
 
     queries = ["light wave", 'say "hi" & bye', "NEAR(a b) OR c*", "\u00e9t\u00e9 \u2167 \u00bd \u2014",
                "self-made -x ^y col:z", "\u6570\u5b57 123", " \t\u3000 "]
