@@ -63,30 +63,17 @@ def patch_all(data, old, new):
     return data.replace(old, new)
 
 
-def patch_sizes(data, name, size):
-    """Sets the recorded uncompressed size of `name` in its local and central
-    headers, leaving the stored bytes as they are."""
+def patch_headers(data, name, local_at, central_at, fmt, value):
+    """Sets one field of `name`'s local and central headers (at the given
+    offsets from each header's signature), leaving the stored bytes as they
+    are."""
     raw = name.encode()
     out = bytearray(data)
-    for sig, size_at in ((b"PK\x03\x04", 22), (b"PK\x01\x02", 24)):
+    for sig, name_at, field_at in ((b"PK\x03\x04", 30, local_at), (b"PK\x01\x02", 46, central_at)):
         start = 0
         while (at := out.find(sig, start)) >= 0:
-            name_at = at + (30 if sig == b"PK\x03\x04" else 46)
-            if out[name_at:name_at + len(raw)] == raw:
-                struct.pack_into("<I", out, at + size_at, size)
-            start = at + 4
-    return bytes(out)
-
-
-def patch_flags(data, name, flags):
-    raw = name.encode()
-    out = bytearray(data)
-    for sig, flags_at in ((b"PK\x03\x04", 6), (b"PK\x01\x02", 8)):
-        start = 0
-        while (at := out.find(sig, start)) >= 0:
-            name_at = at + (30 if sig == b"PK\x03\x04" else 46)
-            if out[name_at:name_at + len(raw)] == raw:
-                struct.pack_into("<H", out, at + flags_at, flags)
+            if out[at + name_at:at + name_at + len(raw)] == raw:
+                struct.pack_into(fmt, out, at + field_at, value)
             start = at + 4
     return bytes(out)
 
@@ -119,10 +106,13 @@ def zip_seeds():
     }
     seeds["nul_in_name.zip"] = patch_all(
         archive([("stackmere.db", db, plain), ("documents/aXb", b"x", plain)]), b"documents/aXb", b"documents/a\0b")
-    seeds["larger_than_recorded.zip"] = patch_sizes(
-        archive([("stackmere.db", db, plain), ("documents/bomb", b"\0" * 4000, {"method": D})]), "documents/bomb", 10)
-    seeds["encrypted_flag.zip"] = patch_flags(
-        archive([("stackmere.db", db, plain), ("documents/a.pdf", b"x", plain)]), "documents/a.pdf", 1)
+    # The uncompressed size (local header +22, central +24) and the flags
+    # (+6, +8; bit 0 = encrypted).
+    seeds["larger_than_recorded.zip"] = patch_headers(
+        archive([("stackmere.db", db, plain), ("documents/bomb", b"\0" * 4000, {"method": D})]), "documents/bomb",
+        22, 24, "<I", 10)
+    seeds["encrypted_flag.zip"] = patch_headers(
+        archive([("stackmere.db", db, plain), ("documents/a.pdf", b"x", plain)]), "documents/a.pdf", 6, 8, "<H", 1)
     return seeds
 
 
