@@ -10,10 +10,11 @@ APT_PACKAGES := build-essential cmake ninja-build pkg-config \
   libsecret-1-dev libasio-dev libbrotli-dev libgtk-3-dev libwebkit2gtk-4.1-dev \
   libgtest-dev libgmock-dev libbenchmark-dev \
   chromium webkit2gtk-driver xvfb xauth xdotool dbus dbus-x11 gnome-keyring \
-  python3-gi gir1.2-gtk-3.0 imagemagick zip unzip
+  python3-gi gir1.2-gtk-3.0 imagemagick zip unzip \
+  clang-14 libclang-rt-14-dev
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps page build run test test-cpp test-web test-browser test-window bench stress clean
+.PHONY: all deps page build run test test-cpp test-web test-browser test-window bench stress fuzz clean
 
 all: build
 
@@ -41,7 +42,7 @@ run: build
 	./$(BUILD)/stackmere
 
 test: build
-	./tools/run_tests.sh $(BUILD)
+	JOBS=$(JOBS) ./tools/run_tests.sh $(BUILD)
 
 bench: build
 	./tools/run_benchmarks.sh $(BUILD)
@@ -53,5 +54,12 @@ STRESS_JOBS ?= 2
 stress: build
 	python3 tools/crash_harness --binary $(BUILD)/stackmere --runs $(STRESS_RUNS) --jobs $(STRESS_JOBS)
 
+# Each fuzz target for FUZZ_SECONDS (60 s) or 10 million executions, two at
+# a time, in its own clang build (build-fuzz/); prints executions and
+# findings per target. make test runs them once over their seeds only.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) ./tools/run_fuzz.sh build-fuzz
+
 clean:
-	rm -rf $(BUILD) web/dist
+	rm -rf $(BUILD) build-fuzz web/dist

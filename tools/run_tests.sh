@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test suite against an existing build: the C++ tests (ctest), the
 # page's logic tests (Vitest), the browser suite (Playwright driving Debian's
-# Chromium against `stackmere --serve`) and the real-window suite (WebKit
-# under Xvfb). Provides its own display, D-Bus session and keyring.
+# Chromium against `stackmere --serve`), the real-window suite (WebKit
+# under Xvfb), the fuzz targets over their seeds (building their clang build
+# when missing) and the crash harness. Provides its own display, D-Bus
+# session and keyring.
 #
 # Usage: tools/run_tests.sh [build-dir]
 set -euo pipefail
@@ -44,6 +46,8 @@ run_suite "browser suite" bash -c "cd '$root/web' && npm run --silent test:brows
 if [ -x "$root/tests/window/run.sh" ]; then
   run_suite "real window" "$root/tests/window/run.sh" "$build"
 fi
+# The fuzz targets (their own clang build) once over their seeds.
+run_suite "fuzz targets over their seeds" "$root/tools/run_fuzz.sh" --seeds-only "${STACKMERE_FUZZ_BUILD:-$root/build-fuzz}"
 run_suite "crash harness" python3 "$root/tools/crash_harness" --binary "$build/stackmere" --runs 10 --scale 0.25 --jobs 3
 
 if [ ${#failed[@]} -gt 0 ]; then

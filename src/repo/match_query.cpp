@@ -40,6 +40,9 @@ std::vector<std::string> fts_prefix_terms(std::string_view query) {
   std::vector<std::string> terms;
   for (std::string& word : query_words(query)) {
     std::erase(word, '"');
+    // FTS5 reads the query as a C string: a NUL would end it inside the
+    // quotes and fail the whole search with "unterminated string".
+    std::erase(word, '\0');
     if (word.empty() || !has_letter_or_digit(word)) continue;
     terms.push_back("\"" + word + "\"*");
   }

@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/.
+
+Seeds are small, made here rather than copied from anywhere: request heads,
+event streams, URLs, argument texts, excerpt and page texts, typed queries,
+and small zip archives (each holding a tiny SQLite database) for the stager
+and the central-directory reader, including the hostile forms the stager
+must refuse (names leading out, links, duplicates, wrong sizes, zip64).
+
+Usage: fuzz/make_seeds.py  (rewrites the seeds it makes; leaves others alone)
+"""
+import io
+import os
+import sqlite3
+import struct
+import tempfile
+import zipfile
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
+
+
+def write(target, name, data):
+    folder = os.path.join(ROOT, target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def tiny_database(user_version):
+    """The smallest SQLite file: one 512-byte page with one table."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "db")
+        conn = sqlite3.connect(path)
+        conn.execute("PRAGMA page_size = 512")
+        conn.execute("CREATE TABLE t (x)")
+        conn.execute(f"PRAGMA user_version = {user_version}")
+        conn.commit()
+        conn.execute("VACUUM")
+        conn.close()
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def archive(entries, zip64=False):
+    """A zip of (name, data, options) entries; options may set the method,
+    Unix mode, or mark a folder."""
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w") as z:
+        for name, data, options in entries:
+            info = zipfile.ZipInfo(name, date_time=(2024, 1, 1, 0, 0, 0))
+            info.compress_type = options.get("method", zipfile.ZIP_STORED)
+            info.create_system = 3
+            info.external_attr = options.get("mode", 0o100644) << 16
+            with z.open(info, "w", force_zip64=zip64) as out:
+                out.write(data)
+    return buffer.getvalue()
+
+
+def patch_all(data, old, new):
+    assert old in data and len(old) == len(new)
+    return data.replace(old, new)
+
+
+def patch_headers(data, name, local_at, central_at, fmt, value):
+    """Sets one field of `name`'s local and central headers (at the given
+    offsets from each header's signature), leaving the stored bytes as they
+    are."""
+    raw = name.encode()
+    out = bytearray(data)
+    for sig, name_at, field_at in ((b"PK\x03\x04", 30, local_at), (b"PK\x01\x02", 46, central_at)):
+        start = 0
+        while (at := out.find(sig, start)) >= 0:
+            if out[at + name_at:at + name_at + len(raw)] == raw:
+                struct.pack_into(fmt, out, at + field_at, value)
+            start = at + 4
+    return bytes(out)
+
+
+def zip_seeds():
+    db = tiny_database(1)
+    newer = tiny_database(99999)
+    D = zipfile.ZIP_DEFLATED
+    plain = {}
+    seeds = {
+        "database_only.zip": archive([("stackmere.db", db, plain)]),
+        "deflated_with_folders.zip": archive([
+            ("stackmere.db", db, {"method": D}),
+            ("documents/", b"", {"mode": 0o040755}),
+            ("documents/a.pdf", b"%PDF-1.4 tiny", {"method": D}),
+            ("covers/c.png", b"\x89PNG", plain),
+        ]),
+        "legacy_name.zip": archive([("quillbrook.db", db, plain)]),
+        "zip64.zip": archive([("stackmere.db", db, plain), ("images/i.png", b"img", plain)], zip64=True),
+        "climbs_out.zip": archive([("stackmere.db", db, plain), ("documents/../../evil", b"x", plain)]),
+        "absolute_name.zip": archive([("stackmere.db", db, plain), ("/abs", b"x", plain)]),
+        "symbolic_link.zip": archive([("stackmere.db", db, plain), ("documents/link", b"/etc/passwd", {"mode": 0o120777})]),
+        "fifo.zip": archive([("stackmere.db", db, plain), ("documents/pipe", b"", {"mode": 0o010644})]),
+        "duplicate_names.zip": archive([("stackmere.db", db, plain), ("a", b"1", plain), ("./a", b"2", plain)]),
+        "file_then_folder.zip": archive([("stackmere.db", db, plain), ("documents", b"1", plain), ("documents/a", b"2", plain)]),
+        "newer_schema.zip": archive([("stackmere.db", newer, plain)]),
+        "not_sqlite.zip": archive([("stackmere.db", b"plain text", plain)]),
+        "no_database.zip": archive([("documents/a.pdf", b"x", plain)]),
+        "empty.zip": archive([]),
+    }
+    seeds["nul_in_name.zip"] = patch_all(
+        archive([("stackmere.db", db, plain), ("documents/aXb", b"x", plain)]), b"documents/aXb", b"documents/a\0b")
+    # The uncompressed size (local header +22, central +24) and the flags
+    # (+6, +8; bit 0 = encrypted).
+    seeds["larger_than_recorded.zip"] = patch_headers(
+        archive([("stackmere.db", db, plain), ("documents/bomb", b"\0" * 4000, {"method": D})]), "documents/bomb",
+        22, 24, "<I", 10)
+    seeds["encrypted_flag.zip"] = patch_headers(
+        archive([("stackmere.db", db, plain), ("documents/a.pdf", b"x", plain)]), "documents/a.pdf", 6, 8, "<H", 1)
+    return seeds
+
+
+def provider_tail(values):
+    """Bytes that libFuzzer's FuzzedDataProvider reads, from the end of the
+    input, as the given one-byte integers (first value = last byte)."""
+    return bytes(reversed(values))
+
+
+def main():
+    for name, data in zip_seeds().items():
+        write("zip_stage", name, data)
+        write("central_directory", name, data)
+
+    heads = {
+        "get": "GET /ipc/list_cards?token=abc&x=%20y HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n",
+        "post_body": "POST /ipc/create_card HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\nConnection: keep-alive\r\n\r\n{\"a\"}",
+        "pipelined": "GET /a HTTP/1.1\r\nHost: h\r\n\r\nGET /b HTTP/1.0\r\nConnection: keep-alive\r\n\r\n",
+        "expect_continue": "PUT /x HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 10\r\n\r\n",
+        "chunked": "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
+        "conflicting_length": "POST /x HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+        "folded_header": "GET / HTTP/1.1\r\nA: b\r\n c\r\n\r\n",
+        "http2": "GET / HTTP/2.0\r\n\r\n",
+        "unfinished": "GET /events HTTP/1.1\r\nHost: h\r\n",
+    }
+    for name, text in heads.items():
+        write("http_request", name, text)
+
+    streams = {
+        "chat_chunks": ('data: {"choices":[{"delta":{"content":"Hi"}}]}\n\n'
+                        'data: {"choices":[{"delta":{"content":" th\u00e9re"}}]}\n\ndata: [DONE]\n\n', [0]),
+        "crlf_and_comments": (": keep-alive\r\nevent: message\r\ndata:  x \r\nid: 1\r\nretry: 10\r\n\r\ndata:\r\n", [0]),
+        "split_character": ("data: \u20ac\U0001F600\n", [2, 7, 8, 9]),
+        "broken_utf8": (b"data: \xe2\x82\ndata: \xf0\x9f\x98\ndata: \xc0\xaf\xed\xa0\x80\xff\n", [3, 1]),
+        "unfinished_line": ("data: a\ndata: b", [0]),
+    }
+    for name, (body, cuts) in streams.items():
+        data = body if isinstance(body, bytes) else body.encode()
+        write("sse_reader", name, data + provider_tail([len(cuts) if cuts != [0] else 0] + (cuts if cuts != [0] else [])))
+
+    urls = [
+        "https://api.example.com/v1", "http://127.0.0.1:8080/", "HTTP://User:Pass@Example.COM:443/a/../b/./c?q=1#f",
+        "https://[::1]:11434/v1/", "http://0x7f.1/", "https://xn--nxasmq6b.example/", "https://b\u00fccher.de/",
+        "  https://a.b/ \t", "ftp://x/", "https://exa mple.com/", "https://a.b:99999/", "http://[1:2::3:4:5:6:7:8]/",
+        "https://%41.com/%2e%2E/x", "/relative", "http://1.2.3.4.5/", "http://a.b/\u00e9?\u00e9#\u00e9",
+    ]
+    for i, url in enumerate(urls):
+        write("endpoint_url", f"url_{i:02d}", url)
+
+    nine = b"\0" * 9  # the floating-point value the decoder's target takes from the end
+    arguments = {
+        "every_type": '{"s":"x","n":1.5,"f":0.1,"i":-3,"u":18446744073709551615,"b":true,"sl":["a"],"bl":[0,255],'
+                      '"r":{"name":"n","weight":null,"ratio":2,"count":1,"flag":false,"colour":"red"},'
+                      '"rl":[["n",1,0.5,2,true,"green"],{"name":"m"}]}',
+        "duplicates": '{"s":"a","s":"b","r":{"name":"x","name":"y"}}',
+        "wrong_types": '{"s":5,"i":1.0,"u":-1,"bl":[256],"r":{"colour":"blue"},"rl":[[]]}',
+        "positional": '["x",1e300,3.4e39,9223372036854775808]',
+        "not_an_object": '[1,2,{"s":"\\u0000\\ud800"}]',
+        "broken": '{"s":"x",',
+        "blank": " \r\n\t",
+    }
+    for name, text in arguments.items():
+        write("args", name, text.encode() + nine)
+
+    excerpts = {
+        "hyphenated": "The experi-\nment was a suc-\ncess.\r\n\r\n\r\nSecond  para\u00adgraph\u200b here.",
+        "controls": "\u0000a\u0007b\u007f\u0085c\ufeffd\u2060e\tf",
+        "spaces": "  \u00a0\u3000 lone \u2028 line \n\n\n\n tail ",
+        "invalid_bytes": b"caf\xc3 \xff\xfe text- \nend\r",
+        "hyphens": "- a -\nb co- op x-\n-y",
+    }
+    for name, text in excerpts.items():
+        write("excerpt_text", name, text)
+
+    def chunker_seed(pages):
+        """pages: (text, heading or None, chapter_start, step, repeats)."""
+        front, back = b"", []
+        for text, heading, chapter, step, repeats in pages:
+            back += [step - 1, 1 if chapter else 0, 1 if heading is not None else 0]
+            if heading is not None:
+                front += heading.encode().replace(b"\\", b"\\\\") + b"\\n"
+            front += text.encode().replace(b"\\", b"\\\\") + b"\\n"
+            back += [repeats - 1]
+        return front + provider_tail(back)
+
+    sentence = "A sentence of plain words that ends here. "
+    write("chunker", "two_chapters", chunker_seed([
+        (sentence * 5, "One", True, 1, 8), ("   ", None, True, 1, 1), (sentence * 5, "Two", True, 2, 8)]))
+    write("chunker", "long_sentence", chunker_seed([("word " * 50, None, False, 1, 8)]))
+    write("chunker", "marks", chunker_seed([("Why? Yes! So\u2026 \u3002\u5b8c\u3002\uff01 end.", "H", False, 1, 3)]))
+    write("chunker", "one_long_word", chunker_seed([("x" * 250, None, False, 1, 8)]))
+
+    queries = ["light wave", 'say "hi" & bye', "NEAR(a b) OR c*", "\u00e9t\u00e9 \u2167 \u00bd \u2014",
+               "self-made -x ^y col:z", "\u6570\u5b57 123", " \t\u3000 "]
+    for i, query in enumerate(queries):
+        write("match_query", f"query_{i}", query)
+    # Found by fuzzing: a NUL ended the MATCH text inside its quotes.
+    write("match_query", "nul_inside_word", b"\x04\x00\x002")
+
+
+if __name__ == "__main__":
+    main()
