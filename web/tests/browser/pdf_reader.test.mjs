@@ -4,14 +4,6 @@
 // a recorded reading session.
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
-
-// Known faults, not run until fixed: inside the full workspace (not the bare
-// reader) a reopened PDF comes back one page after the saved one, and a
-// card's jump from the `card` parameter does not reach its page. The tests
-// stay as written; the runner lists them as skipped.
-function knownFault(name) {
-  console.log(`skip ${name} (known fault in the workspace)`);
-}
 import { uniqueText } from "./library_fixtures.mjs";
 import { buildPdf, importInNotebook, pageLines, waitFor } from "./reader_fixtures.mjs";
 
@@ -72,7 +64,7 @@ async function cardsOf(app, notebook) {
 }
 
 
-knownFault("pdf reader: scrolls, saves the position and reopens at the same place", async ({ page, app }) => {
+test("pdf reader: scrolls, saves the position and reopens at the same place", async ({ page, app }) => {
   const opened = await importPdf(app, "position.pdf", bookSpec(uniqueText("position")));
   await openReader(page, app, opened);
   assert.equal(await pageField(page).inputValue(), "1");
@@ -92,6 +84,33 @@ knownFault("pdf reader: scrolls, saves the position and reopens at the same plac
   await page.reload();
   await page.getByTestId("pdf-reader").waitFor();
   await waitFor(async () => (await pageField(page).inputValue()) === "3", "the restored page");
+});
+
+test("pdf reader: a stored position behind shorter plates is restored against the real page sizes", async ({ page, app }) => {
+  // The column is first laid out with every page sized like page 1; the
+  // three landscape plates before page 5 are much shorter than that guess.
+  const tag = uniqueText("plates");
+  const plate = { width: 792, height: 612, lines: [`${tag} plate`] };
+  const opened = await importPdf(app, "plates.pdf", {
+    pages: [{ lines: pageLines(tag, 1) }, plate, plate, plate, { lines: pageLines(tag, 5) }, { lines: pageLines(tag, 6) }],
+  });
+  await app.invoke("update_reading_position", {
+    id: opened.document.id,
+    notebookId: opened.notebook.id,
+    anchor: JSON.stringify({ kind: "pdf", page: 5, offset: 0.5 }),
+  });
+  await openReader(page, app, opened, "", { firstPage: false });
+  await page.locator('[data-page-number="5"] .textLayer span').first().waitFor();
+  await page.waitForTimeout(1_500);
+  assert.equal(await pageField(page).inputValue(), "5");
+  const into = await page.getByTestId("pdf-scroller").evaluate((el) => {
+    const fifth = el.querySelector('[data-page-number="5"]');
+    return (el.scrollTop - fifth.parentElement.offsetTop) / (fifth.offsetHeight + 16);
+  });
+  assert.ok(Math.abs(into - 0.5) < 0.01, `half-way into page 5, not ${into}`);
+  // Restoring is not reading: the stored position stays as it was.
+  const docs = await app.invoke("list_notebook_documents", { notebookId: opened.notebook.id });
+  assert.deepEqual(JSON.parse(docs.find((d) => d.id === opened.document.id).readingPosition), { kind: "pdf", page: 5, offset: 0.5 });
 });
 
 test("pdf reader: ?page=3 shows page 3; chapters and page texts are stored", async ({ page, app }) => {
@@ -243,7 +262,7 @@ test("pdf reader: find lists matches and flashes the one chosen", async ({ page,
   assert.equal(await pageField(page).inputValue(), "6");
 });
 
-knownFault("pdf reader: a card's jump shows its passage; a reading session is recorded", async ({ page, app }) => {
+test("pdf reader: a card's jump shows its passage; a reading session is recorded", async ({ page, app }) => {
   const tag = uniqueText("jump");
   const opened = await importPdf(app, "jump.pdf", bookSpec(tag));
   const card = await app.invoke("create_excerpt", {

@@ -155,14 +155,17 @@ export function PdfReader(props: ReaderProps) {
     () => sizes.map((size) => pageBox(displayedSize(size, view.rotation), container, view.fit, zoom)),
     [sizes, container, view.fit, view.rotation, zoom],
   );
-  const starts = useMemo(() => {
+  // The column's own geometry, exact in the same render as the boxes (the
+  // virtualiser's total catches up only after its next measure, and a
+  // scroll set against a shorter column would be clipped).
+  const { starts, columnHeight } = useMemo(() => {
     const out: number[] = [];
     let at = CONTAINER_PADDING;
     for (const box of boxes) {
       out.push(at);
       at += box.height + PAGE_GAP;
     }
-    return out;
+    return { starts: out, columnHeight: at - PAGE_GAP + CONTAINER_PADDING };
   }, [boxes]);
 
   const virtualizer = useVirtualizer({
@@ -175,15 +178,19 @@ export function PdfReader(props: ReaderProps) {
   });
   useLayoutEffect(() => virtualizer.measure(), [boxes, virtualizer]);
 
-  const scrollToPosition = useCallback(
-    (page: number, offset: number) => {
-      const element = scroller.current;
-      const index = Math.min(Math.max(1, page), boxes.length) - 1;
-      if (!element || index < 0) return;
-      element.scrollTop = starts[index]! + offset * (boxes[index]!.height + PAGE_GAP);
-    },
-    [boxes, starts],
-  );
+  // Scrolls always use the geometry of the latest render: a scroll deferred
+  // to the next frame (a jump's offset) may run after new page sizes came
+  // in, and would otherwise land where the page used to end.
+  const geometry = useRef({ boxes, starts });
+  geometry.current = { boxes, starts };
+  const scrollToPosition = useCallback((page: number, offset: number) => {
+    const element = scroller.current;
+    const { boxes, starts } = geometry.current;
+    const index = Math.min(Math.max(1, page), boxes.length) - 1;
+    if (!element || index < 0) return;
+    // The top of page 1 is the top of the column, padding included.
+    element.scrollTop = index === 0 && offset === 0 ? 0 : starts[index]! + offset * (boxes[index]!.height + PAGE_GAP);
+  }, []);
 
   /** Shows `page` at `offset`; reports it unless it is a restore. */
   const goToPage = useCallback(
@@ -220,14 +227,17 @@ export function PdfReader(props: ReaderProps) {
     // Deliberately not on every input: once per opened document.
   }, [pdf, initialPage]);
 
-  // A new layout (zoom, fit, rotation, size) keeps the page and offset in view.
-  const layoutKey = `${zoom}|${view.fit}|${view.rotation}|${container.width}|${container.height}`;
+  // A new layout keeps the page and offset in view: zoom, fit, rotation and
+  // container size, but also the real page sizes, which arrive after the
+  // opening estimate (every page sized like page 1). A position restored
+  // against the estimate would otherwise drift by the height difference of
+  // the pages before it, or of its own page, and land on a later page.
   useLayoutEffect(() => {
     if (!positioned.current) return;
     quietUntil.current = performance.now() + JUMP_QUIET_MS;
     scrollToPosition(lastPosition.current.page, lastPosition.current.offset);
     // Deliberately not on every input: only on a new layout.
-  }, [layoutKey]);
+  }, [boxes]);
 
   const onScroll = useCallback(() => {
     const element = scroller.current;
@@ -575,7 +585,7 @@ export function PdfReader(props: ReaderProps) {
             <p className="p-6 text-sm text-muted-foreground">{failed ? "This document could not be opened." : "Opening…"}</p>
           )}
           {pdf && (
-            <div className="relative w-full" style={{ height: virtualizer.getTotalSize(), minWidth: (boxes[0]?.width ?? 0) + 2 * CONTAINER_PADDING }}>
+            <div className="relative w-full" style={{ height: columnHeight, minWidth: (boxes[0]?.width ?? 0) + 2 * CONTAINER_PADDING }}>
               {items.map((item) => (
                 <div
                   key={item.key}
