@@ -247,6 +247,81 @@ test("pdf reader: area and lasso captures make image cards; recall hides them", 
   assert.equal(await page.getByTestId("pdf-reader").count(), 1, "Ctrl+R did not reload the page");
 });
 
+test("pdf reader: a drawn rectangle is resized by its handles; a resize that ends too small keeps it", async ({ page, app }) => {
+  const opened = await importPdf(app, "resize.pdf", bookSpec(uniqueText("resize")));
+  await openReader(page, app, opened);
+  await pageField(page).fill("4");
+  await pageField(page).press("Enter");
+  await page.getByTestId("pdf-scroller").click({ position: { x: 5, y: 5 } });
+  const figurePage = page.locator('[data-page-number="4"]');
+  await figurePage.locator("canvas").waitFor();
+  await page.getByTestId("pdf-scroller").evaluate((el) => el.scrollBy(0, el.querySelector('[data-page-number="4"]').offsetHeight * 0.5));
+  await page.waitForTimeout(100);
+  await page.keyboard.press("r");
+  await page.getByTestId("capture-layer").waitFor();
+  const box = await figurePage.boundingBox();
+  await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.55);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width * 0.6, box.y + box.height * 0.7, { steps: 5 });
+  await page.mouse.up();
+  const popover = page.getByTestId("selection-popover");
+  await popover.waitFor();
+  const handles = page.getByRole("button", { name: /^Resize capture \(/ });
+  assert.deepEqual(
+    await handles.evaluateAll((list) => list.map((b) => b.getAttribute("aria-label"))),
+    ["nw", "n", "ne", "e", "se", "s", "sw", "w"].map((d) => `Resize capture (${d})`),
+  );
+  const dragHandle = async (direction, dx, dy) => {
+    const handle = await page.getByRole("button", { name: `Resize capture (${direction})` }).boundingBox();
+    const x = handle.x + handle.width / 2;
+    const y = handle.y + handle.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + dx, y + dy, { steps: 4 });
+    await page.mouse.up();
+    await popover.waitFor();
+  };
+  const frame = () => page.getByTestId("capture-region").boundingBox();
+  // The bottom right corner grows it by a tenth of the page's width and a twentieth of its height.
+  await dragHandle("se", box.width * 0.1, box.height * 0.05);
+  const grown = await frame();
+  // The right edge dragged to 3 pixels from the left one: too small, the grown one stays.
+  await dragHandle("e", -(grown.width - 3), 0);
+  assert.deepEqual(await frame(), grown);
+  await page.keyboard.press("Enter");
+  const card = await waitFor(async () => (await cardsOf(app, opened.notebook))[0], "the image card");
+  const [rect] = JSON.parse(card.anchor).rects;
+  const near = (a, b) => Math.abs(a - b) < 0.01;
+  assert.ok(near(rect.x, 0.3) && near(rect.y, 0.55) && near(rect.w, 0.4) && near(rect.h, 0.2), JSON.stringify(rect));
+  assert.ok(card.excerptImage);
+});
+
+test("pdf reader: a press in the margin selects from the nearest line; dragging into empty space keeps the selection there", async ({ page, app }) => {
+  const tag = uniqueText("margin");
+  const opened = await importPdf(app, "margin.pdf", bookSpec(tag));
+  await openReader(page, app, opened);
+  const lineBox = (n) =>
+    page.evaluate((text) => {
+      const span = [...document.querySelectorAll('[data-page-number="1"] .textLayer span')].find((s) => s.textContent.includes(text));
+      const r = span.getBoundingClientRect();
+      return { left: r.left, right: r.right, y: (r.top + r.bottom) / 2 };
+    }, `page 1 line ${n} alpha`);
+  const pageBox = await page.locator('[data-page-number="1"]').boundingBox();
+  const third = await lineBox(3);
+  const fifth = await lineBox(5);
+  // From the left margin beside line 3, over line 5, then out into the empty right margin.
+  await page.mouse.move(pageBox.x + 8, third.y);
+  await page.mouse.down();
+  await page.mouse.move((fifth.left + fifth.right) / 2, fifth.y, { steps: 6 });
+  await page.mouse.move(pageBox.x + pageBox.width - 8, fifth.y, { steps: 6 });
+  await page.mouse.up();
+  await page.getByTestId("selection-popover").waitFor();
+  await page.keyboard.press("Enter");
+  const card = await waitFor(async () => (await cardsOf(app, opened.notebook))[0], "the excerpt card");
+  assert.ok(card.excerptText.startsWith(`${tag} page 1 line 3 alpha`), card.excerptText);
+  assert.ok(card.excerptText.endsWith("page 1 line 5 alpha beta gamma"), card.excerptText);
+});
+
 test("pdf reader: find lists matches and flashes the one chosen", async ({ page, app }) => {
   const tag = uniqueText("find");
   const opened = await importPdf(app, "find.pdf", bookSpec(tag));
