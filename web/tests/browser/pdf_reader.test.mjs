@@ -59,6 +59,28 @@ async function selectText(page, fromText, toText) {
   );
 }
 
+/** Opens the reader on the figure page (page 4), enters area capture and
+ * drags `rect` (fractions of the page); answers the page and its box. */
+async function drawRectangle(page, app, opened, rect) {
+  await openReader(page, app, opened);
+  await pageField(page).fill("4");
+  await pageField(page).press("Enter");
+  // Out of the page field, so the key below reaches the reader.
+  await page.getByTestId("pdf-scroller").click({ position: { x: 5, y: 5 } });
+  const figurePage = page.locator('[data-page-number="4"]');
+  await figurePage.locator("canvas").waitFor();
+  await page.getByTestId("pdf-scroller").evaluate((el) => el.scrollBy(0, el.querySelector('[data-page-number="4"]').offsetHeight * 0.5));
+  await page.waitForTimeout(100);
+  await page.keyboard.press("r");
+  await page.getByTestId("capture-layer").waitFor();
+  const box = await figurePage.boundingBox();
+  await page.mouse.move(box.x + box.width * rect.x, box.y + box.height * rect.y);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width * (rect.x + rect.w), box.y + box.height * (rect.y + rect.h), { steps: 5 });
+  await page.mouse.up();
+  return { figurePage, box };
+}
+
 async function cardsOf(app, notebook) {
   return app.invoke("list_cards", { notebookId: notebook.id });
 }
@@ -198,21 +220,7 @@ test("pdf reader: a selection across a page break becomes one excerpt painted on
 
 test("pdf reader: area and lasso captures make image cards; recall hides them", async ({ page, app }) => {
   const opened = await importPdf(app, "area.pdf", bookSpec(uniqueText("area")));
-  await openReader(page, app, opened);
-  await pageField(page).fill("4");
-  await pageField(page).press("Enter");
-  await page.getByTestId("pdf-scroller").click({ position: { x: 5, y: 5 } });
-  const figurePage = page.locator('[data-page-number="4"]');
-  await figurePage.locator("canvas").waitFor();
-  await page.getByTestId("pdf-scroller").evaluate((el) => el.scrollBy(0, el.querySelector('[data-page-number="4"]').offsetHeight * 0.5));
-  await page.waitForTimeout(100);
-  await page.keyboard.press("r");
-  await page.getByTestId("capture-layer").waitFor();
-  const box = await figurePage.boundingBox();
-  await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.6);
-  await page.mouse.down();
-  await page.mouse.move(box.x + box.width * 0.7, box.y + box.height * 0.8, { steps: 5 });
-  await page.mouse.up();
+  const { figurePage, box } = await drawRectangle(page, app, opened, { x: 0.3, y: 0.6, w: 0.4, h: 0.2 });
   const popover = page.getByTestId("selection-popover");
   await popover.waitFor();
   await page.keyboard.press("Enter");
@@ -249,21 +257,7 @@ test("pdf reader: area and lasso captures make image cards; recall hides them", 
 
 test("pdf reader: a drawn rectangle is resized by its handles; a resize that ends too small keeps it", async ({ page, app }) => {
   const opened = await importPdf(app, "resize.pdf", bookSpec(uniqueText("resize")));
-  await openReader(page, app, opened);
-  await pageField(page).fill("4");
-  await pageField(page).press("Enter");
-  await page.getByTestId("pdf-scroller").click({ position: { x: 5, y: 5 } });
-  const figurePage = page.locator('[data-page-number="4"]');
-  await figurePage.locator("canvas").waitFor();
-  await page.getByTestId("pdf-scroller").evaluate((el) => el.scrollBy(0, el.querySelector('[data-page-number="4"]').offsetHeight * 0.5));
-  await page.waitForTimeout(100);
-  await page.keyboard.press("r");
-  await page.getByTestId("capture-layer").waitFor();
-  const box = await figurePage.boundingBox();
-  await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.55);
-  await page.mouse.down();
-  await page.mouse.move(box.x + box.width * 0.6, box.y + box.height * 0.7, { steps: 5 });
-  await page.mouse.up();
+  const { box } = await drawRectangle(page, app, opened, { x: 0.3, y: 0.55, w: 0.3, h: 0.15 });
   const popover = page.getByTestId("selection-popover");
   await popover.waitFor();
   const handles = page.getByRole("button", { name: /^Resize capture \(/ });

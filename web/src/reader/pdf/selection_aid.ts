@@ -179,18 +179,16 @@ export function installSelectionAid(root: HTMLElement): () => void {
     resetLayers(root);
   };
 
-  document.addEventListener("mousedown", onDown, true);
-  document.addEventListener("mousemove", onMove, true);
-  window.addEventListener("mouseup", onUp, true);
-  document.addEventListener("selectionchange", onSelectionChange);
-  window.addEventListener("blur", onReset);
-  window.addEventListener("keyup", onReset);
+  const listeners: [Document | Window, string, (event: never) => void, boolean][] = [
+    [document, "mousedown", onDown, true],
+    [document, "mousemove", onMove, true],
+    [window, "mouseup", onUp, true],
+    [document, "selectionchange", onSelectionChange, false],
+    [window, "blur", onReset, false],
+    [window, "keyup", onReset, false],
+  ];
+  for (const [target, type, listener, capture] of listeners) target.addEventListener(type, listener as EventListener, capture);
   return () => {
-    document.removeEventListener("mousedown", onDown, true);
-    document.removeEventListener("mousemove", onMove, true);
-    window.removeEventListener("mouseup", onUp, true);
-    document.removeEventListener("selectionchange", onSelectionChange);
-    window.removeEventListener("blur", onReset);
-    window.removeEventListener("keyup", onReset);
+    for (const [target, type, listener, capture] of listeners) target.removeEventListener(type, listener as EventListener, capture);
   };
 }
