@@ -30,6 +30,7 @@ import path from "node:path";
 
 import { launchBrowser, startBackend } from "../../web/tests/browser/harness.mjs";
 import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures.mjs";
+import { buildEpub, buildPdf, pageLines } from "../../web/tests/browser/reader_fixtures.mjs";
 
 export const ARTEFACT_DIR = path.join(tmpdir(), "stackmere-window-look");
 export const BLUR_SIGMA = 2.5;
@@ -147,6 +148,80 @@ export const LOOK_SCREENS = [
     }`,
   },
 ];
+
+// A document imported straight through the backend and the route that
+// shows it alone in its notebook's reader.
+async function importForReading({ app, workDir }, name, bytes) {
+  const folder = path.join(workDir, "look-fixtures");
+  mkdirSync(folder, { recursive: true });
+  const [{ document }] = await app.invoke("import_documents", { paths: [writeFixture(folder, name, bytes)] });
+  const notebook = await app.invoke("resolve_document_notebook", { documentId: document.id });
+  return { document, route: `/notebook/${notebook.id}?doc=${document.id}&view=reader` };
+}
+
+const readerRoutes = {};
+
+// Page 1 drawn: its text layer is complete and the figure in its lower half
+// has reached the canvas.
+const pdfPageDrawn = `() => {
+  const page = document.querySelector('[data-page-number="1"]');
+  const canvas = page?.querySelector("canvas");
+  if (!canvas || !page.querySelector(".textLayer .endOfContent") || canvas.width === 0) return false;
+  const [r, g, b] = canvas.getContext("2d").getImageData(Math.floor(canvas.width / 2), Math.floor(canvas.height * 0.75), 1, 1).data;
+  return r < 100 && g < 150 && b > 150;
+}`;
+
+const epubSectionShown = `() => {
+  const doc = document.querySelector("foliate-view")?.renderer?.getContents?.()[0]?.doc;
+  return !!doc?.body?.textContent.includes("The first chapter begins") && doc.fonts.status === "loaded";
+}`;
+
+export const READER_LOOK_SCREENS = [
+  {
+    name: "workspace-open-pdf",
+    get route() {
+      return readerRoutes.pdf;
+    },
+    setUp: async (ctx) => {
+      const lines = pageLines("Look", 1, 9);
+      const bytes = buildPdf({ pages: [{ lines, figure: true }, { lines: pageLines("Look", 2) }] });
+      readerRoutes.pdf = (await importForReading(ctx, "Reading Look.pdf", bytes)).route;
+    },
+    ready: pdfPageDrawn,
+  },
+  {
+    name: "workspace-open-epub",
+    get route() {
+      return readerRoutes.epub;
+    },
+    setUp: async (ctx) => {
+      const para = (n) => `<p>The first chapter begins with paragraph ${n}, set in the reader's own type.</p>`;
+      const bytes = buildEpub({
+        title: "Reading Look",
+        identifier: "reading-look",
+        author: "Ann Author",
+        toc: [{ label: "One", href: "c1.xhtml" }, { label: "Two", href: "c2.xhtml" }],
+        sections: [
+          { id: "c1", title: "One", body: `<h1>One</h1>${[1, 2, 3, 4, 5, 6].map(para).join("")}` },
+          { id: "c2", title: "Two", body: "<h2>Two</h2><p>The second chapter.</p>" },
+        ],
+      });
+      const { document, route } = await importForReading(ctx, "Reading Look.epub", bytes);
+      readerRoutes.epub = route;
+      // The first opening stores the book's title and page count; it is made
+      // here, so both engines show the same later opening.
+      await ctx.chromium.goto(route);
+      await ctx.chromium.waitUntil(epubSectionShown);
+      for (let tries = 0; tries < 100; tries++) {
+        const stored = (await ctx.app.invoke("list_documents")).find((d) => d.id === document.id);
+        if (stored?.pageCount !== null && stored?.title === "Reading Look") break;
+        await new Promise((resolve) => setTimeout(resolve, 100));
+      }
+    },
+    ready: epubSectionShown,
+  },
+];
+LOOK_SCREENS.push(...READER_LOOK_SCREENS);
 
 // The page values compared between the engines, read the same way in both.
 const TOKENS = `() => {

@@ -18,6 +18,7 @@ import { Button } from "../ui/button";
 import { ResizableHandle, ResizablePanel, ResizablePanelGroup } from "../ui/resizable";
 import { Spinner } from "../ui/spinner";
 import { chooseActiveDocument, choosePaneView } from "./active_document";
+import { createReaderJump } from "./reader_jump";
 import { flyExcerptDot } from "./excerpt_fly_in";
 import { isInteractiveTarget, isUndoShortcut } from "../lib/keys";
 import { readLayout, updateLayout, type StudyTab, type WorkspaceLayout } from "./layout_store";
@@ -52,7 +53,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const [layout, setLayout] = useState<WorkspaceLayout>(() => readLayout(notebookId));
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [tagFilter, setTagFilter] = useState<string | null>(null);
-  const jumpRef = useRef<((card: Card) => void) | null>(null);
+  const cardJump = useRef(createReaderJump<Card>()).current;
   const mapPaneRef = useRef<HTMLDivElement>(null);
   const lastDeleted = useRef<{ card: Card; childIds: string[]; wasSelected: boolean } | null>(null);
   const pageJumpRef = useRef<((page: number) => void) | null>(null);
@@ -116,12 +117,12 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const openSource = (card: Card) => {
     setSelectedId(card.id);
     if (card.documentId === null || card.documentId === active?.id) {
-      jumpRef.current?.(card);
+      cardJump.run(card);
       return;
     }
     if (documents.some((d) => d.id === card.documentId)) {
       makeActive(card.documentId);
-      setTimeout(() => jumpRef.current?.(card), 400);
+      setTimeout(() => cardJump.run(card), 400);
       return;
     }
     const inLibrary = library?.find((d) => d.id === card.documentId);
@@ -131,7 +132,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
         action: {
           label: "Add it back",
           onClick: () =>
-            void sources.attach(inLibrary, "add the source").then((ok) => ok && setTimeout(() => jumpRef.current?.(card), 400)),
+            void sources.attach(inLibrary, "add the source").then((ok) => ok && setTimeout(() => cardJump.run(card), 400)),
         },
       });
     } else {
@@ -139,18 +140,25 @@ function Workspace({ notebookId }: { notebookId: string }) {
     }
   };
 
-  // The `card` parameter opens that card's source once, after the cards load.
+  // The `card` parameter opens that card's source once, after the cards
+  // load, and is then dropped from the route. The view stays: changing it
+  // would mount the reader afresh and lose the jump just made. The timer
+  // reads the latest cards and openSource, so a card list refreshed in the
+  // meantime neither cancels the jump nor runs it on stale data.
   const servedCard = useRef<string | null>(null);
+  const latest = useRef({ cards: cardsQuery.data, openSource });
+  latest.current = { cards: cardsQuery.data, openSource };
+  const cardTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => () => clearTimeout(cardTimer.current), []);
   useEffect(() => {
     const id = search.card;
     if (id === undefined || !cardsQuery.data || servedCard.current === id) return;
     servedCard.current = id;
-    const timer = setTimeout(() => {
-      const card = cardsQuery.data.find((c) => c.id === id);
-      if (card) openSource(card);
-      void navigate({ to: ".", search: (prev) => ({ from: prev.from }), replace: true });
+    cardTimer.current = setTimeout(() => {
+      const card = latest.current.cards?.find((c) => c.id === id);
+      if (card) latest.current.openSource(card);
+      void navigate({ to: ".", search: (prev) => ({ from: prev.from, view: prev.view }), replace: true });
     }, 500);
-    return () => clearTimeout(timer);
   }, [search.card, cardsQuery.data]);
 
   const restoring = useRef<string | null>(null);
@@ -234,7 +242,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
         onExcerptCreated: (point, color) => {
           if (view !== "reader") flyExcerptDot(point, mapPaneRef.current, color);
         },
-        registerJump: (jump) => (jumpRef.current = jump),
+        registerJump: cardJump.register,
         registerPageJump: (jump) => (pageJumpRef.current = jump),
         onSummariseChapter: () => setTab("ask"),
         initialPage: search.page,

@@ -174,3 +174,32 @@ test("epub reader: first opening stores metadata and cover; a selection becomes 
   const after = (await app.invoke("list_documents")).find((d) => d.id === opened.document.id);
   assert.equal(after.title, "Edited later");
 });
+
+test("epub reader: a card's jump from the card parameter reaches its section while the book still opens", async ({ page, app }) => {
+  const tag = uniqueText("epubjump");
+  const section = (n) => ({ id: `c${n}`, title: `S${n}`, body: `<h2>S${n}</h2><p>${tag} section ${n} words.</p>` });
+  const opened = await importInNotebook(
+    app,
+    "jump.epub",
+    buildEpub({ title: `Jump ${tag}`, identifier: tag, toc: [1, 2, 3].map((n) => ({ label: `S${n}`, href: `c${n}.xhtml` })), sections: [1, 2, 3].map(section) }),
+  );
+  // The third spine item's first paragraph.
+  const card = await app.invoke("create_excerpt", {
+    notebookId: opened.notebook.id,
+    documentId: opened.document.id,
+    anchor: JSON.stringify({ kind: "epub", cfi: "epubcfi(/6/6!/4/4)", label: "S3", quote: { exact: "section 3" } }),
+    excerptText: "section 3",
+    color: "green",
+  });
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader&card=${card.id}`));
+  await page.getByTestId("epub-reader").waitFor();
+  await sectionFrame(page, `${tag} section 3`);
+  const saved = await waitFor(async () => {
+    const docs = await app.invoke("list_notebook_documents", { notebookId: opened.notebook.id });
+    const position = docs.find((d) => d.id === opened.document.id)?.readingPosition;
+    return position ? JSON.parse(position) : null;
+  }, "the position after the jump");
+  assert.match(saved.cfi, /^epubcfi\(\/6\/6!/);
+  // The view the link asked for stays.
+  assert.equal(new URL(page.url()).searchParams.get("view"), "reader");
+});

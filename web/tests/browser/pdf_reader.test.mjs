@@ -4,14 +4,6 @@
 // a recorded reading session.
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
-
-// Known faults, not run until fixed: inside the full workspace (not the bare
-// reader) a reopened PDF comes back one page after the saved one, and a
-// card's jump from the `card` parameter does not reach its page. The tests
-// stay as written; the runner lists them as skipped.
-function knownFault(name) {
-  console.log(`skip ${name} (known fault in the workspace)`);
-}
 import { uniqueText } from "./library_fixtures.mjs";
 import { buildPdf, importInNotebook, pageLines, waitFor } from "./reader_fixtures.mjs";
 
@@ -67,12 +59,34 @@ async function selectText(page, fromText, toText) {
   );
 }
 
+/** Opens the reader on the figure page (page 4), enters area capture and
+ * drags `rect` (fractions of the page); answers the page and its box. */
+async function drawRectangle(page, app, opened, rect) {
+  await openReader(page, app, opened);
+  await pageField(page).fill("4");
+  await pageField(page).press("Enter");
+  // Out of the page field, so the key below reaches the reader.
+  await page.getByTestId("pdf-scroller").click({ position: { x: 5, y: 5 } });
+  const figurePage = page.locator('[data-page-number="4"]');
+  await figurePage.locator("canvas").waitFor();
+  await page.getByTestId("pdf-scroller").evaluate((el) => el.scrollBy(0, el.querySelector('[data-page-number="4"]').offsetHeight * 0.5));
+  await page.waitForTimeout(100);
+  await page.keyboard.press("r");
+  await page.getByTestId("capture-layer").waitFor();
+  const box = await figurePage.boundingBox();
+  await page.mouse.move(box.x + box.width * rect.x, box.y + box.height * rect.y);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width * (rect.x + rect.w), box.y + box.height * (rect.y + rect.h), { steps: 5 });
+  await page.mouse.up();
+  return { figurePage, box };
+}
+
 async function cardsOf(app, notebook) {
   return app.invoke("list_cards", { notebookId: notebook.id });
 }
 
 
-knownFault("pdf reader: scrolls, saves the position and reopens at the same place", async ({ page, app }) => {
+test("pdf reader: scrolls, saves the position and reopens at the same place", async ({ page, app }) => {
   const opened = await importPdf(app, "position.pdf", bookSpec(uniqueText("position")));
   await openReader(page, app, opened);
   assert.equal(await pageField(page).inputValue(), "1");
@@ -92,6 +106,33 @@ knownFault("pdf reader: scrolls, saves the position and reopens at the same plac
   await page.reload();
   await page.getByTestId("pdf-reader").waitFor();
   await waitFor(async () => (await pageField(page).inputValue()) === "3", "the restored page");
+});
+
+test("pdf reader: a stored position behind shorter plates is restored against the real page sizes", async ({ page, app }) => {
+  // The column is first laid out with every page sized like page 1; the
+  // three landscape plates before page 5 are much shorter than that guess.
+  const tag = uniqueText("plates");
+  const plate = { width: 792, height: 612, lines: [`${tag} plate`] };
+  const opened = await importPdf(app, "plates.pdf", {
+    pages: [{ lines: pageLines(tag, 1) }, plate, plate, plate, { lines: pageLines(tag, 5) }, { lines: pageLines(tag, 6) }],
+  });
+  await app.invoke("update_reading_position", {
+    id: opened.document.id,
+    notebookId: opened.notebook.id,
+    anchor: JSON.stringify({ kind: "pdf", page: 5, offset: 0.5 }),
+  });
+  await openReader(page, app, opened, "", { firstPage: false });
+  await page.locator('[data-page-number="5"] .textLayer span').first().waitFor();
+  await page.waitForTimeout(1_500);
+  assert.equal(await pageField(page).inputValue(), "5");
+  const into = await page.getByTestId("pdf-scroller").evaluate((el) => {
+    const fifth = el.querySelector('[data-page-number="5"]');
+    return (el.scrollTop - fifth.parentElement.offsetTop) / (fifth.offsetHeight + 16);
+  });
+  assert.ok(Math.abs(into - 0.5) < 0.01, `half-way into page 5, not ${into}`);
+  // Restoring is not reading: the stored position stays as it was.
+  const docs = await app.invoke("list_notebook_documents", { notebookId: opened.notebook.id });
+  assert.deepEqual(JSON.parse(docs.find((d) => d.id === opened.document.id).readingPosition), { kind: "pdf", page: 5, offset: 0.5 });
 });
 
 test("pdf reader: ?page=3 shows page 3; chapters and page texts are stored", async ({ page, app }) => {
@@ -179,21 +220,7 @@ test("pdf reader: a selection across a page break becomes one excerpt painted on
 
 test("pdf reader: area and lasso captures make image cards; recall hides them", async ({ page, app }) => {
   const opened = await importPdf(app, "area.pdf", bookSpec(uniqueText("area")));
-  await openReader(page, app, opened);
-  await pageField(page).fill("4");
-  await pageField(page).press("Enter");
-  await page.getByTestId("pdf-scroller").click({ position: { x: 5, y: 5 } });
-  const figurePage = page.locator('[data-page-number="4"]');
-  await figurePage.locator("canvas").waitFor();
-  await page.getByTestId("pdf-scroller").evaluate((el) => el.scrollBy(0, el.querySelector('[data-page-number="4"]').offsetHeight * 0.5));
-  await page.waitForTimeout(100);
-  await page.keyboard.press("r");
-  await page.getByTestId("capture-layer").waitFor();
-  const box = await figurePage.boundingBox();
-  await page.mouse.move(box.x + box.width * 0.3, box.y + box.height * 0.6);
-  await page.mouse.down();
-  await page.mouse.move(box.x + box.width * 0.7, box.y + box.height * 0.8, { steps: 5 });
-  await page.mouse.up();
+  const { figurePage, box } = await drawRectangle(page, app, opened, { x: 0.3, y: 0.6, w: 0.4, h: 0.2 });
   const popover = page.getByTestId("selection-popover");
   await popover.waitFor();
   await page.keyboard.press("Enter");
@@ -228,6 +255,67 @@ test("pdf reader: area and lasso captures make image cards; recall hides them", 
   assert.equal(await page.getByTestId("pdf-reader").count(), 1, "Ctrl+R did not reload the page");
 });
 
+test("pdf reader: a drawn rectangle is resized by its handles; a resize that ends too small keeps it", async ({ page, app }) => {
+  const opened = await importPdf(app, "resize.pdf", bookSpec(uniqueText("resize")));
+  const { box } = await drawRectangle(page, app, opened, { x: 0.3, y: 0.55, w: 0.3, h: 0.15 });
+  const popover = page.getByTestId("selection-popover");
+  await popover.waitFor();
+  const handles = page.getByRole("button", { name: /^Resize capture \(/ });
+  assert.deepEqual(
+    await handles.evaluateAll((list) => list.map((b) => b.getAttribute("aria-label"))),
+    ["nw", "n", "ne", "e", "se", "s", "sw", "w"].map((d) => `Resize capture (${d})`),
+  );
+  const dragHandle = async (direction, dx, dy) => {
+    const handle = await page.getByRole("button", { name: `Resize capture (${direction})` }).boundingBox();
+    const x = handle.x + handle.width / 2;
+    const y = handle.y + handle.height / 2;
+    await page.mouse.move(x, y);
+    await page.mouse.down();
+    await page.mouse.move(x + dx, y + dy, { steps: 4 });
+    await page.mouse.up();
+    await popover.waitFor();
+  };
+  const frame = () => page.getByTestId("capture-region").boundingBox();
+  // The bottom right corner grows it by a tenth of the page's width and a twentieth of its height.
+  await dragHandle("se", box.width * 0.1, box.height * 0.05);
+  const grown = await frame();
+  // The right edge dragged to 3 pixels from the left one: too small, the grown one stays.
+  await dragHandle("e", -(grown.width - 3), 0);
+  assert.deepEqual(await frame(), grown);
+  await page.keyboard.press("Enter");
+  const card = await waitFor(async () => (await cardsOf(app, opened.notebook))[0], "the image card");
+  const [rect] = JSON.parse(card.anchor).rects;
+  const near = (a, b) => Math.abs(a - b) < 0.01;
+  assert.ok(near(rect.x, 0.3) && near(rect.y, 0.55) && near(rect.w, 0.4) && near(rect.h, 0.2), JSON.stringify(rect));
+  assert.ok(card.excerptImage);
+});
+
+test("pdf reader: a press in the margin selects from the nearest line; dragging into empty space keeps the selection there", async ({ page, app }) => {
+  const tag = uniqueText("margin");
+  const opened = await importPdf(app, "margin.pdf", bookSpec(tag));
+  await openReader(page, app, opened);
+  const lineBox = (n) =>
+    page.evaluate((text) => {
+      const span = [...document.querySelectorAll('[data-page-number="1"] .textLayer span')].find((s) => s.textContent.includes(text));
+      const r = span.getBoundingClientRect();
+      return { left: r.left, right: r.right, y: (r.top + r.bottom) / 2 };
+    }, `page 1 line ${n} alpha`);
+  const pageBox = await page.locator('[data-page-number="1"]').boundingBox();
+  const third = await lineBox(3);
+  const fifth = await lineBox(5);
+  // From the left margin beside line 3, over line 5, then out into the empty right margin.
+  await page.mouse.move(pageBox.x + 8, third.y);
+  await page.mouse.down();
+  await page.mouse.move((fifth.left + fifth.right) / 2, fifth.y, { steps: 6 });
+  await page.mouse.move(pageBox.x + pageBox.width - 8, fifth.y, { steps: 6 });
+  await page.mouse.up();
+  await page.getByTestId("selection-popover").waitFor();
+  await page.keyboard.press("Enter");
+  const card = await waitFor(async () => (await cardsOf(app, opened.notebook))[0], "the excerpt card");
+  assert.ok(card.excerptText.startsWith(`${tag} page 1 line 3 alpha`), card.excerptText);
+  assert.ok(card.excerptText.endsWith("page 1 line 5 alpha beta gamma"), card.excerptText);
+});
+
 test("pdf reader: find lists matches and flashes the one chosen", async ({ page, app }) => {
   const tag = uniqueText("find");
   const opened = await importPdf(app, "find.pdf", bookSpec(tag));
@@ -243,7 +331,7 @@ test("pdf reader: find lists matches and flashes the one chosen", async ({ page,
   assert.equal(await pageField(page).inputValue(), "6");
 });
 
-knownFault("pdf reader: a card's jump shows its passage; a reading session is recorded", async ({ page, app }) => {
+test("pdf reader: a card's jump shows its passage; a reading session is recorded", async ({ page, app }) => {
   const tag = uniqueText("jump");
   const opened = await importPdf(app, "jump.pdf", bookSpec(tag));
   const card = await app.invoke("create_excerpt", {

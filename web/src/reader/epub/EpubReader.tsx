@@ -91,6 +91,9 @@ export function EpubReader(props: ReaderProps) {
   const host = useRef<HTMLDivElement>(null);
   const viewRef = useRef<FoliateView | null>(null);
   const [ready, setReady] = useState(false);
+  const readyRef = useRef(false);
+  /** A jump asked for while the book was still opening. */
+  const waitingJump = useRef<((view: FoliateView) => void) | null>(null);
   const [toc, setToc] = useState<TocEntry[]>([]);
   const [progress, setProgress] = useState<number | null>(null);
   const [currentHref, setCurrentHref] = useState<{ href: string; label: string } | null>(null);
@@ -117,6 +120,7 @@ export function EpubReader(props: ReaderProps) {
     let closed = false;
     let view: FoliateView | null = null;
     setReady(false);
+    readyRef.current = false;
     (async () => {
       const file = await fetchStoredBook(doc);
       const book = await openBook(file);
@@ -146,6 +150,10 @@ export function EpubReader(props: ReaderProps) {
       if (closed) return;
       setToc(flattenToc(book.toc));
       setReady(true);
+      readyRef.current = true;
+      const waiting = waitingJump.current;
+      waitingJump.current = null;
+      waiting?.(view);
       void afterReady(book);
     })().catch((error: unknown) => console.error("epub open failed", error));
     return () => {
@@ -291,21 +299,25 @@ export function EpubReader(props: ReaderProps) {
     annotated.current = now;
   }, [epubCards, recall, revealed, ready]);
 
+  // Jumps wait for the opening: before it the view cannot go anywhere, and
+  // during it the stored position would overwrite where the jump went.
+  const whenReady = (go: (view: FoliateView) => void) => {
+    const view = viewRef.current;
+    if (view && readyRef.current) go(view);
+    else waitingJump.current = go;
+  };
   const showCard = useCallback(
     (card: Card) => {
       onSelectCard(card.id);
       const anchor = parseAnchor(card.anchor);
-      if (anchor?.kind === "epub") void viewRef.current?.goTo(anchor.cfi);
+      if (anchor?.kind === "epub") whenReady((view) => void view.goTo(anchor.cfi).catch(() => {}));
     },
     [onSelectCard],
   );
   const { registerJump, registerPageJump } = props;
   useEffect(() => {
     registerJump(showCard);
-    registerPageJump((section) => {
-      const view = viewRef.current;
-      if (view) void view.goTo(Math.max(0, section - 1)).catch(() => {});
-    });
+    registerPageJump((section) => whenReady((view) => void view.goTo(Math.max(0, section - 1)).catch(() => {})));
     return () => {
       registerJump(null);
       registerPageJump(null);

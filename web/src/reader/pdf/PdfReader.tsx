@@ -30,6 +30,7 @@ import { clampZoom, readView, readZoom, writeView, writeZoom, type PdfView } fro
 import { regionText, renderRegionPng, type CaptureMode, type Region } from "./region";
 import { RegionLayer } from "./RegionLayer";
 import { pendingFromSelection, type PendingText } from "./pdf_selection";
+import { installSelectionAid } from "./selection_aid";
 
 const CURRENT_PAGE_SHARE = 0.35;
 const JUMP_QUIET_MS = 250;
@@ -78,6 +79,10 @@ export function PdfReader(props: ReaderProps) {
   const layers = useRef(new Map<number, HTMLDivElement>());
   const positioned = useRef(false);
   const quietUntil = useRef(0);
+  /** Where the reader itself last scrolled to (as the browser rounded it):
+   * a scroll event that finds the column still there is no reading, even
+   * when it arrives after the quiet time of a jump. */
+  const ownScrollTop = useRef<number | null>(null);
   const lastPosition = useRef<{ page: number; offset: number }>({ page: 1, offset: 0 });
   /** A jump asked for before the pages were laid out, run once they are. */
   const waitingJump = useRef<(() => void) | null>(null);
@@ -155,14 +160,17 @@ export function PdfReader(props: ReaderProps) {
     () => sizes.map((size) => pageBox(displayedSize(size, view.rotation), container, view.fit, zoom)),
     [sizes, container, view.fit, view.rotation, zoom],
   );
-  const starts = useMemo(() => {
+  // The column's own geometry, exact in the same render as the boxes (the
+  // virtualiser's total catches up only after its next measure, and a
+  // scroll set against a shorter column would be clipped).
+  const { starts, columnHeight } = useMemo(() => {
     const out: number[] = [];
     let at = CONTAINER_PADDING;
     for (const box of boxes) {
       out.push(at);
       at += box.height + PAGE_GAP;
     }
-    return out;
+    return { starts: out, columnHeight: at - PAGE_GAP + CONTAINER_PADDING };
   }, [boxes]);
 
   const virtualizer = useVirtualizer({
@@ -175,15 +183,20 @@ export function PdfReader(props: ReaderProps) {
   });
   useLayoutEffect(() => virtualizer.measure(), [boxes, virtualizer]);
 
-  const scrollToPosition = useCallback(
-    (page: number, offset: number) => {
-      const element = scroller.current;
-      const index = Math.min(Math.max(1, page), boxes.length) - 1;
-      if (!element || index < 0) return;
-      element.scrollTop = starts[index]! + offset * (boxes[index]!.height + PAGE_GAP);
-    },
-    [boxes, starts],
-  );
+  // Scrolls always use the geometry of the latest render: a scroll deferred
+  // to the next frame (a jump's offset) may run after new page sizes came
+  // in, and would otherwise land where the page used to end.
+  const geometry = useRef({ boxes, starts });
+  geometry.current = { boxes, starts };
+  const scrollToPosition = useCallback((page: number, offset: number) => {
+    const element = scroller.current;
+    const { boxes, starts } = geometry.current;
+    const index = Math.min(Math.max(1, page), boxes.length) - 1;
+    if (!element || index < 0) return;
+    // The top of page 1 is the top of the column, padding included.
+    element.scrollTop = index === 0 && offset === 0 ? 0 : starts[index]! + offset * (boxes[index]!.height + PAGE_GAP);
+    ownScrollTop.current = element.scrollTop;
+  }, []);
 
   /** Shows `page` at `offset`; reports it unless it is a restore. */
   const goToPage = useCallback(
@@ -220,14 +233,17 @@ export function PdfReader(props: ReaderProps) {
     // Deliberately not on every input: once per opened document.
   }, [pdf, initialPage]);
 
-  // A new layout (zoom, fit, rotation, size) keeps the page and offset in view.
-  const layoutKey = `${zoom}|${view.fit}|${view.rotation}|${container.width}|${container.height}`;
+  // A new layout keeps the page and offset in view: zoom, fit, rotation and
+  // container size, but also the real page sizes, which arrive after the
+  // opening estimate (every page sized like page 1). A position restored
+  // against the estimate would otherwise drift by the height difference of
+  // the pages before it, or of its own page, and land on a later page.
   useLayoutEffect(() => {
     if (!positioned.current) return;
     quietUntil.current = performance.now() + JUMP_QUIET_MS;
     scrollToPosition(lastPosition.current.page, lastPosition.current.offset);
     // Deliberately not on every input: only on a new layout.
-  }, [layoutKey]);
+  }, [boxes]);
 
   const onScroll = useCallback(() => {
     const element = scroller.current;
@@ -247,7 +263,8 @@ export function PdfReader(props: ReaderProps) {
     const size = boxes[index]!.height + PAGE_GAP;
     const offset = Math.min(1, Math.max(0, (top - starts[index]!) / size));
     setCurrentPage(page);
-    if (!positioned.current || performance.now() < quietUntil.current) return;
+    if (!positioned.current || performance.now() < quietUntil.current || top === ownScrollTop.current) return;
+    ownScrollTop.current = null;
     lastPosition.current = { page, offset };
     report({ kind: "pdf", page, offset } satisfies ReadingPosition);
   }, [boxes, starts, report]);
@@ -378,28 +395,8 @@ export function PdfReader(props: ReaderProps) {
     return () => document.removeEventListener("mouseup", onUp);
   });
 
-  // The selecting aid: the end-of-content element spans the layer while a
-  // selection is being made, so dragging past the text does not select the
-  // whole page.
-  useEffect(() => {
-    const reset = () => {
-      for (const layer of layers.current.values()) layer.classList.remove("selecting");
-    };
-    const onDown = (event: PointerEvent) => {
-      const layer = (event.target as Element | null)?.closest?.(".textLayer");
-      if (layer && root.current?.contains(layer)) layer.classList.add("selecting");
-    };
-    document.addEventListener("pointerdown", onDown);
-    window.addEventListener("pointerup", reset);
-    window.addEventListener("blur", reset);
-    window.addEventListener("keyup", reset);
-    return () => {
-      document.removeEventListener("pointerdown", onDown);
-      window.removeEventListener("pointerup", reset);
-      window.removeEventListener("blur", reset);
-      window.removeEventListener("keyup", reset);
-    };
-  }, []);
+  // Selecting on the text layers: nearest spans, the end-of-content element.
+  useEffect(() => (root.current ? installSelectionAid(root.current) : undefined), []);
 
   /** A click on a page without a selection: the painted cards from the last
    * to the first; a hidden one is revealed, a visible one selected. */
@@ -464,6 +461,11 @@ export function PdfReader(props: ReaderProps) {
     if (!element) return null;
     const page = Number(element.dataset.pageNumber);
     return { page, element, layer: layers.current.get(page) ?? null };
+  };
+
+  const pageElement = (page: number) => {
+    const element = root.current?.querySelector<HTMLElement>(`[data-page-number="${page}"]`);
+    return element ? { element, layer: layers.current.get(page) ?? null } : null;
   };
 
   // Find, over the cached page texts.
@@ -575,7 +577,7 @@ export function PdfReader(props: ReaderProps) {
             <p className="p-6 text-sm text-muted-foreground">{failed ? "This document could not be opened." : "Opening…"}</p>
           )}
           {pdf && (
-            <div className="relative w-full" style={{ height: virtualizer.getTotalSize(), minWidth: (boxes[0]?.width ?? 0) + 2 * CONTAINER_PADDING }}>
+            <div className="relative w-full" style={{ height: columnHeight, minWidth: (boxes[0]?.width ?? 0) + 2 * CONTAINER_PADDING }}>
               {items.map((item) => (
                 <div
                   key={item.key}
@@ -596,7 +598,10 @@ export function PdfReader(props: ReaderProps) {
               ))}
               {captureMode && (
                 <RegionLayer
+                  key={captureMode}
                   mode={captureMode}
+                  current={pending?.kind === "region" ? pending.region : null}
+                  pageElement={pageElement}
                   pageAt={pageAt}
                   regionText={(layer, box, region) => regionText(layer, box, region.rect, region.polygon)}
                   onRegion={(region, point) => setPending({ kind: "region", region, point })}

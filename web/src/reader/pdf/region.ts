@@ -30,6 +30,32 @@ export function rectRegion(a: Point, b: Point, box: DOMRect): Rect | null {
   return { x: (left - box.left) / box.width, y: (top - box.top) / box.height, w: (right - left) / box.width, h: (bottom - top) / box.height };
 }
 
+/** The eight handles of a finished rectangle, by the edges each one moves. */
+export const RESIZE_DIRECTIONS = ["nw", "n", "ne", "e", "se", "s", "sw", "w"] as const;
+export type ResizeDirection = (typeof RESIZE_DIRECTIONS)[number];
+
+/** `rect` (fractions of a page box of `box` pixels) with the edges of
+ * `direction` moved by `dx`, `dy` pixels, kept on the page; an edge dragged
+ * past the opposite one turns the rectangle over. Null when the result is
+ * smaller than 8 pixels either way (the caller keeps the previous one). */
+export function resizeRect(rect: Rect, direction: ResizeDirection, dx: number, dy: number, box: { width: number; height: number }): Rect | null {
+  const clamp = (v: number) => Math.min(1, Math.max(0, v));
+  let left = rect.x;
+  let right = rect.x + rect.w;
+  let top = rect.y;
+  let bottom = rect.y + rect.h;
+  if (direction.includes("w")) left = clamp(left + dx / box.width);
+  if (direction.includes("e")) right = clamp(right + dx / box.width);
+  if (direction.includes("n")) top = clamp(top + dy / box.height);
+  if (direction.includes("s")) bottom = clamp(bottom + dy / box.height);
+  const x = Math.min(left, right);
+  const y = Math.min(top, bottom);
+  const w = Math.abs(right - left);
+  const h = Math.abs(bottom - top);
+  if (w * box.width < CAPTURE_MIN_PX || h * box.height < CAPTURE_MIN_PX) return null;
+  return { x, y, w, h };
+}
+
 /** A finished lasso (client points) as a simplified polygon of page
  * fractions, or null when too few points remain or it is too small. */
 export function lassoRegion(points: readonly Point[], box: { width: number; height: number; left: number; top: number }): Point[] | null {
