@@ -25,7 +25,7 @@ describe("chunkForOnlineVoice", () => {
     expect(pieces.join("")).toBe(word);
     for (const piece of pieces) {
       expect(piece.length).toBeLessThanOrEqual(200);
-      expect(piece.isWellFormed()).toBe(true);
+      expect(piece).not.toMatch(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/);
     }
     expect(lengths(pieces)).toEqual([199, 102]);
   });

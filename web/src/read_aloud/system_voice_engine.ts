@@ -37,7 +37,7 @@ export class SystemVoiceEngine implements SpeechEngine {
   constructor(deps: SystemVoiceDeps = {}) {
     this.isSupported = deps.supported ?? (hasBackend() && isMacPlatform());
     this.deps = {
-      listVoices: deps.listVoices ?? (() => commands.list_system_voices({})),
+      listVoices: deps.listVoices ?? (() => commands.list_system_voices()),
       synthesize: deps.synthesize ?? ((args) => commands.synthesize_system_speech(args)),
     };
     this.player = new ClipPlayer(deps.makeAudio);

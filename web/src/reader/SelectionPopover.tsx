@@ -1,6 +1,7 @@
 // The popover that follows a settled selection (or a drawn region) in either
 // reader: five marker swatches, "Excerpt" and "+ note", with keys. It never
 // takes the focus and a press inside it leaves the book's selection alone.
+import { Headphones } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { isInteractiveTarget } from "../lib/keys";
@@ -27,21 +28,27 @@ export interface SelectionPopoverProps {
   defaultColor: Marker;
   onCapture: (choice: CaptureChoice) => void;
   onDismiss: () => void;
+  /** Reads the selection aloud (key L); none where nothing can speak. */
+  onReadAloud?: () => void;
 }
 
-export function SelectionPopover({ point, defaultColor, onCapture, onDismiss }: SelectionPopoverProps) {
+export function SelectionPopover({ point, defaultColor, onCapture, onDismiss, onReadAloud }: SelectionPopoverProps) {
   const [color, setColor] = useState<Marker>(defaultColor);
   const [showHint] = useState(() => !excerptHintSeen());
   const box = useRef<HTMLDivElement>(null);
   const [top, setTop] = useState(point.y + OFFSET_Y);
-  const latest = useRef({ color, onCapture, onDismiss });
-  latest.current = { color, onCapture, onDismiss };
+  const latest = useRef({ color, onCapture, onDismiss, onReadAloud });
+  latest.current = { color, onCapture, onDismiss, onReadAloud };
 
   useEffect(() => {
     const act = ({ key, shift }: SelectionShortcut): boolean => {
       const { color: current, onCapture: capture } = latest.current;
       if (key === "Enter") {
         capture({ color: current, openEditor: shift });
+        return true;
+      }
+      if ((key === "l" || key === "L") && latest.current.onReadAloud) {
+        latest.current.onReadAloud();
         return true;
       }
       const marker = markerOfDigit(key);
@@ -59,7 +66,7 @@ export function SelectionPopover({ point, defaultColor, onCapture, onDismiss }: 
       if (isInteractiveTarget(event.target) || event.ctrlKey || event.metaKey || event.altKey) return;
       // Digits are read by their physical key so Shift+3 still means 3.
       const digit = /^Digit([1-5])$/.exec(event.code)?.[1];
-      const key = event.key === "Enter" ? "Enter" : (digit ?? "");
+      const key = event.key === "Enter" ? "Enter" : event.code === "KeyL" ? "l" : (digit ?? "");
       if (act({ key, shift: event.shiftKey })) {
         // While the popover is open its digits win over every other listener.
         event.preventDefault();
@@ -134,6 +141,18 @@ export function SelectionPopover({ point, defaultColor, onCapture, onDismiss }: 
         >
           + note <span className="text-xs text-muted-foreground">⇧↵</span>
         </button>
+        {onReadAloud && (
+          <button
+            type="button"
+            tabIndex={-1}
+            aria-label="Read selection aloud"
+            title="Read selection aloud (L)"
+            onClick={onReadAloud}
+            className="rounded-md p-1.5 text-muted-foreground hover:bg-accent hover:text-foreground"
+          >
+            <Headphones className="size-4" />
+          </button>
+        )}
       </div>
     </div>,
     document.body,

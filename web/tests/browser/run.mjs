@@ -5,6 +5,8 @@
 //
 // Beside the backend runs our fake model endpoint (fake_model_endpoint.mjs);
 // each test gets it as `modelEndpoint`, with its script and record cleared.
+// The backend's read-aloud endpoint is a fake too (fake_speech_endpoint.mjs,
+// through STACKMERE_SPEECH_URL), handed to each test as `speechEndpoint`.
 //
 // STACKMERE_BINARY names the program (default ../build/stackmere, from web/);
 // STACKMERE_CHROMIUM the browser (default /usr/bin/chromium). A failing test
@@ -15,6 +17,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { startFakeModelEndpoint } from "./fake_model_endpoint.mjs";
+import { startFakeSpeechEndpoint } from "./fake_speech_endpoint.mjs";
 import { launchBrowser, registeredTests, resolveBinary, startBackend } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -31,8 +34,11 @@ let failed = 0;
 let backend = null;
 let chromium = null;
 let modelEndpoint = null;
+let speechEndpoint = null;
 try {
   modelEndpoint = await startFakeModelEndpoint();
+  speechEndpoint = await startFakeSpeechEndpoint();
+  process.env.STACKMERE_SPEECH_URL = speechEndpoint.url;
   backend = await startBackend(resolveBinary(webDir));
   chromium = await launchBrowser(process.env.STACKMERE_CHROMIUM ?? "/usr/bin/chromium");
   for (const { name, run } of tests) {
@@ -40,9 +46,10 @@ try {
     const page = await context.newPage();
     const pageErrors = [];
     modelEndpoint.reset();
+    speechEndpoint.reset();
     page.on("pageerror", (error) => pageErrors.push(error.message));
     try {
-      await run({ page, app: backend, context, pageErrors, modelEndpoint });
+      await run({ page, app: backend, context, pageErrors, modelEndpoint, speechEndpoint });
       passed++;
       console.log(`ok   ${name}`);
     } catch (error) {
@@ -63,6 +70,7 @@ try {
   await chromium?.close().catch(() => {});
   await backend?.stop().catch(() => {});
   await modelEndpoint?.stop().catch(() => {});
+  await speechEndpoint?.stop().catch(() => {});
 }
 
 console.log(`${passed} passed, ${failed} failed`);
