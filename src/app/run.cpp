@@ -8,7 +8,6 @@
 #include <pthread.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -23,8 +22,6 @@
 #include "dispatch/event_hub.h"
 #include "serve/serve_mode.h"
 #include "shell/shell_app.h"
-#include "translation/web_service_hosts.h"
-#include "tts/speech_endpoint_setting.h"
 
 namespace stackmere {
 namespace {
@@ -62,19 +59,6 @@ int dump_command_table(const std::string& path) {
   return 0;
 }
 
-// The developer's read-aloud endpoint, when STACKMERE_SPEECH_URL names one.
-// A bad value stops start-up rather than quietly reaching the public host.
-bool apply_speech_url_setting() {
-  const char* value = std::getenv(tts::kSpeechUrlVariable);
-  Result<std::string> base = tts::speech_base_url_setting(value ? std::optional<std::string_view>(value) : std::nullopt);
-  if (!base.ok()) {
-    std::fprintf(stderr, "stackmere: %s\n", base.error().message().c_str());
-    return false;
-  }
-  translation::set_read_aloud_base_url(std::move(base).value());
-  return true;
-}
-
 int run_serve(const RunOptions& options) {
   auto setup = open_app_states();
   if (auto* failure = std::get_if<std::string>(&setup)) {
@@ -99,7 +83,6 @@ int run(int argc, char** argv) {
     return 2;
   }
   if (!options->dump_command_table.empty()) return dump_command_table(options->dump_command_table);
-  if (!apply_speech_url_setting()) return 2;
 
   std::optional<AppConfig> config;
   if (!run_on_large_stack([&config] { config = build_app_config(); })) {

@@ -24,11 +24,6 @@ WebServiceHosts current_web_service_hosts() {
   return hosts_in_force();
 }
 
-void set_read_aloud_base_url(std::string base_url) {
-  std::lock_guard lock(hosts_mutex());
-  hosts_in_force().read_aloud_base_url = std::move(base_url);
-}
-
 ScopedWebServiceHosts::ScopedWebServiceHosts(WebServiceHosts hosts) {
   std::lock_guard lock(hosts_mutex());
   previous_ = std::exchange(hosts_in_force(), std::move(hosts));

@@ -28,10 +28,6 @@ struct WebServiceHosts {
 // The base URLs in force now.
 WebServiceHosts current_web_service_hosts();
 
-// Puts `base_url` in force as the read-aloud base for the rest of the
-// process (start-up applies the developer's setting with it).
-void set_read_aloud_base_url(std::string base_url);
-
 // Puts `hosts` in force until destroyed, then restores what was there before.
 // Scopes must end in the reverse order of their start.
 class ScopedWebServiceHosts {
