@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "dispatch/event_hub.h"
 #include "serve/serve_mode.h"
 #include "shell/shell_app.h"
+#include "translation/web_service_hosts.h"
 
 namespace stackmere {
 namespace {
@@ -73,6 +75,19 @@ int run_serve(const RunOptions& options) {
   return run_serve_mode(dispatcher, hub, started.state->data_dir, serve_options);
 }
 
+// The web services' base URLs come from the environment once, before any
+// command is served. A base that cannot be used is said here, and every
+// request to that service fails with the same reason (none goes elsewhere).
+void take_web_service_hosts() {
+  translation::WebServiceHosts hosts =
+      translation::web_service_hosts_from_environment([](const char* name) -> const char* { return std::getenv(name); });
+  auto checked = translation::check_web_service_base(hosts.translation_base_url, ErrorKind::Translation);
+  if (!checked.ok()) {
+    std::fprintf(stderr, "stackmere: %s: %s\n", translation::kTranslateUrlVariable, checked.error().cause().c_str());
+  }
+  translation::use_web_service_hosts(std::move(hosts));
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -90,6 +105,7 @@ int run(int argc, char** argv) {
     return 1;
   }
 
+  take_web_service_hosts();
   if (options->serve) return run_serve(*options);
   shell::ShellOptions shell_options;
   shell_options.automation = options->automation;

@@ -38,6 +38,8 @@ class FakeWebServices {
 
   void answer_translation(CannedReply reply) { server_.on("/translate_a/single", std::move(reply)); }
   void answer_speech(CannedReply reply) { server_.on("/translate_tts", std::move(reply)); }
+  // Any other path of the same host (the hops of a redirect chain).
+  void answer(const std::string& target, CannedReply reply) { server_.on(target, std::move(reply)); }
 
   std::vector<RecordedRequest> requests() const { return server_.requests(); }
   std::string base_url() const { return server_.url(); }

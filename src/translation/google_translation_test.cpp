@@ -134,6 +134,75 @@ TEST(GoogleTranslation, BodyThatIsNotJsonGivesTheDecodeText) {
                                           web.base_url() + "/translate_a/single)");
 }
 
+TEST(GoogleTranslation, FollowsTenRedirectsAndRefusesAnEleventh) {
+  // The service's address answers 307 (the form is sent again) to a chain of
+  // hops whose last one translates.
+  for (int hops : {10, 11}) {
+    FakeWebServices web;
+    web.answer_translation(CannedReply::redirect(307, web.base_url() + "/hop/1"));
+    for (int i = 1; i < hops; ++i) {
+      web.answer("/hop/" + std::to_string(i), CannedReply::redirect(307, web.base_url() + "/hop/" + std::to_string(i + 1)));
+    }
+    web.answer("/hop/" + std::to_string(hops), testing::translation_reply({"Hallo"}, "en"));
+    TranslationCache cache;
+    auto result = translate_with_google(web.base_url(), "Hello", "de", cache);
+    if (hops == 10) {
+      ASSERT_TRUE(result.ok()) << result.error().message();
+      EXPECT_EQ(*result, (TranslationResult{"Hallo", "en", "google"}));
+      auto requests = web.requests();
+      ASSERT_EQ(requests.size(), 11u);
+      EXPECT_EQ(requests.back().method, "POST");
+      EXPECT_EQ(requests.back().body, "client=gtx&sl=auto&tl=de&dt=t&q=Hello");
+    } else {
+      ASSERT_FALSE(result.ok());
+      EXPECT_EQ(result.error().kind(), ErrorKind::Translation);
+      EXPECT_EQ(result.error().message().rfind("translation service error: error following redirect for url (", 0), 0u)
+          << result.error().message();
+      EXPECT_EQ(web.requests().size(), 11u);
+      EXPECT_EQ(cache.size(), 0u);
+    }
+  }
+}
+
+TEST(GoogleTranslation, TheSharedClientHasTheBrowserAgentAndTheTimeOuts) {
+  auto client = translation_http_client();
+  ASSERT_TRUE(client.ok());
+  EXPECT_EQ((*client)->options().user_agent, kTranslationUserAgent);
+  EXPECT_EQ((*client)->options().connect_timeout, std::chrono::seconds(5));
+  EXPECT_EQ((*client)->options().total_timeout, std::chrono::seconds(15));
+  EXPECT_EQ((*client)->options().failure_kind, ErrorKind::Translation);
+}
+
+TEST(GoogleTranslation, AStalledServiceEndsAtTheTotalTimeOut) {
+  // The route's client with a short total time-out, so the stall ends quickly.
+  struct Case {
+    const char* name;
+    CannedReply reply;
+  };
+  const Case cases[] = {
+      {"no answer at all", CannedReply::silent()},
+      {"head, then silence", CannedReply::head_then_stall({"[[[\"Hal"})},
+  };
+  for (const Case& c : cases) {
+    FakeWebServices web;
+    web.answer_translation(c.reply);
+    auto shared = translation_http_client();
+    ASSERT_TRUE(shared.ok());
+    http::WebClientOptions options = (*shared)->options();
+    options.total_timeout = std::chrono::milliseconds(300);
+    auto client = http::build_web_http_client(options);
+    ASSERT_TRUE(client.ok());
+    auto url = web_service_url(web.base_url(), kGoogleTranslatePath, ErrorKind::Translation);
+    ASSERT_TRUE(url.ok());
+    auto response = (*client)->send({*url, google_translation_form("de", "Hello")});
+    ASSERT_FALSE(response.ok()) << c.name;
+    EXPECT_EQ(response.error().kind(), ErrorKind::Translation) << c.name;
+    EXPECT_EQ(response.error().message().find("translation service error: "), 0u) << c.name;
+    EXPECT_NE(response.error().message().find("for url (" + web.base_url() + "/translate_a/single)"), std::string::npos)
+        << c.name << ": " << response.error().message();
+  }
+}
+
 TEST(GoogleTranslation, UnreachableServiceIsATransportFailure) {
   TranslationCache cache;
   const std::string base = "http://127.0.0.1:" + std::to_string(testing::unused_local_port());

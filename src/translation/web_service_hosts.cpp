@@ -3,6 +3,9 @@
 
 #include <mutex>
 
+#include "base/unicode_text.h"
+#include "http/transport_fault.h"
+
 namespace stackmere::translation {
 
 namespace {
@@ -17,7 +20,24 @@ WebServiceHosts& hosts_in_force() {
   return hosts;
 }
 
+std::string base_from(const EnvironmentLookup& lookup, const char* variable, std::string_view fallback) {
+  const char* value = lookup(variable);
+  std::string base = value == nullptr ? std::string() : text::trim(value);
+  return base.empty() ? std::string(fallback) : base;
+}
+
 }  // namespace
+
+WebServiceHosts web_service_hosts_from_environment(const EnvironmentLookup& lookup) {
+  WebServiceHosts hosts;
+  hosts.translation_base_url = base_from(lookup, kTranslateUrlVariable, kPublicTranslationBaseUrl);
+  return hosts;
+}
+
+void use_web_service_hosts(WebServiceHosts hosts) {
+  std::lock_guard lock(hosts_mutex());
+  hosts_in_force() = std::move(hosts);
+}
 
 WebServiceHosts current_web_service_hosts() {
   std::lock_guard lock(hosts_mutex());
@@ -34,7 +54,7 @@ ScopedWebServiceHosts::~ScopedWebServiceHosts() {
   hosts_in_force() = std::move(previous_);
 }
 
-Result<http::ParsedUrl> web_service_url(std::string_view base_url, std::string_view path, ErrorKind kind) {
+Result<http::ParsedUrl> check_web_service_base(std::string_view base_url, ErrorKind kind) {
   auto parsed = http::parse_absolute_url(base_url);
   if (!parsed.ok()) {
     // The parser's text starts with the model endpoint's wording; keep only its reason.
@@ -47,6 +67,14 @@ Result<http::ParsedUrl> web_service_url(std::string_view base_url, std::string_v
   if (url.scheme() != "http" && url.scheme() != "https") {
     return AppError(kind, "invalid service URL: the scheme must be http or https");
   }
+  if (url.scheme() == "http" && !http::is_local_host(url.host())) {
+    return AppError(kind, "invalid service URL: plain http is allowed only for a loopback host; use https");
+  }
+  return url;
+}
+
+Result<http::ParsedUrl> web_service_url(std::string_view base_url, std::string_view path, ErrorKind kind) {
+  SM_TRY_ASSIGN(http::ParsedUrl url, check_web_service_base(base_url, kind));
   std::string base_path = url.path();
   while (!base_path.empty() && base_path.back() == '/') base_path.pop_back();
   url.set_path(base_path + std::string(path));
