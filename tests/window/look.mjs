@@ -30,6 +30,7 @@ import path from "node:path";
 
 import { launchBrowser, startBackend } from "../../web/tests/browser/harness.mjs";
 import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures.mjs";
+import { READ_ALOUD_LOOK_SCREENS } from "./look_read_aloud_screens.mjs";
 
 export const ARTEFACT_DIR = path.join(tmpdir(), "stackmere-window-look");
 export const BLUR_SIGMA = 2.5;
@@ -99,6 +100,7 @@ export const LOOK_SCREENS = [
     route: "/settings",
     ready: `() => document.querySelector("h1")?.textContent === "Settings"`,
   },
+  ...READ_ALOUD_LOOK_SCREENS,
 ];
 
 // The page values compared between the engines, read the same way in both.

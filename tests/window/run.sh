@@ -24,6 +24,11 @@ if [ -z "${STACKMERE_WINDOW_ENV:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" "$@"
 fi
 
+# Read-aloud in the window and in the look check's serve mode goes to the
+# look check's fake speech endpoint on this port, never to the public host.
+speech_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
+export STACKMERE_SPEECH_URL="http://127.0.0.1:$speech_port"
+
 # shellcheck source=driver_env.sh
 source "$here/driver_env.sh"
 start_driver stackmere-window

@@ -51,3 +51,10 @@ export function splitSentences(text: string, locale?: string): Sentence[] {
   }
   return sentences;
 }
+
+/** Loads the segmenter's sentence rules ahead of need: the web view reads
+ * them on first use, which takes long enough (a good part of a second on a
+ * slow machine) to delay the first spoken word. */
+export function warmSentenceSegmenter(locale?: string): void {
+  segmenterPieces("Warm up. Done.", locale);
+}

@@ -7,6 +7,7 @@ import { FAILURE_PREFIXES } from "../ipc";
 import { getAppearance, useReadingAppearance } from "../reader/appearance";
 import { ReadAloudController, type ActiveSentence, type ReadAloudSource, type ReadAloudStartOptions, type ReadAloudStatus } from "./controller";
 import type { Voice } from "./engine";
+import { warmSentenceSegmenter } from "./sentences";
 import { SpeechRouter } from "./speech_router";
 
 /** The second look at the voices: some web views list theirs late without
@@ -68,6 +69,13 @@ export function useReadAloud(makeRouter: () => SpeechRouter = () => new SpeechRo
     controller.setRate(ttsRate);
   }, [controller, ttsRate]);
   useEffect(() => () => controller.stop(), [controller]);
+  useEffect(() => {
+    if (!router.isSupported) return;
+    const idle = globalThis.requestIdleCallback ?? ((run: () => void) => setTimeout(run, 200));
+    const cancel = globalThis.cancelIdleCallback ?? clearTimeout;
+    const handle = idle(() => warmSentenceSegmenter());
+    return () => cancel(handle as number);
+  }, [router]);
 
   return useMemo(
     () => ({

@@ -70,7 +70,12 @@ export class WebSpeechEngine implements SpeechEngine {
     this.host.speechSynthesis?.resume();
   }
 
+  /** Cancels only what this engine started: the first touch of the web
+   * view's speech service can take a long while (it connects to the
+   * system's speech daemon), and the router stops every engine on every
+   * sentence change. */
   stop(): void {
+    if (!this.utterance) return;
     this.utterance = null;
     this.host.speechSynthesis?.cancel();
   }

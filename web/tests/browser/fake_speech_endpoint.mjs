@@ -32,6 +32,7 @@ class FakeSpeechEndpoint {
     this.requests = [];
     this.delayMs = 0;
     this.status = 200;
+    this.stall ??= false;
   }
 
   /** The texts asked for so far, oldest first. */
@@ -47,6 +48,7 @@ class FakeSpeechEndpoint {
       return;
     }
     this.requests.push({ query: Object.fromEntries(address.searchParams), at: performance.now() });
+    if (this.stall) return;
     if (this.delayMs > 0) await sleep(this.delayMs);
     if (response.destroyed) return;
     if (this.status !== 200) {
@@ -64,7 +66,9 @@ class FakeSpeechEndpoint {
   }
 }
 
-export async function startFakeSpeechEndpoint() {
+/** Starts the endpoint on `port` (any free one by default). With `stall`
+ * it holds every request unanswered, and never keeps the process alive. */
+export async function startFakeSpeechEndpoint({ port = 0, stall = false } = {}) {
   let endpoint = null;
   const server = createServer((incoming, response) => {
     endpoint.handle(incoming, response).catch(() => response.destroy());
@@ -73,7 +77,12 @@ export async function startFakeSpeechEndpoint() {
     endpoint?.sockets.add(socket);
     socket.once("close", () => endpoint?.sockets.delete(socket));
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  await new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
   endpoint = new FakeSpeechEndpoint(server, server.address().port);
+  if (stall) {
+    endpoint.stall = true;
+    server.unref();
+    server.on("connection", (socket) => socket.unref());
+  }
   return endpoint;
 }
