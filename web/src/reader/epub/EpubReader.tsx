@@ -426,6 +426,10 @@ export function EpubReader(props: ReaderProps) {
     };
   };
   const readFromHere = () => {
+    if (readAloud.status !== "idle") {
+      readAloud.toggle();
+      return;
+    }
     const source = readAloudSource();
     const current = viewRef.current?.renderer.getContents?.()[0]?.index ?? 0;
     if (source) void readAloud.start(source, { unit: current + 1 });

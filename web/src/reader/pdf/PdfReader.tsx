@@ -365,6 +365,10 @@ export function PdfReader(props: ReaderProps) {
     };
   };
   const readFromHere = () => {
+    if (readAloud.status !== "idle") {
+      readAloud.toggle();
+      return;
+    }
     const source = readAloudSource();
     if (source) void readAloud.start(source, { unit: currentPage });
   };
