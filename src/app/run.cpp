@@ -85,6 +85,10 @@ void take_web_service_hosts() {
   if (!checked.ok()) {
     std::fprintf(stderr, "stackmere: %s: %s\n", translation::kTranslateUrlVariable, checked.error().cause().c_str());
   }
+  auto speech = translation::check_web_service_base(hosts.read_aloud_base_url, ErrorKind::Speech);
+  if (!speech.ok()) {
+    std::fprintf(stderr, "stackmere: %s: %s\n", translation::kSpeechUrlVariable, speech.error().cause().c_str());
+  }
   translation::use_web_service_hosts(std::move(hosts));
 }
 

@@ -10,6 +10,7 @@
 #include "testing/fake_model_server.h"
 #include "testing/fake_web_services.h"
 #include "testing/test_app.h"
+#include "translation/web_service_hosts.h"
 
 namespace stackmere {
 namespace {
@@ -209,6 +210,17 @@ TEST(SynthesizeSpeechCommand, TwoHundredCharactersPassWhateverTheirBytes) {
   std::string text;
   for (int i = 0; i < 200; ++i) text += "\xC3\xA9";  // 400 bytes
   EXPECT_EQ(app.bytes("synthesize_speech", {{"text", text}, {"language", "zh-CN"}}).size(), 3u);
+}
+
+TEST(SynthesizeSpeechCommand, PlainHttpBaseAwayFromThisMachineIsRefusedBeforeSending) {
+  TestApp app;
+  FakeWebServices web;
+  translation::WebServiceHosts hosts = translation::current_web_service_hosts();
+  hosts.read_aloud_base_url = "http://speech.example.org";
+  translation::ScopedWebServiceHosts remote(hosts);
+  EXPECT_EQ(app.rejected("synthesize_speech", {{"text", "Hi"}, {"language", "en"}}),
+            "speech service error: invalid service URL: plain http is allowed only for a loopback host; use https");
+  EXPECT_TRUE(web.requests().empty());
 }
 
 TEST(SystemVoiceCommands, NoVoicesAndNoSystemSynthesisOnThisPlatform) {

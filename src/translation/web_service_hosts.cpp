@@ -31,6 +31,7 @@ std::string base_from(const EnvironmentLookup& lookup, const char* variable, std
 WebServiceHosts web_service_hosts_from_environment(const EnvironmentLookup& lookup) {
   WebServiceHosts hosts;
   hosts.translation_base_url = base_from(lookup, kTranslateUrlVariable, kPublicTranslationBaseUrl);
+  hosts.read_aloud_base_url = base_from(lookup, kSpeechUrlVariable, kPublicReadAloudBaseUrl);
   return hosts;
 }
 

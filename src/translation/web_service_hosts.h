@@ -1,7 +1,7 @@
 // Where the public web services live: the base URLs of the web translation
 // endpoint and of the web read-aloud endpoint. The program uses the public
 // hosts unless the environment names others at start-up
-// (STACKMERE_TRANSLATE_URL); a test may point either at another server
+// (STACKMERE_TRANSLATE_URL, STACKMERE_SPEECH_URL); a test may point either at another server
 // (tests use fakes on 127.0.0.1) for as long as a ScopedWebServiceHosts
 // lives. The fixed paths ("/translate_a/single", "/translate_tts") are
 // appended to whatever base is in force. Plain http is accepted only for a
@@ -30,6 +30,8 @@ struct WebServiceHosts {
 
 // The environment variable naming the web translation endpoint's base URL.
 inline constexpr const char* kTranslateUrlVariable = "STACKMERE_TRANSLATE_URL";
+// The environment variable naming the web read-aloud endpoint's base URL.
+inline constexpr const char* kSpeechUrlVariable = "STACKMERE_SPEECH_URL";
 
 // Reads one environment variable; answers nullptr when it is unset.
 using EnvironmentLookup = std::function<const char*(const char*)>;

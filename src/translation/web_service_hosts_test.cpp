@@ -35,6 +35,20 @@ TEST(WebServiceHosts, TranslationBaseComesFromTheEnvironmentOrThePublicHost) {
   }
 }
 
+TEST(WebServiceHosts, ReadAloudBaseComesFromItsOwnVariable) {
+  std::map<std::string, const char*> env{{kSpeechUrlVariable, " http://127.0.0.1:8124\n"}};
+  auto lookup = [&](const char* name) -> const char* {
+    auto found = env.find(name);
+    return found == env.end() ? nullptr : found->second;
+  };
+  WebServiceHosts hosts = web_service_hosts_from_environment(lookup);
+  EXPECT_EQ(hosts.read_aloud_base_url, "http://127.0.0.1:8124");
+  EXPECT_EQ(hosts.translation_base_url, kPublicTranslationBaseUrl);
+
+  env.clear();
+  EXPECT_EQ(web_service_hosts_from_environment(lookup).read_aloud_base_url, kPublicReadAloudBaseUrl);
+}
+
 TEST(WebServiceHosts, PlainHttpOnlyReachesThisMachine) {
   struct Case {
     const char* base;

@@ -31,6 +31,7 @@ import path from "node:path";
 import { launchBrowser, startBackend } from "../../web/tests/browser/harness.mjs";
 import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures.mjs";
 import { buildEpub, buildPdf, pageLines } from "../../web/tests/browser/reader_fixtures.mjs";
+import { READ_ALOUD_LOOK_SCREENS } from "./look_read_aloud_screens.mjs";
 
 export const ARTEFACT_DIR = path.join(tmpdir(), "stackmere-window-look");
 export const BLUR_SIGMA = 2.5;
@@ -147,6 +148,7 @@ export const LOOK_SCREENS = [
         document.getAnimations().every((animation) => animation.playState === "finished");
     }`,
   },
+  ...READ_ALOUD_LOOK_SCREENS,
 ];
 
 // A document imported straight through the backend and the route that

@@ -28,6 +28,11 @@ fi
 # test reaches the internet, whatever it presses.
 export STACKMERE_TRANSLATE_URL="http://127.0.0.1:9"
 
+# Read-aloud in the window and in the look check's serve mode goes to the
+# look check's fake speech endpoint on this port, never to the public host.
+speech_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
+export STACKMERE_SPEECH_URL="http://127.0.0.1:$speech_port"
+
 # shellcheck source=driver_env.sh
 source "$here/driver_env.sh"
 start_driver stackmere-window

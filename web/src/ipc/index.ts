@@ -1,6 +1,6 @@
 // The page's way to the backend: import from here.
 export { IpcClient, type BackendEvent, type EventHandler } from "./client";
-export { convertFileSrc, installClient, invoke, ipcClient, listen } from "./runtime";
+export { convertFileSrc, hasBackend, installClient, invoke, ipcClient, listen } from "./runtime";
 export { call, commands, COMMAND_ARGS, type ArgsOf, type CommandName, type ResultOf } from "./commands";
 export { queryKeys } from "./query_keys";
 export { createQueryClient, queries } from "./queries";

@@ -41,6 +41,12 @@ export function chooseTransport(): Transport {
   return new NoBackend();
 }
 
+/** True when the page has a Stackmere backend to talk to: the window's
+ * bridge, or serve mode's token. */
+export function hasBackend(): boolean {
+  return !(chooseTransport() instanceof NoBackend);
+}
+
 let current: IpcClient | null = null;
 
 /** The page's client, made on first use. */

@@ -1,10 +1,11 @@
 // The popover that follows a settled selection (or a drawn region) in either
 // reader: five marker swatches, "Excerpt" and "+ note", with keys, and for a
-// selection with text the panels that replace them (translation). It never
-// takes the focus and a press inside it leaves the book's selection alone.
+// selection with text the panels that replace them (translation) and
+// reading it aloud. It never takes the focus and a press inside it leaves the
+// book's selection alone.
+import { Headphones, Languages } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
-import { Languages } from "lucide-react";
 import { WINDOW_EVENTS } from "../app/window_events";
 import { isInteractiveTarget } from "../lib/keys";
 import { POPOVER_PART_ATTRIBUTE, TranslationPanel } from "../translation/TranslationPanel";
@@ -32,12 +33,14 @@ export interface SelectionPopoverProps {
   defaultColor: Marker;
   onCapture: (choice: CaptureChoice) => void;
   onDismiss: () => void;
+  /** Reads the selection aloud (key L); none where nothing can speak. */
+  onReadAloud?: () => void;
 }
 
 /** The panel shown in place of the excerpt actions. */
 type PopoverPanel = "translate" | null;
 
-export function SelectionPopover({ point, text, defaultColor, onCapture, onDismiss }: SelectionPopoverProps) {
+export function SelectionPopover({ point, text, defaultColor, onCapture, onDismiss, onReadAloud }: SelectionPopoverProps) {
   const [color, setColor] = useState<Marker>(defaultColor);
   const [showHint] = useState(() => !excerptHintSeen());
   const box = useRef<HTMLDivElement>(null);
@@ -45,8 +48,8 @@ export function SelectionPopover({ point, text, defaultColor, onCapture, onDismi
   const [panel, setPanel] = useState<PopoverPanel>(null);
   const [panelOffset, setPanelOffset] = useState<PanelOffset>(NO_OFFSET);
   const hasText = text.trim() !== "";
-  const latest = useRef({ color, onCapture, onDismiss, panel, hasText });
-  latest.current = { color, onCapture, onDismiss, panel, hasText };
+  const latest = useRef({ color, onCapture, onDismiss, panel, hasText, onReadAloud });
+  latest.current = { color, onCapture, onDismiss, panel, hasText, onReadAloud };
 
   useEffect(() => {
     // The panels open only over a selection with text, one at a time.
@@ -61,6 +64,10 @@ export function SelectionPopover({ point, text, defaultColor, onCapture, onDismi
       if (shown !== null) return false;
       if (key === "Enter") {
         capture({ color: current, openEditor: shift });
+        return true;
+      }
+      if ((key === "l" || key === "L") && latest.current.hasText && latest.current.onReadAloud) {
+        latest.current.onReadAloud();
         return true;
       }
       const marker = markerOfDigit(key);
@@ -84,7 +91,7 @@ export function SelectionPopover({ point, text, defaultColor, onCapture, onDismi
       if (event.altKey) return;
       // Digits are read by their physical key so Shift+3 still means 3.
       const digit = /^Digit([1-5])$/.exec(event.code)?.[1];
-      const key = event.key === "Enter" ? "Enter" : (digit ?? "");
+      const key = event.key === "Enter" ? "Enter" : event.code === "KeyL" ? "l" : (digit ?? "");
       if (act({ key, shift: event.shiftKey })) {
         // While the popover is open its digits win over every other listener.
         event.preventDefault();
@@ -190,6 +197,18 @@ export function SelectionPopover({ point, text, defaultColor, onCapture, onDismi
           >
             <Languages className="size-4" />
             <span className="text-xs text-muted-foreground">T</span>
+          </button>
+        )}
+        {hasText && onReadAloud && (
+          <button
+            type="button"
+            tabIndex={-1}
+            aria-label="Read selection aloud"
+            title="Read selection aloud (L)"
+            onClick={onReadAloud}
+            className="rounded-md p-1.5 text-muted-foreground hover:bg-accent hover:text-foreground"
+          >
+            <Headphones className="size-4" />
           </button>
         )}
       </div>

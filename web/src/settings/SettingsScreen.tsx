@@ -8,6 +8,7 @@ import { useTheme, type ThemeChoice } from "../lib/theme";
 import { ReadingSettingsSection } from "../reader/ReadingSettingsSection";
 import { ReadingGoalSettingsSection } from "../activity/ReadingGoalSettingsSection";
 import { DataSection } from "../data/DataSection";
+import { ReadAloudSettingsSection } from "../read_aloud/ReadAloudSettingsSection";
 import { ReviewSettingsSection } from "../review/ReviewSettingsSection";
 import { Button } from "../ui/button";
 import { ComingSection } from "./ComingSection";
@@ -57,7 +58,7 @@ export function SettingsScreen() {
       <div className="flex flex-col gap-4">
         <AppearanceSection />
         <ReadingSettingsSection />
-        <ComingSection title="Read aloud" />
+        <ReadAloudSettingsSection />
         <AssistantSection />
         <TranslationSettingsSection />
         <ReviewSettingsSection />

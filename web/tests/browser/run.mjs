@@ -8,6 +8,8 @@
 // A second instance of the same fake plays the public web services: the
 // backend starts with STACKMERE_TRANSLATE_URL pointed at it, and each test
 // gets it as `webServices` (script "/translate_a/single").
+// The backend's read-aloud endpoint is a fake too (fake_speech_endpoint.mjs,
+// through STACKMERE_SPEECH_URL), handed to each test as `speechEndpoint`.
 //
 // STACKMERE_BINARY names the program (default ../build/stackmere, from web/);
 // STACKMERE_CHROMIUM the browser (default /usr/bin/chromium). A failing test
@@ -18,6 +20,7 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import { startFakeModelEndpoint } from "./fake_model_endpoint.mjs";
+import { startFakeSpeechEndpoint } from "./fake_speech_endpoint.mjs";
 import { launchBrowser, registeredTests, resolveBinary, startBackend } from "./harness.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -35,10 +38,13 @@ let backend = null;
 let chromium = null;
 let modelEndpoint = null;
 let webServices = null;
+let speechEndpoint = null;
 try {
   modelEndpoint = await startFakeModelEndpoint();
   webServices = await startFakeModelEndpoint();
   process.env.STACKMERE_TRANSLATE_URL = webServices.url;
+  speechEndpoint = await startFakeSpeechEndpoint();
+  process.env.STACKMERE_SPEECH_URL = speechEndpoint.url;
   backend = await startBackend(resolveBinary(webDir));
   chromium = await launchBrowser(process.env.STACKMERE_CHROMIUM ?? "/usr/bin/chromium");
   for (const { name, run } of tests) {
@@ -47,9 +53,10 @@ try {
     const pageErrors = [];
     modelEndpoint.reset();
     webServices.reset();
+    speechEndpoint.reset();
     page.on("pageerror", (error) => pageErrors.push(error.message));
     try {
-      await run({ page, app: backend, context, pageErrors, modelEndpoint, webServices });
+      await run({ page, app: backend, context, pageErrors, modelEndpoint, webServices, speechEndpoint });
       passed++;
       console.log(`ok   ${name}`);
     } catch (error) {
@@ -71,6 +78,7 @@ try {
   await backend?.stop().catch(() => {});
   await modelEndpoint?.stop().catch(() => {});
   await webServices?.stop().catch(() => {});
+  await speechEndpoint?.stop().catch(() => {});
 }
 
 console.log(`${passed} passed, ${failed} failed`);

@@ -16,6 +16,12 @@ import { BOOK_HIGHLIGHTS, defaultMarker, isMarker } from "../markers";
 import { ProgressSlider } from "../ProgressSlider";
 import { ReaderSidebar, readerChapter, readSidebarTab, writeSidebarTab, type ContentsEntry, type SidebarTab } from "../ReaderSidebar";
 import { SelectionPopover } from "../SelectionPopover";
+import type { ReadAloudSource } from "../../read_aloud/controller";
+import { ReadAloudBar } from "../../read_aloud/ReadAloudBar";
+import { ReadAloudButton } from "../../read_aloud/ReadAloudButton";
+import { selectionSource } from "../../read_aloud/sources";
+import { useReadAloud } from "../../read_aloud/use_read_aloud";
+import { useReadAloudKeys } from "../../read_aloud/use_read_aloud_keys";
 import { useReaderSession } from "../use_reader_session";
 import { snapSelectionToWords } from "../word_snap";
 import { bookPageTexts, fetchStoredBook, openBook } from "./book_file";
@@ -86,7 +92,8 @@ export function EpubReader(props: ReaderProps) {
   const { document: doc, notebookId, cards, selectedCardId, onSelectCard } = props;
   const queryClient = useQueryClient();
   const [appearance] = useReadingAppearance();
-  const report = useReaderSession(doc.id, notebookId, "idle");
+  const readAloud = useReadAloud();
+  const report = useReaderSession(doc.id, notebookId, readAloud.status);
   const storedChapters = useQuery(queries.documentChapters(doc.id)).data ?? [];
   const host = useRef<HTMLDivElement>(null);
   const viewRef = useRef<FoliateView | null>(null);
@@ -103,8 +110,8 @@ export function EpubReader(props: ReaderProps) {
   const [pending, setPending] = useState<Pending | null>(null);
   const [layoutOpen, setLayoutOpen] = useState(false);
   const annotated = useRef(new Set<string>());
-  const state = useRef({ cards, recall, revealed, flow: appearance.flow, tocLabel: "" });
-  state.current = { ...state.current, cards, recall, revealed, flow: appearance.flow };
+  const state = useRef({ cards, recall, revealed, flow: appearance.flow, tocLabel: "", reading: false });
+  state.current = { ...state.current, cards, recall, revealed, flow: appearance.flow, reading: readAloud.status !== "idle" };
 
   const epubCards = useMemo(
     () =>
@@ -227,7 +234,11 @@ export function EpubReader(props: ReaderProps) {
     const wheel = new WheelPager();
     section.addEventListener("keydown", (event) => {
       const selection = section.getSelection();
-      const action = frameKeyAction(event, { hasSelection: Boolean(selection && !selection.isCollapsed), scrolled: state.current.flow === "scrolled" });
+      const action = frameKeyAction(event, {
+        hasSelection: Boolean(selection && !selection.isCollapsed),
+        scrolled: state.current.flow === "scrolled",
+        reading: state.current.reading,
+      });
       if (action.kind === "turn") {
         event.preventDefault();
         void (action.direction > 0 ? view.next() : view.prev());
@@ -409,6 +420,40 @@ export function EpubReader(props: ReaderProps) {
     for (const content of viewRef.current?.renderer.getContents?.() ?? []) content.doc.getSelection()?.removeAllRanges();
   };
 
+  // Read aloud: one unit per section, its text with white space collapsed.
+  const readAloudSource = (): ReadAloudSource | null => {
+    const view = viewRef.current;
+    if (!view || !ready) return null;
+    const sections = view.book.sections;
+    const language = view.book.metadata?.language;
+    return {
+      unitCount: sections.length,
+      locale: (Array.isArray(language) ? language[0] : language) || undefined,
+      getUnitText: async (unit) => {
+        const section = sections[unit - 1];
+        const page = section?.createDocument ? await section.createDocument() : null;
+        return (page?.body?.textContent ?? "").replace(/\s+/g, " ").trim();
+      },
+      reveal: (unit) => void view.goTo(unit - 1).catch(() => {}),
+    };
+  };
+  const readFromHere = () => {
+    if (readAloud.status !== "idle") {
+      readAloud.toggle();
+      return;
+    }
+    const source = readAloudSource();
+    const current = viewRef.current?.renderer.getContents?.()[0]?.index ?? 0;
+    if (source) void readAloud.start(source, { unit: current + 1 });
+  };
+  useReadAloudKeys(readAloud, readFromHere);
+  const readSelection = (text: string) => {
+    setPending(null);
+    for (const content of viewRef.current?.renderer.getContents?.() ?? []) content.doc.getSelection()?.removeAllRanges();
+    const language = viewRef.current?.book.metadata?.language;
+    void readAloud.start(selectionSource(text, (Array.isArray(language) ? language[0] : language) || undefined));
+  };
+
   const iconButton = "inline-flex size-8 items-center justify-center rounded-md text-muted-foreground hover:bg-accent hover:text-foreground aria-pressed:bg-accent";
   return (
     <div data-testid="epub-reader" role="region" aria-label="E-book reader" className="flex h-full min-h-0 flex-col">
@@ -424,6 +469,7 @@ export function EpubReader(props: ReaderProps) {
         <button type="button" className={iconButton} aria-label="Recall mode" title="Recall mode: excerpts hide until you recall them (Ctrl+R)" aria-pressed={recall} onClick={toggleRecall}>
           <Eye className="size-4" />
         </button>
+        {readAloud.supported && <ReadAloudButton className={iconButton} onClick={readFromHere} />}
         <TextLayoutPopover open={layoutOpen} onOpenChange={setLayoutOpen}>
           <button type="button" className={iconButton} aria-label="Text and layout" title="Text size, layout and tone">
             <Type className="size-4" />
@@ -465,8 +511,10 @@ export function EpubReader(props: ReaderProps) {
           defaultColor={defaultMarker()}
           onCapture={capture}
           onDismiss={() => setPending(null)}
+          onReadAloud={readAloud.supported ? () => readSelection(pending.text) : undefined}
         />
       )}
+      <ReadAloudBar readAloud={readAloud} />
     </div>
   );
 }

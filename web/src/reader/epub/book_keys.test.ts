@@ -20,6 +20,8 @@ describe("keys inside a book frame", () => {
     ["Space", key(" ", "Space"), plain, { kind: "turn", direction: 1 }],
     ["Shift+Space", key(" ", "Space", { shiftKey: true }), plain, { kind: "turn", direction: -1 }],
     ["Space in scrolled flow", key(" ", "Space"), { hasSelection: false, scrolled: true }, { kind: "none" }],
+    ["Space while reading aloud", key(" ", "Space"), { ...plain, reading: true }, { kind: "event", name: "stackmere:tts-space" }],
+    ["Space while reading aloud in scrolled flow", key(" ", "Space"), { hasSelection: false, scrolled: true, reading: true }, { kind: "event", name: "stackmere:tts-space" }],
     ["Ctrl+F", key("f", "KeyF", { ctrlKey: true }), plain, { kind: "event", name: "stackmere:find" }],
     ["Ctrl+R", key("r", "KeyR", { ctrlKey: true }), plain, { kind: "event", name: "stackmere:recall" }],
     ["Enter over a selection", key("Enter", "Enter"), selected, { kind: "event", name: "stackmere:selection-shortcut", detail: { key: "Enter", shift: false } }],

@@ -12,6 +12,8 @@ export type FrameKeyAction =
 export interface FrameKeyContext {
   hasSelection: boolean;
   scrolled: boolean;
+  /** Read-aloud is active: Space pauses or resumes instead of turning. */
+  reading?: boolean;
 }
 
 interface KeyLike {
@@ -23,7 +25,7 @@ interface KeyLike {
   shiftKey: boolean;
 }
 
-export function frameKeyAction(event: KeyLike, { hasSelection, scrolled }: FrameKeyContext): FrameKeyAction {
+export function frameKeyAction(event: KeyLike, { hasSelection, scrolled, reading = false }: FrameKeyContext): FrameKeyAction {
   const chord = event.ctrlKey || event.metaKey;
   if (chord && event.code === "KeyF") return { kind: "event", name: "stackmere:find" };
   if (chord && event.code === "KeyR") return { kind: "event", name: "stackmere:recall" };
@@ -34,6 +36,7 @@ export function frameKeyAction(event: KeyLike, { hasSelection, scrolled }: Frame
     const key = event.key === "Enter" ? "Enter" : digit ?? "l";
     return { kind: "event", name: "stackmere:selection-shortcut", detail: { key, shift: event.shiftKey } };
   }
+  if (reading && event.key === " " && !event.shiftKey) return { kind: "event", name: "stackmere:tts-space" };
   if (digit && !hasSelection) return { kind: "event", name: "stackmere:tts-digit", detail: { index: Number(digit) - 1 } };
   if (event.key === "ArrowRight" || event.key === "PageDown" || (event.key === " " && !event.shiftKey && !scrolled)) return { kind: "turn", direction: 1 };
   if (event.key === "ArrowLeft" || event.key === "PageUp" || (event.key === " " && event.shiftKey && !scrolled)) return { kind: "turn", direction: -1 };

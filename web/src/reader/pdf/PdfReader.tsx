@@ -17,6 +17,11 @@ import { insidePolygon } from "../lasso";
 import { defaultMarker } from "../markers";
 import { ReaderSidebar, readerChapter, readSidebarTab, writeSidebarTab, type ContentsEntry, type SidebarTab } from "../ReaderSidebar";
 import { SelectionPopover } from "../SelectionPopover";
+import type { ReadAloudSource } from "../../read_aloud/controller";
+import { ReadAloudBar } from "../../read_aloud/ReadAloudBar";
+import { selectionSource } from "../../read_aloud/sources";
+import { useReadAloud } from "../../read_aloud/use_read_aloud";
+import { useReadAloudKeys } from "../../read_aloud/use_read_aloud_keys";
 import { useReaderSession, type ReadingPosition } from "../use_reader_session";
 import { snapSelectionToWords } from "../word_snap";
 import { pdfPageTexts } from "../index_document";
@@ -56,7 +61,8 @@ export function PdfReader(props: ReaderProps) {
   const { document: doc, notebookId, cards, selectedCardId, onSelectCard } = props;
   const queryClient = useQueryClient();
   const [appearance, updateAppearance] = useReadingAppearance();
-  const report = useReaderSession(doc.id, notebookId, "idle");
+  const readAloud = useReadAloud();
+  const report = useReaderSession(doc.id, notebookId, readAloud.status);
   const storedChapters = useQuery(queries.documentChapters(doc.id)).data ?? [];
 
   const [pdf, setPdf] = useState<PDFDocumentProxy | null>(null);
@@ -363,6 +369,33 @@ export function PdfReader(props: ReaderProps) {
     };
   });
 
+  // Read aloud: one unit per page, its extracted text.
+  const readAloudSource = (): ReadAloudSource | null => {
+    if (!pdf) return null;
+    return {
+      unitCount: pdf.numPages,
+      getUnitText: (page) => {
+        const cache = textCache.current;
+        return cache ? cache.text(page) : Promise.reject(new Error("the document is closed"));
+      },
+      reveal: (page) => goToPage(page),
+    };
+  };
+  const readFromHere = () => {
+    if (readAloud.status !== "idle") {
+      readAloud.toggle();
+      return;
+    }
+    const source = readAloudSource();
+    if (source) void readAloud.start(source, { unit: currentPage });
+  };
+  useReadAloudKeys(readAloud, readFromHere);
+  const readSelection = (text: string) => {
+    setPending(null);
+    window.getSelection()?.removeAllRanges();
+    void readAloud.start(selectionSource(text));
+  };
+
   const toggleRecall = () => {
     setRecall((on) => !on);
     setRevealed(new Set());
@@ -554,6 +587,7 @@ export function PdfReader(props: ReaderProps) {
         onTone={(tone) => updateAppearance({ tone })}
         onPage={(page) => goToPage(page)}
         onZoom={setZoom}
+        onReadAloud={readAloud.supported ? readFromHere : undefined}
       />
       <div className="flex min-h-0 flex-1">
         {sidebar && (
@@ -623,6 +657,7 @@ export function PdfReader(props: ReaderProps) {
           defaultColor={defaultMarker()}
           onCapture={(choice) => void capture(choice)}
           onDismiss={() => setPending(null)}
+          onReadAloud={readAloud.supported ? () => readSelection(pending.text.text) : undefined}
         />
       )}
       {pending?.kind === "region" && (
@@ -634,6 +669,7 @@ export function PdfReader(props: ReaderProps) {
           onDismiss={() => setPending(null)}
         />
       )}
+      <ReadAloudBar readAloud={readAloud} />
     </div>
   );
 }

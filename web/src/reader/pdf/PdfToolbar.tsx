@@ -11,6 +11,7 @@ import {
   DropdownMenuSeparator,
   DropdownMenuTrigger,
 } from "../../ui/menu";
+import { ReadAloudButton } from "../../read_aloud/ReadAloudButton";
 import type { Tone } from "../appearance";
 import type { Rotation } from "../geometry";
 import type { Fit } from "./pdf_settings";
@@ -36,6 +37,8 @@ export interface PdfToolbarProps {
   onTone: (tone: Tone) => void;
   onPage: (page: number) => void;
   onZoom: (zoom: number) => void;
+  /** Starts reading aloud at the current page; none where nothing can speak. */
+  onReadAloud?: () => void;
 }
 
 const iconButton = "inline-flex size-8 items-center justify-center rounded-md text-muted-foreground hover:bg-accent hover:text-foreground disabled:opacity-40 aria-pressed:bg-accent aria-pressed:text-foreground";
@@ -111,6 +114,7 @@ export function PdfToolbar(p: PdfToolbarProps) {
       >
         <Eye className="size-4" />
       </button>
+      {p.onReadAloud && <ReadAloudButton className={iconButton} onClick={p.onReadAloud} />}
       <DropdownMenu>
         <DropdownMenuTrigger asChild>
           <button type="button" className={iconButton} aria-label="Page view" title="Fit, rotation and page tone">

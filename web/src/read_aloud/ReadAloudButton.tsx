@@ -1,0 +1,11 @@
+// The readers' toolbar button that starts reading at the current page or
+// section; absent where nothing can speak.
+import { Headphones } from "lucide-react";
+
+export function ReadAloudButton({ className, onClick }: { className: string; onClick: () => void }) {
+  return (
+    <button type="button" className={className} aria-label="Read aloud" title="Read aloud (Alt+P)" onClick={onClick}>
+      <Headphones className="size-4" />
+    </button>
+  );
+}
