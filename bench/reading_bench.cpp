@@ -39,6 +39,7 @@
 #include "repo/cards.h"
 #include "repo/match_query.h"
 #include "repo/review.h"
+#include "text/chunker.h"
 
 namespace fs = std::filesystem;
 using namespace stackmere;
@@ -108,20 +109,30 @@ struct IndexFixture {
   App app{"index"};
   std::string document = app.document("Big Book");
   std::string baseline_document = app.document("Baseline Book");
+  std::string fair_document = app.document("Fair Baseline Book");
   std::vector<std::string> texts;
+  // The chunks the command makes of the same pages, with their row ids.
+  std::vector<text::DocumentChunk> chunks;
+  std::vector<std::string> chunk_ids;
   std::string args;
   size_t text_bytes = 0;
 
   IndexFixture() {
     std::mt19937 rng(3);
     Json pages = Json::array();
+    std::vector<text::PageText> page_texts;
     for (int i = 1; i <= book_pages(); ++i) {
       texts.push_back(prose(rng, 2000));
       text_bytes += texts.back().size();
-      Json heading = i % 20 == 1 ? Json("Chapter " + std::to_string(i / 20 + 1)) : Json(nullptr);
-      pages.push_back({{"page", i}, {"text", texts.back()}, {"heading", heading}, {"chapterStart", i % 20 == 1}});
+      std::optional<std::string> heading;
+      if (i % 20 == 1) heading = "Chapter " + std::to_string(i / 20 + 1);
+      pages.push_back({{"page", i}, {"text", texts.back()}, {"heading", heading ? Json(*heading) : Json(nullptr)},
+                       {"chapterStart", i % 20 == 1}});
+      page_texts.push_back({i, texts.back(), heading, i % 20 == 1});
     }
     args = Json{{"documentId", document}, {"pages", pages}}.dump();
+    chunks = text::chunk_document_text(page_texts);
+    for (size_t i = 0; i < chunks.size(); ++i) chunk_ids.push_back(new_uuid_v7());
   }
 };
 
@@ -167,6 +178,50 @@ void BM_BarePageInsert(benchmark::State& state) {
     total += timer.seconds();
   }
   record(state, "index_base", total);
+}
+
+// The bare SQL of every row the command writes, in one transaction: the old
+// rows of the document cleared, the pages into their full-text table, the
+// chunks into their table and their full-text table, the indexed time.
+void BM_FairIndexBaseline(benchmark::State& state) {
+  IndexFixture& f = index_fixture();
+  const std::string& doc = f.fair_document;
+  double total = 0;
+  for (auto _ : state) {
+    Timer timer;
+    auto conn = f.app.state->db.lock();
+    (void)conn->exec("BEGIN");
+    for (const char* sql : {"DELETE FROM document_chunks_fts WHERE document_id = ?1",
+                            "DELETE FROM document_chunks WHERE document_id = ?1",
+                            "DELETE FROM document_pages_fts WHERE document_id = ?1"}) {
+      auto clear = conn->prepare(sql);
+      (void)clear->bind(1, doc).run();
+    }
+    auto chunk = conn->prepare(
+        "INSERT INTO document_chunks (id, document_id, ord, page_start, page_end, text, heading) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    auto chunk_fts = conn->prepare("INSERT INTO document_chunks_fts (chunk_id, document_id, content) VALUES (?1, ?2, ?3)");
+    for (size_t i = 0; i < f.chunks.size(); ++i) {
+      const text::DocumentChunk& c = f.chunks[i];
+      (void)chunk->bind(1, f.chunk_ids[i]).bind(2, doc).bind(3, static_cast<int64_t>(i)).bind(4, c.page_start)
+          .bind(5, c.page_end).bind(6, c.text).bind(7, c.heading).run();
+      chunk->reset();
+      (void)chunk_fts->bind(1, f.chunk_ids[i]).bind(2, doc).bind(3, c.text).run();
+      chunk_fts->reset();
+    }
+    auto page = conn->prepare("INSERT INTO document_pages_fts (document_id, page, content) VALUES (?1, ?2, ?3)");
+    page->bind(1, doc);
+    for (size_t i = 0; i < f.texts.size(); ++i) {
+      (void)page->bind(2, static_cast<int64_t>(i + 1)).bind(3, f.texts[i]).run();
+      page->reset();
+    }
+    auto stamp = conn->prepare("UPDATE documents SET content_indexed_at = ?2 WHERE id = ?1");
+    (void)stamp->bind(1, doc).bind(2, now_millis()).run();
+    (void)conn->exec("COMMIT");
+    total += timer.seconds();
+  }
+  state.counters["chunks"] = static_cast<double>(f.chunks.size());
+  record(state, "index_fair", total);
 }
 
 // --- Searching many books -----------------------------------------------------------
@@ -236,6 +291,26 @@ void BM_BarePageMatch(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
   record(state, "search_base", total);
+}
+
+// The same query with the snippets the command answers.
+void BM_BareSnippetMatch(benchmark::State& state) {
+  SearchFixture& f = search_fixture();
+  const std::string match = repo::build_match_query(kSearchQuery).value();
+  double total = 0;
+  for (auto _ : state) {
+    Timer timer;
+    auto conn = f.app.state->db.lock();
+    auto stmt = conn->prepare(
+        "SELECT document_id, page, snippet(document_pages_fts, 2, '[mark]', '[/mark]', '\xE2\x80\xA6', 14) "
+        "FROM document_pages_fts WHERE document_pages_fts MATCH ?1 ORDER BY bm25(document_pages_fts) LIMIT 51");
+    stmt->bind(1, match);
+    size_t bytes = 0;
+    while (stmt->step().value()) bytes += stmt->get_text(2).size();
+    total += timer.seconds();
+    benchmark::DoNotOptimize(bytes);
+  }
+  record(state, "search_snippets", total);
 }
 
 // --- Review ---------------------------------------------------------------------------
@@ -430,8 +505,10 @@ void BM_BareActivityStatements(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BarePageInsert)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FairIndexBaseline)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexDocumentContent)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BarePageMatch)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareSnippetMatch)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchDocumentContent)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareDueSelect)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListDueCards)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -449,8 +526,11 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("scale %d: book of %d pages, %d books of %d pages, %d cards with %d log rows, %d sessions\n", scale(),
               book_pages(), search_books(), kSearchBookPages, review_cards(), review_logs(), sessions());
-  print_ratio("index_document_content vs bare page inserts (aim <= 2)", "index", "index_base");
-  print_ratio("search_document_content vs bare FTS5 query (aim <= 1.5)", "search", "search_base");
+  print_ratio("index_document_content vs bare page inserts", "index", "index_base");
+  print_ratio("index_document_content vs bare SQL of the same rows (aim <= 1.3)", "index", "index_fair");
+  print_ratio("search_document_content vs bare FTS5 query without snippets", "search", "search_base");
+  print_ratio("search_document_content vs bare FTS5 query with the same snippets (aim <= 1.3)", "search",
+              "search_snippets");
   print_ratio("list_due_cards vs bare SELECT", "due", "due_base");
   print_ratio("review_stats vs bare statements", "stats", "stats_base");
   print_ratio("reading_activity vs bare statements", "activity", "activity_base");
@@ -460,4 +540,22 @@ int main(int argc, char** argv) {
   g_activity.reset();
   remove_temp_root();
   return 0;
+}
+// TEMP
+namespace {
+void BM_Variant(benchmark::State& state) {
+  SearchFixture& f = search_fixture();
+  const std::string match = repo::build_match_query(kSearchQuery).value();
+  const char* sql = std::getenv("VARIANT_SQL");
+  for (auto _ : state) {
+    auto conn = f.app.state->db.lock();
+    auto stmt = conn->prepare(sql);
+    stmt->bind(1, match).bind(2, int64_t{51});
+    size_t n = 0;
+    while (stmt->step().value()) ++n;
+    if (std::getenv("VARIANT_PRINT")) std::fprintf(stderr, "%s rows %zu first %s\n", match.c_str(), n, "");
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_Variant)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
