@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test suite against an existing build: the C++ tests (ctest), the
 # page's logic tests (Vitest), the browser suite (Playwright driving Debian's
-# Chromium against `stackmere --serve`) and the real-window suite (WebKit
+# Chromium against `stackmere --serve`), the serve-mode load run and the real-window suite (WebKit
 # under Xvfb). Provides its own display, D-Bus session and keyring.
 #
 # Usage: tools/run_tests.sh [build-dir]
@@ -41,6 +41,7 @@ run_suite "one-way includes" python3 "$root/tools/check_layers.py" "$root/src"
 export STACKMERE_COMMAND_TABLE="$build/command_table.json"
 run_suite "page logic (vitest)" bash -c "cd '$root/web' && npm test --silent"
 run_suite "browser suite" bash -c "cd '$root/web' && npm run --silent test:browser"
+run_suite "serve-mode load" bash -c "cd '$root/web' && node tests/load/burst.mjs"
 if [ -x "$root/tests/window/run.sh" ]; then
   run_suite "real window" "$root/tests/window/run.sh" "$build"
 fi
