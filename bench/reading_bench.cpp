@@ -1,10 +1,11 @@
 // Reading and review benchmarks, each against a baseline measured in the same
 // run:
 //  - index_document_content of one book through the dispatcher (chunking,
-//    chunk rows and page rows) against the bare insert of the same page rows
-//    with one prepared statement in one transaction;
+//    chunk rows and page rows) against the bare SQL of the same rows (pages,
+//    chunks and both full-text tables) in one transaction, and against the
+//    bare insert of the page rows alone;
 //  - search_document_content over many books against the bare FTS5 query with
-//    the same MATCH, order and limit;
+//    the same MATCH, order, limit and snippets, and the same without snippets;
 //  - list_due_cards and review_stats over many cards and review-log rows
 //    against the bare statements they run;
 //  - reading_activity over 365 days of sessions against the bare statements.
@@ -13,7 +14,8 @@
 // sessions; the release check uses 10, which gives 2,000 pages (~4 MB), 100
 // books, 10,000 cards with 200,000 log rows and 50,000 sessions).
 // Everything lives in a temporary folder removed at the end. A ratio line per
-// pair is printed at the end.
+// pair is printed at the end; the index and search pairs also in processor
+// time, which a shared machine disturbs less than the wall clock.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
