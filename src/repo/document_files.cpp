@@ -71,6 +71,23 @@ Result<std::unique_ptr<TempFile>> create_temp_beside(const fs::path& target) {
   return std::make_unique<TempFile>(std::move(entry));
 }
 
+// One read of the source feeds both the sink and the copy. (Mapping the
+// source instead costs more than the extra copy here: page faults are dear
+// on virtual machines.)
+Status copy_through_sink(int in, int out, const BlockSink& on_block) {
+  std::vector<uint8_t> buffer(size_t{1} << 20);
+  while (true) {
+    ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n == 0) return {};
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return AppError::io_errno(errno);
+    }
+    on_block(buffer.data(), static_cast<size_t>(n));
+    SM_TRY(write_all(out, buffer.data(), static_cast<size_t>(n)));
+  }
+}
+
 // The kernel's in-place copy where the file systems allow it, else a plain
 // read/write loop.
 Status copy_contents(int in, int out) {
@@ -86,16 +103,7 @@ Status copy_contents(int in, int out) {
       return AppError::io_errno(errno);
     }
   }
-  std::vector<uint8_t> buffer(size_t{1} << 16);
-  while (true) {
-    ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n == 0) return {};
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return AppError::io_errno(errno);
-    }
-    SM_TRY(write_all(out, buffer.data(), static_cast<size_t>(n)));
-  }
+  return copy_through_sink(in, out, [](const uint8_t*, size_t) {});
 }
 
 // Flushes `temp`, then moves it to `target`, still locked, so that no sweep
@@ -118,23 +126,6 @@ Status finish_into_place(TempFile& temp, const fs::path& target, bool keep_exist
   if (::rename(temp.path().c_str(), target.c_str()) != 0) return AppError::io_errno(errno);
   temp.disarm();
   return {};
-}
-
-// One read of the source feeds both the sink and the copy. (Mapping the
-// source instead costs more than the extra copy here: page faults are dear
-// on virtual machines.)
-Status copy_through_sink(int in, int out, const BlockSink& on_block) {
-  std::vector<uint8_t> buffer(size_t{1} << 20);
-  while (true) {
-    ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n == 0) return {};
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return AppError::io_errno(errno);
-    }
-    on_block(buffer.data(), static_cast<size_t>(n));
-    SM_TRY(write_all(out, buffer.data(), static_cast<size_t>(n)));
-  }
 }
 
 }  // namespace
