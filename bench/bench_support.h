@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,19 @@ struct Timer {
   double seconds() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
+};
+
+// Processor time of the whole process (every thread, the dispatcher's pool
+// included). On a shared machine the wall clock also counts the time other
+// programs held the cores; this does not.
+struct CpuTimer {
+  double start = now();
+  static double now() {
+    timespec ts{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+  double seconds() const { return now() - start; }
 };
 
 // Makes <tmp>/stackmere-<name>-bench-<pid> and remembers it as g_root.

@@ -1,10 +1,11 @@
 // Reading and review benchmarks, each against a baseline measured in the same
 // run:
 //  - index_document_content of one book through the dispatcher (chunking,
-//    chunk rows and page rows) against the bare insert of the same page rows
-//    with one prepared statement in one transaction;
+//    chunk rows and page rows) against the bare SQL of the same rows (pages,
+//    chunks and both full-text tables) in one transaction, and against the
+//    bare insert of the page rows alone;
 //  - search_document_content over many books against the bare FTS5 query with
-//    the same MATCH, order and limit;
+//    the same MATCH, order, limit and snippets, and the same without snippets;
 //  - list_due_cards and review_stats over many cards and review-log rows
 //    against the bare statements they run;
 //  - reading_activity over 365 days of sessions against the bare statements.
@@ -13,7 +14,8 @@
 // sessions; the release check uses 10, which gives 2,000 pages (~4 MB), 100
 // books, 10,000 cards with 200,000 log rows and 50,000 sessions).
 // Everything lives in a temporary folder removed at the end. A ratio line per
-// pair is printed at the end.
+// pair is printed at the end; the index and search pairs also in processor
+// time, which a shared machine disturbs less than the wall clock.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -39,6 +41,7 @@
 #include "repo/cards.h"
 #include "repo/match_query.h"
 #include "repo/review.h"
+#include "text/chunker.h"
 
 namespace fs = std::filesystem;
 using namespace stackmere;
@@ -108,36 +111,107 @@ struct IndexFixture {
   App app{"index"};
   std::string document = app.document("Big Book");
   std::string baseline_document = app.document("Baseline Book");
+  std::string fair_document = app.document("Fair Baseline Book");
   std::vector<std::string> texts;
+  // The chunks the command makes of the same pages, with their row ids.
+  std::vector<text::DocumentChunk> chunks;
+  std::vector<std::string> chunk_ids;
   std::string args;
   size_t text_bytes = 0;
 
   IndexFixture() {
     std::mt19937 rng(3);
     Json pages = Json::array();
+    std::vector<text::PageText> page_texts;
     for (int i = 1; i <= book_pages(); ++i) {
       texts.push_back(prose(rng, 2000));
       text_bytes += texts.back().size();
-      Json heading = i % 20 == 1 ? Json("Chapter " + std::to_string(i / 20 + 1)) : Json(nullptr);
-      pages.push_back({{"page", i}, {"text", texts.back()}, {"heading", heading}, {"chapterStart", i % 20 == 1}});
+      std::optional<std::string> heading;
+      if (i % 20 == 1) heading = "Chapter " + std::to_string(i / 20 + 1);
+      pages.push_back({{"page", i}, {"text", texts.back()}, {"heading", heading ? Json(*heading) : Json(nullptr)},
+                       {"chapterStart", i % 20 == 1}});
+      page_texts.push_back({i, texts.back(), heading, i % 20 == 1});
     }
     args = Json{{"documentId", document}, {"pages", pages}}.dump();
+    chunks = text::chunk_document_text(page_texts);
+    for (size_t i = 0; i < chunks.size(); ++i) chunk_ids.push_back(new_uuid_v7());
   }
 };
 
+// The bare insert of the book's page rows, the old ones cleared first.
+void write_bare_pages(IndexFixture& f) {
+  auto conn = f.app.state->db.lock();
+  (void)conn->exec("BEGIN");
+  auto clear = conn->prepare("DELETE FROM document_pages_fts WHERE document_id = ?1");
+  (void)clear->bind(1, f.baseline_document).run();
+  auto insert = conn->prepare("INSERT INTO document_pages_fts (document_id, page, content) VALUES (?1, ?2, ?3)");
+  insert->bind(1, f.baseline_document);
+  for (size_t i = 0; i < f.texts.size(); ++i) {
+    (void)insert->bind(2, static_cast<int64_t>(i + 1)).bind(3, f.texts[i]).run();
+    insert->reset();
+  }
+  (void)conn->exec("COMMIT");
+}
+
+// The bare SQL of every row the command writes, in one transaction: the old
+// rows of the document cleared, the pages into their full-text table, the
+// chunks into their table and their full-text table, the indexed time.
+void write_fair_rows(IndexFixture& f) {
+  const std::string& doc = f.fair_document;
+  auto conn = f.app.state->db.lock();
+  (void)conn->exec("BEGIN");
+  for (const char* sql : {"DELETE FROM document_chunks_fts WHERE document_id = ?1",
+                          "DELETE FROM document_chunks WHERE document_id = ?1",
+                          "DELETE FROM document_pages_fts WHERE document_id = ?1"}) {
+    auto clear = conn->prepare(sql);
+    (void)clear->bind(1, doc).run();
+  }
+  auto chunk = conn->prepare(
+      "INSERT INTO document_chunks (id, document_id, ord, page_start, page_end, text, heading) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  auto chunk_fts = conn->prepare("INSERT INTO document_chunks_fts (chunk_id, document_id, content) VALUES (?1, ?2, ?3)");
+  for (size_t i = 0; i < f.chunks.size(); ++i) {
+    const text::DocumentChunk& c = f.chunks[i];
+    (void)chunk->bind(1, f.chunk_ids[i]).bind(2, doc).bind(3, static_cast<int64_t>(i)).bind(4, c.page_start)
+        .bind(5, c.page_end).bind(6, c.text).bind(7, c.heading).run();
+    chunk->reset();
+    (void)chunk_fts->bind(1, f.chunk_ids[i]).bind(2, doc).bind(3, c.text).run();
+    chunk_fts->reset();
+  }
+  auto page = conn->prepare("INSERT INTO document_pages_fts (document_id, page, content) VALUES (?1, ?2, ?3)");
+  page->bind(1, doc);
+  for (size_t i = 0; i < f.texts.size(); ++i) {
+    (void)page->bind(2, static_cast<int64_t>(i + 1)).bind(3, f.texts[i]).run();
+    page->reset();
+  }
+  auto stamp = conn->prepare("UPDATE documents SET content_indexed_at = ?2 WHERE id = ?1");
+  (void)stamp->bind(1, doc).bind(2, now_millis()).run();
+  (void)conn->exec("COMMIT");
+}
+
 std::unique_ptr<IndexFixture> g_index;
+// Every book is written once before anything is timed, so each run clears
+// and rewrites its own book in tables of the same size.
 IndexFixture& index_fixture() {
-  if (!g_index) g_index = std::make_unique<IndexFixture>();
+  if (!g_index) {
+    g_index = std::make_unique<IndexFixture>();
+    write_bare_pages(*g_index);
+    write_fair_rows(*g_index);
+    (void)g_index->app.dispatcher->call("index_document_content", g_index->args);
+  }
   return *g_index;
 }
 
 void BM_IndexDocumentContent(benchmark::State& state) {
   IndexFixture& f = index_fixture();
   double total = 0;
+  double cpu = 0;
   for (auto _ : state) {
     Timer timer;
+    CpuTimer cpu_timer;
     Reply reply = f.app.dispatcher->call("index_document_content", f.args);
     total += timer.seconds();
+    cpu += cpu_timer.seconds();
     if (reply.kind != Reply::Kind::Json) {
       state.SkipWithError(reply.rejection.c_str());
       return;
@@ -146,27 +220,38 @@ void BM_IndexDocumentContent(benchmark::State& state) {
   state.counters["pages"] = book_pages();
   state.counters["text_MB"] = static_cast<double>(f.text_bytes) / 1e6;
   record(state, "index", total);
+  record(state, "index_cpu", cpu);
 }
 
 void BM_BarePageInsert(benchmark::State& state) {
   IndexFixture& f = index_fixture();
   double total = 0;
+  double cpu = 0;
   for (auto _ : state) {
     Timer timer;
-    auto conn = f.app.state->db.lock();
-    (void)conn->exec("BEGIN");
-    auto clear = conn->prepare("DELETE FROM document_pages_fts WHERE document_id = ?1");
-    (void)clear->bind(1, f.baseline_document).run();
-    auto insert = conn->prepare("INSERT INTO document_pages_fts (document_id, page, content) VALUES (?1, ?2, ?3)");
-    insert->bind(1, f.baseline_document);
-    for (size_t i = 0; i < f.texts.size(); ++i) {
-      (void)insert->bind(2, static_cast<int64_t>(i + 1)).bind(3, f.texts[i]).run();
-      insert->reset();
-    }
-    (void)conn->exec("COMMIT");
+    CpuTimer cpu_timer;
+    write_bare_pages(f);
     total += timer.seconds();
+    cpu += cpu_timer.seconds();
   }
   record(state, "index_base", total);
+  record(state, "index_base_cpu", cpu);
+}
+
+void BM_FairIndexBaseline(benchmark::State& state) {
+  IndexFixture& f = index_fixture();
+  double total = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    Timer timer;
+    CpuTimer cpu_timer;
+    write_fair_rows(f);
+    total += timer.seconds();
+    cpu += cpu_timer.seconds();
+  }
+  state.counters["chunks"] = static_cast<double>(f.chunks.size());
+  record(state, "index_fair", total);
+  record(state, "index_fair_cpu", cpu);
 }
 
 // --- Searching many books -----------------------------------------------------------
@@ -202,12 +287,15 @@ void BM_SearchDocumentContent(benchmark::State& state) {
   SearchFixture& f = search_fixture();
   const std::string args = Json{{"query", kSearchQuery}, {"limit", 51}}.dump();
   double total = 0;
+  double cpu = 0;
   size_t hits = 0;
   for (auto _ : state) {
     Timer timer;
+    CpuTimer cpu_timer;
     Reply reply = f.app.dispatcher->call("search_document_content", args);
     std::string text = dump_json(reply.value);
     total += timer.seconds();
+    cpu += cpu_timer.seconds();
     if (reply.kind != Reply::Kind::Json) {
       state.SkipWithError(reply.rejection.c_str());
       return;
@@ -217,14 +305,17 @@ void BM_SearchDocumentContent(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(hits);
   state.counters["pages"] = search_books() * kSearchBookPages;
   record(state, "search", total);
+  record(state, "search_cpu", cpu);
 }
 
 void BM_BarePageMatch(benchmark::State& state) {
   SearchFixture& f = search_fixture();
   const std::string match = repo::build_match_query(kSearchQuery).value();
   double total = 0;
+  double cpu = 0;
   for (auto _ : state) {
     Timer timer;
+    CpuTimer cpu_timer;
     auto conn = f.app.state->db.lock();
     auto stmt = conn->prepare(
         "SELECT document_id, page FROM document_pages_fts WHERE document_pages_fts MATCH ?1 "
@@ -233,9 +324,35 @@ void BM_BarePageMatch(benchmark::State& state) {
     int64_t sum = 0;
     while (stmt->step().value()) sum += stmt->get_int(1);
     total += timer.seconds();
+    cpu += cpu_timer.seconds();
     benchmark::DoNotOptimize(sum);
   }
   record(state, "search_base", total);
+  record(state, "search_base_cpu", cpu);
+}
+
+// The same query with the snippets the command answers.
+void BM_BareSnippetMatch(benchmark::State& state) {
+  SearchFixture& f = search_fixture();
+  const std::string match = repo::build_match_query(kSearchQuery).value();
+  double total = 0;
+  double cpu = 0;
+  for (auto _ : state) {
+    Timer timer;
+    CpuTimer cpu_timer;
+    auto conn = f.app.state->db.lock();
+    auto stmt = conn->prepare(
+        "SELECT document_id, page, snippet(document_pages_fts, 2, '[mark]', '[/mark]', '\xE2\x80\xA6', 14) "
+        "FROM document_pages_fts WHERE document_pages_fts MATCH ?1 ORDER BY bm25(document_pages_fts) LIMIT 51");
+    stmt->bind(1, match);
+    size_t bytes = 0;
+    while (stmt->step().value()) bytes += stmt->get_text(2).size();
+    total += timer.seconds();
+    cpu += cpu_timer.seconds();
+    benchmark::DoNotOptimize(bytes);
+  }
+  record(state, "search_snippets", total);
+  record(state, "search_snippets_cpu", cpu);
 }
 
 // --- Review ---------------------------------------------------------------------------
@@ -430,8 +547,10 @@ void BM_BareActivityStatements(benchmark::State& state) {
 }
 
 BENCHMARK(BM_BarePageInsert)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FairIndexBaseline)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IndexDocumentContent)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BarePageMatch)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareSnippetMatch)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchDocumentContent)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareDueSelect)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListDueCards)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -449,8 +568,16 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("scale %d: book of %d pages, %d books of %d pages, %d cards with %d log rows, %d sessions\n", scale(),
               book_pages(), search_books(), kSearchBookPages, review_cards(), review_logs(), sessions());
-  print_ratio("index_document_content vs bare page inserts (aim <= 2)", "index", "index_base");
-  print_ratio("search_document_content vs bare FTS5 query (aim <= 1.5)", "search", "search_base");
+  // Each pair in wall-clock time, then in processor time.
+  for (const char* suffix : {"", "_cpu"}) {
+    const std::string s = suffix;
+    std::printf("%s\n", s.empty() ? "wall clock:" : "processor time:");
+    print_ratio("  index_document_content vs bare page inserts", "index" + s, "index_base" + s);
+    print_ratio("  index_document_content vs bare SQL of the same rows (aim <= 1.3)", "index" + s, "index_fair" + s);
+    print_ratio("  search_document_content vs bare FTS5 query without snippets", "search" + s, "search_base" + s);
+    print_ratio("  search_document_content vs bare FTS5 query with the same snippets (aim <= 1.3)", "search" + s,
+                "search_snippets" + s);
+  }
   print_ratio("list_due_cards vs bare SELECT", "due", "due_base");
   print_ratio("review_stats vs bare statements", "stats", "stats_base");
   print_ratio("reading_activity vs bare statements", "activity", "activity_base");

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Runs every test suite against an existing build: the C++ tests (ctest), the
 # page's logic tests (Vitest), the browser suite (Playwright driving Debian's
-# Chromium against `stackmere --serve`), the real-window suite (WebKit
-# under Xvfb), the fuzz targets over their seeds (building their clang build
-# when missing) and the crash harness. Provides its own display, D-Bus
-# session and keyring.
+# Chromium against `stackmere --serve`), the serve-mode load run, the
+# real-window suite (WebKit under Xvfb), the fuzz targets over their seeds
+# (building their clang build when missing) and the crash harness. Provides
+# its own display, D-Bus session and keyring.
 #
 # Usage: tools/run_tests.sh [build-dir]
 set -euo pipefail
@@ -43,6 +43,7 @@ run_suite "one-way includes" python3 "$root/tools/check_layers.py" "$root/src"
 export STACKMERE_COMMAND_TABLE="$build/command_table.json"
 run_suite "page logic (vitest)" bash -c "cd '$root/web' && npm test --silent"
 run_suite "browser suite" bash -c "cd '$root/web' && npm run --silent test:browser"
+run_suite "serve-mode load" bash -c "cd '$root/web' && node tests/load/burst.mjs"
 if [ -x "$root/tests/window/run.sh" ]; then
   run_suite "real window" "$root/tests/window/run.sh" "$build"
 fi

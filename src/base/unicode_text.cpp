@@ -9,6 +9,8 @@
 namespace stackmere::text {
 
 char32_t next_code_point(std::string_view s, size_t& i) {
+  // Most text is ASCII; a lone byte below 0x80 is its own code point.
+  if (static_cast<unsigned char>(s[i]) < 0x80) return static_cast<char32_t>(s[i++]);
   UChar32 c;
   int32_t pos = static_cast<int32_t>(i);
   U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), pos, static_cast<int32_t>(s.size()), c);
@@ -28,7 +30,11 @@ void append_utf8(std::string& out, char32_t c) {
   out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
 }
 
-bool is_white_space(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+bool is_white_space(char32_t c) {
+  // The ASCII members of White_Space are tab to carriage return and space.
+  if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
 
 std::string trim(std::string_view s) {
   size_t start = 0, i = 0, end = 0;

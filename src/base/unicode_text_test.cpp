@@ -1,6 +1,7 @@
 #include "base/unicode_text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <set>
 
@@ -24,7 +25,16 @@ TEST(UnicodeText, TrimAndCollapseUseWhiteSpaceProperty) {
   }
 }
 
+// The quick answer for ASCII must agree with the property everywhere.
+TEST(UnicodeText, WhiteSpaceAgreesWithThePropertyForEveryAsciiAndLatinCodePoint) {
+  for (char32_t c = 0; c < 0x3100; ++c)
+    EXPECT_EQ(text::is_white_space(c), u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0)
+        << static_cast<uint32_t>(c);
+}
+
 TEST(UnicodeText, CountsScalarsAndLowersFully) {
+  // A byte that starts no valid sequence counts as one replaced character.
+  EXPECT_EQ(text::char_count("a\xFF" "b\xC3"), 4u);
   EXPECT_EQ(text::char_count("héllo"), 5u);
   EXPECT_EQ(text::char_count("😀😀"), 2u);
   EXPECT_EQ(text::to_lower("ÀÉÎ ΣΑΣ"), "àéî σας");

@@ -138,6 +138,36 @@ TEST(ContentIndex, IndexesNonBlankPagesWithChunksAndSearchesThem) {
   EXPECT_NE(snippet.find("\u2026"), std::string::npos) << snippet;
 }
 
+// Pages left behind by a document row that is gone are never hits, even when
+// they rank above every page of a present document, and never cut a limited
+// answer short.
+TEST(ContentIndex, SearchSkipsPagesOfDocumentsThatAreGone) {
+  TestApp app;
+  std::string gone = testing::insert_document(app.state(), "Gone Book");
+  std::string kept = testing::insert_document(app.state(), "Kept Book");
+  app.ok("index_document_content",
+         {{"documentId", gone}, {"pages", Json::array({page(1, "needle needle needle."), page(2, "needle needle.")})}});
+  app.ok("index_document_content",
+         {{"documentId", kept},
+          {"pages", Json::array({page(1, "A long page with one needle in a lot of other words to read."),
+                                 page(2, "Another long page, one needle, and many more words around it.")})}});
+  testing::exec_sql(app.state(), "DELETE FROM documents WHERE id = '" + gone + "'");
+  ASSERT_EQ(count_rows(app, "document_pages_fts", gone), 2);
+
+  struct Case {
+    Json limit;
+    size_t hits;
+  };
+  for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{nullptr, 2}}) {
+    Json hits = app.ok("search_document_content", {{"query", "needle"}, {"limit", c.limit}});
+    ASSERT_EQ(hits.size(), c.hits) << c.limit.dump();
+    for (const Json& hit : hits) {
+      EXPECT_EQ(hit["documentId"], kept) << hit.dump();
+      EXPECT_EQ(hit["title"], "Kept Book");
+    }
+  }
+}
+
 TEST(ContentIndex, ReindexingReplacesPagesAndChunksWhole) {
   TestApp app;
   std::string doc = testing::insert_document(app.state(), "Book");

@@ -2,6 +2,7 @@
 #include "repo/content_search.h"
 
 #include <optional>
+#include <string>
 
 #include "base/unicode_text.h"
 #include "repo/column_reads.h"
@@ -29,17 +30,21 @@ Status index_document_pages(db::Connection& conn, const std::string& document_id
   return tx.commit();
 }
 
-Result<std::vector<ContentSearchHit>> search_page_text(db::Connection& conn, std::string_view query, int64_t limit) {
+namespace {
+
+// Page contract: the snippet shape the page shows ([mark]…[/mark], cut ends "…").
+const std::string kPageSnippet = "snippet(document_pages_fts, 2, '[mark]', '[/mark]', '\xE2\x80\xA6', 14)";
+
+// Every matching page whose document row exists, with its title: joins the
+// documents table for each matching page before ranking.
+Result<std::vector<ContentSearchHit>> joined_search(db::Connection& conn, const std::string& match, int64_t limit) {
   std::vector<ContentSearchHit> hits;
-  std::optional<std::string> match = build_match_query(query);
-  if (!match) return hits;
   SM_TRY_ASSIGN(db::Statement stmt,
-                conn.cached("SELECT f.document_id, d.title, f.page, "
-                            "snippet(document_pages_fts, 2, '[mark]', '[/mark]', '\xE2\x80\xA6', 14) "
-                            "FROM document_pages_fts f JOIN documents d ON d.id = f.document_id "
+                conn.cached("SELECT f.document_id, d.title, f.page, " + kPageSnippet +
+                            " FROM document_pages_fts f JOIN documents d ON d.id = f.document_id "
                             "WHERE document_pages_fts MATCH ?1 "
                             "ORDER BY bm25(document_pages_fts) LIMIT ?2"));
-  stmt.bind(1, *match).bind(2, limit);
+  stmt.bind(1, match).bind(2, limit);
   while (true) {
     SM_TRY_ASSIGN(bool row, stmt.step());
     if (!row) break;
@@ -48,6 +53,39 @@ Result<std::vector<ContentSearchHit>> search_page_text(db::Connection& conn, std
     SM_TRY_ASSIGN(hit.title, read_text(stmt, 1));
     SM_TRY_ASSIGN(hit.page, read_int(stmt, 2));
     SM_TRY_ASSIGN(hit.snippet, read_text(stmt, 3));
+    hits.push_back(std::move(hit));
+  }
+  return hits;
+}
+
+}  // namespace
+
+Result<std::vector<ContentSearchHit>> search_page_text(db::Connection& conn, std::string_view query, int64_t limit) {
+  std::vector<ContentSearchHit> hits;
+  std::optional<std::string> match = build_match_query(query);
+  if (!match) return hits;
+  // A short query matches nearly every page, so the titles are looked up only
+  // for the ranked hits answered, not joined to every matching page. A page
+  // whose document row is gone is never a hit; when one ranks among these,
+  // the joined query answers instead, so such pages never take a hit's place.
+  SM_TRY_ASSIGN(db::Statement ranked,
+                conn.cached("SELECT document_id, page, " + kPageSnippet +
+                            " FROM document_pages_fts WHERE document_pages_fts MATCH ?1 "
+                            "ORDER BY bm25(document_pages_fts) LIMIT ?2"));
+  SM_TRY_ASSIGN(db::Statement title, conn.cached("SELECT title FROM documents WHERE id = ?1"));
+  ranked.bind(1, *match).bind(2, limit);
+  while (true) {
+    SM_TRY_ASSIGN(bool row, ranked.step());
+    if (!row) break;
+    ContentSearchHit hit;
+    SM_TRY_ASSIGN(hit.document_id, read_text(ranked, 0));
+    SM_TRY_ASSIGN(hit.page, read_int(ranked, 1));
+    SM_TRY_ASSIGN(hit.snippet, read_text(ranked, 2));
+    title.reset();
+    title.bind(1, hit.document_id);
+    SM_TRY_ASSIGN(bool found, title.step());
+    if (!found) return joined_search(conn, *match, limit);
+    SM_TRY_ASSIGN(hit.title, read_text(title, 0));
     hits.push_back(std::move(hit));
   }
   return hits;

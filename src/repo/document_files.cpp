@@ -72,6 +72,23 @@ Result<std::unique_ptr<TempFile>> create_temp_beside(const fs::path& target) {
   return std::make_unique<TempFile>(std::move(entry));
 }
 
+// One read of the source feeds both the sink and the copy. (Mapping the
+// source instead costs more than the extra copy here: page faults are dear
+// on virtual machines.)
+Status copy_through_sink(int in, int out, const BlockSink& on_block) {
+  std::vector<uint8_t> buffer(size_t{1} << 20);
+  while (true) {
+    ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n == 0) return {};
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return AppError::io_errno(errno);
+    }
+    on_block(buffer.data(), static_cast<size_t>(n));
+    SM_TRY(write_all(out, buffer.data(), static_cast<size_t>(n)));
+  }
+}
+
 // The kernel's in-place copy where the file systems allow it, else a plain
 // read/write loop.
 Status copy_contents(int in, int out) {
@@ -87,16 +104,7 @@ Status copy_contents(int in, int out) {
       return AppError::io_errno(errno);
     }
   }
-  std::vector<uint8_t> buffer(size_t{1} << 16);
-  while (true) {
-    ssize_t n = ::read(in, buffer.data(), buffer.size());
-    if (n == 0) return {};
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return AppError::io_errno(errno);
-    }
-    SM_TRY(write_all(out, buffer.data(), static_cast<size_t>(n)));
-  }
+  return copy_through_sink(in, out, [](const uint8_t*, size_t) {});
 }
 
 // Flushes `temp`, then moves it to `target`, still locked, so that no sweep
@@ -122,6 +130,33 @@ Status finish_into_place(TempFile& temp, const fs::path& target, bool keep_exist
 }
 
 }  // namespace
+
+struct StagedCopy::Parts {
+  std::unique_ptr<TempFile> temp;
+  bool placed = false;
+};
+
+StagedCopy::StagedCopy(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
+StagedCopy::~StagedCopy() = default;
+
+Status StagedCopy::place(const fs::path& target) {
+  if (parts_->placed) return AppError::io_errno(EINVAL);
+  parts_->placed = true;
+  struct stat st;
+  if (::stat(target.c_str(), &st) == 0) return {};  // no flush for a copy that is dropped
+  return finish_into_place(*parts_->temp, target, /*keep_existing=*/true);
+}
+
+Result<std::unique_ptr<StagedCopy>> stage_copy(const fs::path& source, const fs::path& folder,
+                                               const BlockSink& on_block) {
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in.ok()) return AppError::io_errno(errno);
+  auto parts = std::make_unique<StagedCopy::Parts>();
+  // The name given only fixes the folder the temporary file is made in.
+  SM_TRY_ASSIGN(parts->temp, create_temp_beside(folder / "staged"));
+  SM_TRY(copy_through_sink(in.get(), parts->temp->fd(), on_block));
+  return std::make_unique<StagedCopy>(std::move(parts));
+}
 
 bool is_stored_document_name(std::string_view name) {
   size_t dot = name.find('.');

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,6 +44,36 @@ Status ensure_dir(const std::filesystem::path& dir);
 // untouched (success). On failure the temporary file is removed and `target`
 // is unchanged; the error is Io.
 Status copy_file_into_place(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// A whole copy of a file waiting in a locked temporary file, made by one read
+// of the source, for a caller that learns the copy's final name only from its
+// content. Dropping it unplaced removes the temporary file.
+class StagedCopy {
+ public:
+  struct Parts;
+  explicit StagedCopy(std::unique_ptr<Parts> parts);
+  ~StagedCopy();
+  StagedCopy(const StagedCopy&) = delete;
+  StagedCopy& operator=(const StagedCopy&) = delete;
+
+  // Flushes the copy to disk and renames it to `target` (in the folder it was
+  // staged in), so `target` either does not exist or holds the whole copy.
+  // An existing `target` is left untouched (success) and the copy dropped.
+  // Io on failure. Call at most once.
+  Status place(const std::filesystem::path& target);
+
+ private:
+  std::unique_ptr<Parts> parts_;
+};
+
+// Called with each block of the source as it is copied, in order.
+using BlockSink = std::function<void(const uint8_t* data, size_t size)>;
+
+// Copies `source` into a new locked temporary file in `folder`, handing every
+// block read to `on_block` on the way. Io when the source cannot be read or
+// the copy written; then no temporary file remains.
+Result<std::unique_ptr<StagedCopy>> stage_copy(const std::filesystem::path& source,
+                                               const std::filesystem::path& folder, const BlockSink& on_block);
 
 // Writes `bytes` to `target`, replacing it, by the same temporary-file route:
 // a failed write leaves the previous file as it was. Io on failure.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -72,6 +73,57 @@ TEST(DocumentFiles, TheSweepTakesAbandonedCopiesButNotOnesStillBeingMade) {
   ::close(writer);
   EXPECT_EQ(sweep_write_leftovers(data_dir), 1u);
   EXPECT_EQ(names_in(documents_dir(data_dir)), std::set<std::string>{stored});
+  fs::remove_all(root);
+}
+
+// A staged copy hands the sink every byte once, in order, and leaves only
+// what was placed: a dropped copy, a copy whose name is already taken and a
+// copy from a source that cannot be read leave no temporary file.
+TEST(DocumentFiles, StagedCopiesFeedTheSinkAndLeaveOnlyWhatIsPlaced) {
+  const fs::path root = fs::temp_directory_path() / ("staged-copy-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path folder = root / "documents";
+  fs::create_directories(folder);
+  std::string content;
+  for (int i = 0; i < 3 * 1024 * 1024 + 17; ++i) content += static_cast<char>('a' + i % 23);  // several blocks
+  write_file_bytes(root / "source.pdf", content);
+  auto read_back = [](const fs::path& path) {
+    std::string out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    for (int c; f != nullptr && (c = std::fgetc(f)) != EOF;) out += static_cast<char>(c);
+    if (f != nullptr) std::fclose(f);
+    return out;
+  };
+
+  std::string seen;
+  auto sink = [&](const uint8_t* data, size_t size) { seen.append(reinterpret_cast<const char*>(data), size); };
+  {
+    auto dropped = stage_copy(root / "source.pdf", folder, sink);
+    ASSERT_TRUE(dropped.ok()) << dropped.error().message();
+    EXPECT_EQ(seen, content);
+    EXPECT_EQ(names_in(folder).size(), 1u);  // the temporary file, until dropped
+  }
+  EXPECT_TRUE(names_in(folder).empty());
+
+  auto placed = stage_copy(root / "source.pdf", folder, sink);
+  ASSERT_TRUE(placed.ok());
+  ASSERT_TRUE((*placed)->place(folder / "stored.pdf").ok());
+  placed->reset();
+  EXPECT_EQ(names_in(folder), std::set<std::string>{"stored.pdf"});
+  EXPECT_EQ(read_back(folder / "stored.pdf"), content);
+
+  write_file_bytes(root / "other.pdf", "other content");
+  auto taken = stage_copy(root / "other.pdf", folder, sink);
+  ASSERT_TRUE(taken.ok());
+  EXPECT_TRUE((*taken)->place(folder / "stored.pdf").ok());  // the existing file wins
+  taken->reset();
+  EXPECT_EQ(names_in(folder), std::set<std::string>{"stored.pdf"});
+  EXPECT_EQ(read_back(folder / "stored.pdf"), content);
+
+  auto missing = stage_copy(root / "absent.pdf", folder, sink);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().kind(), ErrorKind::Io);
+  EXPECT_EQ(names_in(folder), std::set<std::string>{"stored.pdf"});
   fs::remove_all(root);
 }
 

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -124,18 +123,28 @@ Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& 
   std::optional<std::string> kind = document_kind_for_path(path);
   if (!kind) return AppError::invalid_input("unsupported file type: " + path);
 
-  SM_TRY_ASSIGN(std::string hash, sha256_file(path));
+  fs::path folder = documents_dir(data_dir);
+  SM_TRY(ensure_dir(folder));
+  // The file is hashed while it is copied, so it is read once; the copy is
+  // named, or dropped as a duplicate, once the hash is known.
+  std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx(EVP_MD_CTX_new());
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return AppError::io_errno(ENOMEM);
+  SM_TRY_ASSIGN(std::unique_ptr<StagedCopy> copy,
+                stage_copy(path, folder, [&](const uint8_t* data, size_t size) {
+                  EVP_DigestUpdate(ctx.get(), data, size);
+                }));
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_size = 0;
+  EVP_DigestFinal_ex(ctx.get(), digest, &digest_size);
+  const std::string hash = hex_digest(digest, digest_size);
+
   SM_TRY_ASSIGN(std::optional<Document> existing, find_document_by_hash(conn, data_dir, hash));
   if (existing) return ImportResult{std::move(*existing), true};
 
-  fs::path folder = documents_dir(data_dir);
-  SM_TRY(ensure_dir(folder));
   std::string file_name = hash + "." + *kind;
-  fs::path target = folder / file_name;
-  struct stat st;
   // An existing copy (left by a failed insert or an earlier removal) holds
   // this content in full: only complete copies ever get this name.
-  if (::stat(target.c_str(), &st) != 0) SM_TRY(copy_file_into_place(path, target));
+  SM_TRY(copy->place(folder / file_name));
 
   std::string id = new_uuid_v7();
   SM_TRY(insert_document_row(conn, id, *kind, title_for_path(path), hash, file_name));

@@ -43,9 +43,10 @@ Result<std::string> sha256_file(const std::filesystem::path& path);
 
 // Imports `path`: InvalidInput "unsupported file type: <path>" before anything
 // is read; Io when the file cannot be read or copied; a duplicate (by hash)
-// is returned as it is and nothing changes. A new file is copied into
-// `documents` (an existing copy of that name is adopted as it is) and its row
-// inserted; the copy may remain when the insert then fails.
+// is returned as it is and nothing changes. The file is read once, hashed
+// while it is copied into a temporary file in `documents`; a new file's copy
+// then takes its stored name (an existing copy of that name is adopted as it
+// is) and its row is inserted; the copy may remain when the insert then fails.
 Result<ImportResult> import_document_file(db::Connection& conn, const std::filesystem::path& data_dir,
                                           const std::string& path);
 
