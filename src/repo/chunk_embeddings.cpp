@@ -51,20 +51,23 @@ std::vector<float> decode_vector(const uint8_t* data, size_t size) {
 
 Result<std::vector<PendingChunk>> pending_embedding_chunks(db::Connection& conn,
                                                            const std::vector<std::string>& document_ids,
-                                                           const std::string& model, size_t limit) {
+                                                           const std::string& model, size_t limit,
+                                                           const std::optional<ChunkPosition>& after) {
   std::vector<PendingChunk> pending;
   if (document_ids.empty() || limit == 0) return pending;
   SM_TRY_ASSIGN(db::Statement stmt,
-                conn.prepare("SELECT c.id, d.title, c.heading, c.text\n"
+                conn.prepare("SELECT c.id, d.title, c.heading, c.text, c.document_id, c.ord\n"
                              "FROM document_chunks c\n"
                              "JOIN documents d ON d.id = c.document_id\n"
                              "LEFT JOIN chunk_embeddings e ON e.chunk_id = c.id AND e.model = ?1\n"
                              "WHERE c.document_id IN " +
                              in_id_list(3) +
-                             " AND e.chunk_id IS NULL\n"
+                             " AND e.chunk_id IS NULL" + (after ? " AND (c.document_id, c.ord) > (?4, ?5)" : "") +
+                             "\n"
                              "ORDER BY c.document_id, c.ord\n"
                              "LIMIT ?2"));
   stmt.bind(1, model).bind(2, static_cast<int64_t>(limit)).bind(3, id_list_json(document_ids));
+  if (after) stmt.bind(4, after->document_id).bind(5, after->ord);
   while (true) {
     SM_TRY_ASSIGN(bool row, stmt.step());
     if (!row) break;
@@ -74,6 +77,8 @@ Result<std::vector<PendingChunk>> pending_embedding_chunks(db::Connection& conn,
     SM_TRY_ASSIGN(std::optional<std::string> heading, read_opt_text(stmt, 2));
     SM_TRY_ASSIGN(std::string text, read_text(stmt, 3));
     chunk.embedding_text = chunk_embedding_text(title, heading, text);
+    SM_TRY_ASSIGN(chunk.position.document_id, read_text(stmt, 4));
+    SM_TRY_ASSIGN(chunk.position.ord, read_int(stmt, 5));
     pending.push_back(std::move(chunk));
   }
   return pending;
