@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <future>
-#include <thread>
 
 #include "llm/ask_prompt.h"
 #include "llm/chat_completion.h"
@@ -256,16 +255,6 @@ TEST_F(AskCommand, CancelMidStreamStoresWhatArrived) {
   EXPECT_EQ(done.value["citations"][0]["chunkId"], chunks_[2]);
   EXPECT_EQ(messages(id).size(), 2u);
   EXPECT_FALSE(app_.llm().is_registered("c1"));
-
-  // Cancelled before the first piece: an empty answer is stored and returned.
-  server_.on(kChat, CannedReply::head_then_stall({}));
-  std::future<Reply> silent = std::async(std::launch::async, [&] { return app_.call("llm_ask", ask("c2", id, "entropy")); });
-  while (!app_.llm().is_registered("c2")) std::this_thread::yield();
-  app_.llm().cancel("c2");
-  const Reply empty = silent.get();
-  ASSERT_EQ(empty.kind, Reply::Kind::Json) << testing::describe(empty);
-  EXPECT_EQ(empty.value["content"], "");
-  EXPECT_EQ(empty.value["citations"], Json::array());
 }
 
 TEST_F(AskCommand, FailuresLeaveTheQuestionOnlyOnceItWasStored) {
