@@ -126,10 +126,18 @@ Library& vector_library() {
 
 // --- retrieval ------------------------------------------------------------------
 
+// The one query vector every benchmark asks with.
+const std::vector<float>& question_vector() {
+  static const std::vector<float> vector = [] {
+    std::mt19937 rng(9);
+    return random_vector(rng);
+  }();
+  return vector;
+}
+
 void BM_HybridRetrieval(benchmark::State& state) {
   Library& library = vector_library();
-  std::mt19937 rng(9);
-  const std::vector<float> query = random_vector(rng);
+  const std::vector<float>& query = question_vector();
   Timer timer;
   for (auto _ : state) {
     auto conn = library.state->db.lock();
@@ -147,8 +155,7 @@ void BM_HybridRetrieval(benchmark::State& state) {
 // plain single-precision dot product in index order and the best one kept.
 void BM_PlainDotProductScan(benchmark::State& state) {
   Library& library = vector_library();
-  std::mt19937 rng(9);
-  const std::vector<float> query = random_vector(rng);
+  const std::vector<float>& query = question_vector();
   Timer timer;
   for (auto _ : state) {
     auto conn = library.state->db.lock();
@@ -183,10 +190,7 @@ void BM_PlainDotProductScan(benchmark::State& state) {
 
 // --- one question -----------------------------------------------------------------
 
-std::string embedding_reply() {
-  std::mt19937 rng(9);
-  return Json{{"data", Json::array({{{"embedding", random_vector(rng)}}})}}.dump();
-}
+std::string embedding_reply() { return Json{{"data", Json::array({{{"embedding", question_vector()}}})}}.dump(); }
 
 std::string answer_reply() {
   std::string body;
