@@ -17,10 +17,10 @@
 #include "base/unicode_text.h"
 #include "commands/assistant.h"
 #include "db/app_state.h"
-#include "llm/ask_prompt.h"
+#include "commands/ask_prompt.h"
 #include "llm/assistant_gate.h"
 #include "llm/chat_completion.h"
-#include "llm/citation_markers.h"
+#include "commands/citation_markers.h"
 #include "llm/embedding_choice.h"
 #include "llm/embeddings.h"
 #include "llm/settings.h"
@@ -74,9 +74,9 @@ std::string search_question(const llm::LlmSettings& settings, const std::vector<
                             const std::string& question) {
   if (history.empty()) return text::trim(question);
   Result<llm::CompletionOutcome> rewrite = llm::chat_completion_collect(
-      llm::chat_request_settings(settings), llm::build_rewrite_messages(history, question), kRewriteTokens);
-  if (!rewrite.ok()) return llm::accept_rewritten_question("", question, false);
-  return llm::accept_rewritten_question(rewrite->answer, question, rewrite->finish_reason == "length");
+      llm::chat_request_settings(settings), build_rewrite_messages(history, question), kRewriteTokens);
+  if (!rewrite.ok()) return accept_rewritten_question("", question, false);
+  return accept_rewritten_question(rewrite->answer, question, rewrite->finish_reason == "length");
 }
 
 }  // namespace
@@ -111,10 +111,10 @@ Result<Reply> llm_ask(CommandContext& ctx, const CommandArgs& args) {
   }
 
   SM_TRY_ASSIGN(std::vector<llm::PromptMessage> messages,
-                llm::build_ask_messages(question, passages, ask.history, settings.strict));
+                build_ask_messages(question, passages, ask.history, settings.strict));
   SM_TRY_ASSIGN(std::string answer, llm::chat_completion_stream(ctx.events, ctx.llm, request_id,
                                                                 llm::chat_request_settings(settings), messages));
-  const llm::CitedAnswer cited = llm::resolve_citations(answer, passages);
+  const CitedAnswer cited = resolve_citations(answer, passages);
   auto conn = ctx.state.db.lock();
   SM_TRY_ASSIGN(repo::ChatMessage stored,
                 repo::append_chat_message(*conn, ask.thread.id, repo::kAssistantRole, cited.content, cited.citations));

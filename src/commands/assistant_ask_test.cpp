@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <future>
 
-#include "llm/ask_prompt.h"
+#include "commands/ask_prompt.h"
 #include "llm/chat_completion.h"
 #include "llm/settings.h"
 #include "repo/chat_threads.h"
@@ -145,7 +145,7 @@ TEST_F(AskCommand, FollowUpIsRewrittenBeforeRetrieval) {
   ASSERT_EQ(bodies.size(), 2u);
   EXPECT_EQ(bodies[0]["max_tokens"], 96);
   EXPECT_EQ(bodies[0]["temperature"], 0.0);
-  EXPECT_EQ(bodies[0]["messages"][0]["content"], llm::kRewriteInstruction);
+  EXPECT_EQ(bodies[0]["messages"][0]["content"], commands::kRewriteInstruction);
   EXPECT_EQ(bodies[0]["messages"][1]["content"],
             "Conversation so far:\n\nReader: Tell me about plants\nAssistant: They make sugar .\n\n"
             "Follow-up: and the heat one?");

@@ -20,9 +20,9 @@
 #include "db/app_state.h"
 #include "llm/assistant_gate.h"
 #include "llm/chat_completion.h"
-#include "llm/citation_markers.h"
+#include "commands/citation_markers.h"
 #include "llm/settings.h"
-#include "llm/summary_prompt.h"
+#include "commands/summary_prompt.h"
 #include "repo/chat_threads.h"
 #include "repo/passages.h"
 
@@ -55,8 +55,8 @@ Result<std::vector<llm::PromptMessage>> final_messages(const llm::LlmSettings& s
                                                        const std::string& chapter,
                                                        const std::vector<repo::Passage>& passages,
                                                        const std::optional<std::string>& language) {
-  const auto groups = llm::group_passages_by_budget(passages, llm::kSummaryBudgetChars);
-  if (groups.size() == 1) return llm::build_summary_messages(book, chapter, passages, 1, language);
+  const auto groups = group_passages_by_budget(passages, kSummaryBudgetChars);
+  if (groups.size() == 1) return build_summary_messages(book, chapter, passages, 1, language);
 
   std::vector<std::string> parts;
   for (size_t k = 0; k < groups.size(); ++k) {
@@ -64,15 +64,15 @@ Result<std::vector<llm::PromptMessage>> final_messages(const llm::LlmSettings& s
     const std::vector<repo::Passage> slice(passages.begin() + static_cast<std::ptrdiff_t>(start),
                                            passages.begin() + static_cast<std::ptrdiff_t>(end));
     SM_TRY_ASSIGN(std::vector<llm::PromptMessage> messages,
-                  llm::build_summary_messages(book, chapter, slice, start + 1, language));
+                  build_summary_messages(book, chapter, slice, start + 1, language));
     SM_TRY_ASSIGN(llm::CompletionOutcome part, llm::chat_completion_collect(llm::chat_request_settings(settings),
-                                                                             messages, llm::kPartSummaryTokens));
+                                                                             messages, kPartSummaryTokens));
     if (text::trim(part.answer).empty())
       return AppError::model("part " + std::to_string(k + 1) + " of this chapter came back empty \u2014 " +
                              llm::empty_answer_message(part));
     parts.push_back(std::move(part.answer));
   }
-  return llm::chapter_summary_join_messages(book, chapter, parts, language);
+  return chapter_summary_join_messages(book, chapter, parts, language);
 }
 
 }  // namespace
@@ -104,7 +104,7 @@ Result<Reply> summarize_chapter(CommandContext& ctx, const CommandArgs& args) {
                 final_messages(settings, book, chapter, passages, language));
   SM_TRY_ASSIGN(std::string answer, llm::chat_completion_stream(ctx.events, ctx.llm, request_id,
                                                                 llm::chat_request_settings(settings), messages));
-  const llm::CitedAnswer cited = llm::resolve_citations(answer, passages);
+  const CitedAnswer cited = resolve_citations(answer, passages);
 
   auto conn = ctx.state.db.lock();
   SM_TRY(repo::append_chat_message(*conn, thread_id, repo::kUserRole, "Summarise \u201c" + chapter + "\u201d", {}));

@@ -8,7 +8,7 @@
 
 #include "llm/chat_completion.h"
 #include "llm/settings.h"
-#include "llm/summary_prompt.h"
+#include "commands/summary_prompt.h"
 #include "testing/chunk_rows.h"
 #include "testing/fake_model_server.h"
 #include "testing/model_stream.h"
@@ -130,7 +130,7 @@ TEST_F(SummaryCommand, LongChapterIsSummarisedInPartsThenJoined) {
         << "a blank request language does not fall back";
   }
   EXPECT_FALSE(bodies[3].contains("max_tokens"));
-  EXPECT_TRUE(bodies[3]["messages"][0]["content"].get<std::string>().starts_with(llm::kJoinInstruction));
+  EXPECT_TRUE(bodies[3]["messages"][0]["content"].get<std::string>().starts_with(commands::kJoinInstruction));
   EXPECT_EQ(bodies[3]["messages"][1]["content"],
             "Book: Mechanics\nChapter: Forces\n\nPart 1:\nPart one [1].\n\nPart 2:\nPart two [2].\n\n"
             "Part 3:\nPart three [3].\n\nGive the chapter's summary.");

@@ -1,12 +1,12 @@
 // See ask_prompt.h.
-#include "llm/ask_prompt.h"
+#include "commands/ask_prompt.h"
 
 #include <algorithm>
 
 #include "base/unicode_text.h"
-#include "llm/citation_markers.h"
+#include "commands/citation_markers.h"
 
-namespace stackmere::llm {
+namespace stackmere::commands {
 
 const std::string_view kAskIntro =
     "You answer a reader's questions about books they are studying, from numbered passages taken out of those "
@@ -131,4 +131,4 @@ std::string accept_rewritten_question(std::string_view rewritten, std::string_vi
   return accepted ? candidate : text::trim(question);
 }
 
-}  // namespace stackmere::llm
+}  // namespace stackmere::commands

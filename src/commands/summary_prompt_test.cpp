@@ -1,14 +1,14 @@
 // The chapter-summary prompts: the instruction texts to the byte (their runs
 // of ten spaces and the em dashes), the grouping of passages by a character
 // budget, the numbering of a part's passages and the language sentence.
-#include "llm/summary_prompt.h"
+#include "commands/summary_prompt.h"
 
 #include <gtest/gtest.h>
 
 #include "base/unicode_text.h"
-#include "llm/ask_prompt.h"
+#include "commands/ask_prompt.h"
 
-namespace stackmere::llm {
+namespace stackmere::commands {
 namespace {
 
 repo::Passage sized(size_t chars, std::string_view unit = "a") {
@@ -75,4 +75,4 @@ TEST(SummaryPrompt, JoinMessagesListThePartsInOrder) {
 }
 
 }  // namespace
-}  // namespace stackmere::llm
+}  // namespace stackmere::commands

@@ -1,10 +1,10 @@
 // See summary_prompt.h.
-#include "llm/summary_prompt.h"
+#include "commands/summary_prompt.h"
 
 #include "base/unicode_text.h"
-#include "llm/ask_prompt.h"
+#include "commands/ask_prompt.h"
 
-namespace stackmere::llm {
+namespace stackmere::commands {
 
 const std::string_view kSummaryInstruction =
     "You summarise one chapter of a book for a reader who has read it and wants what"
@@ -85,4 +85,4 @@ std::vector<PromptMessage> chapter_summary_join_messages(std::string_view book_t
   return {{PromptRole::System, std::move(system)}, {PromptRole::User, std::move(user)}};
 }
 
-}  // namespace stackmere::llm
+}  // namespace stackmere::commands

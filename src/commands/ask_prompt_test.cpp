@@ -1,11 +1,11 @@
 // The grounded-question prompts: the instruction texts to the byte (runs of
 // spaces and dashes included), the user message with passages and without,
 // the history shown and how answers are clipped, and the rewrite's rules.
-#include "llm/ask_prompt.h"
+#include "commands/ask_prompt.h"
 
 #include <gtest/gtest.h>
 
-namespace stackmere::llm {
+namespace stackmere::commands {
 namespace {
 
 repo::Passage passage(std::string title, std::optional<std::string> heading, int64_t from, int64_t to,
@@ -157,4 +157,4 @@ TEST(AskPrompt, RewriteAcceptedOnlyAsOneCleanLine) {
 }
 
 }  // namespace
-}  // namespace stackmere::llm
+}  // namespace stackmere::commands

@@ -5,8 +5,8 @@
 // model's rewrite. The texts are sent byte for byte as written here.
 //
 // What this file deliberately does not do: load settings, read the thread or
-// send anything (commands/assistant_ask.cpp does), or read citation markers
-// (llm/citation_markers.h).
+// send anything (assistant_ask.cpp does), or read citation markers
+// (citation_markers.h).
 //
 // Threading: pure functions, any thread.
 #pragma once
@@ -21,7 +21,10 @@
 #include "repo/chat_records.h"
 #include "repo/passages.h"
 
-namespace stackmere::llm {
+namespace stackmere::commands {
+
+using llm::PromptMessage;
+using llm::PromptRole;
 
 // The instruction pieces of the answer prompt; a system text is their
 // concatenation. Each one that ends in a space ends in exactly one.
@@ -68,4 +71,4 @@ std::string accept_rewritten_question(std::string_view rewritten, std::string_vi
 // "p. 7" when the passage starts and ends on one page, else "pp. 7–9".
 std::string passage_page_label(const repo::Passage& passage);
 
-}  // namespace stackmere::llm
+}  // namespace stackmere::commands

@@ -1,11 +1,11 @@
 // Citation markers: what each of strip, parse and renumber makes of marker
 // shapes a model really writes (adjacent, nested, unclosed, out of range,
 // padded with zeros, too large for 64 bits) and of text around them.
-#include "llm/citation_markers.h"
+#include "commands/citation_markers.h"
 
 #include <gtest/gtest.h>
 
-namespace stackmere::llm {
+namespace stackmere::commands {
 namespace {
 
 TEST(CitationMarkers, StripRemovesOnlyAllDigitBrackets) {
@@ -94,4 +94,4 @@ TEST(CitationMarkers, PickCopiesThePassagesInCitedOrder) {
 }
 
 }  // namespace
-}  // namespace stackmere::llm
+}  // namespace stackmere::commands

@@ -20,7 +20,7 @@
 #include "repo/chat_records.h"
 #include "repo/passages.h"
 
-namespace stackmere::llm {
+namespace stackmere::commands {
 
 // Removes every bracket pair whose whole inside is one or more ASCII digits;
 // everything else, the white space around a removed marker included, stays.
@@ -54,4 +54,4 @@ struct CitedAnswer {
 // passages its prompt was built from. The content is not trimmed.
 CitedAnswer resolve_citations(std::string_view answer, const std::vector<repo::Passage>& passages);
 
-}  // namespace stackmere::llm
+}  // namespace stackmere::commands

@@ -1,12 +1,12 @@
 // See citation_markers.h. Every scan works on bytes: the brackets and digits
 // it looks for are ASCII, and UTF-8 never uses ASCII bytes inside a
 // multi-byte character, so other text passes through untouched.
-#include "llm/citation_markers.h"
+#include "commands/citation_markers.h"
 
 #include <algorithm>
 #include <optional>
 
-namespace stackmere::llm {
+namespace stackmere::commands {
 
 namespace {
 
@@ -122,4 +122,4 @@ CitedAnswer resolve_citations(std::string_view answer, const std::vector<repo::P
   return {renumber_citation_markers(answer, cited), pick_passages_by_index(cited, passages)};
 }
 
-}  // namespace stackmere::llm
+}  // namespace stackmere::commands

@@ -5,7 +5,7 @@
 // language. The texts are sent byte for byte as written here.
 //
 // What this file deliberately does not do: read the chapter or send
-// anything (commands/assistant_summary.cpp does).
+// anything (assistant_summary.cpp does).
 //
 // Threading: pure functions, any thread.
 #pragma once
@@ -21,7 +21,10 @@
 #include "llm/chat_completion.h"
 #include "repo/passages.h"
 
-namespace stackmere::llm {
+namespace stackmere::commands {
+
+using llm::PromptMessage;
+using llm::PromptRole;
 
 // Their runs of ten spaces are part of the texts the model has always been sent.
 extern const std::string_view kSummaryInstruction;
@@ -55,4 +58,4 @@ std::vector<PromptMessage> chapter_summary_join_messages(std::string_view book_t
 // The sentence that closes both system messages; a blank language is none.
 std::string summary_language_rule(const std::optional<std::string>& language);
 
-}  // namespace stackmere::llm
+}  // namespace stackmere::commands
