@@ -4,6 +4,7 @@
 // the registry's mutex is never needed (the flag is an atomic).
 #include "commands/document_embedding.h"
 
+#include <optional>
 #include <utility>
 
 namespace stackmere::commands {
@@ -12,13 +13,22 @@ Result<repo::EmbeddingCoverage> run_document_embedding(AppState& state, const st
                                                        const std::vector<std::string>& document_ids,
                                                        const std::string& model, const BatchEmbedder& embed,
                                                        const BatchStored& on_batch) {
+  // The run walks forward from its last batch; only a query from the start
+  // that finds nothing ends it, so chunks stored behind the walk meanwhile
+  // (a document indexed again) are still embedded.
+  std::optional<repo::ChunkPosition> after;
   while (!cancelled.load()) {
     std::vector<repo::PendingChunk> pending;
     {
       auto conn = state.db.lock();
-      SM_TRY_ASSIGN(pending, repo::pending_embedding_chunks(*conn, document_ids, model, kEmbeddingBatch));
+      SM_TRY_ASSIGN(pending, repo::pending_embedding_chunks(*conn, document_ids, model, kEmbeddingBatch, after));
     }
-    if (pending.empty()) break;
+    if (pending.empty()) {
+      if (!after) break;
+      after.reset();
+      continue;
+    }
+    after = pending.back().position;
 
     std::vector<std::string> texts;
     texts.reserve(pending.size());

@@ -95,3 +95,34 @@ TEST(DocumentEmbeddingRun, NothingPendingSendsNothing) {
 
 }  // namespace
 }  // namespace stackmere::commands
+
+namespace stackmere::commands {
+namespace {
+
+// The run walks forward through the documents; chunks that appear behind it
+// meanwhile (a document indexed again while its later pages are embedded)
+// must still get vectors before the run ends.
+TEST(DocumentEmbeddingRun, ChunksStoredBehindTheWalkAreStillEmbedded) {
+  TestApp app;
+  const std::string first = testing::insert_document(app.state(), "First");
+  const std::string second = testing::insert_document(app.state(), "Second");
+  std::vector<testing::ChunkRow> rows;
+  for (int i = 0; i < 20; ++i) rows.push_back({"chunk " + std::to_string(i)});
+  testing::store_chunks(app.state(), first, rows);
+  testing::store_chunks(app.state(), second, rows);
+  std::atomic<bool> cancelled{false};
+  std::vector<size_t> batches;
+  const BatchEmbedder embed = [&](const std::vector<std::string>& texts) -> Result<std::vector<std::vector<float>>> {
+    batches.push_back(texts.size());
+    // New chunk ids for the first document, once the run is past it.
+    if (batches.size() == 3) testing::store_chunks(app.state(), first, {{"again 0"}, {"again 1"}, {"again 2"}});
+    return std::vector<std::vector<float>>(texts.size(), std::vector<float>{1});
+  };
+  Result<EmbeddingCoverage> result = run_document_embedding(app.state(), cancelled, {second, first}, "m", embed, nullptr);
+  ASSERT_TRUE(result.ok()) << result.error().message();
+  EXPECT_EQ(result.value(), (EmbeddingCoverage{23, 23}));
+  EXPECT_EQ(batches, (std::vector<size_t>{16, 16, 8, 3}));
+}
+
+}  // namespace
+}  // namespace stackmere::commands

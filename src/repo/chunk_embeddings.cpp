@@ -7,7 +7,7 @@
 #include "base/unicode_text.h"
 #include "repo/column_reads.h"
 #include "repo/record_json.h"
-#include "repo/sql_placeholders.h"
+#include "repo/id_list.h"
 
 namespace stackmere::repo {
 
@@ -49,23 +49,15 @@ std::vector<float> decode_vector(const uint8_t* data, size_t size) {
   return out;
 }
 
-Result<std::vector<PendingChunk>> pending_embedding_chunks(db::Connection& conn,
-                                                           const std::vector<std::string>& document_ids,
-                                                           const std::string& model, size_t limit) {
-  std::vector<PendingChunk> pending;
-  if (document_ids.empty() || limit == 0) return pending;
-  SM_TRY_ASSIGN(db::Statement stmt,
-                conn.prepare("SELECT c.id, d.title, c.heading, c.text\n"
-                             "FROM document_chunks c\n"
-                             "JOIN documents d ON d.id = c.document_id\n"
-                             "LEFT JOIN chunk_embeddings e ON e.chunk_id = c.id AND e.model = ?1\n"
-                             "WHERE c.document_id IN (" +
-                             joined_placeholders(3, document_ids.size()) +
-                             ") AND e.chunk_id IS NULL\n"
-                             "ORDER BY c.document_id, c.ord\n"
-                             "LIMIT ?2"));
-  stmt.bind(1, model).bind(2, static_cast<int64_t>(limit));
-  for (size_t i = 0; i < document_ids.size(); ++i) stmt.bind(static_cast<int>(i) + 3, document_ids[i]);
+namespace {
+
+constexpr const char* kPendingColumns =
+    "SELECT c.id, d.title, c.heading, c.text, c.document_id, c.ord\n"
+    "FROM document_chunks c\n"
+    "JOIN documents d ON d.id = c.document_id\n"
+    "LEFT JOIN chunk_embeddings e ON e.chunk_id = c.id AND e.model = ?1\n";
+
+Status read_pending(db::Statement& stmt, std::vector<PendingChunk>& out) {
   while (true) {
     SM_TRY_ASSIGN(bool row, stmt.step());
     if (!row) break;
@@ -75,8 +67,52 @@ Result<std::vector<PendingChunk>> pending_embedding_chunks(db::Connection& conn,
     SM_TRY_ASSIGN(std::optional<std::string> heading, read_opt_text(stmt, 2));
     SM_TRY_ASSIGN(std::string text, read_text(stmt, 3));
     chunk.embedding_text = chunk_embedding_text(title, heading, text);
-    pending.push_back(std::move(chunk));
+    SM_TRY_ASSIGN(chunk.position.document_id, read_text(stmt, 4));
+    SM_TRY_ASSIGN(chunk.position.ord, read_int(stmt, 5));
+    out.push_back(std::move(chunk));
   }
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<PendingChunk>> pending_embedding_chunks(db::Connection& conn,
+                                                           const std::vector<std::string>& document_ids,
+                                                           const std::string& model, size_t limit,
+                                                           const std::optional<ChunkPosition>& after) {
+  std::vector<PendingChunk> pending;
+  if (document_ids.empty() || limit == 0) return pending;
+  if (!after) {
+    SM_TRY_ASSIGN(db::Statement stmt, conn.prepare(std::string(kPendingColumns) + "WHERE c.document_id IN " +
+                                                   in_id_list(3) +
+                                                   " AND e.chunk_id IS NULL\n"
+                                                   "ORDER BY c.document_id, c.ord\n"
+                                                   "LIMIT ?2"));
+    stmt.bind(1, model).bind(2, static_cast<int64_t>(limit)).bind(3, id_list_json(document_ids));
+    SM_TRY(read_pending(stmt, pending));
+    return pending;
+  }
+  // Past a position: the rest of its document by the (document_id, ord)
+  // index, then the later documents of the list. One statement with a
+  // row-value comparison would read every chunk before the position again.
+  SM_TRY_ASSIGN(db::Statement rest, conn.prepare(std::string(kPendingColumns) +
+                                                 "WHERE c.document_id = ?3 AND c.ord > ?4 AND e.chunk_id IS NULL\n"
+                                                 "ORDER BY c.ord\n"
+                                                 "LIMIT ?2"));
+  rest.bind(1, model).bind(2, static_cast<int64_t>(limit)).bind(3, after->document_id).bind(4, after->ord);
+  SM_TRY(read_pending(rest, pending));
+  if (pending.size() >= limit) return pending;
+  SM_TRY_ASSIGN(db::Statement later,
+                conn.prepare(std::string(kPendingColumns) +
+                             "WHERE c.document_id IN (SELECT value FROM json_each(?3) WHERE value > ?4)"
+                             " AND e.chunk_id IS NULL\n"
+                             "ORDER BY c.document_id, c.ord\n"
+                             "LIMIT ?2"));
+  later.bind(1, model)
+      .bind(2, static_cast<int64_t>(limit - pending.size()))
+      .bind(3, id_list_json(document_ids))
+      .bind(4, after->document_id);
+  SM_TRY(read_pending(later, pending));
   return pending;
 }
 
@@ -109,10 +145,9 @@ Result<EmbeddingCoverage> embedding_counts(db::Connection& conn, const std::vect
                 conn.prepare("SELECT count(*), count(e.chunk_id)\n"
                              "FROM document_chunks c\n"
                              "LEFT JOIN chunk_embeddings e ON e.chunk_id = c.id AND e.model = ?1\n"
-                             "WHERE c.document_id IN (" +
-                             joined_placeholders(2, document_ids.size()) + ")"));
-  stmt.bind(1, model);
-  for (size_t i = 0; i < document_ids.size(); ++i) stmt.bind(static_cast<int>(i) + 2, document_ids[i]);
+                             "WHERE c.document_id IN " +
+                             in_id_list(2)));
+  stmt.bind(1, model).bind(2, id_list_json(document_ids));
   SM_TRY(stmt.step_row());
   SM_TRY_ASSIGN(coverage.chunks, read_int(stmt, 0));
   SM_TRY_ASSIGN(coverage.embedded, read_int(stmt, 1));

@@ -37,10 +37,17 @@ struct EmbeddingCoverage {
 // Page contract: {"chunks", "embedded"}, in this order.
 Json embedding_coverage_to_json(const EmbeddingCoverage& coverage);
 
+// Where a chunk stands in the pending query's order.
+struct ChunkPosition {
+  std::string document_id;
+  int64_t ord = 0;
+};
+
 // A chunk still without a vector for the model asked about.
 struct PendingChunk {
   std::string chunk_id;
   std::string embedding_text;  // what is sent to the endpoint for it (before any model prefix)
+  ChunkPosition position;
 };
 
 // The text a chunk is embedded from: the document title, then " — " and the
@@ -56,11 +63,15 @@ std::vector<uint8_t> encode_vector(const std::vector<float>& vector);
 std::vector<float> decode_vector(const uint8_t* data, size_t size);
 
 // Up to `limit` chunks of the listed documents without a vector for `model`,
-// ordered by document id and then reading order. No ids or a limit of 0:
-// an empty list without touching the database. Failure: Database.
+// ordered by document id and then reading order; with `after`, only chunks
+// past that position, so a run that walks forward from its last batch reads
+// each chunk once instead of passing over every embedded one again. No ids
+// or a limit of 0: an empty list without touching the database. Failure:
+// Database.
 Result<std::vector<PendingChunk>> pending_embedding_chunks(db::Connection& conn,
                                                            const std::vector<std::string>& document_ids,
-                                                           const std::string& model, size_t limit);
+                                                           const std::string& model, size_t limit,
+                                                           const std::optional<ChunkPosition>& after = std::nullopt);
 
 // Stores every (chunk id, vector) pair under `model` in one transaction,
 // replacing the vector a chunk already has for that model. Failure:
