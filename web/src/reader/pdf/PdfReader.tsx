@@ -616,6 +616,7 @@ export function PdfReader(props: ReaderProps) {
           point={pending.text.point}
           text={pending.text.text}
           defaultColor={defaultMarker()}
+          source={props.document.title}
           onCapture={(choice) => void capture(choice)}
           onDismiss={() => setPending(null)}
         />
@@ -625,6 +626,7 @@ export function PdfReader(props: ReaderProps) {
           point={pending.point}
           text={pending.region.text}
           defaultColor={defaultMarker()}
+          source={props.document.title}
           onCapture={(choice) => void capture(choice)}
           onDismiss={() => setPending(null)}
         />
