@@ -243,7 +243,9 @@ function Messages({
   onCitationJump: (citation: Citation) => void;
 }) {
   const end = useRef<HTMLDivElement>(null);
-  useEffect(() => end.current?.scrollIntoView?.({ block: "end" }), [stored, live.text, pending]);
+  useEffect(() => {
+    end.current?.scrollIntoView?.({ block: "end" });
+  }, [stored, live.text, pending]);
   return (
     <div className="min-h-0 flex-1 overflow-y-auto" data-testid="assistant-messages">
       <div className="flex flex-col gap-3 py-1">

@@ -21,7 +21,7 @@ export function ThreadPicker({ threads, open, onOpen, onDelete, onNew }: ThreadP
       <Popover>
         <PopoverTrigger asChild>
           <Button variant="ghost" size="sm" title="Past conversations" className="min-w-0 flex-1 justify-between">
-            <span className="truncate">{open ? open.title : "New conversation"}</span>
+            <span className="flex-1 truncate text-left">{open ? open.title : "New conversation"}</span>
             <ChevronDown className="text-muted-foreground" />
           </Button>
         </PopoverTrigger>
