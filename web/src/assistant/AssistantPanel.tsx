@@ -153,13 +153,14 @@ function Conversation({
     if (reply) runner.reset();
   };
 
-  // A request from the reader's contents runs once, when the thread list is
-  // known (so a summary of the open chapter goes into its thread).
+  // A request from the reader's contents runs once, after the open thread
+  // is settled (so a summary of the open chapter goes into its thread).
+  const threadSettled = threadsQuery.data !== undefined && (open !== null || newMode || listed.length === 0);
   useEffect(() => {
-    if (!summaryRequest || summaryRequest.at === lastSummaryAt.current || !threadsQuery.data) return;
+    if (!summaryRequest || summaryRequest.at === lastSummaryAt.current || !threadSettled) return;
     lastSummaryAt.current = summaryRequest.at;
     void summarise(summaryRequest);
-  }, [summaryRequest, threadsQuery.data]);
+  }, [summaryRequest, threadSettled]);
 
   const remove = async (thread: ChatThread) => {
     try {
