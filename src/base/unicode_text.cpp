@@ -46,6 +46,31 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(start, end - start));
 }
 
+std::string trim_start(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t next = i;
+    if (!is_white_space(next_code_point(s, next))) break;
+    i = next;
+  }
+  return std::string(s.substr(i));
+}
+
+std::string trim_end(std::string_view s) {
+  size_t i = 0, end = 0;
+  while (i < s.size()) {
+    if (!is_white_space(next_code_point(s, i))) end = i;
+  }
+  return std::string(s.substr(0, end));
+}
+
+std::string clip_with_ellipsis(std::string_view s, size_t max_chars) {
+  if (char_count(s) <= max_chars) return std::string(s);
+  size_t end = 0;
+  for (size_t taken = 0; taken < max_chars; ++taken) next_code_point(s, end);
+  return trim_end(s.substr(0, end)) + "\u2026";
+}
+
 std::string collapse_whitespace(std::string_view s) {
   std::string out;
   out.reserve(s.size());

@@ -18,6 +18,15 @@ bool is_white_space(char32_t c);
 // Removes White_Space from both ends.
 std::string trim(std::string_view s);
 
+// Removes White_Space from the start only, or from the end only.
+std::string trim_start(std::string_view s);
+std::string trim_end(std::string_view s);
+
+// `s` itself when it has at most `max_chars` scalar values; otherwise its
+// first `max_chars` scalar values with trailing White_Space removed and "…"
+// (U+2026) appended.
+std::string clip_with_ellipsis(std::string_view s, size_t max_chars);
+
 // Runs of White_Space become one U+0020, and the ends are trimmed.
 std::string collapse_whitespace(std::string_view s);
 

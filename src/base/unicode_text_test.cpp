@@ -24,6 +24,28 @@ TEST(UnicodeText, TrimAndCollapseUseWhiteSpaceProperty) {
   }
 }
 
+TEST(UnicodeText, TrimOneEndAndClip) {
+  struct Case { const char* in; const char* start_trimmed; const char* end_trimmed; };
+  const Case cases[] = {
+      {" \u00A0a b\u3000 ", "a b\u3000 ", " \u00A0a b"},
+      {"\t\n", "", ""},
+      {"x", "x", "x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(text::trim_start(c.in), c.start_trimmed) << c.in;
+    EXPECT_EQ(text::trim_end(c.in), c.end_trimmed) << c.in;
+  }
+  // Scalars are counted, not bytes; a cut that ends in white space loses it.
+  struct Clip { std::string in; size_t max; std::string out; };
+  const Clip clips[] = {
+      {"\u00e9\u00e9\u00e9", 3, "\u00e9\u00e9\u00e9"},
+      {"\u00e9\u00e9\u00e9\u00e9", 3, "\u00e9\u00e9\u00e9\u2026"},
+      {"ab  cd", 4, "ab\u2026"},
+      {"", 0, ""},
+  };
+  for (const auto& c : clips) EXPECT_EQ(text::clip_with_ellipsis(c.in, c.max), c.out) << c.in;
+}
+
 TEST(UnicodeText, CountsScalarsAndLowersFully) {
   EXPECT_EQ(text::char_count("héllo"), 5u);
   EXPECT_EQ(text::char_count("😀😀"), 2u);

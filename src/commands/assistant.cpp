@@ -1,4 +1,5 @@
-// The study assistant: source indexes, retrieval, chat threads, model answers. Bodies not built yet answer "not implemented yet".
+// The study assistant's source-index commands: the per-document index figures
+// of the sources panel and clearing a document's text index.
 #include "commands/assistant.h"
 
 #include <string>
@@ -30,7 +31,5 @@ Result<Reply> source_index_states(CommandContext& ctx, const CommandArgs& args) 
   return Reply::json(std::move(out));
 }
 
-Result<Reply> llm_ask(CommandContext&, const CommandArgs&) { return not_implemented("llm_ask"); }
-Result<Reply> summarize_chapter(CommandContext&, const CommandArgs&) { return not_implemented("summarize_chapter"); }
 
 }  // namespace stackmere::commands

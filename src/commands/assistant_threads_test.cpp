@@ -4,8 +4,6 @@
 // fake model endpoint.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "llm/chat_completion.h"
@@ -13,6 +11,7 @@
 #include "llm/settings.h"
 #include "repo/chat_threads.h"
 #include "testing/fake_model_server.h"
+#include "testing/model_stream.h"
 #include "testing/study_rows.h"
 #include "testing/test_app.h"
 
@@ -167,41 +166,7 @@ TEST_F(ChatThreadCommands, MessagesListedWithTheirCitations) {
 
 // --- llm_explain -------------------------------------------------------------
 
-std::string delta(const std::string& content) {
-  Json chunk = {{"choices", Json::array({{{"delta", {{"content", content}}}, {"finish_reason", nullptr}}})}};
-  return "data: " + chunk.dump() + "\n\n";
-}
-
-// Collects "llm-delta" payloads and lets a test wait for a number of them.
-class DeltaLog {
- public:
-  explicit DeltaLog(EventHub& hub) : hub_(hub) {
-    id_ = hub_.subscribe([this](const Event& event) {
-      if (event.name != llm::kLlmDeltaEvent) return;
-      std::lock_guard lock(mutex_);
-      payloads_.push_back(event.payload);
-      arrived_.notify_all();
-    });
-  }
-  ~DeltaLog() { hub_.unsubscribe(id_); }
-
-  std::vector<Json> payloads() {
-    std::lock_guard lock(mutex_);
-    return payloads_;
-  }
-  // The bound only keeps a broken run from hanging; nothing measures time.
-  bool wait_for(size_t count) {
-    std::unique_lock lock(mutex_);
-    return arrived_.wait_for(lock, std::chrono::seconds(30), [&] { return payloads_.size() >= count; });
-  }
-
- private:
-  EventHub& hub_;
-  int id_ = 0;
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<Json> payloads_;
-};
+using testing::stream_delta;
 
 class ExplainCommand : public ::testing::Test {
  protected:
@@ -228,8 +193,8 @@ class ExplainCommand : public ::testing::Test {
 
 TEST_F(ExplainCommand, StreamsTheAnswerAsDeltaEvents) {
   configure(true, server_.url("/v1"), "llama3", "French");
-  server_.on("/v1/chat/completions", CannedReply::chunked({delta("L'entropie "), delta("augmente."), "data: [DONE]\n\n"}));
-  DeltaLog log(app_.events());
+  server_.on("/v1/chat/completions", CannedReply::chunked({stream_delta("L'entropie "), stream_delta("augmente."), "data: [DONE]\n\n"}));
+  testing::EventLog log(app_.events(), llm::kLlmDeltaEvent);
 
   EXPECT_EQ(app_.ok("llm_explain", question("req-1", "  Entropy rises.\n", "Physics", "simplify")),
             "L'entropie augmente.");
@@ -251,8 +216,8 @@ TEST_F(ExplainCommand, StreamsTheAnswerAsDeltaEvents) {
 
 TEST_F(ExplainCommand, CancelledMidStreamAnswersThePartialText) {
   configure(true, server_.url("/v1"), "llama3");
-  server_.on("/v1/chat/completions", CannedReply::head_then_stall({delta("So far")}));
-  DeltaLog log(app_.events());
+  server_.on("/v1/chat/completions", CannedReply::head_then_stall({stream_delta("So far")}));
+  testing::EventLog log(app_.events(), llm::kLlmDeltaEvent);
   Reply reply = Reply::json(nullptr);
   std::thread call([&] { reply = app_.call("llm_explain", question("req-2", "Entropy rises.")); });
   ASSERT_TRUE(log.wait_for(1));

@@ -60,10 +60,4 @@ struct CommandContext {
 
 using CommandBody = Result<Reply> (*)(CommandContext& ctx, const CommandArgs& args);
 
-// The answer of a body whose subsystem is not built yet: the call is rejected
-// with "not implemented yet: " + the command name.
-inline Result<Reply> not_implemented(std::string_view command) {
-  return Reply::reject("not implemented yet: " + std::string(command));
-}
-
 }  // namespace stackmere

@@ -265,7 +265,6 @@ TEST(CommandDispatch, EveryCommandRunsABody) {
   for (const CommandSpec& spec : command_table())
     if (spec.name != "save_llm_settings") order.push_back(&spec);
 
-  std::vector<std::string> pending;
   for (const CommandSpec* spec : order) {
     std::string name(spec->name);
     Json args = Json::object();
@@ -273,14 +272,7 @@ TEST(CommandDispatch, EveryCommandRunsABody) {
     if (auto it = overrides.find(name); it != overrides.end()) args = it->second;
     Reply reply = app.call(name, args);
     EXPECT_TRUE(body_ran(reply)) << name << ": " << testing::describe(reply);
-    if (reply.kind == Reply::Kind::Rejection && reply.rejection.rfind("not implemented yet", 0) == 0) {
-      EXPECT_EQ(reply.rejection, "not implemented yet: " + name);
-      pending.push_back(name);
-    }
   }
-  std::cout << "[ pending  ] " << pending.size() << " commands answer \"not implemented yet\":";
-  for (const auto& name : pending) std::cout << " " << name;
-  std::cout << "\n";
 }
 
 }  // namespace

@@ -91,13 +91,7 @@ std::vector<Citation> decode_citations(std::string_view text) {
 }
 
 std::string thread_title_from(std::string_view content) {
-  std::string collapsed = text::collapse_whitespace(content);
-  if (text::char_count(collapsed) <= kThreadTitleChars) return collapsed;
-  size_t end = 0;
-  for (size_t taken = 0; taken < kThreadTitleChars; ++taken) text::next_code_point(collapsed, end);
-  std::string title = text::trim(std::string_view(collapsed).substr(0, end));
-  title += "\u2026";
-  return title;
+  return text::clip_with_ellipsis(text::collapse_whitespace(content), kThreadTitleChars);
 }
 
 }  // namespace stackmere::repo

@@ -7,7 +7,7 @@
 #include "base/unicode_text.h"
 #include "repo/column_reads.h"
 #include "repo/record_json.h"
-#include "repo/sql_placeholders.h"
+#include "repo/id_list.h"
 
 namespace stackmere::repo {
 
@@ -59,13 +59,12 @@ Result<std::vector<PendingChunk>> pending_embedding_chunks(db::Connection& conn,
                              "FROM document_chunks c\n"
                              "JOIN documents d ON d.id = c.document_id\n"
                              "LEFT JOIN chunk_embeddings e ON e.chunk_id = c.id AND e.model = ?1\n"
-                             "WHERE c.document_id IN (" +
-                             joined_placeholders(3, document_ids.size()) +
-                             ") AND e.chunk_id IS NULL\n"
+                             "WHERE c.document_id IN " +
+                             in_id_list(3) +
+                             " AND e.chunk_id IS NULL\n"
                              "ORDER BY c.document_id, c.ord\n"
                              "LIMIT ?2"));
-  stmt.bind(1, model).bind(2, static_cast<int64_t>(limit));
-  for (size_t i = 0; i < document_ids.size(); ++i) stmt.bind(static_cast<int>(i) + 3, document_ids[i]);
+  stmt.bind(1, model).bind(2, static_cast<int64_t>(limit)).bind(3, id_list_json(document_ids));
   while (true) {
     SM_TRY_ASSIGN(bool row, stmt.step());
     if (!row) break;
@@ -109,10 +108,9 @@ Result<EmbeddingCoverage> embedding_counts(db::Connection& conn, const std::vect
                 conn.prepare("SELECT count(*), count(e.chunk_id)\n"
                              "FROM document_chunks c\n"
                              "LEFT JOIN chunk_embeddings e ON e.chunk_id = c.id AND e.model = ?1\n"
-                             "WHERE c.document_id IN (" +
-                             joined_placeholders(2, document_ids.size()) + ")"));
-  stmt.bind(1, model);
-  for (size_t i = 0; i < document_ids.size(); ++i) stmt.bind(static_cast<int>(i) + 2, document_ids[i]);
+                             "WHERE c.document_id IN " +
+                             in_id_list(2)));
+  stmt.bind(1, model).bind(2, id_list_json(document_ids));
   SM_TRY(stmt.step_row());
   SM_TRY_ASSIGN(coverage.chunks, read_int(stmt, 0));
   SM_TRY_ASSIGN(coverage.embedded, read_int(stmt, 1));

@@ -3,6 +3,7 @@
 
 #include "base/ids.h"
 #include "repo/column_reads.h"
+#include "repo/id_list.h"
 #include "repo/record_json.h"
 
 namespace stackmere::repo {
@@ -81,8 +82,6 @@ Result<std::vector<SourceIndexState>> document_index_states(db::Connection& conn
                                                             const std::string& model) {
   std::vector<SourceIndexState> states;
   if (document_ids.empty()) return states;
-  // The ids travel as one JSON array parameter: no SQL is built from input and
-  // the list has no parameter-count limit.
   SM_TRY_ASSIGN(db::Statement stmt,
                 conn.prepare("SELECT d.id, d.title, d.content_indexed_at, "
                              "(SELECT count(*) FROM document_chunks c WHERE c.document_id = d.id), "
@@ -91,9 +90,9 @@ Result<std::vector<SourceIndexState>> document_index_states(db::Connection& conn
                              "WHERE c.document_id = d.id), "
                              "(SELECT json_group_array(DISTINCT e.model) FROM document_chunks c "
                              "JOIN chunk_embeddings e ON e.chunk_id = c.id WHERE c.document_id = d.id) "
-                             "FROM documents d WHERE d.id IN (SELECT value FROM json_each(?2)) "
+                             "FROM documents d WHERE d.id IN " + in_id_list(2) + " "
                              "ORDER BY d.title COLLATE NOCASE"));
-  stmt.bind(1, model).bind(2, Json(document_ids).dump());
+  stmt.bind(1, model).bind(2, id_list_json(document_ids));
   while (true) {
     SM_TRY_ASSIGN(bool row, stmt.step());
     if (!row) break;

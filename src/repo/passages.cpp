@@ -9,7 +9,7 @@
 #include "repo/column_reads.h"
 #include "repo/passage_ranking.h"
 #include "repo/record_json.h"
-#include "repo/sql_placeholders.h"
+#include "repo/id_list.h"
 
 namespace stackmere::repo {
 
@@ -44,25 +44,16 @@ Result<std::vector<Passage>> read_passages(db::Statement& stmt) {
   return passages;
 }
 
-void bind_ids(db::Statement& stmt, int first, const std::vector<std::string>& ids) {
-  for (size_t i = 0; i < ids.size(); ++i) stmt.bind(first + static_cast<int>(i), ids[i]);
-}
-
 Result<std::vector<std::string>> keyword_ranking(db::Connection& conn, const std::vector<std::string>& document_ids,
                                                  const std::optional<PageRange>& range, const std::string& match) {
-  const int n = static_cast<int>(document_ids.size());
-  std::string range_filter;
-  if (range)
-    range_filter = " AND chunk_id IN (SELECT id FROM document_chunks WHERE page_end >= ?" + std::to_string(n + 3) +
-                   " AND page_start <= ?" + std::to_string(n + 4) + ")";
+  const std::string range_filter =
+      range ? " AND chunk_id IN (SELECT id FROM document_chunks WHERE page_end >= ?4 AND page_start <= ?5)" : "";
   SM_TRY_ASSIGN(db::Statement stmt,
                 conn.prepare("SELECT chunk_id FROM document_chunks_fts\n"
-                             "WHERE document_chunks_fts MATCH ?1 AND document_id IN (" +
-                             joined_placeholders(3, document_ids.size()) + ")" + range_filter +
-                             "\nORDER BY bm25(document_chunks_fts) LIMIT ?2"));
-  stmt.bind(1, match).bind(2, static_cast<int64_t>(kRankingDepth));
-  bind_ids(stmt, 3, document_ids);
-  if (range) stmt.bind(n + 3, range->from).bind(n + 4, range->to);
+                             "WHERE document_chunks_fts MATCH ?1 AND document_id IN " +
+                             in_id_list(3) + range_filter + "\nORDER BY bm25(document_chunks_fts) LIMIT ?2"));
+  stmt.bind(1, match).bind(2, static_cast<int64_t>(kRankingDepth)).bind(3, id_list_json(document_ids));
+  if (range) stmt.bind(4, range->from).bind(5, range->to);
   std::vector<std::string> ids;
   while (true) {
     SM_TRY_ASSIGN(bool row, stmt.step());
@@ -76,18 +67,14 @@ Result<std::vector<std::string>> keyword_ranking(db::Connection& conn, const std
 Result<RankedChunks> vector_ranking(db::Connection& conn, const std::vector<std::string>& document_ids,
                                     const std::optional<PageRange>& range, const std::vector<float>& query,
                                     const std::string& model) {
-  const int n = static_cast<int>(document_ids.size());
-  std::string range_filter;
-  if (range)
-    range_filter = " AND c.page_end >= ?" + std::to_string(n + 2) + " AND c.page_start <= ?" + std::to_string(n + 3);
+  const std::string range_filter = range ? " AND c.page_end >= ?3 AND c.page_start <= ?4" : "";
   SM_TRY_ASSIGN(db::Statement stmt, conn.prepare("SELECT c.id, e.vec\n"
                                                  "FROM chunk_embeddings e\n"
                                                  "JOIN document_chunks c ON c.id = e.chunk_id\n"
-                                                 "WHERE e.model = ?1 AND c.document_id IN (" +
-                                                 joined_placeholders(2, document_ids.size()) + ")" + range_filter));
-  stmt.bind(1, model);
-  bind_ids(stmt, 2, document_ids);
-  if (range) stmt.bind(n + 2, range->from).bind(n + 3, range->to);
+                                                 "WHERE e.model = ?1 AND c.document_id IN " +
+                                                 in_id_list(2) + range_filter));
+  stmt.bind(1, model).bind(2, id_list_json(document_ids));
+  if (range) stmt.bind(3, range->from).bind(4, range->to);
   RankedChunks scored;
   while (true) {
     SM_TRY_ASSIGN(bool row, stmt.step());
@@ -108,27 +95,6 @@ std::vector<size_t> char_boundaries(std::string_view s) {
     bounds.push_back(i);
   }
   return bounds;
-}
-
-std::string trim_end(std::string_view s) {
-  const std::vector<size_t> bounds = char_boundaries(s);
-  size_t end = bounds.size() - 1;
-  while (end > 0) {
-    size_t at = bounds[end - 1];
-    if (!text::is_white_space(text::next_code_point(s, at))) break;
-    --end;
-  }
-  return std::string(s.substr(0, bounds[end]));
-}
-
-std::string trim_start(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t next = i;
-    if (!text::is_white_space(text::next_code_point(s, next))) break;
-    i = next;
-  }
-  return std::string(s.substr(i));
 }
 
 // Folds `p` into `e`, where the two are adjacent chunks of one document.
@@ -230,8 +196,8 @@ std::string join_overlapping(const std::string& first, const std::string& second
       break;
     }
   }
-  const std::string head = trim_end(first);
-  const std::string rest = trim_start(std::string_view(second).substr(overlap_bytes));
+  const std::string head = text::trim_end(first);
+  const std::string rest = text::trim_start(std::string_view(second).substr(overlap_bytes));
   if (rest.empty()) return head;
   if (head.empty()) return rest;
   return head + " " + rest;
@@ -268,9 +234,10 @@ Result<std::vector<Passage>> hybrid_passage_search(db::Connection& conn, const s
   const RankedChunks fused = fuse_rankings(keyword, by_vector, limit);
   if (fused.empty()) return std::vector<Passage>{};
 
-  SM_TRY_ASSIGN(db::Statement stmt, conn.prepare(std::string(kPassageColumns) + "WHERE c.id IN (" +
-                                                 joined_placeholders(1, fused.size()) + ")"));
-  for (size_t i = 0; i < fused.size(); ++i) stmt.bind(static_cast<int>(i) + 1, fused[i].first);
+  std::vector<std::string> fused_ids;
+  for (const auto& [id, score] : fused) fused_ids.push_back(id);
+  SM_TRY_ASSIGN(db::Statement stmt, conn.prepare(std::string(kPassageColumns) + "WHERE c.id IN " + in_id_list(1)));
+  stmt.bind(1, id_list_json(fused_ids));
   SM_TRY_ASSIGN(std::vector<Passage> rows, read_passages(stmt));
   std::unordered_map<std::string, Passage*> by_id;
   for (Passage& row : rows) by_id.emplace(row.chunk_id, &row);
@@ -299,7 +266,7 @@ Result<std::vector<Passage>> chunks_in_page_range(db::Connection& conn, const st
       auto found = std::search(text_key.begin(), text_key.end(), title_key.begin(), title_key.end(),
                                [](const auto& a, const auto& b) { return a.first == b.first; });
       if (found != text_key.end()) {
-        first.text = trim_start(std::string_view(first.text).substr(found->second));
+        first.text = text::trim_start(std::string_view(first.text).substr(found->second));
         first.page_start = std::min(first.page_end, from);
       }
     }

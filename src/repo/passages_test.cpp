@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "repo/chunk_embeddings.h"
+#include "repo/chunks.h"
 #include "testing/chunk_rows.h"
 #include "testing/study_rows.h"
 #include "testing/test_app.h"
@@ -139,6 +141,33 @@ TEST_F(HybridSearch, AdjacentHitsBecomeOnePassage) {
   ASSERT_TRUE(found.ok()) << found.error().message();
   ASSERT_EQ(found.value().size(), 1u);
   EXPECT_EQ(found.value()[0], (Passage{ids_[0], doc_, "Fruit", std::nullopt, 1, 2, "apples grow on trees zebra stripes", 0}));
+}
+
+// SQLite refuses a statement with more than 32,766 parameters; every id list
+// travels as one parameter, so a library of any size can be searched at once.
+TEST_F(HybridSearch, FortyThousandIdsInOneCall) {
+  std::vector<std::string> docs;
+  for (int i = 0; i < 39'999; ++i) docs.push_back("ghost-" + std::to_string(i));
+  docs.push_back(doc_);
+  auto conn = app_.state().db.lock();
+
+  Result<std::vector<Passage>> found = hybrid_passage_search(*conn, docs, PageRange{1, 9}, "apples", std::vector<float>{1, 0}, "m", 12);
+  ASSERT_TRUE(found.ok()) << found.error().message();
+  ASSERT_EQ(found.value().size(), 2u);
+  EXPECT_EQ(found.value()[0].chunk_id, ids_[0]);
+
+  Result<std::vector<PendingChunk>> pending = pending_embedding_chunks(*conn, docs, "m", 16);
+  ASSERT_TRUE(pending.ok()) << pending.error().message();
+  EXPECT_EQ(pending.value().size(), 4u);  // the nine chunks less the five with an "m" vector
+
+  Result<EmbeddingCoverage> coverage = embedding_counts(*conn, docs, "m");
+  ASSERT_TRUE(coverage.ok()) << coverage.error().message();
+  EXPECT_EQ(coverage.value(), (EmbeddingCoverage{9, 5}));
+
+  Result<std::vector<SourceIndexState>> states = document_index_states(*conn, docs, "m");
+  ASSERT_TRUE(states.ok()) << states.error().message();
+  ASSERT_EQ(states.value().size(), 1u);
+  EXPECT_EQ(states.value()[0].embedded, 5);
 }
 
 TEST(ChunksInPageRange, CutsTheFirstPassageAtTheChapterTitle) {

@@ -181,6 +181,15 @@ std::string FakeModelServer::url(const std::string& path) const {
 void FakeModelServer::on(const std::string& target, CannedReply reply) {
   std::lock_guard lock(mutex_);
   replies_[target] = std::move(reply);
+  queued_.erase(target);
+}
+
+void FakeModelServer::on_each(const std::string& target, std::vector<CannedReply> replies) {
+  std::lock_guard lock(mutex_);
+  if (replies.empty()) return;
+  replies_[target] = replies.back();
+  replies.pop_back();
+  queued_[target] = std::move(replies);
 }
 
 std::vector<RecordedRequest> FakeModelServer::requests() const {
@@ -206,8 +215,15 @@ void FakeModelServer::accept_loop() {
   }
 }
 
-CannedReply FakeModelServer::reply_for(const RecordedRequest& request) const {
+CannedReply FakeModelServer::reply_for(const RecordedRequest& request) {
   std::lock_guard lock(mutex_);
+  for (const std::string& target : {request.path + "?" + request.query, request.path}) {
+    auto queued = queued_.find(target);
+    if (queued == queued_.end() || queued->second.empty()) continue;
+    CannedReply next = std::move(queued->second.front());
+    queued->second.erase(queued->second.begin());
+    return next;
+  }
   auto exact = replies_.find(request.path + "?" + request.query);
   if (!request.query.empty() && exact != replies_.end()) return exact->second;
   auto by_path = replies_.find(request.path);

@@ -77,13 +77,18 @@ class FakeModelServer {
   // whose JSON body holds an error message.
   void on(const std::string& target, CannedReply reply);
 
+  // Answers the requests for `target` with `replies` in turn; once they are
+  // used up, the last one answers every later request. Replaces any reply
+  // registered for `target` with on().
+  void on_each(const std::string& target, std::vector<CannedReply> replies);
+
   // Every request received so far, oldest first.
   std::vector<RecordedRequest> requests() const;
 
  private:
   void accept_loop();
   void serve(int fd);
-  CannedReply reply_for(const RecordedRequest& request) const;
+  CannedReply reply_for(const RecordedRequest& request);
 
   int listen_fd_ = -1;
   uint16_t port_ = 0;
@@ -91,6 +96,7 @@ class FakeModelServer {
   mutable std::mutex mutex_;
   std::condition_variable stopped_;
   std::map<std::string, CannedReply> replies_;
+  std::map<std::string, std::vector<CannedReply>> queued_;  // target -> replies still to send, in order
   std::vector<RecordedRequest> requests_;
   std::vector<int> open_fds_;
   std::vector<std::thread> workers_;
