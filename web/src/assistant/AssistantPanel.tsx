@@ -19,6 +19,7 @@ import { ScopeMenu, SourceTitle, SummaryRow } from "./ScopeRows";
 import { ThreadPicker } from "./ThreadPicker";
 import { needsNewThread, sectionBinding, summaryBinding, summaryQuestion } from "./threads";
 import { useStreamingRequest, type StreamState } from "./use_streaming_request";
+import { useOnChange } from "../lib/use_on_change";
 
 /** A chapter summary the reader asked for; a new `at` is a new request. */
 export interface SummaryRequest extends ChapterBinding {
@@ -80,15 +81,10 @@ function Conversation({
   const streaming = runner.state.status === "streaming";
 
   // Another source: its own threads, the whole book.
-  const firstDocument = useRef(true);
-  useEffect(() => {
-    if (firstDocument.current) {
-      firstDocument.current = false;
-      return;
-    }
+  useOnChange(documentId, () => {
     setNewMode(false);
     setPicked(null);
-  }, [documentId]);
+  });
 
   // With no open thread, the most recent one opens (unless a new
   // conversation was asked for).

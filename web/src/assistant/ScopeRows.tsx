@@ -2,17 +2,11 @@
 // summary row with its one-off language choice, under the thread row of
 // the assistant panel.
 import { BookOpen, ChevronDown } from "lucide-react";
-import { ANSWER_LANGUAGES, SAME_AS_PASSAGE } from "../assistant_settings/presets";
+import { AnswerLanguageItems } from "../assistant_settings/AnswerOptions";
+import { SAME_AS_PASSAGE } from "../assistant_settings/presets";
 import type { DocumentSection } from "../ipc";
 import { Button } from "../ui/button";
-import {
-  DropdownMenu,
-  DropdownMenuContent,
-  DropdownMenuItem,
-  DropdownMenuRadioGroup,
-  DropdownMenuRadioItem,
-  DropdownMenuTrigger,
-} from "../ui/menu";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../ui/menu";
 
 export interface ScopeMenuProps {
   chapters: DocumentSection[];
@@ -85,14 +79,7 @@ export function SummaryRow({ disabled, onSummarise, language, settingsLanguage, 
           </Button>
         </DropdownMenuTrigger>
         <DropdownMenuContent align="start" className="max-h-80 overflow-y-auto">
-          <DropdownMenuRadioGroup value={value} onValueChange={onLanguage}>
-            <DropdownMenuRadioItem value="">{SAME_AS_PASSAGE}</DropdownMenuRadioItem>
-            {ANSWER_LANGUAGES.map((name) => (
-              <DropdownMenuRadioItem key={name} value={name}>
-                {name}
-              </DropdownMenuRadioItem>
-            ))}
-          </DropdownMenuRadioGroup>
+          <AnswerLanguageItems value={value} onChoose={onLanguage} />
         </DropdownMenuContent>
       </DropdownMenu>
     </div>

@@ -4,7 +4,8 @@
 // owner's (an offset from the popover's own place); its size is its own and
 // goes back to the initial size, with the offset, when `resetKey` changes.
 import { Grip, Maximize2, Minimize2, Move } from "lucide-react";
-import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
+import { useState, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
+import { useOnChange } from "../lib/use_on_change";
 import { cn } from "../ui/cn";
 
 export interface PanelSize {
@@ -49,16 +50,11 @@ function drag(event: ReactPointerEvent, onMove: (dx: number, dy: number) => void
 export function FloatingPanel({ name, initialSize, resetKey, offset, onOffset, header, children, footer }: FloatingPanelProps) {
   const [size, setSize] = useState<PanelSize>(initialSize);
   const [expanded, setExpanded] = useState(false);
-  const first = useRef(true);
-  useEffect(() => {
-    if (first.current) {
-      first.current = false;
-      return;
-    }
+  useOnChange(resetKey, () => {
     setSize(initialSize);
     setExpanded(false);
     onOffset({ x: 0, y: 0 });
-  }, [resetKey]);
+  });
 
   const shown = expanded ? { width: Math.max(size.width, EXPANDED.width), height: Math.max(size.height, EXPANDED.height) } : size;
   const control = "rounded p-1 text-muted-foreground hover:bg-accent hover:text-foreground";
