@@ -149,6 +149,7 @@ export const LOOK_SCREENS = [
     }`,
   },
   ...READ_ALOUD_LOOK_SCREENS,
+  askTabScreen(),
 ];
 
 // A document imported straight through the backend and the route that
@@ -224,6 +225,29 @@ export const READER_LOOK_SCREENS = [
   },
 ];
 LOOK_SCREENS.push(...READER_LOOK_SCREENS);
+
+// The workspace's Ask tab over the map view, the assistant set up (its
+// endpoint is never called: nothing is asked). The route names the notebook
+// of a document the library entries imported, so it is filled in by setUp.
+function askTabScreen() {
+  const screen = {
+    name: "ask-tab",
+    route: "/library",
+    setUp: async ({ app }) => {
+      await app.invoke("save_llm_settings", {
+        patch: { enabled: true, preset: "ollama", baseUrl: "http://127.0.0.1:9/v1", chatModel: "look-chat", embeddingModel: "", strict: true, temperature: 0.2 },
+      });
+      const [document] = await app.invoke("list_documents");
+      const notebook = await app.invoke("resolve_document_notebook", { documentId: document.id });
+      screen.route = `/notebook/${notebook.id}?doc=${document.id}&view=map`;
+    },
+    ready: `() => !!document.querySelector('[data-testid="workspace"] [role="tab"]')`,
+    open: (surface) => surface.pressControl("j"),
+    opened: `() => !!document.querySelector('[data-testid="assistant-panel"]') &&
+      document.body.innerText.includes("Ask about what you are reading.")`,
+  };
+  return screen;
+}
 
 // The page values compared between the engines, read the same way in both.
 const TOKENS = `() => {

@@ -45,3 +45,39 @@ export function sourcesNeedingVectors(states: readonly SourceIndexState[], model
     return kind === "unembedded" || kind === "embedding";
   });
 }
+
+/** How a derived state reads in the sources popover and the settings. */
+export interface IndexStateLabel {
+  text: string;
+  detail?: string;
+  /** Whether indexing would change anything. */
+  actionable: boolean;
+}
+
+export function describeSourceIndexState(state: DerivedIndexState): IndexStateLabel {
+  switch (state.kind) {
+    case "unread":
+      return { text: "Not indexed", detail: "Open it once to read its text", actionable: false };
+    case "noText":
+      return { text: "No text layer", detail: "A scan without OCR — there is nothing to ask about", actionable: false };
+    case "keywordOnly":
+      return {
+        text: state.chunks + " passages · found by word only",
+        detail: "Choose an embedding model in Settings to search by meaning",
+        actionable: false,
+      };
+    case "unembedded":
+      return {
+        text: state.chunks + " passages · no vectors",
+        detail:
+          state.otherModels.length > 0
+            ? "Already embedded with " + state.otherModels.join(", ") + " — switching back to one of those needs no re-indexing"
+            : undefined,
+        actionable: true,
+      };
+    case "embedding":
+      return { text: state.chunks + " passages · " + state.embedded + " embedded", actionable: true };
+    case "ready":
+      return { text: state.chunks + " passages · " + state.model, actionable: false };
+  }
+}

@@ -5,6 +5,21 @@ import { Button } from "../ui/button";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuRadioGroup, DropdownMenuRadioItem, DropdownMenuTrigger } from "../ui/menu";
 import { ANSWER_LANGUAGES, SAME_AS_PASSAGE } from "./presets";
 
+/** The answer languages as radio items, "Same as the passage" (the empty
+ * value) first; also the assistant panel's summary language menu. */
+export function AnswerLanguageItems({ value, onChoose }: { value: string; onChoose: (language: string) => void }) {
+  return (
+    <DropdownMenuRadioGroup value={value} onValueChange={onChoose}>
+      <DropdownMenuRadioItem value="">{SAME_AS_PASSAGE}</DropdownMenuRadioItem>
+      {ANSWER_LANGUAGES.map((language) => (
+        <DropdownMenuRadioItem key={language} value={language}>
+          {language}
+        </DropdownMenuRadioItem>
+      ))}
+    </DropdownMenuRadioGroup>
+  );
+}
+
 export function AnswerLanguageMenu({ value, onChoose }: { value: string; onChoose: (language: string) => void }) {
   return (
     <div className="flex flex-col gap-1.5">
@@ -18,14 +33,7 @@ export function AnswerLanguageMenu({ value, onChoose }: { value: string; onChoos
             </Button>
           </DropdownMenuTrigger>
           <DropdownMenuContent align="start" className="max-h-80 overflow-y-auto">
-            <DropdownMenuRadioGroup value={value} onValueChange={onChoose}>
-              <DropdownMenuRadioItem value="">{SAME_AS_PASSAGE}</DropdownMenuRadioItem>
-              {ANSWER_LANGUAGES.map((language) => (
-                <DropdownMenuRadioItem key={language} value={language}>
-                  {language}
-                </DropdownMenuRadioItem>
-              ))}
-            </DropdownMenuRadioGroup>
+            <AnswerLanguageItems value={value} onChoose={onChoose} />
           </DropdownMenuContent>
         </DropdownMenu>
       </div>

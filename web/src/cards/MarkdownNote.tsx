@@ -6,9 +6,12 @@ import { Fragment, memo, type ReactNode } from "react";
 import { cn } from "../ui/cn";
 import { parseInlineSpans, parseMarkdownBlocks, type MarkdownBlock } from "./markdown";
 
+/** Where a run of text sits: plain, or inside one of the inline marks. */
+export type RunKind = "text" | "strong" | "strike" | "emphasis" | "link";
+
 /** Receives every plain run of text with a key unique in the note and
  * returns what to show in its place (other screens highlight with it). */
-export type Decorate = (text: string, key: string) => ReactNode;
+export type Decorate = (text: string, key: string, kind: RunKind) => ReactNode;
 
 const HEADING_TAG = { 1: "h4", 2: "h5", 3: "h6" } as const;
 const HEADING_CLASS = { 1: "text-[1.15em]", 2: "text-[1.05em]", 3: "text-[1em]" } as const;
@@ -18,7 +21,7 @@ function Inline({ text, keyBase, decorate }: { text: string; keyBase: string; de
     <>
       {parseInlineSpans(text).map((span, index) => {
         const key = keyBase + "." + index;
-        const plain = (value: string) => (decorate ? decorate(value, key) : value);
+        const plain = (value: string) => (decorate ? decorate(value, key, span.kind as RunKind) : value);
         switch (span.kind) {
           case "text":
             return <Fragment key={key}>{plain(span.text)}</Fragment>;

@@ -17,7 +17,7 @@ export { CardNode, type CardNodeProps, type CommitIntent, type ScreenPoint } fro
 export { cardNodeContent, type CardNodeContent } from "./card_node_content";
 export { GroupFrameNode, frameIsOversized, type GroupFrameNodeProps } from "./GroupFrameNode";
 export { TagChips } from "./TagChips";
-export { MarkdownNote, type Decorate } from "./MarkdownNote";
+export { MarkdownNote, type Decorate, type RunKind } from "./MarkdownNote";
 export { CardEditPopover, editPatch, type CardEditPatch, type CardEditPopoverProps } from "./CardEditPopover";
 export { PeekPopover, type PeekPopoverProps } from "./PeekPopover";
 export { TagFilterMenu, type TagFilterMenuProps } from "./TagFilterMenu";

@@ -4,7 +4,7 @@ export { convertFileSrc, hasBackend, installClient, invoke, ipcClient, listen } 
 export { call, commands, COMMAND_ARGS, type ArgsOf, type CommandName, type ResultOf } from "./commands";
 export { queryKeys } from "./query_keys";
 export { createQueryClient, queries } from "./queries";
-export { INVALIDATIONS, moveCard, movedCard, patchCardInCache, writeCommand, type CardMove, type WriteScope } from "./writes";
+export { INVALIDATIONS, moveCard, movedCard, patchCardInCache, refreshConversation, writeCommand, type CardMove, type WriteScope } from "./writes";
 export { newRequestId, startRequest, type RunningRequest } from "./requests";
 export { couldNot, notifyCouldNot, notifyOperationFailed, operationFailed, rejectionText, FAILURE_PREFIXES } from "./notices";
 export { isFullscreen, onFileDrop, openDialog, saveDialog, setFullscreen, type FileDropEvent } from "./shell";

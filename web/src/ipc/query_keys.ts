@@ -39,7 +39,9 @@ export const queryKeys = {
   llmSettings: () => ["llm", "settings"] as const,
   /** Without a preset: the active settings' list, and the prefix of all. */
   llmModels: (preset?: string | null) => (preset ? (["llm", "models", preset] as const) : (["llm", "models"] as const)),
-  llmThreads: (notebookId: string) => ["llm", "threads", notebookId] as const,
+  /** Without a notebook: every notebook's thread list. */
+  llmThreads: (notebookId?: string) =>
+    notebookId === undefined ? (["llm", "threads"] as const) : (["llm", "threads", notebookId] as const),
   llmMessages: (threadId: string) => ["llm", "messages", threadId] as const,
   /** The same set of documents in any order shares one entry. */
   llmCoverage: (documentIds?: readonly string[]) =>

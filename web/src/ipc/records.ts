@@ -372,7 +372,8 @@ export interface ChapterSummaryRequest {
   chapter: string;
   unitStart: number;
   unitEnd: number;
-  language: string | null;
+  /** Absent: the settings' answer language; "": the passage's own. */
+  language?: string | null;
 }
 
 export interface EmbeddingCoverage {

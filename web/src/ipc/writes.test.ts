@@ -34,6 +34,9 @@ const CACHED: Key[] = [
   ["llm", "models"],
   ["llm", "coverage", ["d1", "d2"]],
   ["llm", "sources", ["d1"]],
+  ["llm", "threads", "n1"],
+  ["llm", "threads", "n2"],
+  ["llm", "messages", "t1"],
   ["data-paths"],
   ["activity", "range", 1, 30],
   ["activity", "day", 30],
@@ -145,7 +148,21 @@ const rows: Row[] = [
     invalidates: [["documents"], ["documents", "d1", "chapters"], ["notebook-documents", "n1"], ["notebook-documents", "n2"]],
   },
   { name: "embed_documents", args: { requestId: "r", documentIds: ["d1"] }, invalidates: [["llm", "coverage", ["d1", "d2"]], ["llm", "sources", ["d1"]]] },
-  { name: "clear_source_index", args: { documentId: "d1" }, invalidates: [["llm", "coverage", ["d1", "d2"]], ["llm", "sources", ["d1"]]] },
+  {
+    name: "clear_source_index",
+    args: { documentId: "d1" },
+    invalidates: [
+      ["llm", "coverage", ["d1", "d2"]],
+      ["llm", "sources", ["d1"]],
+      ["documents"],
+      ["documents", "d1", "chapters"],
+      ["notebook-documents", "n1"],
+      ["notebook-documents", "n2"],
+    ],
+  },
+  { name: "create_chat_thread", args: { notebookId: "n1", documentId: "d1" }, invalidates: [["llm", "threads", "n1"]] },
+  { name: "delete_chat_thread", args: { threadId: "t1" }, scope: { notebookId: "n2" }, invalidates: [["llm", "threads", "n2"]] },
+  { name: "delete_chat_thread", args: { threadId: "t1" }, invalidates: [["llm", "threads", "n1"], ["llm", "threads", "n2"]] },
 ];
 
 describe("invalidation after writes", () => {

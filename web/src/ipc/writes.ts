@@ -67,7 +67,9 @@ export type WriteCommand =
   | "save_document_cover"
   | "save_llm_settings"
   | "embed_documents"
-  | "clear_source_index";
+  | "clear_source_index"
+  | "create_chat_thread"
+  | "delete_chat_thread";
 
 const k = queryKeys;
 const cardsAndNotebooks = (notebookId: string | undefined): Key[] => [k.cards(notebookId), k.notebooks()];
@@ -125,8 +127,21 @@ export const INVALIDATIONS: { readonly [K in WriteCommand]: Rule<K> } = {
     keys: () => [k.llmModels(), k.llmCoverage(), k.llmSources()],
   },
   embed_documents: { keys: () => [k.llmCoverage(), k.llmSources()], always: true },
-  clear_source_index: { keys: () => [k.llmCoverage(), k.llmSources()], always: true },
+  // The cleared document's indexed time changes too: the reader sends its
+  // text again on next opening.
+  clear_source_index: { keys: () => [k.llmCoverage(), k.llmSources(), k.documents(), k.notebookDocuments()], always: true },
+  create_chat_thread: { keys: (a) => [k.llmThreads(a.notebookId)] },
+  // Called with the thread id only: the scope names the notebook.
+  delete_chat_thread: { keys: (_a, s) => [k.llmThreads(s.notebookId)] },
 };
+
+/** After a question or a summary settled (stored or not): the notebook's
+ * threads are read again, then the thread's messages, in that order, so the
+ * list's order and title are in place when the new messages show. */
+export async function refreshConversation(client: QueryClient, notebookId: string, threadId: string): Promise<void> {
+  await client.invalidateQueries({ queryKey: queryKeys.llmThreads(notebookId) });
+  await client.invalidateQueries({ queryKey: queryKeys.llmMessages(threadId) });
+}
 
 async function invalidateAll(client: QueryClient, keys: Key[]): Promise<void> {
   await Promise.all(keys.map((queryKey) => client.invalidateQueries({ queryKey })));

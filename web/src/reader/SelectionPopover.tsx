@@ -1,12 +1,13 @@
 // The popover that follows a settled selection (or a drawn region) in either
 // reader: five marker swatches, "Excerpt" and "+ note", with keys, and for a
-// selection with text the panels that replace them (translation) and
-// reading it aloud. It never takes the focus and a press inside it leaves the
+// selection with text the panels that replace them (explanation,
+// translation) and reading it aloud. It never takes the focus and a press inside it leaves the
 // book's selection alone.
-import { Headphones, Languages } from "lucide-react";
+import { Headphones, Languages, Sparkles } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { WINDOW_EVENTS } from "../app/window_events";
+import { ExplainPanel } from "../assistant/ExplainPanel";
 import { isInteractiveTarget } from "../lib/keys";
 import { POPOVER_PART_ATTRIBUTE, TranslationPanel } from "../translation/TranslationPanel";
 import { NO_OFFSET, type PanelOffset } from "../ui/floating_panel";
@@ -31,6 +32,8 @@ export interface SelectionPopoverProps {
   /** The selection's text; for a region its own text, possibly empty. */
   text: string;
   defaultColor: Marker;
+  /** The document's title, handed to the explanation. */
+  source?: string | null;
   onCapture: (choice: CaptureChoice) => void;
   onDismiss: () => void;
   /** Reads the selection aloud (key L); none where nothing can speak. */
@@ -38,9 +41,17 @@ export interface SelectionPopoverProps {
 }
 
 /** The panel shown in place of the excerpt actions. */
-type PopoverPanel = "translate" | null;
+type PopoverPanel = "explain" | "translate" | null;
 
-export function SelectionPopover({ point, text, defaultColor, onCapture, onDismiss, onReadAloud }: SelectionPopoverProps) {
+export function SelectionPopover({
+  point,
+  text,
+  defaultColor,
+  source = null,
+  onCapture,
+  onDismiss,
+  onReadAloud,
+}: SelectionPopoverProps) {
   const [color, setColor] = useState<Marker>(defaultColor);
   const [showHint] = useState(() => !excerptHintSeen());
   const box = useRef<HTMLDivElement>(null);
@@ -62,6 +73,7 @@ export function SelectionPopover({ point, text, defaultColor, onCapture, onDismi
       const { color: current, onCapture: capture, panel: shown } = latest.current;
       // While a panel is open its own controls act, not the capture keys.
       if (shown !== null) return false;
+      if (key === "e") return openPanel("explain");
       if (key === "Enter") {
         capture({ color: current, openEditor: shift });
         return true;
@@ -91,7 +103,8 @@ export function SelectionPopover({ point, text, defaultColor, onCapture, onDismi
       if (event.altKey) return;
       // Digits are read by their physical key so Shift+3 still means 3.
       const digit = /^Digit([1-5])$/.exec(event.code)?.[1];
-      const key = event.key === "Enter" ? "Enter" : event.code === "KeyL" ? "l" : (digit ?? "");
+      const letter = event.shiftKey ? "" : event.code === "KeyL" ? "l" : event.code === "KeyE" ? "e" : "";
+      const key = event.key === "Enter" ? "Enter" : letter || (digit ?? "");
       if (act({ key, shift: event.shiftKey })) {
         // While the popover is open its digits win over every other listener.
         event.preventDefault();
@@ -141,6 +154,17 @@ export function SelectionPopover({ point, text, defaultColor, onCapture, onDismi
       className="fixed z-50 flex -translate-x-1/2 flex-col gap-1.5 rounded-lg border border-border bg-popover p-1.5 text-popover-foreground shadow-lg"
       style={{ left: point.x + panelOffset.x, top: top + panelOffset.y }}
     >
+      {panel === "explain" && (
+        <ExplainPanel
+          text={text}
+          source={source}
+          markerColor={color}
+          offset={panelOffset}
+          onOffset={setPanelOffset}
+          onBack={backToActions}
+          onExcerpt={(marker, withNote, noteMd) => onCapture({ color: marker, openEditor: withNote, noteMd })}
+        />
+      )}
       {panel === "translate" && (
         <TranslationPanel
           text={text}
@@ -186,6 +210,18 @@ export function SelectionPopover({ point, text, defaultColor, onCapture, onDismi
         >
           + note <span className="text-xs text-muted-foreground">⇧↵</span>
         </button>
+        {hasText && (
+          <button
+            type="button"
+            tabIndex={-1}
+            aria-label="Explain selection"
+            title="Explain selection (E)"
+            onClick={() => setPanel("explain")}
+            className="flex items-center gap-1 rounded-md px-2 py-1 text-sm hover:bg-accent"
+          >
+            <Sparkles className="size-3.5" /> Explain <span className="text-xs text-muted-foreground">E</span>
+          </button>
+        )}
         {hasText && (
           <button
             type="button"

@@ -4,7 +4,7 @@
 // back when it shows something else); the panel keeps its own size. A new
 // reset key puts both back to the start. Every control is labelled with the
 // panel's name ("Move translation panel").
-import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
+import { useEffect, useRef, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from "react";
 import { GripHorizontal, Maximize2, Minimize2 } from "lucide-react";
 import { cn } from "./cn";
 
@@ -138,5 +138,32 @@ export function FloatingPanelGrip({ panel, name }: { panel: FloatingPanel; name:
       onPointerDown={panel.startResize}
       className="absolute right-0 bottom-0 size-3.5 cursor-nwse-resize touch-none rounded-br-lg bg-[linear-gradient(135deg,transparent_50%,var(--color-border)_50%)]"
     />
+  );
+}
+
+export interface FloatingPanelProps extends FloatingPanelOptions {
+  header: ReactNode;
+  children: ReactNode;
+  footer?: ReactNode;
+}
+
+/** A whole panel: the controls and `header` on top, `children` scrolling
+ * below, an optional `footer`, and the grip. */
+export function FloatingPanel({ header, children, footer, ...options }: FloatingPanelProps) {
+  const panel = useFloatingPanel(options);
+  return (
+    <div
+      data-testid="floating-panel"
+      className="relative flex flex-col"
+      style={{ width: panel.size.width, height: panel.size.height, maxWidth: "calc(100vw - 16px)" }}
+    >
+      <div className="flex items-center gap-1 border-b border-border pb-1">
+        <FloatingPanelControls panel={panel} name={options.name} />
+        <div className="flex min-w-0 flex-1 items-center gap-1">{header}</div>
+      </div>
+      <div className="min-h-0 flex-1 overflow-y-auto py-2">{children}</div>
+      {footer && <div className="flex items-center gap-1 border-t border-border pt-1">{footer}</div>}
+      <FloatingPanelGrip panel={panel} name={options.name} />
+    </div>
   );
 }

@@ -1,6 +1,7 @@
 // The "Notebook sources" switcher: the notebook's documents with their
 // details and reading progress, choosing the active one, removing one
-// (with Undo), and adding one from the library or from an import.
+// (with Undo), and adding one from the library or from an import. While it
+// is open, each source shows how far the assistant has indexed it.
 import { useQuery } from "@tanstack/react-query";
 import { BookMarked, Check, Library, X } from "lucide-react";
 import { useMemo, useState } from "react";
@@ -11,6 +12,8 @@ import { Button } from "../ui/button";
 import { Input } from "../ui/input";
 import { Popover, PopoverContent, PopoverTrigger } from "../ui/menu";
 import { readingProgress } from "./active_document";
+import { useSourceIndexStates } from "../assistant/assistant_client";
+import { SourceIndexRow } from "../assistant/SourceIndexRow";
 
 export interface SourceSwitcherProps {
   notebook: Notebook | undefined;
@@ -47,9 +50,12 @@ export function SourceSwitcher(props: SourceSwitcherProps) {
   const needle = filter.trim().toLowerCase();
   const shown = needle ? addable.filter((d) => d.title.toLowerCase().includes(needle) || (d.authors ?? "").toLowerCase().includes(needle)) : addable;
   const count = props.documents.length;
+  const [open, setOpen] = useState(false);
+  const indexStates = useSourceIndexStates(props.documents.map((d) => d.id), open).data;
+  const indexState = (id: string) => indexStates?.find((state) => state.documentId === id);
 
   return (
-    <Popover>
+    <Popover open={open} onOpenChange={setOpen}>
       <PopoverTrigger asChild>
         <Button variant="outline" size="sm" aria-label="Notebook sources" title="Switch, add or remove sources" className="max-w-56">
           <Library />
@@ -61,30 +67,33 @@ export function SourceSwitcher(props: SourceSwitcherProps) {
         <p className="px-1 pb-1 text-xs font-medium text-muted-foreground">In this notebook</p>
         <ul className="flex flex-col gap-0.5">
           {props.documents.map((document) => (
-            <li key={document.id} className="group flex items-center gap-2 rounded-md px-1 py-1 hover:bg-accent">
-              <button type="button" className="flex min-w-0 flex-1 items-center gap-2 text-left" onClick={() => props.onChoose(document)}>
-                {document.coverPath ? (
-                  <img src={convertFileSrc(document.coverPath)} alt="" className="h-9 w-7 shrink-0 rounded-sm object-cover" />
-                ) : (
-                  <BookMarked className="size-5 shrink-0 text-muted-foreground" />
+            <li key={document.id} className="rounded-md px-1 py-1 hover:bg-accent">
+              <div className="group flex items-center gap-2">
+                <button type="button" className="flex min-w-0 flex-1 items-center gap-2 text-left" onClick={() => props.onChoose(document)}>
+                  {document.coverPath ? (
+                    <img src={convertFileSrc(document.coverPath)} alt="" className="h-9 w-7 shrink-0 rounded-sm object-cover" />
+                  ) : (
+                    <BookMarked className="size-5 shrink-0 text-muted-foreground" />
+                  )}
+                  <span className="min-w-0 flex-1">
+                    <span className="block truncate text-sm">{document.title}</span>
+                    <span className="block truncate text-xs text-muted-foreground">{details(document)}</span>
+                  </span>
+                  {props.active?.id === document.id && <Check className="size-4 shrink-0 text-primary" />}
+                </button>
+                {props.notebook?.autoDocumentId !== document.id && (
+                  <Button
+                    variant="ghost"
+                    size="icon-xs"
+                    aria-label={"Remove " + document.title + " from this notebook"}
+                    title="Remove from this notebook (excerpts stay)"
+                    onClick={() => props.onDetach(document)}
+                  >
+                    <X />
+                  </Button>
                 )}
-                <span className="min-w-0 flex-1">
-                  <span className="block truncate text-sm">{document.title}</span>
-                  <span className="block truncate text-xs text-muted-foreground">{details(document)}</span>
-                </span>
-                {props.active?.id === document.id && <Check className="size-4 shrink-0 text-primary" />}
-              </button>
-              {props.notebook?.autoDocumentId !== document.id && (
-                <Button
-                  variant="ghost"
-                  size="icon-xs"
-                  aria-label={"Remove " + document.title + " from this notebook"}
-                  title="Remove from this notebook (excerpts stay)"
-                  onClick={() => props.onDetach(document)}
-                >
-                  <X />
-                </Button>
-              )}
+              </div>
+              {indexState(document.id) && <SourceIndexRow source={indexState(document.id)!} className="pl-9" />}
             </li>
           ))}
         </ul>

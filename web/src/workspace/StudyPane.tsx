@@ -1,5 +1,6 @@
-// The study pane: the tabs "Map", "Excerpts" and "Ask". The map and the
-// excerpt list are given by the workspace; the assistant comes later.
+// The study pane: the tabs "Map", "Excerpts" and "Ask". The map, the
+// excerpt list and the assistant panel are given by the workspace; only the
+// shown tab's content is mounted.
 import type { ReactNode } from "react";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../ui/tabs";
 import type { StudyTab } from "./layout_store";
@@ -9,13 +10,10 @@ export interface StudyPaneProps {
   onTab: (tab: StudyTab) => void;
   map: ReactNode;
   excerpts: ReactNode;
+  ask: ReactNode;
 }
 
-function Coming() {
-  return <p className="p-6 text-center text-sm text-muted-foreground">Coming soon.</p>;
-}
-
-export function StudyPane({ tab, onTab, map, excerpts }: StudyPaneProps) {
+export function StudyPane({ tab, onTab, map, excerpts, ask }: StudyPaneProps) {
   return (
     <Tabs value={tab} onValueChange={(value) => onTab(value as StudyTab)} className="flex h-full min-w-0 flex-col">
       <TabsList className="mx-2 mt-2 self-start">
@@ -30,7 +28,7 @@ export function StudyPane({ tab, onTab, map, excerpts }: StudyPaneProps) {
         {excerpts}
       </TabsContent>
       <TabsContent value="ask" className="min-h-0 flex-1">
-        <Coming />
+        {ask}
       </TabsContent>
     </Tabs>
   );

@@ -11,7 +11,7 @@ import { useCardWrites } from "../cards";
 import { MindMapCanvas } from "../canvas/MindMapCanvas";
 import { ExcerptList } from "../excerpts/ExcerptList";
 import { queries, rejectionText } from "../ipc";
-import type { Card } from "../ipc/records";
+import type { Card, Citation } from "../ipc/records";
 import type { WorkspaceView } from "../lib/search_params";
 import { useDocumentImport } from "../import/use_document_import";
 import { Button } from "../ui/button";
@@ -30,6 +30,7 @@ import { useWorkspaceKeys } from "./use_workspace_keys";
 import { useWorkspaceSources } from "./use_workspace_sources";
 import { WorkspaceHeader } from "./WorkspaceHeader";
 import { ExportNotebookButton } from "../data/ExportNotebookButton";
+import { AssistantPanel, type SummaryRequest } from "../assistant/AssistantPanel";
 
 const route = getRouteApi("/notebook/$notebookId");
 
@@ -57,6 +58,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const mapPaneRef = useRef<HTMLDivElement>(null);
   const lastDeleted = useRef<{ card: Card; childIds: string[]; wasSelected: boolean } | null>(null);
   const pageJumpRef = useRef<((page: number) => void) | null>(null);
+  const [summaryRequest, setSummaryRequest] = useState<SummaryRequest | null>(null);
   const store = useCallback(<K extends keyof WorkspaceLayout>(field: K, value: WorkspaceLayout[K]) => setLayout(updateLayout(notebookId, field, value)), [notebookId]);
 
   const documents = documentsQuery.data ?? [];
@@ -138,6 +140,19 @@ function Workspace({ notebookId }: { notebookId: string }) {
     } else {
       toast("This excerpt’s source is no longer in your library", { description: "The excerpt stays, but its passage cannot be opened." });
     }
+  };
+
+  const jumpToCitation = (citation: Citation) => {
+    if (citation.documentId === active?.id) {
+      pageJumpRef.current?.(citation.pageStart);
+      return;
+    }
+    if (documents.some((d) => d.id === citation.documentId)) {
+      makeActive(citation.documentId);
+      setTimeout(() => pageJumpRef.current?.(citation.pageStart), 400);
+      return;
+    }
+    toast.info("That passage’s source is no longer on this notebook’s shelf");
   };
 
   // The `card` parameter opens that card's source once, after the cards
@@ -244,7 +259,11 @@ function Workspace({ notebookId }: { notebookId: string }) {
         },
         registerJump: cardJump.register,
         registerPageJump: (jump) => (pageJumpRef.current = jump),
-        onSummariseChapter: () => setTab("ask"),
+        onSummariseChapter: (chapter) => {
+          setSummaryRequest({ title: chapter.title, unitStart: chapter.startPage, unitEnd: chapter.endPage ?? chapter.startPage, at: Date.now() });
+          if (view === "reader") setView("split");
+          setTab("ask");
+        },
         initialPage: search.page,
       }
     : null;
@@ -256,6 +275,15 @@ function Workspace({ notebookId }: { notebookId: string }) {
       <StudyPane
         tab={layout.studyPaneTab}
         onTab={setTab}
+        ask={
+          <AssistantPanel
+            notebookId={notebookId}
+            documentId={active?.id ?? null}
+            documentTitle={active?.title ?? null}
+            onCitationJump={jumpToCitation}
+            summaryRequest={summaryRequest}
+          />
+        }
         excerpts={
           <ExcerptList
             cards={cards.filter((card) => !card.isGroup)}

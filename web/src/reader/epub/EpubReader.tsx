@@ -509,6 +509,7 @@ export function EpubReader(props: ReaderProps) {
           point={pending.point}
           text={pending.text}
           defaultColor={defaultMarker()}
+          source={props.document.title}
           onCapture={capture}
           onDismiss={() => setPending(null)}
           onReadAloud={readAloud.supported ? () => readSelection(pending.text) : undefined}

@@ -27,6 +27,8 @@ describe("keys inside a book frame", () => {
     ["Enter over a selection", key("Enter", "Enter"), selected, { kind: "event", name: "stackmere:selection-shortcut", detail: { key: "Enter", shift: false } }],
     ["Shift+3 over a selection", key("#", "Digit3", { shiftKey: true }), selected, { kind: "event", name: "stackmere:selection-shortcut", detail: { key: "3", shift: true } }],
     ["3 without a selection", key("3", "Digit3"), plain, { kind: "event", name: "stackmere:tts-digit", detail: { index: 2 } }],
+    ["E over a selection", key("e", "KeyE"), selected, { kind: "event", name: "stackmere:selection-shortcut", detail: { key: "e", shift: false } }],
+    ["E without a selection", key("e", "KeyE"), plain, { kind: "none" }],
     ["T over a selection", key("t", "KeyT"), selected, { kind: "event", name: "stackmere:translate-selection" }],
     ["Ctrl+1", key("1", "Digit1", { ctrlKey: true }), plain, { kind: "forward" }],
     ["Escape", key("Escape", "Escape"), plain, { kind: "forward" }],

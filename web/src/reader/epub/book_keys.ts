@@ -32,8 +32,8 @@ export function frameKeyAction(event: KeyLike, { hasSelection, scrolled, reading
   if (!chord && event.code === "KeyT" && hasSelection) return { kind: "event", name: "stackmere:translate-selection" };
   if (chord || event.altKey || event.key === "Escape") return { kind: "forward" };
   const digit = /^Digit([1-5])$/.exec(event.code)?.[1];
-  if (hasSelection && (event.key === "Enter" || event.code === "KeyL" || digit)) {
-    const key = event.key === "Enter" ? "Enter" : digit ?? "l";
+  if (hasSelection && (event.key === "Enter" || event.code === "KeyL" || event.code === "KeyE" || digit)) {
+    const key = event.key === "Enter" ? "Enter" : event.code === "KeyE" ? "e" : digit ?? "l";
     return { kind: "event", name: "stackmere:selection-shortcut", detail: { key, shift: event.shiftKey } };
   }
   if (reading && event.key === " " && !event.shiftKey) return { kind: "event", name: "stackmere:tts-space" };

@@ -655,6 +655,7 @@ export function PdfReader(props: ReaderProps) {
           point={pending.text.point}
           text={pending.text.text}
           defaultColor={defaultMarker()}
+          source={props.document.title}
           onCapture={(choice) => void capture(choice)}
           onDismiss={() => setPending(null)}
           onReadAloud={readAloud.supported ? () => readSelection(pending.text.text) : undefined}
@@ -665,6 +666,7 @@ export function PdfReader(props: ReaderProps) {
           point={pending.point}
           text={pending.region.text}
           defaultColor={defaultMarker()}
+          source={props.document.title}
           onCapture={(choice) => void capture(choice)}
           onDismiss={() => setPending(null)}
         />

@@ -1,0 +1,332 @@
+// The assistant panel of the workspace's "Ask" tab: the conversations about
+// the active source, streamed answers with citation chips, chapter
+// summaries, the chat-model picker and the coverage bar. Nothing of it is
+// stored in the page; it lives as long as the tab is shown, and a request
+// still running when it goes is cancelled.
+import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { MarkdownNote } from "../cards";
+import { queries, refreshConversation, type ChapterBinding, type ChatThread, type Citation, type DocumentSection } from "../ipc";
+import { useLlmSettings } from "../assistant_settings/provider_settings";
+import { Button } from "../ui/button";
+import { Textarea } from "../ui/input";
+import { Spinner } from "../ui/spinner";
+import { askQuestion, createChatThread, deleteChatThread, summarizeChapter, useChatMessages, useChatThreads } from "./assistant_client";
+import { AssistantMessage } from "./AssistantMessage";
+import { ChatModelPicker } from "./ChatModelPicker";
+import { CoverageBar } from "./CoverageBar";
+import { ScopeMenu, SourceTitle, SummaryRow } from "./ScopeRows";
+import { ThreadPicker } from "./ThreadPicker";
+import { needsNewThread, sectionBinding, summaryBinding, summaryQuestion } from "./threads";
+import { useStreamingRequest, type StreamState } from "./use_streaming_request";
+import { useOnChange } from "../lib/use_on_change";
+
+/** A chapter summary the reader asked for; a new `at` is a new request. */
+export interface SummaryRequest extends ChapterBinding {
+  at: number;
+}
+
+export interface AssistantPanelProps {
+  notebookId: string;
+  documentId: string | null;
+  documentTitle: string | null;
+  onCitationJump: (citation: Citation) => void;
+  summaryRequest: SummaryRequest | null;
+}
+
+export function AssistantPanel(props: AssistantPanelProps) {
+  const settings = useLlmSettings().data;
+  if (!settings || !settings.enabled || settings.chatModel === "") {
+    return <Hint>Set up a model under Settings → Assistant to ask questions about your sources.</Hint>;
+  }
+  if (!props.documentId) {
+    return <Hint>Open a source to ask about it. Each conversation belongs to the book it was started from.</Hint>;
+  }
+  return <Conversation {...props} documentId={props.documentId} strict={settings.strict} />;
+}
+
+function Hint({ children }: { children: string }) {
+  return <p className="p-6 text-center text-sm text-muted-foreground">{children}</p>;
+}
+
+function Conversation({
+  notebookId,
+  documentId,
+  documentTitle,
+  onCitationJump,
+  summaryRequest,
+  strict,
+}: AssistantPanelProps & { documentId: string; strict: boolean }) {
+  const client = useQueryClient();
+  const settings = useLlmSettings().data!;
+  const runner = useStreamingRequest();
+  const threadsQuery = useChatThreads(notebookId);
+  const chapters = useQuery(queries.documentChapters(documentId)).data ?? [];
+  const listed = (threadsQuery.data ?? []).filter((thread) => thread.documentId === documentId);
+
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  // The thread this panel has just made, open before the list shows it.
+  const [created, setCreated] = useState<ChatThread | null>(null);
+  const [newMode, setNewMode] = useState(false);
+  const [question, setQuestion] = useState("");
+  const [pending, setPending] = useState<string | null>(null);
+  const [picked, setPicked] = useState<DocumentSection | null>(null);
+  const [language, setLanguage] = useState<string | null>(null);
+  const lastSummaryAt = useRef<number | null>(null);
+
+  const open =
+    listed.find((thread) => thread.id === selectedId) ??
+    (created !== null && created.id === selectedId && created.documentId === documentId ? created : null);
+  const messages = useChatMessages(open?.id).data ?? [];
+  const streaming = runner.state.status === "streaming";
+
+  // Another source: its own threads, the whole book.
+  useOnChange(documentId, () => {
+    setNewMode(false);
+    setPicked(null);
+  });
+
+  // With no open thread, the most recent one opens (unless a new
+  // conversation was asked for).
+  useEffect(() => {
+    if (open !== null || newMode || !threadsQuery.data) return;
+    const first = listed[0]?.id ?? null;
+    if (first !== selectedId || first === null) {
+      setSelectedId(first);
+      runner.reset();
+    }
+  }, [open, newMode, threadsQuery.data, documentId]);
+
+  const adopt = (thread: ChatThread) => {
+    setCreated(thread);
+    setNewMode(false);
+    setSelectedId(thread.id);
+  };
+
+  /** The thread for a request about `chapter`: the open one when it fits,
+   * else a new one; null when creating it failed. */
+  const threadFor = async (chapter: ChapterBinding | null): Promise<ChatThread | null> => {
+    if (!needsNewThread(open, documentId, chapter?.title ?? null)) return open;
+    try {
+      const thread = await createChatThread(client, notebookId, documentId, chapter);
+      adopt(thread);
+      return thread;
+    } catch {
+      return null;
+    }
+  };
+
+  const ask = async () => {
+    const text = question.trim();
+    if (text === "" || streaming) return;
+    const thread = await threadFor(picked ? sectionBinding(picked) : null);
+    if (!thread) return;
+    setQuestion("");
+    setPending(text);
+    const reply = await runner.run((requestId) => askQuestion({ requestId, threadId: thread.id, question: text }), (answer) => answer.content);
+    await refreshConversation(client, notebookId, thread.id);
+    setPending(null);
+    if (reply) runner.reset();
+  };
+
+  const summarise = async (binding: ChapterBinding) => {
+    if (streaming) return;
+    const thread = await threadFor(binding);
+    if (!thread) return;
+    setPending(summaryQuestion(binding.title));
+    const request = {
+      threadId: thread.id,
+      documentId,
+      chapter: binding.title,
+      unitStart: binding.unitStart,
+      unitEnd: binding.unitEnd,
+      // Left out when none is chosen, so the settings' language applies.
+      ...(language === null ? {} : { language }),
+    };
+    const reply = await runner.run((requestId) => summarizeChapter({ requestId, ...request }), (answer) => answer.content);
+    await refreshConversation(client, notebookId, thread.id);
+    setPending(null);
+    if (reply) runner.reset();
+  };
+
+  // A request from the reader's contents runs once, after the open thread
+  // is settled (so a summary of the open chapter goes into its thread).
+  const threadSettled = threadsQuery.data !== undefined && (open !== null || newMode || listed.length === 0);
+  useEffect(() => {
+    if (!summaryRequest || summaryRequest.at === lastSummaryAt.current || !threadSettled) return;
+    lastSummaryAt.current = summaryRequest.at;
+    void summarise(summaryRequest);
+  }, [summaryRequest, threadSettled]);
+
+  const remove = async (thread: ChatThread) => {
+    try {
+      await deleteChatThread(client, notebookId, thread.id);
+    } catch {
+      return;
+    }
+    if (thread.id === open?.id) {
+      setSelectedId(listed.find((other) => other.id !== thread.id)?.id ?? null);
+      if (created?.id === thread.id) setCreated(null);
+      runner.reset();
+    }
+  };
+
+  const binding = summaryBinding(open, picked);
+
+  return (
+    <div data-testid="assistant-panel" className="flex h-full min-h-0 flex-col gap-2 p-2">
+      <ThreadPicker
+        threads={listed}
+        open={open}
+        onOpen={(thread) => {
+          setNewMode(false);
+          setSelectedId(thread.id);
+          runner.reset();
+        }}
+        onDelete={(thread) => void remove(thread)}
+        onNew={() => {
+          setNewMode(true);
+          setSelectedId(null);
+          setPicked(null);
+          setPending(null);
+          runner.reset();
+        }}
+      />
+      <div className="flex items-center gap-2">
+        <SourceTitle title={documentTitle} />
+        {chapters.length > 0 && <ScopeMenu chapters={chapters} threadChapter={open ? open.chapter : undefined} picked={picked} onPick={setPicked} />}
+        <span className="flex-1" />
+        <ChatModelPicker settings={settings} />
+      </div>
+      {binding && (
+        <SummaryRow
+          disabled={streaming}
+          onSummarise={() => void summarise(binding)}
+          language={language}
+          settingsLanguage={settings.answerLanguage}
+          onLanguage={setLanguage}
+        />
+      )}
+      <CoverageBar documentIds={[documentId]} />
+      <Messages
+        stored={messages}
+        pending={pending}
+        live={runner.state}
+        strict={strict}
+        onCitationJump={onCitationJump}
+      />
+      <QuestionRow
+        value={question}
+        onChange={setQuestion}
+        streaming={streaming}
+        onAsk={() => void ask()}
+        onStop={runner.stop}
+      />
+    </div>
+  );
+}
+
+function Messages({
+  stored,
+  pending,
+  live,
+  strict,
+  onCitationJump,
+}: {
+  stored: ReturnType<typeof useChatMessages>["data"] & object;
+  pending: string | null;
+  live: StreamState;
+  strict: boolean;
+  onCitationJump: (citation: Citation) => void;
+}) {
+  const end = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    end.current?.scrollIntoView?.({ block: "end" });
+  }, [stored, live.text, pending]);
+  return (
+    <div className="min-h-0 flex-1 overflow-y-auto" data-testid="assistant-messages">
+      <div className="flex flex-col gap-3 py-1">
+        {stored.length === 0 && live.status === "idle" && pending === null && (
+          <p className="text-sm text-muted-foreground">
+            Ask about what you are reading. Answers come from this book alone and cite the pages they came from.
+          </p>
+        )}
+        {stored.map((message) =>
+          message.role === "user" ? (
+            <Bubble key={message.id} text={message.content} />
+          ) : (
+            <AssistantMessage key={message.id} message={message} strict={strict} onCitationJump={onCitationJump} />
+          ),
+        )}
+        {pending !== null && <Bubble text={pending} />}
+        {live.status !== "idle" && (
+          <div data-testid="assistant-live" className="flex flex-col gap-1 text-sm">
+            {live.text !== "" ? (
+              <MarkdownNote source={live.text} />
+            ) : (
+              live.status === "streaming" && (
+                <p className="flex items-center gap-2 text-muted-foreground">
+                  <Spinner label="Thinking" /> Reading your sources…
+                </p>
+              )
+            )}
+            {live.status === "error" && <p className="text-destructive">{live.message}</p>}
+          </div>
+        )}
+        <div ref={end} />
+      </div>
+    </div>
+  );
+}
+
+function Bubble({ text }: { text: string }) {
+  return (
+    <p data-testid="user-message" className="self-end rounded-lg bg-secondary px-3 py-1.5 text-sm whitespace-pre-wrap text-secondary-foreground">
+      {text}
+    </p>
+  );
+}
+
+function QuestionRow({
+  value,
+  onChange,
+  streaming,
+  onAsk,
+  onStop,
+}: {
+  value: string;
+  onChange: (text: string) => void;
+  streaming: boolean;
+  onAsk: () => void;
+  onStop: () => void;
+}) {
+  const onKeyDown = (event: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key !== "Enter" || event.shiftKey) return;
+    // Enter that confirms an input method's composition is not a send.
+    if (event.nativeEvent.isComposing || event.keyCode === 229) return;
+    event.preventDefault();
+    onAsk();
+  };
+  return (
+    <div className="flex items-end gap-2">
+      <Textarea
+        rows={2}
+        value={value}
+        placeholder="Ask your sources…"
+        aria-label="Question"
+        onChange={(event) => onChange(event.target.value)}
+        onKeyDown={onKeyDown}
+        className="min-h-0 flex-1 resize-none"
+      />
+      {streaming ? (
+        <Button variant="outline" onClick={onStop}>
+          Stop
+        </Button>
+      ) : (
+        <Button disabled={value.trim() === ""} onClick={onAsk}>
+          Ask
+        </Button>
+      )}
+    </div>
+  );
+}

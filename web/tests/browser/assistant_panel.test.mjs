@@ -1,0 +1,196 @@
+// The study assistant's page against the real backend and our fake model
+// endpoint: the sources popover indexing a source with live progress, the
+// Ask tab streaming an answer whose chips open the cited page, stopping an
+// answer mid-stream, a chapter summary asked for from the reader's contents,
+// and the explanation of a selection. Model text is shown as text, whatever
+// markup it holds.
+import assert from "node:assert/strict";
+import { reply } from "./fake_model_endpoint.mjs";
+import { test } from "./harness.mjs";
+import { uniqueText } from "./library_fixtures.mjs";
+import { buildPdf, importInNotebook, pageLines, waitFor } from "./reader_fixtures.mjs";
+
+async function useFakeModel(app, modelEndpoint, { embeddingModel = "" } = {}) {
+  await app.invoke("save_llm_settings", {
+    patch: {
+      enabled: true,
+      preset: "ollama",
+      baseUrl: modelEndpoint.baseUrl,
+      chatModel: "fake-chat",
+      embeddingModel,
+      strict: true,
+      temperature: 0.2,
+    },
+  });
+}
+
+/** A three-page book with two chapters; `tag` makes its words unique. */
+function book(tag) {
+  return buildPdf({
+    pages: [
+      { lines: [`Floods of ${tag} come every spring.`, ...pageLines(tag, 1, 6)] },
+      { lines: [`The delta of ${tag} holds the silt.`, ...pageLines(tag, 2, 6)] },
+      { lines: [`Dams of ${tag} changed the river.`, ...pageLines(tag, 3, 6)] },
+    ],
+    outline: [
+      { title: "Rising water", page: 1 },
+      { title: "After the dams", page: 3 },
+    ],
+  });
+}
+
+/** Opens the workspace of a fresh book in split view with the Ask tab, and
+ * waits until the reader has handed the book's text to the backend. */
+async function openBook(page, app, name) {
+  const tag = uniqueText(name);
+  const opened = await importInNotebook(app, name + ".pdf", book(tag));
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=split`));
+  await page.getByTestId("pdf-reader").waitFor();
+  await page.locator('[data-page-number="1"] .textLayer span').first().waitFor();
+  await waitFor(async () => {
+    const [state] = await app.invoke("source_index_states", { documentIds: [opened.document.id] });
+    return state?.contentIndexedAt !== null && state?.chunks > 0;
+  }, "the book's text to be indexed");
+  return { ...opened, tag };
+}
+
+async function openAskTab(page) {
+  await page.getByRole("tab", { name: "Ask" }).click();
+  await page.getByTestId("assistant-panel").waitFor();
+}
+
+const pageField = (page) => page.getByRole("textbox", { name: /^Page \d+ of \d+/ });
+
+/** Every text the page's DOM showed matching `pattern`, however briefly. */
+async function watchTexts(page, pattern) {
+  await page.evaluate((source) => {
+    const re = new RegExp(source);
+    window.__seen = [];
+    new MutationObserver(() => {
+      for (const el of document.querySelectorAll("[data-testid=source-index-row] p, [data-testid=assistant-live]")) {
+        const text = el.textContent ?? "";
+        if (re.test(text) && window.__seen.at(-1) !== text) window.__seen.push(text);
+      }
+    }).observe(document.body, { subtree: true, childList: true, characterData: true });
+  }, pattern.source);
+  return () => page.evaluate(() => window.__seen);
+}
+
+test("assistant: the sources popover indexes a source and shows its progress", async ({ page, app, modelEndpoint }) => {
+  await useFakeModel(app, modelEndpoint, { embeddingModel: "fake-embed" });
+  const { document } = await openBook(page, app, "indexing");
+  const [before] = await app.invoke("source_index_states", { documentIds: [document.id] });
+
+  await page.getByRole("button", { name: "Notebook sources" }).click();
+  const row = page.getByTestId("source-index-row");
+  await row.getByText(before.chunks + " passages · no vectors", { exact: true }).waitFor();
+  const seen = await watchTexts(page, /^\d+ of \d+$/);
+  await row.getByRole("button", { name: "Index", exact: true }).click();
+  await row.getByText(before.chunks + " passages · fake-embed", { exact: true }).waitFor();
+
+  assert.ok((await seen()).includes(`${before.chunks} of ${before.chunks}`), "the progress was shown as x of y");
+  const embedded = modelEndpoint.requestsTo("/v1/embeddings").flatMap((r) => JSON.parse(r.body).input);
+  assert.equal(embedded.length, before.chunks);
+  const [after] = await app.invoke("source_index_states", { documentIds: [document.id] });
+  assert.equal(after.embedded, after.chunks);
+});
+
+test("assistant: an answer streams in, then its chips open the cited page, and markup stays text", async ({ page, app, modelEndpoint, pageErrors }) => {
+  await useFakeModel(app, modelEndpoint);
+  const { tag } = await openBook(page, app, "asking");
+  modelEndpoint.on(
+    "POST",
+    "/v1/chat/completions",
+    reply.chatStream(["The dams ", "changed it [1]. ", '<img src=x onerror="window.pwned=1">', " Done."], { delayMs: 250 }),
+  );
+  await openAskTab(page);
+  const seen = await watchTexts(page, /The dams/);
+  await page.getByRole("textbox", { name: "Question" }).fill(`What did the dams of ${tag} do?`);
+  await page.getByRole("textbox", { name: "Question" }).press("Enter");
+
+  await page.getByTestId("user-message").filter({ hasText: "What did the dams" }).waitFor();
+  const message = page.getByTestId("assistant-message");
+  await message.waitFor({ timeout: 15_000 });
+  const streamed = await seen();
+  assert.ok(streamed.some((text) => text.startsWith("The dams") && !text.includes("Done.")), "pieces showed before the answer ended");
+
+  assert.equal(await page.locator("[data-testid=assistant-messages] img").count(), 0);
+  assert.ok((await message.textContent()).includes('<img src=x onerror="window.pwned=1">'));
+  assert.equal(await page.evaluate(() => window.pwned), undefined);
+  assert.deepEqual(pageErrors, []);
+
+  const chip = message.getByTestId("citation-chip");
+  assert.equal(await chip.count(), 1);
+  const tip = await chip.getAttribute("title");
+  const cited = Number(/p+\. (\d+)/.exec(tip)[1]);
+  await page.getByTestId("pdf-scroller").evaluate((el) => (el.scrollTop = el.scrollHeight));
+  await chip.click();
+  await waitFor(async () => (await pageField(page).inputValue()) === String(cited), `the reader to show page ${cited}`);
+});
+
+test("assistant: Stop ends an answer mid-stream and keeps what arrived", async ({ page, app, modelEndpoint }) => {
+  await useFakeModel(app, modelEndpoint);
+  await openBook(page, app, "stopping");
+  const pieces = Array.from({ length: 40 }, (_, i) => `word${i} `);
+  modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream(pieces, { delayMs: 200 }));
+  await openAskTab(page);
+  await page.getByRole("textbox", { name: "Question" }).fill("Tell me everything.");
+  await page.getByRole("button", { name: "Ask", exact: true }).click();
+
+  await page.getByTestId("assistant-live").getByText("word1", { exact: false }).waitFor();
+  await page.getByRole("button", { name: "Stop" }).click();
+  const message = page.getByTestId("assistant-message");
+  await message.waitFor({ timeout: 15_000 });
+  const kept = (await message.textContent()).trim();
+  assert.match(kept, /^word0 word1/);
+  assert.ok(!kept.includes("word39"), "the stream stopped before its end");
+  await page.getByRole("button", { name: "Ask", exact: true }).waitFor();
+});
+
+test("assistant: a chapter summary asked for from the reader's contents", async ({ page, app, modelEndpoint }) => {
+  await useFakeModel(app, modelEndpoint);
+  await openBook(page, app, "summary");
+  modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream(["The water ", "rises each spring."], { delayMs: 100 }));
+
+  await page.getByRole("button", { name: "Reader sidebar" }).click();
+  const contents = page.getByRole("tabpanel", { name: "Contents" });
+  await contents.getByText("Rising water").hover();
+  await contents.getByRole("button", { name: "Summarise “Rising water”" }).click();
+
+  await page.getByTestId("assistant-panel").waitFor();
+  await page.getByTestId("user-message").filter({ hasText: "Summarise “Rising water”" }).waitFor();
+  const message = page.getByTestId("assistant-message");
+  await message.getByText("The water rises each spring.").waitFor({ timeout: 15_000 });
+  await page.getByRole("button", { name: "Summarise this chapter" }).waitFor();
+  const sent = modelEndpoint.requestsTo("/v1/chat/completions").map((r) => r.body).join("\n");
+  assert.match(sent, /Floods of/);
+});
+
+test("assistant: Explain streams an explanation of the selection and keeps it as an excerpt note", async ({ page, app, modelEndpoint, pageErrors }) => {
+  await useFakeModel(app, modelEndpoint);
+  const { notebook, tag } = await openBook(page, app, "explaining");
+  modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream(["Silt ", "settles <b>where</b> ", "water slows."], { delayMs: 200 }));
+
+  await page.evaluate((text) => {
+    const span = [...document.querySelectorAll(".textLayer span")].find((s) => s.textContent.includes(text));
+    const range = document.createRange();
+    range.selectNodeContents(span);
+    const selection = window.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    span.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+  }, `The delta of ${tag}`);
+  const popover = page.getByTestId("selection-popover");
+  await popover.getByRole("button", { name: "Explain selection" }).click();
+
+  const body = popover.getByTestId("explanation");
+  await body.getByText("Silt settles <b>where</b> water slows.").waitFor({ timeout: 15_000 });
+  assert.equal(await body.locator("b").count(), 0);
+  const request = JSON.parse(modelEndpoint.requestsTo("/v1/chat/completions")[0].body);
+  assert.ok(JSON.stringify(request.messages).includes(`The delta of ${tag}`));
+
+  await popover.getByRole("button", { name: "Excerpt + explanation" }).click();
+  const card = await waitFor(async () => (await app.invoke("list_cards", { notebookId: notebook.id })).find((c) => c.excerptText?.includes("delta")), "the excerpt card");
+  assert.equal(card.noteMd, "**Explanation**\n\nSilt settles <b>where</b> water slows.");
+  assert.deepEqual(pageErrors, []);
+});
