@@ -3,7 +3,7 @@
 // pan or zoom, centring on a card selected from outside the canvas, the zoom
 // buttons, fits and opening a saved view. Transitions take no time when the
 // user prefers reduced motion.
-import { getNodesBounds, useReactFlow, type Viewport } from "@xyflow/react";
+import { getNodesBounds, useNodesInitialized, useReactFlow, type Viewport } from "@xyflow/react";
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import type { CanvasDensity } from "../ipc/records";
 import type { CanvasModel, CanvasNode } from "./canvas_model";
@@ -30,6 +30,12 @@ export function useCanvasCamera(input: CameraInput) {
   const started = useRef<string | null>(null);
   const fitWanted = useRef(false);
   const { notebookId, nodes, containerRef } = input;
+  // A fit measures the nodes the flow has drawn and silently does nothing
+  // while none has its size yet; WebKitGTK measures them a frame later than
+  // Chromium does, so every fit waits for the sizes.
+  const measured = useNodesInitialized();
+  const measuredNow = useRef(measured);
+  measuredNow.current = measured;
 
   const fitAll = useCallback(
     (minZoom: number) => {
@@ -41,7 +47,7 @@ export function useCanvasCamera(input: CameraInput) {
   // The first view of this notebook, once there are nodes and a pane.
   useEffect(() => {
     const pane = containerRef.current;
-    if (started.current === notebookId || nodes.length === 0 || !pane || pane.clientWidth === 0 || pane.clientHeight === 0) return;
+    if (started.current === notebookId || nodes.length === 0 || !measured || !pane || pane.clientWidth === 0 || pane.clientHeight === 0) return;
     started.current = notebookId;
     const stored = canvasStore.viewport(notebookId);
     const bounds = getNodesBounds(nodes);
@@ -51,14 +57,14 @@ export function useCanvasCamera(input: CameraInput) {
     } else {
       requestAnimationFrame(() => fitAll(0.65));
     }
-  }, [notebookId, nodes, containerRef, flow, fitAll]);
+  }, [notebookId, nodes, measured, containerRef, flow, fitAll]);
 
   // A fit asked for by a change of focus or a tidy runs once the nodes are in.
   useEffect(() => {
-    if (!fitWanted.current) return;
+    if (!fitWanted.current || !measured) return;
     fitWanted.current = false;
     requestAnimationFrame(() => fitAll(0.55));
-  }, [nodes, fitAll]);
+  }, [nodes, measured, fitAll]);
 
   const centreOn = useCallback(
     (id: string) => {
@@ -88,7 +94,7 @@ export function useCanvasCamera(input: CameraInput) {
     requestFit: () => {
       fitWanted.current = true;
       requestAnimationFrame(() => {
-        if (fitWanted.current) {
+        if (fitWanted.current && measuredNow.current) {
           fitWanted.current = false;
           fitAll(0.55);
         }
