@@ -8,6 +8,7 @@ import path from "node:path";
 import { mkdirSync } from "node:fs";
 
 import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures.mjs";
+import { frameHolding, readForMinutes } from "../../web/tests/browser/study_fixtures.mjs";
 
 const seeded = {};
 
@@ -29,16 +30,7 @@ async function seedMap({ app }) {
   await app.invoke("add_card_link", { fromCardId: loose.id, toCardId: root.id, label: "supports" });
   const first = await excerpt("Places", "yellow");
   const second = await excerpt("Order", "purple");
-  await app.invoke("create_card_group", {
-    notebookId: notebook.id,
-    title: "Rules",
-    x: 640,
-    y: 220,
-    members: [
-      { id: first.id, parentCardId: null, sortOrder: 1, x: 18, y: 48, attachToGroup: true },
-      { id: second.id, parentCardId: null, sortOrder: 2, x: 18, y: 196, attachToGroup: true },
-    ],
-  });
+  await frameHolding(app, notebook.id, "Rules", { x: 640, y: 220 }, [first, second]);
   seeded.mapNotebook = notebook.id;
 }
 
@@ -66,15 +58,7 @@ async function importedDocument({ app, workDir }, name, text) {
 // Twenty-five minutes read today, ending now.
 async function seedReading(ctx) {
   const document = await importedDocument(ctx, "Rhetorica.pdf", "Rhetorica ad Herennium");
-  const endedAt = Date.now();
-  await ctx.app.invoke("record_reading_session", {
-    documentId: document.id,
-    startedAt: endedAt - 25 * 60_000,
-    endedAt,
-    activeMs: 25 * 60_000,
-    listenedMs: 0,
-    pagesRead: 4,
-  });
+  await readForMinutes(ctx.app, document.id, 25);
 }
 
 // A book whose page text holds the searched word on two pages.

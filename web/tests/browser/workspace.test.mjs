@@ -6,6 +6,7 @@
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
+import { frameHolding } from "./study_fixtures.mjs";
 
 async function newNotebook(app, title) {
   return app.invoke("create_notebook", { title: title + " " + Date.now() });
@@ -324,16 +325,7 @@ test("workspace: resizing a frame stores its size and corner, Fit gives back the
   const notebook = await newNotebook(app, "Resize");
   const a = await card(app, notebook.id, "Framed one");
   const b = await card(app, notebook.id, "Framed two");
-  const group = await app.invoke("create_card_group", {
-    notebookId: notebook.id,
-    title: "Sized",
-    x: 0,
-    y: 0,
-    members: [
-      { id: a.id, parentCardId: null, sortOrder: 1, x: 18, y: 48, attachToGroup: true },
-      { id: b.id, parentCardId: null, sortOrder: 2, x: 18, y: 196, attachToGroup: true },
-    ],
-  });
+  const group = await frameHolding(app, notebook.id, "Sized", { x: 0, y: 0 }, [a, b]);
   await openMap(page, app, notebook.id);
   const frame = page.getByTestId("group-frame");
   await frame.click({ position: { x: 120, y: 12 } });
