@@ -3,7 +3,7 @@
 // pan or zoom, centring on a card selected from outside the canvas, the zoom
 // buttons, fits and opening a saved view. Transitions take no time when the
 // user prefers reduced motion.
-import { getNodesBounds, useNodesInitialized, useReactFlow, type Viewport } from "@xyflow/react";
+import { getNodesBounds, getViewportForBounds, useReactFlow, type Viewport } from "@xyflow/react";
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import type { CanvasDensity } from "../ipc/records";
 import type { CanvasModel, CanvasNode } from "./canvas_model";
@@ -30,24 +30,28 @@ export function useCanvasCamera(input: CameraInput) {
   const started = useRef<string | null>(null);
   const fitWanted = useRef(false);
   const { notebookId, nodes, containerRef } = input;
-  // A fit measures the nodes the flow has drawn and silently does nothing
-  // while none has its size yet; WebKitGTK measures them a frame later than
-  // Chromium does, so every fit waits for the sizes.
-  const measured = useNodesInitialized();
-  const measuredNow = useRef(measured);
-  measuredNow.current = measured;
+  const latestNodes = useRef(nodes);
+  latestNodes.current = nodes;
 
+  // A fit over the sizes the nodes are given, not the sizes the flow has
+  // measured in the page: the flow's own fit skips nodes it has not measured
+  // yet (WebKitGTK measures a frame later than Chromium, and nodes outside
+  // the view are never drawn), which left a new map unfitted.
   const fitAll = useCallback(
     (minZoom: number) => {
-      void flow.fitView({ padding: 0.25, minZoom, maxZoom: 1, duration: motion(220) });
+      const pane = containerRef.current;
+      const drawn = latestNodes.current.filter((node) => node.parentId === undefined);
+      if (!pane || drawn.length === 0) return;
+      const view = getViewportForBounds(getNodesBounds(drawn), pane.clientWidth, pane.clientHeight, minZoom, 1, 0.25);
+      void flow.setViewport(view, { duration: motion(220) });
     },
-    [flow],
+    [flow, containerRef],
   );
 
   // The first view of this notebook, once there are nodes and a pane.
   useEffect(() => {
     const pane = containerRef.current;
-    if (started.current === notebookId || nodes.length === 0 || !measured || !pane || pane.clientWidth === 0 || pane.clientHeight === 0) return;
+    if (started.current === notebookId || nodes.length === 0 || !pane || pane.clientWidth === 0 || pane.clientHeight === 0) return;
     started.current = notebookId;
     const stored = canvasStore.viewport(notebookId);
     const bounds = getNodesBounds(nodes);
@@ -57,14 +61,14 @@ export function useCanvasCamera(input: CameraInput) {
     } else {
       requestAnimationFrame(() => fitAll(0.65));
     }
-  }, [notebookId, nodes, measured, containerRef, flow, fitAll]);
+  }, [notebookId, nodes, containerRef, flow, fitAll]);
 
   // A fit asked for by a change of focus or a tidy runs once the nodes are in.
   useEffect(() => {
-    if (!fitWanted.current || !measured) return;
+    if (!fitWanted.current) return;
     fitWanted.current = false;
     requestAnimationFrame(() => fitAll(0.55));
-  }, [nodes, measured, fitAll]);
+  }, [nodes, fitAll]);
 
   const centreOn = useCallback(
     (id: string) => {
@@ -94,7 +98,7 @@ export function useCanvasCamera(input: CameraInput) {
     requestFit: () => {
       fitWanted.current = true;
       requestAnimationFrame(() => {
-        if (fitWanted.current && measuredNow.current) {
+        if (fitWanted.current) {
           fitWanted.current = false;
           fitAll(0.55);
         }
