@@ -3,7 +3,8 @@
 // data directory, in Chromium at the window's viewport size; then
 //   - every style sheet of the window's page must have rules applied,
 //   - a few computed tokens (body background and text colour, font family,
-//     navigation rail width, a primary button's background) must be equal,
+//     navigation rail width, a primary button's background, a map card's
+//     marker border) must be equal,
 //   - the two screenshots must match: both are blurred by BLUR_SIGMA pixels
 //     (fonts antialias differently in the two engines; layout must not
 //     differ), and at most MAX_DIFFERING_SHARE of the pixels may differ by
@@ -32,6 +33,7 @@ import { launchBrowser, startBackend } from "../../web/tests/browser/harness.mjs
 import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures.mjs";
 import { buildEpub, buildPdf, pageLines } from "../../web/tests/browser/reader_fixtures.mjs";
 import { READ_ALOUD_LOOK_SCREENS } from "./look_read_aloud_screens.mjs";
+import { STUDY_LOOK_SCREENS } from "./look_study_screens.mjs";
 
 export const ARTEFACT_DIR = path.join(tmpdir(), "stackmere-window-look");
 export const BLUR_SIGMA = 2.5;
@@ -150,6 +152,7 @@ export const LOOK_SCREENS = [
   },
   ...READ_ALOUD_LOOK_SCREENS,
   askTabScreen(),
+  ...STUDY_LOOK_SCREENS,
 ];
 
 // A document imported straight through the backend and the route that
@@ -254,7 +257,11 @@ const TOKENS = `() => {
   const body = getComputedStyle(document.body);
   const rail = document.querySelector('nav[aria-label="Main"]');
   const primary = document.querySelector('[data-slot="button"][data-variant="default"]');
+  // A card's marker border on the map: its left edge, wider than the rest.
+  const card = document.querySelector('[data-testid="card-node"]');
+  const edge = card && getComputedStyle(card);
   return {
+    cardMarker: edge ? [edge.borderLeftWidth, edge.borderLeftStyle, edge.borderLeftColor, edge.borderTopWidth].join(" ") : null,
     bodyBackground: body.backgroundColor,
     bodyColor: body.color,
     fontFamily: body.fontFamily,

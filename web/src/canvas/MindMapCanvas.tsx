@@ -392,7 +392,9 @@ function CanvasSurface(props: MindMapCanvasProps) {
   const onConnectEnd: OnConnectEnd = (event, state) => {
     const from = state.fromNode?.id;
     if (!from) return;
-    const to = state.toNode?.id ?? null;
+    // The flow finds a target only near one of its handles; a release on the
+    // body of another card still means that card, not the empty canvas.
+    const to = state.toNode?.id ?? otherNodeUnderPointer(event, from);
     const alt = altHeld.current || ("altKey" in event && event.altKey);
     if (to === null) {
       void ops.quickCreate(from);
@@ -745,4 +747,17 @@ function round(point: Point): Point {
 
 function shortTitle(card: Card): string {
   return card.displayTitle?.trim() || (card.isGroup ? "Group" : "Untitled card");
+}
+
+/** The id of the map node under the pointer where a connection from
+ * `source` was released; null over empty canvas or over the source itself
+ * (a release there is a click on its handle). */
+function otherNodeUnderPointer(event: MouseEvent | TouchEvent, source: string): string | null {
+  const point = "changedTouches" in event ? event.changedTouches[0] : event;
+  if (!point) return null;
+  for (const element of document.elementsFromPoint(point.clientX, point.clientY)) {
+    const id = element.closest<HTMLElement>(".react-flow__node")?.dataset.id;
+    if (id !== undefined) return id === source ? null : id;
+  }
+  return null;
 }

@@ -56,11 +56,14 @@ export function ancestorsOf(id: string, byId: Map<string, Card>): Card[] {
 /** For each card in scope, the outermost active group among its ancestors
  * in scope (the frame it hangs in), handed down from the roots. Cards on a
  * parent loop are never reached and hang in no frame. */
-export function frameOwners(scope: readonly Card[]): Map<string, string> {
-  const inScope = new Set<string>();
-  for (const card of scope) inScope.add(card.id);
-  const kids = childrenIndex(scope);
+export function frameOwners(
+  scope: readonly Card[],
+  kids: Map<string, Card[]> = childrenIndex(scope),
+  inScope: { has(id: string): boolean; readonly size: number } = new Set(scope.map((card) => card.id)),
+): Map<string, string> {
   const owner = new Map<string, string>();
+  // Only a group draws a frame: without one no card hangs in a frame.
+  if (!scope.some((card) => card.isGroup)) return owner;
   const seen = new Set<string>();
   const queue: Card[] = [];
   for (const card of scope) {
@@ -100,8 +103,11 @@ export function frameOwners(scope: readonly Card[]): Map<string, string> {
 }
 
 /** The layout input of the cards in scope. */
-export function layoutItems(scope: readonly Card[], owners: Map<string, string>): LayoutItem[] {
-  const inScope = new Set(scope.map((card) => card.id));
+export function layoutItems(
+  scope: readonly Card[],
+  owners: Map<string, string>,
+  inScope: { has(id: string): boolean } = new Set(scope.map((card) => card.id)),
+): LayoutItem[] {
   return scope.map((card) => ({
     id: card.id,
     parentId: card.parentCardId !== null && inScope.has(card.parentCardId) ? card.parentCardId : null,
@@ -178,21 +184,40 @@ export const LINK_EDGE_STYLE = {
 export const treeEdgeId = (childId: string) => "tree:" + childId;
 export const linkEdgeId = (fromId: string, toId: string) => "link:" + fromId + ":" + toId;
 
+// Shared by every card without tags; never written to.
+const NO_TAGS: string[] = [];
+
+/** Whether the cards come from at least two documents. */
+function twoDocumentsAmong(cards: readonly Card[]): boolean {
+  let first: string | null = null;
+  for (const card of cards) {
+    if (card.documentId === null) continue;
+    if (first === null) first = card.documentId;
+    else if (card.documentId !== first) return true;
+  }
+  return false;
+}
+
 /** Builds the whole drawing of the canvas. */
 export function buildCanvas(input: CanvasInput): CanvasModel {
   const { cards, density } = input;
   const preset = DENSITIES[density];
   const scope = cardsInScope(cards, input.focusedId);
-  const owners = frameOwners(scope);
-  const layout = layoutTree(layoutItems(scope, owners), density);
-  const { positions, hidden } = layout;
-  const byId = new Map(scope.map((card) => [card.id, card]));
+  // Without a focus the scope is every card: one index serves both.
   const allKids = childrenIndex(cards);
-  const scopeKids = childrenIndex(scope);
-
-  const documentIds = new Set<string>();
-  for (const card of cards) if (card.documentId !== null) documentIds.add(card.documentId);
-  const showSources = documentIds.size >= 2;
+  const scopeKids = scope.length === cards.length ? allKids : childrenIndex(scope);
+  // One lookup of the cards in scope by id, shared with the layout (whose
+  // items are the scope's cards in the same order).
+  const numbers = new Map<string, number>();
+  for (let i = 0; i < scope.length; i++) numbers.set(scope[i]!.id, i);
+  const inScope = (id: string): Card | undefined => {
+    const i = numbers.get(id);
+    return i === undefined ? undefined : scope[i];
+  };
+  const owners = frameOwners(scope, scopeKids, numbers);
+  const layout = layoutTree(layoutItems(scope, owners, numbers), density, numbers);
+  const { positions, hidden } = layout;
+  const showSources = twoDocumentsAmong(cards);
 
   // Frames: active groups in scope, visible, with no frame above them.
   const frameIds = new Set<string>();
@@ -202,7 +227,9 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
   const frameOf = new Map<string, string>();
   for (const [id, owner] of owners) if (frameIds.has(owner) && !hidden.has(id)) frameOf.set(id, owner);
 
-  const absolute = new Map<string, Point>();
+  // Every drawn node, frame or member, sits where the layout put it (a frame
+  // at its stored corner, which the layout takes as its position).
+  const absolute = positions;
   const nodes: CanvasNode[] = [];
   const framePosition = (group: Card): Point =>
     group.posX !== null && group.posY !== null ? { x: group.posX, y: group.posY } : (positions.get(group.id) ?? { x: 0, y: 0 });
@@ -237,7 +264,7 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
       density,
       hasChildren: (allKids.get(card.id)?.length ?? 0) > 0,
       imagesDir: input.imagesDir ?? null,
-      tagNames: input.tagNames?.get(card.id) ?? [],
+      tagNames: input.tagNames?.get(card.id) ?? NO_TAGS,
       sourceTitle: showSources && card.documentId !== null ? (input.documentTitles?.get(card.documentId) ?? null) : null,
       dimmed: Boolean(input.dimTag) && !(input.tagNames?.get(card.id) ?? []).includes(input.dimTag!),
       isEditing: card.id === input.editingId,
@@ -248,7 +275,6 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
     if (hidden.has(card.id) || frameOf.has(card.id)) continue;
     if (frameIds.has(card.id)) {
       const origin = framePosition(card);
-      absolute.set(card.id, origin);
       const list = members.get(card.id)!;
       let maxX = 0;
       let maxY = 0;
@@ -256,7 +282,6 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
       for (const member of list) {
         const at = positions.get(member.id) ?? origin;
         const relative = { x: at.x - origin.x, y: at.y - origin.y };
-        absolute.set(member.id, at);
         maxX = Math.max(maxX, relative.x);
         maxY = Math.max(maxY, relative.y);
         memberNodes.push(cardNode(member, relative, card.id));
@@ -279,14 +304,13 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
       continue;
     }
     const at = positions.get(card.id) ?? { x: 0, y: 0 };
-    absolute.set(card.id, at);
     nodes.push(cardNode(card, at));
   }
 
   const edges: Edge[] = [];
   for (const card of scope) {
     if (hidden.has(card.id) || card.parentCardId === null) continue;
-    const parent = byId.get(card.parentCardId);
+    const parent = inScope(card.parentCardId);
     if (!parent || hidden.has(parent.id) || frameIds.has(parent.id)) continue;
     edges.push({
       id: treeEdgeId(card.id),
@@ -299,8 +323,8 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
     });
   }
   for (const link of input.links) {
-    const from = byId.get(link.fromCardId);
-    const to = byId.get(link.toCardId);
+    const from = inScope(link.fromCardId);
+    const to = inScope(link.toCardId);
     if (!from || !to || hidden.has(from.id) || hidden.has(to.id)) continue;
     edges.push({
       id: linkEdgeId(link.fromCardId, link.toCardId),

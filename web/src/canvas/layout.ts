@@ -4,9 +4,9 @@
 // Roots that carry a tree are stacked top to bottom; childless and collapsed
 // roots fill a grid below them. A stored position wins over the computed one
 // and carries the card's whole subtree with it. Nothing is cached between
-// runs, and every walk keeps a set of visited cards, so a parent loop in the
-// stored rows can neither hang the page nor drop its cards (the loop is cut
-// where it is found and its first card becomes a root).
+// runs. The forest is built with its parent loops cut (a loop is cut where
+// it is found and its first card becomes a root), so a loop in the stored
+// rows can neither hang the page nor drop its cards.
 //
 // This module knows nothing of React Flow; `canvas_model.ts` turns its result
 // into nodes and edges.
@@ -48,119 +48,89 @@ export function looseColumns(count: number): number {
   return Math.min(8, Math.max(1, Math.ceil(Math.sqrt(1.6 * count))));
 }
 
-export interface Forest {
-  roots: LayoutItem[];
-  children: Map<string, LayoutItem[]>;
-}
-
-/** Groups items by parent, each group in sibling order. A card whose parent
- * chain loops back on itself is made a root, so every card is reachable from
- * exactly one root. */
-export function buildForest(items: readonly LayoutItem[]): Forest {
-  const byId = new Map<string, LayoutItem>();
-  for (const item of items) byId.set(item.id, item);
-  const children = new Map<string, LayoutItem[]>();
-  const roots: LayoutItem[] = [];
-  for (const item of items) {
-    const parent = item.parentId;
-    if (parent === null || parent === item.id || !byId.has(parent)) {
-      roots.push(item);
-      continue;
-    }
-    let group = children.get(parent);
-    if (!group) children.set(parent, (group = []));
-    group.push(item);
-  }
-  for (const group of children.values()) group.sort(compareSiblings);
-
-  const reached = new Set<string>();
-  const mark = (from: LayoutItem) => {
-    const stack = [from];
-    while (stack.length > 0) {
-      const item = stack.pop()!;
-      if (reached.has(item.id)) continue;
-      reached.add(item.id);
-      const kids = children.get(item.id);
-      if (kids) for (const kid of kids) stack.push(kid);
-    }
-  };
-  for (const root of roots) mark(root);
-  if (reached.size < byId.size) {
-    // Cards left over sit on parent loops: cut each loop at its first card.
-    const leftover = items.filter((item) => !reached.has(item.id)).sort(compareSiblings);
-    for (const item of leftover) {
-      if (reached.has(item.id)) continue;
-      const siblings = children.get(item.parentId!);
-      if (siblings) siblings.splice(siblings.indexOf(item), 1);
-      roots.push(item);
-      mark(item);
-    }
-  }
-  roots.sort(compareSiblings);
-  return { roots, children };
-}
-
-/** Lays out the items with the density's node size and gaps. */
-export function layoutTree(items: readonly LayoutItem[], density: CanvasDensity = DEFAULT_DENSITY): LayoutResult {
+/** Lays out the items with the density's node size and gaps. Cards are
+ * numbered once by their place in `items`; every walk after that works on
+ * those numbers and flat arrays, so a map of many cards costs little more
+ * than the one lookup of each card's parent. */
+export function layoutTree(
+  items: readonly LayoutItem[],
+  density: CanvasDensity = DEFAULT_DENSITY,
+  /** Each item's place in `items` by id, when the caller holds it already. */
+  numbers: ReadonlyMap<string, number> = numberItems(items),
+): LayoutResult {
   const { nodeWidth: W, nodeHeight: H, gapX: GX, gapY: GY } = DENSITIES[density] ?? DENSITIES[DEFAULT_DENSITY];
-  const { roots, children } = buildForest(items);
-  const positions = new Map<string, Point>();
+  const { roots, kids } = numberedForest(items, numbers);
+  const count = items.length;
   const hidden = new Set<string>();
 
-  const kidsOf = (item: LayoutItem) => children.get(item.id);
-  const opensOut = (item: LayoutItem) => !item.collapsed && (kidsOf(item)?.length ?? 0) > 0;
+  const opensOut = (i: number) => !items[i]!.collapsed && kids[i] !== undefined;
 
-  // Subtree heights, children before parents, without recursion.
-  const heights = new Map<string, number>();
-  const subtreeHeight = (root: LayoutItem): number => {
-    const stack: [LayoutItem, boolean][] = [[root, false]];
+  // Subtree heights, children before parents, without recursion; 0 = not
+  // yet known (every height is at least one node's).
+  const heights = new Float64Array(count);
+  const subtreeHeight = (root: number): number => {
+    const stack = [root];
     while (stack.length > 0) {
-      const [item, expanded] = stack.pop()!;
-      if (heights.has(item.id)) continue;
-      if (!opensOut(item)) {
-        heights.set(item.id, H);
+      const i = stack[stack.length - 1]!;
+      if (heights[i] !== 0) {
+        stack.pop();
         continue;
       }
-      const kids = kidsOf(item)!;
-      if (!expanded) {
-        stack.push([item, true]);
-        for (const kid of kids) if (!heights.has(kid.id)) stack.push([kid, false]);
+      if (!opensOut(i)) {
+        heights[i] = H;
+        stack.pop();
         continue;
       }
-      let sum = GY * (kids.length - 1);
-      for (const kid of kids) sum += heights.get(kid.id)!;
-      heights.set(item.id, Math.max(H, sum));
+      const children = kids[i]!;
+      let pending = false;
+      for (const kid of children) {
+        if (heights[kid] === 0) {
+          stack.push(kid);
+          pending = true;
+        }
+      }
+      if (pending) continue;
+      let sum = GY * (children.length - 1);
+      for (const kid of children) sum += heights[kid]!;
+      heights[i] = Math.max(H, sum);
+      stack.pop();
     }
-    return heights.get(root.id)!;
+    return heights[root]!;
   };
 
-  const hideBelow = (item: LayoutItem) => {
-    const stack = [...(kidsOf(item) ?? [])];
+  const hideBelow = (i: number) => {
+    const stack = [...(kids[i] ?? [])];
     while (stack.length > 0) {
       const next = stack.pop()!;
-      if (hidden.has(next.id)) continue;
-      hidden.add(next.id);
-      const kids = kidsOf(next);
-      if (kids) stack.push(...kids);
+      if (hidden.has(items[next]!.id)) continue;
+      hidden.add(items[next]!.id);
+      const below = kids[next];
+      if (below) for (const kid of below) stack.push(kid);
     }
   };
 
-  const place = (root: LayoutItem, rootTop: number, rootX: number | null) => {
-    const stack: [LayoutItem, number, number][] = [[root, 0, rootTop]];
+  const xs = new Float64Array(count);
+  const ys = new Float64Array(count);
+  const placed = new Uint8Array(count);
+  const place = (root: number, rootTop: number, rootX: number | null) => {
+    const stack: number[] = [root, 0, rootTop];
     while (stack.length > 0) {
-      const [item, depth, top] = stack.pop()!;
-      const height = heights.get(item.id) ?? subtreeHeight(item);
-      const x = depth === 0 && rootX !== null ? rootX : depth * (W + GX);
-      positions.set(item.id, { x, y: top + height / 2 - H / 2 });
-      if (item.collapsed) {
-        hideBelow(item);
+      const top = stack.pop()!;
+      const depth = stack.pop()!;
+      const i = stack.pop()!;
+      const height = heights[i] !== 0 ? heights[i]! : subtreeHeight(i);
+      xs[i] = depth === 0 && rootX !== null ? rootX : depth * (W + GX);
+      ys[i] = top + height / 2 - H / 2;
+      placed[i] = 1;
+      if (items[i]!.collapsed) {
+        hideBelow(i);
         continue;
       }
-      const kids = kidsOf(item);
-      if (!kids) continue;
+      const children = kids[i];
+      if (!children) continue;
       let childTop = top;
-      for (const kid of kids) {
-        stack.push([kid, depth + 1, childTop]);
+      for (const kid of children) {
+        stack.push(kid, depth + 1, childTop);
         childTop += subtreeHeight(kid) + GY;
       }
     }
@@ -181,37 +151,122 @@ export function layoutTree(items: readonly LayoutItem[], density: CanvasDensity 
     });
   }
 
-  applyManualPositions(roots, children, positions);
+  applyManualPositions(items, numbers, roots, kids, xs, ys, placed);
+  const positions = new Map<string, Point>();
+  for (let i = 0; i < count; i++) if (placed[i]) positions.set(items[i]!.id, { x: xs[i]!, y: ys[i]! });
   return { positions, hidden };
+}
+
+interface NumberedForest {
+  /** Numbers of the root items, in sibling order. */
+  roots: number[];
+  /** Numbers of each item's children in sibling order; undefined for none. */
+  kids: (number[] | undefined)[];
+}
+
+/** Groups items by parent, each group in sibling order. A card whose parent
+ * chain loops back on itself is made a root, so every card is reachable from
+ * exactly one root. */
+function numberItems(items: readonly LayoutItem[]): Map<string, number> {
+  const numbers = new Map<string, number>();
+  for (let i = 0; i < items.length; i++) numbers.set(items[i]!.id, i);
+  return numbers;
+}
+
+function numberedForest(items: readonly LayoutItem[], numberOf: ReadonlyMap<string, number>): NumberedForest {
+  const count = items.length;
+  const bySiblingOrder = (a: number, b: number) => compareSiblings(items[a]!, items[b]!);
+  const parents = new Int32Array(count);
+  const kids: (number[] | undefined)[] = new Array(count);
+  const roots: number[] = [];
+  for (let i = 0; i < count; i++) {
+    const item = items[i]!;
+    const parent = item.parentId === null || item.parentId === item.id ? undefined : numberOf.get(item.parentId);
+    parents[i] = parent ?? -1;
+    if (parent === undefined) {
+      roots.push(i);
+      continue;
+    }
+    const group = kids[parent];
+    if (group) group.push(i);
+    else kids[parent] = [i];
+  }
+  for (const group of kids) if (group && group.length > 1) group.sort(bySiblingOrder);
+
+  const reached = new Uint8Array(count);
+  let reachedCount = 0;
+  const mark = (from: number) => {
+    const stack = [from];
+    while (stack.length > 0) {
+      const i = stack.pop()!;
+      if (reached[i]) continue;
+      reached[i] = 1;
+      reachedCount++;
+      const below = kids[i];
+      if (below) for (const kid of below) stack.push(kid);
+    }
+  };
+  for (const root of roots) mark(root);
+  if (reachedCount < count) {
+    // Cards left over sit on parent loops: cut each loop at its first card.
+    const leftover: number[] = [];
+    for (let i = 0; i < count; i++) if (!reached[i]) leftover.push(i);
+    leftover.sort(bySiblingOrder);
+    for (const i of leftover) {
+      if (reached[i]) continue;
+      const siblings = kids[parents[i]!]!;
+      siblings.splice(siblings.indexOf(i), 1);
+      if (siblings.length === 0) kids[parents[i]!] = undefined;
+      roots.push(i);
+      mark(i);
+    }
+  }
+  roots.sort(bySiblingOrder);
+  return { roots, kids };
 }
 
 /** Moves each card with a stored position there, and its subtree with it.
  * The walk visits a card before its children and hands each child the
- * offset its ancestors were moved by, so the work stays linear. */
-function applyManualPositions(roots: LayoutItem[], children: Map<string, LayoutItem[]>, positions: Map<string, Point>) {
-  const stack: [LayoutItem, number, number][] = [];
-  for (let i = roots.length - 1; i >= 0; i--) stack.push([roots[i]!, 0, 0]);
-  const seen = new Set<string>();
+ * offset its ancestors were moved by, so the work stays linear. The forest
+ * has its loops cut already, so each card is met once. */
+function applyManualPositions(
+  items: readonly LayoutItem[],
+  numberOf: ReadonlyMap<string, number>,
+  roots: readonly number[],
+  kids: readonly (number[] | undefined)[],
+  xs: Float64Array,
+  ys: Float64Array,
+  placed: Uint8Array,
+) {
+  const originOf = (id: string) => {
+    const i = numberOf.get(id);
+    return i !== undefined && placed[i] ? { x: xs[i]!, y: ys[i]! } : undefined;
+  };
+  const stack: number[] = [];
+  for (let r = roots.length - 1; r >= 0; r--) stack.push(roots[r]!, 0, 0);
   while (stack.length > 0) {
-    const [item, dx, dy] = stack.pop()!;
-    if (seen.has(item.id)) continue;
-    seen.add(item.id);
+    const dy = stack.pop()!;
+    const dx = stack.pop()!;
+    const i = stack.pop()!;
+    const item = items[i]!;
     let nextDx = dx;
     let nextDy = dy;
-    const computed = positions.get(item.id);
-    if (computed) {
-      let at = { x: computed.x + dx, y: computed.y + dy };
+    if (placed[i]) {
+      let x = xs[i]! + dx;
+      let y = ys[i]! + dy;
       if (item.manual) {
         let target = item.manual;
-        const origin = item.manualRelativeTo ? positions.get(item.manualRelativeTo) : undefined;
+        const origin = item.manualRelativeTo ? originOf(item.manualRelativeTo) : undefined;
         if (origin) target = { x: origin.x + target.x, y: origin.y + target.y };
-        nextDx += target.x - at.x;
-        nextDy += target.y - at.y;
-        at = { x: target.x, y: target.y };
+        nextDx += target.x - x;
+        nextDy += target.y - y;
+        x = target.x;
+        y = target.y;
       }
-      positions.set(item.id, at);
+      xs[i] = x;
+      ys[i] = y;
     }
-    const kids = children.get(item.id);
-    if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push([kids[i]!, nextDx, nextDy]);
+    const below = kids[i];
+    if (below) for (let k = below.length - 1; k >= 0; k--) stack.push(below[k]!, nextDx, nextDy);
   }
 }

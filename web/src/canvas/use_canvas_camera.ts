@@ -3,7 +3,7 @@
 // pan or zoom, centring on a card selected from outside the canvas, the zoom
 // buttons, fits and opening a saved view. Transitions take no time when the
 // user prefers reduced motion.
-import { getNodesBounds, useReactFlow, type Viewport } from "@xyflow/react";
+import { getNodesBounds, getViewportForBounds, useReactFlow, type Viewport } from "@xyflow/react";
 import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
 import type { CanvasDensity } from "../ipc/records";
 import type { CanvasModel, CanvasNode } from "./canvas_model";
@@ -30,12 +30,22 @@ export function useCanvasCamera(input: CameraInput) {
   const started = useRef<string | null>(null);
   const fitWanted = useRef(false);
   const { notebookId, nodes, containerRef } = input;
+  const latestNodes = useRef(nodes);
+  latestNodes.current = nodes;
 
+  // A fit over the sizes the nodes are given, not the sizes the flow has
+  // measured in the page: the flow's own fit skips nodes it has not measured
+  // yet (WebKitGTK measures a frame later than Chromium, and nodes outside
+  // the view are never drawn), which left a new map unfitted.
   const fitAll = useCallback(
     (minZoom: number) => {
-      void flow.fitView({ padding: 0.25, minZoom, maxZoom: 1, duration: motion(220) });
+      const pane = containerRef.current;
+      const drawn = latestNodes.current.filter((node) => node.parentId === undefined);
+      if (!pane || drawn.length === 0) return;
+      const view = getViewportForBounds(getNodesBounds(drawn), pane.clientWidth, pane.clientHeight, minZoom, 1, 0.25);
+      void flow.setViewport(view, { duration: motion(220) });
     },
-    [flow],
+    [flow, containerRef],
   );
 
   // The first view of this notebook, once there are nodes and a pane.

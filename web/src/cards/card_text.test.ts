@@ -11,6 +11,7 @@ describe("cardTitle", () => {
     ["a rule-only note falls to the excerpt", { noteMd: "---", excerptText: "  the passage  " }, "the passage"],
     ["a rule-only note and nothing else", { noteMd: "***" }, "Untitled card"],
     ["list note", { noteMd: "- one\n- two" }, "one · two"],
+    ["heading note over two lines", { noteMd: "## **Bold** idea\nmore", excerptText: "x" }, "Bold idea more"],
     ["link with empty text shows its address", { noteMd: "[](https://example.org)" }, "https://example.org"],
     ["group without text", { isGroup: true }, "Group"],
     ["group with a title", { isGroup: true, displayTitle: "Chapter 1" }, "Chapter 1"],

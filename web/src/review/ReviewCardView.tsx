@@ -6,7 +6,7 @@ import { convertFileSrc, queries, type DueCard } from "../ipc";
 import { Button } from "../ui/button";
 import { cn } from "../ui/cn";
 import { Kbd } from "../ui/kbd";
-import { cardTitle, markerColor } from "./card_text";
+import { cardTitle, MarkdownNote, markerColor } from "../cards";
 import { promptFromExcerpt, sourceLine } from "./review_texts";
 import type { ReviewSession } from "./use_review_session";
 
@@ -27,9 +27,9 @@ function CardPrompt({ entry }: { entry: DueCard }) {
       )}
       {hasTitle && <h2 className="text-xl font-semibold" data-testid="review-title">{cardTitle(card)}</h2>}
       {note.trim() !== "" && (
-        <p className={cn("whitespace-pre-wrap", hasTitle ? "text-sm text-muted-foreground" : "text-xl font-semibold")} data-testid="review-note">
-          {note}
-        </p>
+        <div data-testid="review-note">
+          <MarkdownNote source={note} className={hasTitle ? "text-sm text-muted-foreground" : "text-xl font-semibold"} />
+        </div>
       )}
       {!hasTitle && note.trim() === "" && (
         <>

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Card, Document } from "../ipc";
-import { cardTitle, clipText } from "./card_text";
+import { clipText } from "../cards";
+import { makeCard } from "../cards/testing";
 import { deckName, promptFromExcerpt, sourceLine, weekAhead, weekSummary } from "./review_texts";
 
 const words = (n: number, from = 1) => Array.from({ length: n }, (_, i) => `w${i + from}`).join(" ");
@@ -24,43 +25,9 @@ describe("prompt drawn from an excerpt", () => {
   });
 });
 
-describe("clipping", () => {
-  const fifty = (spaceAt: number) => {
-    const chars = Array.from({ length: 50 }, () => "a");
-    chars[spaceAt] = " ";
-    return chars.join("");
-  };
-  it.each<[string, string, number | undefined, string]>([
-    ["fits", "  short  ", undefined, "short"],
-    ["cut back to a space beyond 60 %", fifty(30), undefined, fifty(30).slice(0, 30) + "…"],
-    ["a space too early is not used", fifty(20), undefined, fifty(20).slice(0, 42) + "…"],
-    ["a custom limit", "abcdef", 3, "abc…"],
-  ])("%s", (_name, text, limit, clipped) => {
-    expect(clipText(text, limit)).toBe(clipped);
-  });
-});
-
-function card(fields: Partial<Card>): Card {
-  return {
-    id: "c1", notebookId: "n1", documentId: null, anchor: null, excerptText: null, excerptImage: null, noteMd: null,
-    displayTitle: null, color: "yellow", parentCardId: null, sortOrder: 0, collapsed: false, createdAt: 0, modifiedAt: 0,
-    posX: null, posY: null, isGroup: false, frameW: null, frameH: null, inInbox: false, ...fields,
-  };
-}
-
 const doc = (id: string, title: string) => ({ id, title }) as Document;
 
-describe("card texts", () => {
-  it.each<[string, Partial<Card>, string]>([
-    ["the title first", { displayTitle: "  T  ", noteMd: "note", excerptText: "x" }, "T"],
-    ["then the note's plain first line", { noteMd: "## **Bold** idea\nmore", excerptText: "x" }, "Bold idea more"],
-    ["then the excerpt", { excerptText: " quoted " }, "quoted"],
-    ["a group", { isGroup: true }, "Group"],
-    ["nothing", {}, "Untitled card"],
-  ])("title: %s", (_name, fields, title) => {
-    expect(cardTitle(card(fields))).toBe(title);
-  });
-
+describe("source line", () => {
   const long = "A very long book title that goes on and on beyond sixty-four characters";
   it.each<[string, Partial<Card>, string | null]>([
     ["no document", {}, null],
@@ -72,7 +39,7 @@ describe("card texts", () => {
     ["a long title clipped to 64", { documentId: "d2" }, clipText(long, 64)],
     ["a blank title", { documentId: "d3" }, null],
   ])("source line: %s", (_name, fields, line) => {
-    expect(sourceLine(card(fields), [doc("d1", "Book"), doc("d2", long), doc("d3", "  ")])).toBe(line);
+    expect(sourceLine(makeCard("c1", fields), [doc("d1", "Book"), doc("d2", long), doc("d3", "  ")])).toBe(line);
   });
 
   it("names decks, with a fallback while their list is not there", () => {

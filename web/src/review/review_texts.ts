@@ -2,7 +2,7 @@
 // source line, the deck's name in the session header and the week ahead.
 // Pure functions of the records they read, tested by tables.
 import type { Card, Document, Notebook, TagDeck } from "../ipc";
-import { clipText, parseAnchor } from "./card_text";
+import { anchorLabel, anchorPage, clipText, parseAnchor } from "../cards";
 import type { Deck } from "./review_data";
 
 const PROMPT_WORDS = 14;
@@ -33,9 +33,10 @@ export function sourceLine(card: Card, documents: readonly Document[] | undefine
   if (!document || document.title.trim() === "") return null;
   const title = clipText(document.title, 64);
   const anchor = parseAnchor(card);
-  if (anchor?.kind === "pdf" && anchor.page !== undefined && anchor.page !== null) return `${title} · p. ${String(anchor.page)}`;
-  if (anchor?.kind === "epub" && typeof anchor.label === "string" && anchor.label !== "") return `${title} · ${anchor.label}`;
-  return title;
+  const page = anchorPage(anchor);
+  if (page !== null) return `${title} · p. ${page}`;
+  const label = anchorLabel(anchor);
+  return label !== null ? `${title} · ${label}` : title;
 }
 
 /** The session header's name of a deck. */

@@ -2,7 +2,7 @@
 // the matched words marked: whatever a book or card holds stays text.
 import { useNavigate } from "@tanstack/react-router";
 import type { Document, Notebook } from "../ipc";
-import { cardTitle } from "../review/card_text";
+import { cardTitle } from "../cards";
 import { Snippet } from "../ui/snippet";
 import { CARDS_SHOWN, CONTENT_SHOWN, type CardResults, type ContentResults } from "./search_results";
 

@@ -4,20 +4,13 @@
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
+import { readForMinutes } from "./study_fixtures.mjs";
 
 test("activity: today's reading, the goal from settings, and a day's make-up", async ({ page, app }) => {
   const name = uniqueText("activity");
   const path = writeFixture(fixtureDir(), "activity.pdf", pdfBytes({ text: name, title: name }));
   const [{ document }] = await app.invoke("import_documents", { paths: [path] });
-  const endedAt = Date.now();
-  await app.invoke("record_reading_session", {
-    documentId: document.id,
-    startedAt: endedAt - 25 * 60_000,
-    endedAt,
-    activeMs: 25 * 60_000,
-    listenedMs: 0,
-    pagesRead: 4,
-  });
+  await readForMinutes(app, document.id, 25);
 
   await page.goto(app.pageUrl("/settings"));
   await page.getByRole("region", { name: "Daily reading goal" }).getByRole("button", { name: "20 min" }).click();

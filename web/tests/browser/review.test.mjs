@@ -177,3 +177,29 @@ test("review: the edit dialog changes the prompt in place", async ({ page, app }
   assert.equal(await currentTitle(page), "Sharper prompt");
   assert.match(await header(page).textContent(), /Left 2/);
 });
+
+test("review: a card's note is drawn from its Markdown, and markup in it stays text", async ({ page, app }) => {
+  const notebook = await app.invoke("create_notebook", { title: uniqueText("notes") });
+  const cases = [
+    // [title, note, the note's text as shown, its strong words]
+    ["With a title", "Ask **why** it <b>holds</b>", "Ask why it <b>holds</b>", ["why"]],
+    [null, "- first point\n- second point", "first pointsecond point", []],
+  ];
+  for (const [displayTitle, noteMd] of cases) {
+    await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle, noteMd, excerptText: "Some passage.", color: "green" });
+  }
+  await openReview(page, app);
+  await startNotebook(page, notebook.title);
+  for (const [displayTitle, , shown, strong] of cases) {
+    const note = page.getByTestId("review-note");
+    await note.getByTestId("markdown-note").waitFor();
+    assert.equal(await note.textContent(), shown);
+    assert.deepEqual(await note.locator("strong").allTextContents(), strong);
+    assert.equal(await note.locator("b").count(), 0);
+    if (displayTitle) assert.equal(await currentTitle(page), displayTitle);
+    else assert.equal(await note.locator("li").count(), 2);
+    await page.keyboard.press("Space");
+    await page.keyboard.press("3");
+    if (displayTitle) await page.getByTestId("review-title").filter({ hasText: displayTitle }).waitFor({ state: "detached" });
+  }
+});

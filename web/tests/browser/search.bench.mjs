@@ -43,15 +43,29 @@ async function fill(app) {
   }
 }
 
+// The same test runs inside the page below (the page's policy refuses
+// evaluated source, so it is written out there once more).
+const shown = () => /In documents \(\d+/.test(document.querySelector('[role="tab"]')?.textContent ?? "") && !!document.querySelector('[data-testid="content-results"]');
+
 async function keystrokeToResults(page, query) {
   const input = page.getByPlaceholder("Search everything — excerpts, notes, and book text…");
+  // The query less its last letter first, with its own results settled, so
+  // what is timed is the last keystroke alone.
   await input.fill(query.slice(0, -1));
+  await page.waitForFunction(shown);
+  await page.waitForTimeout(2 * DEBOUNCE_MS);
   await page.evaluate(() => {
+    const isShown = () =>
+      /In documents \(\d+/.test(document.querySelector('[role="tab"]')?.textContent ?? "") && !!document.querySelector('[data-testid="content-results"]');
     window.__results = new Promise((resolve) => {
       let started = 0;
+      let cleared = false;
       document.addEventListener("keydown", () => (started = performance.now()), { once: true, capture: true });
+      // A new query empties the list until its answer is there: the list
+      // that counts is the one drawn after that.
       const check = () => {
-        if (started > 0 && /In documents \(\d+/.test(document.querySelector('[role="tab"]')?.textContent ?? "") && document.querySelector('[data-testid="content-results"]')) {
+        if (started > 0 && !isShown()) cleared = true;
+        if (cleared && isShown()) {
           requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - started)));
         } else requestAnimationFrame(check);
       };

@@ -1,10 +1,12 @@
 // The notebook workspace and its mind map, driven through the real backend:
 // building a tree with the keyboard, nesting by drag with undo and redo, a
 // refused reparent snapping back, links with labels, frames, the camera and
-// saved views across a reload, and the stored layout's checks.
+// saved views across a reload, the stored layout's checks, frame resizing
+// and Fit, and linking by Alt+drag.
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
+import { frameHolding } from "./study_fixtures.mjs";
 
 async function newNotebook(app, title) {
   return app.invoke("create_notebook", { title: title + " " + Date.now() });
@@ -317,4 +319,73 @@ test("workspace: card titles with markup are shown as text", async ({ page, app,
   await page.getByText("<img src=x onerror=alert(1)> bold").waitFor();
   assert.equal(await page.locator(".react-flow__node img").count(), 0);
   assert.deepEqual(pageErrors, []);
+});
+
+test("workspace: resizing a frame stores its size and corner, Fit gives back the content size; neither is undoable", async ({ page, app }) => {
+  const notebook = await newNotebook(app, "Resize");
+  const a = await card(app, notebook.id, "Framed one");
+  const b = await card(app, notebook.id, "Framed two");
+  const group = await frameHolding(app, notebook.id, "Sized", { x: 0, y: 0 }, [a, b]);
+  await openMap(page, app, notebook.id);
+  const frame = page.getByTestId("group-frame");
+  await frame.click({ position: { x: 120, y: 12 } });
+  const groupOf = async () => (await cardsOf(app, notebook.id)).find((c) => c.id === group.id);
+  const drag = async (corner, dx, dy) => {
+    const handle = page.locator(`.react-flow__resize-control.handle.${corner}`);
+    const box = await handle.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + box.width / 2 + dx / 2, box.y + box.height / 2 + dy / 2, { steps: 4 });
+    await page.mouse.move(box.x + box.width / 2 + dx, box.y + box.height / 2 + dy, { steps: 8 });
+    await page.mouse.up();
+  };
+
+  // The far corner grows the frame and keeps its place.
+  await drag("bottom.right", 160, 120);
+  const grown = await eventually(groupOf, (g) => g.frameW !== null && g.frameH !== null, "size stored");
+  assert.deepEqual([grown.posX, grown.posY], [0, 0]);
+  // The near corner moves it too: the stored corner follows.
+  await drag("top.left", -80, -60);
+  const moved = await eventually(groupOf, (g) => g.posX < 0 && g.posY < 0, "corner stored");
+  assert.ok(moved.frameW > grown.frameW && moved.frameH > grown.frameH, JSON.stringify([grown, moved]));
+  assert.equal(await page.getByRole("button", { name: "Undo" }).getAttribute("title"), "Nothing to undo (Ctrl+Z)");
+
+  // Larger than its cards, the frame offers Fit; Fit clears the stored size.
+  await frame.getByRole("button", { name: "Fit frame to its cards" }).click();
+  await eventually(groupOf, (g) => g.frameW === null && g.frameH === null, "size cleared");
+  await frame.getByRole("button", { name: "Fit frame to its cards" }).waitFor({ state: "detached" });
+  assert.equal(await page.getByRole("button", { name: "Undo" }).getAttribute("title"), "Nothing to undo (Ctrl+Z)");
+});
+
+test("workspace: a drag from a handle onto another card's body links with Alt held and nests without it", async ({ page, app }) => {
+  const notebook = await newNotebook(app, "Connect");
+  const from = await card(app, notebook.id, "Link source", { x: 0, y: 0 });
+  const to = await card(app, notebook.id, "Link target", { x: 520, y: 200 });
+  await openMap(page, app, notebook.id);
+  const connect = async (withAlt) => {
+    const h = await node(page, "Link source").locator(".react-flow__handle-right").boundingBox();
+    const t = await node(page, "Link target").boundingBox();
+    if (withAlt) await page.keyboard.down("Alt");
+    await page.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(t.x + 20, t.y + t.height / 2, { steps: 6 });
+    await page.mouse.move(t.x + t.width / 2, t.y + t.height / 2, { steps: 6 });
+    await page.mouse.up();
+    if (withAlt) await page.keyboard.up("Alt");
+  };
+  const links = () => app.invoke("list_card_links", { notebookId: notebook.id });
+  const parentOfTarget = async () => (await cardsOf(app, notebook.id)).find((c) => c.id === to.id).parentCardId;
+
+  await connect(true);
+  await eventually(links, (list) => list.length === 1 && list[0].fromCardId === from.id && list[0].toCardId === to.id, "linked");
+  assert.equal(await parentOfTarget(), null);
+  await page.locator(`.react-flow__edge[data-id="link:${from.id}:${to.id}"]`).waitFor();
+  await undoTitle(page, "Undo Add link (Ctrl+Z)");
+  await page.getByRole("button", { name: "Undo" }).click();
+  await eventually(links, (list) => list.length === 0, "link undone");
+
+  await connect(false);
+  await eventually(parentOfTarget, (parent) => parent === from.id, "nested");
+  assert.deepEqual(await links(), []);
+  await undoTitle(page, "Undo Reparent card (Ctrl+Z)");
 });

@@ -1,0 +1,131 @@
+// The study screens of the look check (see look.mjs): the notebook workspace
+// with a small mind map, the review screen with a due card, the activity
+// screen with a day of reading, the search screen with results, and the
+// Assistant section of the settings. Each makes its own data through the
+// serve-mode backend; a screen whose address holds an id made by its set-up
+// reads it through a getter, so the address is known once the set-up ran.
+import path from "node:path";
+import { mkdirSync } from "node:fs";
+
+import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures.mjs";
+import { frameHolding, readForMinutes } from "../../web/tests/browser/study_fixtures.mjs";
+
+const seeded = {};
+
+// A tree of two cards with a note and an excerpt, a loose card linked to its
+// root with a label, and a frame holding two more: every kind of node and
+// edge the map draws, at manual positions so the layout is fixed.
+async function seedMap({ app }) {
+  const notebook = await app.invoke("create_notebook", { title: "Memory palaces" });
+  const excerpt = (displayTitle, color, extra = {}) =>
+    app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle, color, ...extra });
+  const root = await excerpt("Method of loci", "green", {
+    noteMd: "Walk a **familiar** route and leave one image at each place.",
+  });
+  await app.invoke("set_card_position", { id: root.id, x: 0, y: 0 });
+  const leaf = await excerpt("Vivid images", "coral", { excerptText: "Images that strike the mind are kept longest." });
+  await app.invoke("reparent_card", { id: leaf.id, parentCardId: root.id, sortOrder: 1, x: null, y: null });
+  const loose = await excerpt("Simonides", "blue");
+  await app.invoke("set_card_position", { id: loose.id, x: 0, y: 260 });
+  await app.invoke("add_card_link", { fromCardId: loose.id, toCardId: root.id, label: "supports" });
+  const first = await excerpt("Places", "yellow");
+  const second = await excerpt("Order", "purple");
+  await frameHolding(app, notebook.id, "Rules", { x: 640, y: 220 }, [first, second]);
+  seeded.mapNotebook = notebook.id;
+}
+
+// A notebook whose one card is new, so it is due now.
+async function seedDueCard({ app }) {
+  const notebook = await app.invoke("create_notebook", { title: "Review deck" });
+  await app.invoke("create_excerpt", {
+    notebookId: notebook.id,
+    displayTitle: "The method of loci",
+    excerptText: "Places are like wax tablets, and images like the letters written on them.",
+    noteMd: "Ask: **why** do places help recall?",
+    color: "blue",
+  });
+  seeded.reviewNotebook = notebook.title;
+}
+
+async function importedDocument({ app, workDir }, name, text) {
+  const folder = path.join(workDir, "look-fixtures");
+  mkdirSync(folder, { recursive: true });
+  const file = writeFixture(folder, name, pdfBytes({ text, title: text }));
+  const [{ document }] = await app.invoke("import_documents", { paths: [file] });
+  return document;
+}
+
+// Twenty-five minutes read today, ending now.
+async function seedReading(ctx) {
+  const document = await importedDocument(ctx, "Rhetorica.pdf", "Rhetorica ad Herennium");
+  await readForMinutes(ctx.app, document.id, 25);
+}
+
+// A book whose page text holds the searched word on two pages.
+async function seedSearchable(ctx) {
+  const document = await importedDocument(ctx, "Institutio.pdf", "Institutio Oratoria");
+  await ctx.app.invoke("index_document_content", {
+    documentId: document.id,
+    pages: [
+      { page: 1, text: "Memory is the treasury of eloquence, and its places hold the images.", heading: null, chapterStart: false },
+      { page: 2, text: "A second place follows the first, and the images keep their order.", heading: null, chapterStart: false },
+    ],
+  });
+}
+
+// The first view of a new map is a fit: the drawn nodes centred in the pane.
+const mapFitted = `() => {
+  const pane = document.querySelector('[data-testid="mind-map"]').getBoundingClientRect();
+  const boxes = [...document.querySelectorAll(".react-flow__node")].map((n) => n.getBoundingClientRect());
+  const left = Math.min(...boxes.map((b) => b.left)), right = Math.max(...boxes.map((b) => b.right));
+  const top = Math.min(...boxes.map((b) => b.top)), bottom = Math.max(...boxes.map((b) => b.bottom));
+  return Math.abs((left + right) / 2 - (pane.left + pane.right) / 2) < 2 && Math.abs((top + bottom) / 2 - (pane.top + pane.bottom) / 2) < 2;
+}`;
+
+const assistantSection = `document.querySelector('section[aria-label="Assistant"], [role="region"][aria-label="Assistant"]')`;
+
+export const STUDY_LOOK_SCREENS = [
+  {
+    name: "workspace-map",
+    get route() {
+      return `/notebook/${seeded.mapNotebook}?view=map`;
+    },
+    setUp: seedMap,
+    ready: `() => document.querySelectorAll('[data-testid="card-node"]').length === 5 &&
+      !!document.querySelector('[data-testid="group-frame"]') &&
+      document.querySelectorAll(".react-flow__edge").length === 2 &&
+      !!document.querySelector(".react-flow__edge-text") && document.body.innerText.includes("ok (schema") && (${mapFitted})()`,
+  },
+  {
+    name: "review-due-card",
+    route: "/review",
+    setUp: seedDueCard,
+    ready: `() => [...document.querySelectorAll("button")].some((b) => b.textContent.includes(${JSON.stringify("Review deck")}))`,
+    open: (surface) =>
+      surface.evaluate(`() => {
+        const region = [...document.querySelectorAll('[role="region"], section')].find((r) => r.getAttribute("aria-label") === "By notebook");
+        [...region.querySelectorAll("button")].find((b) => b.textContent.includes(${JSON.stringify("Review deck")})).click();
+        return true;
+      }`),
+    opened: `() => !!document.querySelector('[data-testid="review-card"]')`,
+  },
+  {
+    name: "activity",
+    route: "/stats",
+    setUp: seedReading,
+    ready: `() => !!document.querySelector('[data-testid="period-sources"][data-state="ready"]')`,
+  },
+  {
+    name: "search-results",
+    route: "/search?q=images",
+    setUp: seedSearchable,
+    ready: `() => document.querySelectorAll('[data-testid="content-results"] [data-slot="snippet"]').length === 2`,
+  },
+  {
+    name: "settings-assistant",
+    route: "/settings",
+    ready: `() => { const s = ${assistantSection}; return !!s && [...s.querySelectorAll("button")].some((b) => b.textContent === "Off" || b.textContent === "On"); }`,
+    open: (surface) => surface.evaluate(`() => { ${assistantSection}.scrollIntoView({ block: "start" }); return true; }`),
+    opened: `() => Math.abs(${assistantSection}.getBoundingClientRect().top) < 2`,
+  },
+];
