@@ -24,6 +24,7 @@
 
 #include "base/ids.h"
 #include "base/json.h"
+#include "bench_database.h"
 #include "bench_support.h"
 #include "commands/assistant.h"
 #include "commands/document_embedding.h"
@@ -77,13 +78,7 @@ struct Library {
 
   Library(const std::string& name, size_t chunks, bool vectors) {
     const fs::path dir = g_root / name;
-    fs::create_directories(dir);
-    Result<db::Connection> conn = db::open_database(dir / "stackmere.db");
-    if (!conn.ok()) {
-      std::fprintf(stderr, "cannot open database: %s\n", conn.error().message().c_str());
-      std::exit(1);
-    }
-    state = std::make_shared<AppState>(dir, std::move(conn).value());
+    state = std::make_shared<AppState>(dir, open_database_or_exit(dir));
     auto db = state->db.lock();
     notebook_id = new_uuid_v7();
     auto notebook = db->prepare("INSERT INTO notebooks (id, title, created_at, modified_at) VALUES (?1, 'Bench', 1, 1)");

@@ -26,6 +26,7 @@
 #include "app/command_table.h"
 #include "base/ids.h"
 #include "base/json.h"
+#include "bench_database.h"
 #include "bench_support.h"
 #include "db/app_state.h"
 #include "db/database.h"
@@ -61,13 +62,7 @@ struct App {
 
   App() {
     fs::path dir = g_root / "data";
-    fs::create_directories(dir);
-    Result<db::Connection> conn = db::open_database(dir / "stackmere.db");
-    if (!conn.ok()) {
-      std::fprintf(stderr, "cannot open database: %s\n", conn.error().message().c_str());
-      std::exit(1);
-    }
-    state = std::make_shared<AppState>(dir, std::move(conn).value());
+    state = std::make_shared<AppState>(dir, open_database_or_exit(dir));
     fill();
     dispatcher = std::make_unique<Dispatcher>(AppContext{state, llm, &events}, command_table());
   }

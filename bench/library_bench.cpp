@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/ids.h"
+#include "bench_database.h"
 #include "bench_support.h"
 #include "db/database.h"
 #include "repo/document_import.h"
@@ -52,13 +53,7 @@ const fs::path& big_file() {
 
 db::Connection open_fresh(const fs::path& dir) {
   fs::remove_all(dir);
-  fs::create_directories(dir);
-  Result<db::Connection> conn = db::open_database(dir / "stackmere.db");
-  if (!conn.ok()) {
-    std::fprintf(stderr, "cannot open database: %s\n", conn.error().message().c_str());
-    std::exit(1);
-  }
-  return std::move(conn).value();
+  return open_database_or_exit(dir);
 }
 
 void BM_ImportLargeFile(benchmark::State& state) {

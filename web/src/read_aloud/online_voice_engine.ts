@@ -2,7 +2,8 @@
 // in pieces of at most 200 code units, fetched one at a time just before it
 // plays, and played as MP3. Only inside Stackmere (the backend is needed).
 import { commands, hasBackend, rejectionText } from "../ipc";
-import { ClipPlayer, type AudioFactory } from "./clip_player";
+import { ClipEngine } from "./clip_engine";
+import type { AudioFactory } from "./clip_player";
 import { clamp, failureText, type SpeakOptions, type SpeechEngine, type Voice } from "./engine";
 import { chunkForOnlineVoice } from "./online_chunks";
 
@@ -44,18 +45,14 @@ export interface OnlineVoiceDeps {
   makeAudio?: AudioFactory;
 }
 
-export class OnlineVoiceEngine implements SpeechEngine {
+export class OnlineVoiceEngine extends ClipEngine implements SpeechEngine {
   readonly isSupported: boolean;
   private readonly synthesize: Synthesize;
-  private readonly player: ClipPlayer;
-  private generation = 0;
-  private speaking = false;
-  private paused = false;
 
   constructor(deps: OnlineVoiceDeps = {}) {
+    super(deps.makeAudio);
     this.isSupported = deps.supported ?? hasBackend();
     this.synthesize = deps.synthesize ?? ((args) => commands.synthesize_speech(args));
-    this.player = new ClipPlayer(deps.makeAudio);
   }
 
   getVoices(): Voice[] {
@@ -105,24 +102,5 @@ export class OnlineVoiceEngine implements SpeechEngine {
 
   setPlaybackRate(rate: number): void {
     this.player.setRate(clamp(rate, 0.5, 4));
-  }
-
-  pause(): boolean {
-    if (!this.speaking) return false;
-    this.paused = true;
-    this.player.pause();
-    return true;
-  }
-
-  resume(): void {
-    this.paused = false;
-    this.player.resume();
-  }
-
-  stop(): void {
-    this.generation++;
-    this.speaking = false;
-    this.paused = false;
-    this.player.release();
   }
 }

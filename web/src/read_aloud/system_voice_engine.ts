@@ -4,7 +4,8 @@
 // The next sentence is synthesised while the current one plays.
 import { commands, hasBackend, rejectionText } from "../ipc";
 import { isMacPlatform } from "../lib/platform";
-import { ClipPlayer, type AudioFactory } from "./clip_player";
+import { ClipEngine } from "./clip_engine";
+import type { AudioFactory } from "./clip_player";
 import { clamp, failureText, type SpeakOptions, type SpeechEngine, type Voice } from "./engine";
 
 export const SYSTEM_VOICE_PREFIX = "system:";
@@ -21,26 +22,22 @@ interface Primed {
   audio: Promise<Uint8Array>;
 }
 
-export class SystemVoiceEngine implements SpeechEngine {
+export class SystemVoiceEngine extends ClipEngine implements SpeechEngine {
   readonly isSupported: boolean;
   private readonly deps: Required<Omit<SystemVoiceDeps, "makeAudio" | "supported">>;
-  private readonly player: ClipPlayer;
   private voices: Voice[] = [];
   private fetched = false;
   private readonly listeners = new Set<() => void>();
   private primed: Primed | null = null;
-  private generation = 0;
-  private speaking = false;
-  private paused = false;
   private synthesisRate = 1;
 
   constructor(deps: SystemVoiceDeps = {}) {
+    super(deps.makeAudio);
     this.isSupported = deps.supported ?? (hasBackend() && isMacPlatform());
     this.deps = {
       listVoices: deps.listVoices ?? (() => commands.list_system_voices()),
       synthesize: deps.synthesize ?? ((args) => commands.synthesize_system_speech(args)),
     };
-    this.player = new ClipPlayer(deps.makeAudio);
   }
 
   private fetchOnce(): void {
@@ -113,23 +110,8 @@ export class SystemVoiceEngine implements SpeechEngine {
     this.player.setRate(clamp(rate / this.synthesisRate, 0.25, 4));
   }
 
-  pause(): boolean {
-    if (!this.speaking) return false;
-    this.paused = true;
-    this.player.pause();
-    return true;
-  }
-
-  resume(): void {
-    this.paused = false;
-    this.player.resume();
-  }
-
-  stop(): void {
-    this.generation++;
-    this.speaking = false;
-    this.paused = false;
+  override stop(): void {
     this.primed = null;
-    this.player.release();
+    super.stop();
   }
 }
