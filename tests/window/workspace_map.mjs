@@ -42,13 +42,24 @@ export async function checkSeededMap(driver, session, check) {
   await invoke(driver, session, "add_card_link", { fromCardId: loose.id, toCardId: root.id, label: "supports" });
 
   check("map: seeded cards are drawn", await openMap(driver, session, notebook.id));
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  const look = await driver.run(
+  // The edges follow the nodes once their sizes are measured, which on a
+  // busy machine can take a while: wait for both (at most 20 s), then read.
+  const look = await driver.runAsync(
     session,
-    `const node = document.querySelector('[data-testid="card-node"][data-card-id="' + arguments[0] + '"]');
-     const edges = [...document.querySelectorAll(".react-flow__edge")].map((e) => e.getAttribute("data-id"));
-     return { width: node.offsetWidth, height: node.offsetHeight, edges };`,
-    [root.id],
+    `const [rootId, wanted, done] = arguments;
+     const read = () => {
+       const node = document.querySelector('[data-testid="card-node"][data-card-id="' + rootId + '"]');
+       const edges = [...document.querySelectorAll(".react-flow__edge")].map((e) => e.getAttribute("data-id"));
+       return { width: node.offsetWidth, height: node.offsetHeight, edges };
+     };
+     const started = Date.now();
+     const poll = () => {
+       const seen = read();
+       if (wanted.every((id) => seen.edges.includes(id)) || Date.now() - started > 20000) done(seen);
+       else setTimeout(poll, 100);
+     };
+     poll();`,
+    [root.id, ["tree:" + leaf.id, "link:" + loose.id + ":" + root.id]],
   );
   check("map: card node at the standard size", look.width === 248 && look.height === 128, `${look.width}×${look.height}`);
   check(
