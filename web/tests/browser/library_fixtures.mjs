@@ -11,8 +11,26 @@ export function fixtureDir() {
   return mkdtempSync(join(tmpdir(), "stackmere-library-fixtures-"));
 }
 
-function pdfString(text) {
+/** A PDF literal string of `text`, its backslashes and brackets escaped. */
+export function pdfString(text) {
   return "(" + text.replace(/[\\()]/g, (c) => "\\" + c) + ")";
+}
+
+/** The bytes of a PDF file of `objects` (object n at index n, index 0
+ * unused) with its cross-reference table; `trailer` is what the trailer
+ * dictionary holds besides /Size. */
+export function serializePdf(objects, trailer) {
+  let body = "%PDF-1.4\n";
+  const offsets = [];
+  for (let id = 1; id < objects.length; id++) {
+    offsets[id] = Buffer.byteLength(body, "latin1");
+    body += `${id} 0 obj\n${objects[id]}\nendobj\n`;
+  }
+  const xrefAt = Buffer.byteLength(body, "latin1");
+  body += `xref\n0 ${objects.length}\n0000000000 65535 f \n`;
+  for (let id = 1; id < objects.length; id++) body += `${String(offsets[id]).padStart(10, "0")} 00000 n \n`;
+  body += `trailer\n<< /Size ${objects.length} ${trailer} >>\nstartxref\n${xrefAt}\n%%EOF\n`;
+  return Buffer.from(body, "latin1");
 }
 
 /** The bytes of a PDF with `pages` pages, each showing `text` (which also
@@ -38,17 +56,7 @@ export function pdfBytes({ text, pages = 1, title, author }) {
   const info = [title !== undefined ? `/Title ${pdfString(title)}` : "", author !== undefined ? `/Author ${pdfString(author)}` : ""];
   objects[infoId] = `<< ${info.join(" ")} >>`;
 
-  let body = "%PDF-1.4\n";
-  const offsets = [];
-  for (let id = 1; id < objects.length; id++) {
-    offsets[id] = Buffer.byteLength(body, "latin1");
-    body += `${id} 0 obj\n${objects[id]}\nendobj\n`;
-  }
-  const xrefAt = Buffer.byteLength(body, "latin1");
-  body += `xref\n0 ${objects.length}\n0000000000 65535 f \n`;
-  for (let id = 1; id < objects.length; id++) body += `${String(offsets[id]).padStart(10, "0")} 00000 n \n`;
-  body += `trailer\n<< /Size ${objects.length} /Root 1 0 R /Info ${infoId} 0 R >>\nstartxref\n${xrefAt}\n%%EOF\n`;
-  return Buffer.from(body, "latin1");
+  return serializePdf(objects, `/Root 1 0 R /Info ${infoId} 0 R`);
 }
 
 /** The bytes of a one-chapter EPUB. */

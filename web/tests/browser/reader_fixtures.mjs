@@ -2,7 +2,7 @@
 // (pages of any size and rotation, lines of text, filled figures, an
 // outline) and an EPUB builder whose sections may carry hostile content.
 import { strToU8, zipSync } from "fflate";
-import { fixtureDir, writeFixture } from "./library_fixtures.mjs";
+import { fixtureDir, pdfString, serializePdf, writeFixture } from "./library_fixtures.mjs";
 
 /** Imports `bytes` as `name` straight through the backend and answers
  * {document, notebook}: the document and the notebook it opens in. */
@@ -22,10 +22,6 @@ export async function waitFor(check, what) {
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   throw new Error(`timed out waiting for ${what}`);
-}
-
-function pdfString(text) {
-  return "(" + text.replace(/[\\()]/g, (c) => "\\" + c) + ")";
 }
 
 /**
@@ -82,17 +78,7 @@ export function buildPdf({ pages, outline = [] }) {
   }
   objects[catalog] = `<< /Type /Catalog /Pages ${pagesId} 0 R${outlinesRef} >>`;
 
-  let body = "%PDF-1.4\n";
-  const offsets = [];
-  for (let id = 1; id < objects.length; id++) {
-    offsets[id] = Buffer.byteLength(body, "latin1");
-    body += `${id} 0 obj\n${objects[id]}\nendobj\n`;
-  }
-  const xrefAt = Buffer.byteLength(body, "latin1");
-  body += `xref\n0 ${objects.length}\n0000000000 65535 f \n`;
-  for (let id = 1; id < objects.length; id++) body += `${String(offsets[id]).padStart(10, "0")} 00000 n \n`;
-  body += `trailer\n<< /Size ${objects.length} /Root ${catalog} 0 R >>\nstartxref\n${xrefAt}\n%%EOF\n`;
-  return Buffer.from(body, "latin1");
+  return serializePdf(objects, `/Root ${catalog} 0 R`);
 }
 
 /** Lines of page text that name their page, so tests can find them. */
