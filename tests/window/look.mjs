@@ -150,6 +150,28 @@ export const LOOK_SCREENS = [
         document.getAnimations().every((animation) => animation.playState === "finished");
     }`,
   },
+  {
+    // The same page and selection with the explanation panel instead; the
+    // assistant is not set up yet, so the panel says how to set it up.
+    name: "explain-panel",
+    get route() {
+      return translationRoute;
+    },
+    ready: `() => [...document.querySelectorAll(".textLayer span")].some((s) => s.textContent.includes("treasury"))`,
+    open: async (surface) => {
+      const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+      await pause(1000);
+      await surface.evaluate(SELECT_TREASURY);
+      await surface.waitUntil(`() => !!document.querySelector('[aria-label="Explain selection"]')`);
+      await pause(500);
+      await surface.evaluate(`() => { document.querySelector('[aria-label="Explain selection"]').click(); return true; }`);
+    },
+    opened: `() => {
+      const panel = document.querySelector('[data-testid="floating-panel"]');
+      return !!panel && panel.innerText.includes("Set up a model") &&
+        document.getAnimations().every((animation) => animation.playState === "finished");
+    }`,
+  },
   ...READ_ALOUD_LOOK_SCREENS,
   askTabScreen(),
   ...STUDY_LOOK_SCREENS,
