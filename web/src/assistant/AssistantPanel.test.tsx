@@ -26,12 +26,14 @@ let mounted: Mounted | null = null;
 let threads: ChatThread[];
 /** Model requests are held until the test answers them. */
 let held: SentCall[];
+let storedMessages: unknown[];
 
 beforeEach(() => {
   transport = new FakeTransport();
   installClient(new IpcClient(transport));
   threads = [chapterThread];
   held = [];
+  storedMessages = [];
   transport.onSend = (call) => {
     if (call.cmd === "llm_ask" || call.cmd === "summarize_chapter") {
       held.push(call);
@@ -40,7 +42,7 @@ beforeEach(() => {
     const answers: Record<string, unknown> = {
       llm_settings: settings,
       list_chat_threads: threads,
-      list_chat_messages: [],
+      list_chat_messages: storedMessages,
       list_document_chapters: [],
       create_chat_thread: newThread((call.args.chapter as { title?: string } | undefined)?.title ?? null),
     };
@@ -113,5 +115,19 @@ describe("the assistant panel", () => {
     mounted!.rerender(panel({ ...request, at: 200 }));
     await flush();
     expect(held).toHaveLength(1);
+  });
+
+  it("shows a question once when the thread is read again while its answer streams", async () => {
+    await show();
+    type("What is silt?");
+    enter();
+    await flush();
+    const threadId = (held[0]!.args.question as { threadId: string }).threadId;
+    // The backend stores the question before the answer starts.
+    storedMessages = [{ id: "m1", threadId, role: "user", content: "What is silt?", citations: [], createdAt: 3 }];
+    await act(() => mounted!.client.invalidateQueries());
+    await flush();
+    const bubbles = mounted!.container.querySelectorAll("[data-testid=user-message]");
+    expect([...bubbles].map((b) => b.textContent)).toEqual(["What is silt?"]);
   });
 });

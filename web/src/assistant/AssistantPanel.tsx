@@ -17,7 +17,7 @@ import { ChatModelPicker } from "./ChatModelPicker";
 import { CoverageBar } from "./CoverageBar";
 import { ScopeMenu, SourceTitle, SummaryRow } from "./ScopeRows";
 import { ThreadPicker } from "./ThreadPicker";
-import { needsNewThread, sectionBinding, summaryBinding, summaryQuestion } from "./threads";
+import { needsNewThread, runningParts, sectionBinding, summaryBinding, summaryQuestion } from "./threads";
 import { useStreamingRequest, type StreamState } from "./use_streaming_request";
 import { useOnChange } from "../lib/use_on_change";
 
@@ -69,7 +69,9 @@ function Conversation({
   const [created, setCreated] = useState<ChatThread | null>(null);
   const [newMode, setNewMode] = useState(false);
   const [question, setQuestion] = useState("");
-  const [pending, setPending] = useState<string | null>(null);
+  // The question of the running request, with the thread's message count
+  // when it was sent.
+  const [pending, setPending] = useState<{ text: string; baseline: number } | null>(null);
   const [picked, setPicked] = useState<DocumentSection | null>(null);
   const [language, setLanguage] = useState<string | null>(null);
   const lastSummaryAt = useRef<number | null>(null);
@@ -116,13 +118,15 @@ function Conversation({
     }
   };
 
+  const baselineFor = (thread: ChatThread) => (thread.id === open?.id ? messages.length : 0);
+
   const ask = async () => {
     const text = question.trim();
     if (text === "" || streaming) return;
     const thread = await threadFor(picked ? sectionBinding(picked) : null);
     if (!thread) return;
     setQuestion("");
-    setPending(text);
+    setPending({ text, baseline: baselineFor(thread) });
     const reply = await runner.run((requestId) => askQuestion({ requestId, threadId: thread.id, question: text }), (answer) => answer.content);
     await refreshConversation(client, notebookId, thread.id);
     setPending(null);
@@ -133,7 +137,7 @@ function Conversation({
     if (streaming) return;
     const thread = await threadFor(binding);
     if (!thread) return;
-    setPending(summaryQuestion(binding.title));
+    setPending({ text: summaryQuestion(binding.title), baseline: baselineFor(thread) });
     const request = {
       threadId: thread.id,
       documentId,
@@ -234,7 +238,7 @@ function Messages({
   onCitationJump,
 }: {
   stored: ReturnType<typeof useChatMessages>["data"] & object;
-  pending: string | null;
+  pending: { text: string; baseline: number } | null;
   live: StreamState;
   strict: boolean;
   onCitationJump: (citation: Citation) => void;
@@ -243,6 +247,8 @@ function Messages({
   useEffect(() => {
     end.current?.scrollIntoView?.({ block: "end" });
   }, [stored, live.text, pending]);
+  const running = runningParts(pending?.baseline ?? stored.length, stored.length);
+  const showLive = live.status !== "idle" && (pending === null || running.answer);
   return (
     <div className="min-h-0 flex-1 overflow-y-auto" data-testid="assistant-messages">
       <div className="flex flex-col gap-3 py-1">
@@ -258,8 +264,8 @@ function Messages({
             <AssistantMessage key={message.id} message={message} strict={strict} onCitationJump={onCitationJump} />
           ),
         )}
-        {pending !== null && <Bubble text={pending} />}
-        {live.status !== "idle" && (
+        {pending !== null && running.question && <Bubble text={pending.text} />}
+        {showLive && (
           <div data-testid="assistant-live" className="flex flex-col gap-1 text-sm">
             {live.text !== "" ? (
               <MarkdownNote source={live.text} />

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ChatThread, DocumentSection } from "../ipc";
-import { formatPageRange, needsNewThread, relativeDay, summaryBinding } from "./threads";
+import { formatPageRange, needsNewThread, relativeDay, runningParts, summaryBinding } from "./threads";
 
 const thread = (fields: Partial<ChatThread> = {}): ChatThread => ({
   id: "t",
@@ -31,6 +31,17 @@ describe("whether a request needs a new thread", () => {
     ["chapter thread, whole book", chapterThread, "d1", null, true],
   ] as const)("%s", (_case, open, documentId, chapter, expected) => {
     expect(needsNewThread(open, documentId, chapter)).toBe(expected);
+  });
+});
+
+describe("the running request's parts beside the stored messages", () => {
+  it.each([
+    ["nothing stored yet", 4, 4, { question: true, answer: true }],
+    ["the question stored, the answer streaming", 4, 5, { question: false, answer: true }],
+    ["question and answer stored", 4, 6, { question: false, answer: false }],
+    ["a first request in a new thread", 0, 0, { question: true, answer: true }],
+  ] as const)("%s", (_case, baseline, stored, expected) => {
+    expect(runningParts(baseline, stored)).toEqual(expected);
   });
 });
 

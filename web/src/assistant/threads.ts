@@ -35,6 +35,16 @@ export function summaryQuestion(title: string): string {
   return "Summarise “" + title + "”";
 }
 
+/** Which of the running request's own parts the message list still draws,
+ * given how many messages the thread held when the request was sent
+ * (`baseline`) and how many it holds now. A stored question replaces the
+ * pending bubble and a stored answer the live one, so a refetch of the
+ * thread while an answer streams or settles never shows either twice. */
+export function runningParts(baseline: number, storedCount: number): { question: boolean; answer: boolean } {
+  const added = storedCount - baseline;
+  return { question: added < 1, answer: added < 2 };
+}
+
 /** "p. 4" or "pp. 4–6". */
 export function formatPageRange(pageStart: number, pageEnd: number): string {
   return pageStart === pageEnd ? "p. " + pageStart : "pp. " + pageStart + "–" + pageEnd;
