@@ -102,6 +102,29 @@ const SELECT_TREASURY = `() => {
   return true;
 }`;
 
+/** Selects the passage and presses the popover's `label` button until
+ * `panel` shows. On a busy machine a text layer drawn again after the
+ * selection was made drops it, and the press then finds no popover; the
+ * whole gesture is tried again, a few times at most. */
+async function pressOnSelection(surface, label, panel) {
+  const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const button = `document.querySelector('[aria-label="${label}"]')`;
+  for (let attempt = 1; ; attempt++) {
+    // The page's layers settle before the selection is made, and the
+    // popover before its button is pressed.
+    await pause(1000);
+    await surface.evaluate(SELECT_TREASURY);
+    await surface.waitUntil(`() => !!${button}`);
+    await pause(500);
+    await surface.evaluate(`() => { ${button}?.click(); return true; }`);
+    for (let poll = 0; poll < 50; poll++) {
+      if (await surface.evaluate(`() => !!document.querySelector('${panel}')`)) return;
+      await pause(100);
+    }
+    if (attempt === 3) throw new Error(`"${label}" never opened its panel`);
+  }
+}
+
 export const LOOK_SCREENS = [
   {
     name: "library-empty",
@@ -134,16 +157,7 @@ export const LOOK_SCREENS = [
     },
     setUp: openBookForTranslation,
     ready: `() => [...document.querySelectorAll(".textLayer span")].some((s) => s.textContent.includes("treasury"))`,
-    open: async (surface) => {
-      const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-      // The page's layers settle before the selection is made, and the
-      // popover before its button is pressed.
-      await pause(1000);
-      await surface.evaluate(SELECT_TREASURY);
-      await surface.waitUntil(`() => !!document.querySelector('[aria-label="Translate selection"]')`);
-      await pause(500);
-      await surface.evaluate(`() => { document.querySelector('[aria-label="Translate selection"]').click(); return true; }`);
-    },
+    open: (surface) => pressOnSelection(surface, "Translate selection", '[data-testid="translation-panel"]'),
     opened: `() => {
       const panel = document.querySelector('[data-testid="translation-panel"]');
       return !!panel && panel.innerText.includes("Translate now") &&
@@ -158,14 +172,7 @@ export const LOOK_SCREENS = [
       return translationRoute;
     },
     ready: `() => [...document.querySelectorAll(".textLayer span")].some((s) => s.textContent.includes("treasury"))`,
-    open: async (surface) => {
-      const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-      await pause(1000);
-      await surface.evaluate(SELECT_TREASURY);
-      await surface.waitUntil(`() => !!document.querySelector('[aria-label="Explain selection"]')`);
-      await pause(500);
-      await surface.evaluate(`() => { document.querySelector('[aria-label="Explain selection"]').click(); return true; }`);
-    },
+    open: (surface) => pressOnSelection(surface, "Explain selection", '[data-testid="floating-panel"]'),
     opened: `() => {
       const panel = document.querySelector('[data-testid="floating-panel"]');
       return !!panel && panel.innerText.includes("Set up a model") &&

@@ -40,6 +40,8 @@ test("read aloud: an online voice reads a page with pause, resume and next", asy
 
   // The clip ends by itself and reading moves on.
   await eventually(() => status.textContent(), (text) => text === third, "the third sentence after the second clip ended");
+  // The bar names the sentence before its clip's request reaches the endpoint.
+  await eventually(() => speechEndpoint.texts(), (texts) => texts.length === 3, "the third clip fetched");
   assert.equal(speechEndpoint.texts()[2], third);
 
   await bar.getByRole("button", { name: "Stop reading" }).click();
