@@ -463,9 +463,13 @@ export function EpubReader(props: ReaderProps) {
   useReadAloudKeys(readAloud, readFromHere, markable ? markSentence : undefined);
   const latestMark = useRef<((index: number) => void) | null>(null);
   latestMark.current = markable ? markSentence : null;
-  useEffect(() => onWindowEvent<{ index?: unknown }>(WINDOW_EVENTS.ttsDigit, (detail) => {
-    if (typeof detail?.index === "number") latestMark.current?.(detail.index);
-  }), []);
+  useEffect(
+    () =>
+      onWindowEvent<{ index?: unknown }>(WINDOW_EVENTS.ttsDigit, (detail) => {
+        if (typeof detail?.index === "number") latestMark.current?.(detail.index);
+      }),
+    [],
+  );
   const readSelection = (text: string) => {
     setPending(null);
     for (const content of viewRef.current?.renderer.getContents?.() ?? []) content.doc.getSelection()?.removeAllRanges();
