@@ -4,7 +4,8 @@
 //   - every style sheet of the window's page must have rules applied,
 //   - a few computed tokens (body background and text colour, font family,
 //     navigation rail width, a primary button's background, a map card's
-//     marker border) must be equal,
+//     marker border, the read-aloud highlight of the spoken sentence) must
+//     be equal,
 //   - the two screenshots must match: both are blurred by BLUR_SIGMA pixels
 //     (fonts antialias differently in the two engines; layout must not
 //     differ), and at most MAX_DIFFERING_SHARE of the pixels may differ by
@@ -289,7 +290,12 @@ const TOKENS = `() => {
   // A card's marker border on the map: its left edge, wider than the rest.
   const card = document.querySelector('[data-testid="card-node"]');
   const edge = card && getComputedStyle(card);
+  // The spoken sentence: the text under the custom highlight and its colour.
+  const speaking = globalThis.CSS?.highlights?.get("tts-speaking");
+  const spoken = speaking && [...speaking][0];
+  const spokenIn = spoken?.startContainer.parentElement;
   return {
+    speaking: spokenIn ? [spoken.toString(), getComputedStyle(spokenIn, "::highlight(tts-speaking)").backgroundColor].join(" | ") : null,
     cardMarker: edge ? [edge.borderLeftWidth, edge.borderLeftStyle, edge.borderLeftColor, edge.borderTopWidth].join(" ") : null,
     bodyBackground: body.backgroundColor,
     bodyColor: body.color,

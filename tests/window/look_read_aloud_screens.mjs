@@ -1,6 +1,7 @@
 // The read-aloud bar's look in the window against Chromium's: a PDF of
 // short sentences in the reader, reading started with the online voice and
-// paused at once, so the bar shows "Resume" and the first sentence. Audio
+// paused at once, so the bar shows "Resume" and the first sentence, which is
+// highlighted on the page. Audio
 // need not play in either engine: the speech endpoint (STACKMERE_SPEECH_URL,
 // a fake of ours) holds every request unanswered while the check runs, and a
 // pause asked for while the page loads sends none at all.
@@ -51,7 +52,8 @@ export const READ_ALOUD_LOOK_SCREENS = [
     opened: `() => {
       const bar = document.querySelector('[data-testid="read-aloud-bar"]');
       return !!bar?.querySelector('button[aria-label="Resume"]') &&
-        bar.querySelector('[data-testid="read-aloud-status"]')?.textContent === "The bar reads this first sentence aloud.";
+        bar.querySelector('[data-testid="read-aloud-status"]')?.textContent === "The bar reads this first sentence aloud." &&
+        !!globalThis.CSS?.highlights?.has("tts-speaking");
     }`,
   },
 ];

@@ -4,6 +4,7 @@
 import { useEffect, useRef } from "react";
 import { WINDOW_EVENTS } from "../app/window_events";
 import { isInteractiveTarget } from "../lib/keys";
+import { sentenceMarkOfKey } from "../reader/sentence_capture";
 import type { ReadAloud } from "./use_read_aloud";
 
 export function useReadAloudKeys(readAloud: ReadAloud, onPlay: () => void, onMark?: (index: number) => void): void {
@@ -36,9 +37,11 @@ export function useReadAloudKeys(readAloud: ReadAloud, onPlay: () => void, onMar
       } else if (event.key === "Escape" && !idle) {
         take();
         r.stop();
-      } else if (plain && !idle && mark && /^Digit[1-5]$/.test(event.code)) {
+      } else if (!idle && mark) {
+        const index = sentenceMarkOfKey(event);
+        if (index === null) return;
         take();
-        mark(Number(event.code.slice(5)) - 1);
+        mark(index);
       }
     };
     const onSpace = () => {

@@ -29,9 +29,14 @@ export interface ExcerptContent {
 }
 
 /** Sends the excerpt without waiting to start the fly-in; a failure shows
- * "Could not create excerpt: " and the error. Answers the new card's id, or
- * null when it failed. */
-export async function captureExcerpt(target: CaptureTarget, content: ExcerptContent, choice: CaptureChoice): Promise<string | null> {
+ * "Could not " + `action` + ": " and the error. Answers the new card's id,
+ * or null when it failed. */
+export async function captureExcerpt(
+  target: CaptureTarget,
+  content: ExcerptContent,
+  choice: CaptureChoice,
+  action = "create excerpt",
+): Promise<string | null> {
   rememberCapture(choice.color);
   const created = writeCommand(target.queryClient, "create_excerpt", {
     notebookId: target.notebookId,
@@ -48,7 +53,7 @@ export async function captureExcerpt(target: CaptureTarget, content: ExcerptCont
     if (choice.openEditor) target.onSelectCard(card.id);
     return card.id;
   } catch (error) {
-    notifyCouldNot("create excerpt", error);
+    notifyCouldNot(action, error);
     return null;
   }
 }

@@ -42,3 +42,18 @@ export async function openPdfReader(page, app, { document, notebook }) {
   await page.getByTestId("pdf-reader").waitFor();
   await page.locator('[data-page-number="1"] .textLayer span').first().waitFor();
 }
+
+/** The texts of the `tts-speaking` highlight's ranges in `target` (a page
+ * or a frame), or of the spans marked with that class where the web view has
+ * no custom highlights; [] when nothing is highlighted. */
+export function speakingTexts(target) {
+  return target.evaluate(() => {
+    const highlight = globalThis.CSS?.highlights?.get("tts-speaking");
+    if (highlight) return [...highlight].map((range) => range.toString());
+    return [...document.querySelectorAll(".tts-speaking")].map((e) => e.textContent);
+  });
+}
+
+/** Moves the focus off whatever bar button was pressed last, so the next key
+ * goes to the book. */
+export const focusBook = (page) => page.evaluate(() => document.activeElement?.blur());

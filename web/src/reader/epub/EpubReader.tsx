@@ -22,9 +22,12 @@ import { ReadAloudButton } from "../../read_aloud/ReadAloudButton";
 import { selectionSource } from "../../read_aloud/sources";
 import { useReadAloud } from "../../read_aloud/use_read_aloud";
 import { useReadAloudKeys } from "../../read_aloud/use_read_aloud_keys";
+import { onWindowEvent, WINDOW_EVENTS } from "../../app/window_events";
+import { captureSpokenSentence } from "../sentence_capture";
 import { useReaderSession } from "../use_reader_session";
 import { snapSelectionToWords } from "../word_snap";
 import { bookPageTexts, fetchStoredBook, openBook } from "./book_file";
+import { sentenceExcerpt, useBookSpeakingHighlight } from "./book_sentence";
 import { frameKeyAction } from "./book_keys";
 import { metaUpdate } from "./book_meta";
 import { bookStyles } from "./book_styles";
@@ -207,6 +210,7 @@ export function EpubReader(props: ReaderProps) {
     view.addEventListener("load", (event) => {
       const { doc: section, index } = (event as CustomEvent<{ doc: Document; index: number }>).detail;
       wireSection(view, section, index);
+      speakingSection.current({ doc: section, index });
     });
     view.addEventListener("draw-annotation", (event) => {
       const { draw, annotation } = (event as CustomEvent<{ draw: (fn: unknown, o: unknown) => void; annotation: { value: string } }>).detail;
@@ -408,15 +412,12 @@ export function EpubReader(props: ReaderProps) {
       : toc.findIndex((t) => t.label === currentHref.label)
     : -1;
 
+  const captureTarget = { queryClient, notebookId, documentId: doc.id, onExcerptCreated: props.onExcerptCreated, onSelectCard };
   const capture = (choice: CaptureChoice) => {
     const current = pending;
     setPending(null);
     if (!current) return;
-    void captureExcerpt(
-      { queryClient, notebookId, documentId: doc.id, onExcerptCreated: props.onExcerptCreated, onSelectCard },
-      { anchor: current.anchor, excerptText: current.text, point: current.point },
-      choice,
-    );
+    void captureExcerpt(captureTarget, { anchor: current.anchor, excerptText: current.text, point: current.point }, choice);
     for (const content of viewRef.current?.renderer.getContents?.() ?? []) content.doc.getSelection()?.removeAllRanges();
   };
 
@@ -446,7 +447,29 @@ export function EpubReader(props: ReaderProps) {
     const current = viewRef.current?.renderer.getContents?.()[0]?.index ?? 0;
     if (source) void readAloud.start(source, { unit: current + 1 });
   };
-  useReadAloudKeys(readAloud, readFromHere);
+  const showSpeaking = useBookSpeakingHighlight(readAloud.active, viewRef);
+  const speakingSection = useRef(showSpeaking);
+  speakingSection.current = showSpeaking;
+  // The spoken sentence as a card, with the digits on the page or in the
+  // book frame; the selection popover's digits win.
+  const markSentence = (index: number) => {
+    const view = viewRef.current;
+    const sentence = readAloud.active;
+    if (!view || !sentence) return;
+    const content = sentenceExcerpt(view, sentence, state.current.tocLabel);
+    void captureSpokenSentence(captureTarget, content, index, "the spoken sentence is not in the shown section");
+  };
+  const markable = readAloud.status !== "idle" && !pending;
+  useReadAloudKeys(readAloud, readFromHere, markable ? markSentence : undefined);
+  const latestMark = useRef<((index: number) => void) | null>(null);
+  latestMark.current = markable ? markSentence : null;
+  useEffect(
+    () =>
+      onWindowEvent<{ index?: unknown }>(WINDOW_EVENTS.ttsDigit, (detail) => {
+        if (typeof detail?.index === "number") latestMark.current?.(detail.index);
+      }),
+    [],
+  );
   const readSelection = (text: string) => {
     setPending(null);
     for (const content of viewRef.current?.renderer.getContents?.() ?? []) content.doc.getSelection()?.removeAllRanges();

@@ -22,6 +22,7 @@ import { ReadAloudBar } from "../../read_aloud/ReadAloudBar";
 import { selectionSource } from "../../read_aloud/sources";
 import { useReadAloud } from "../../read_aloud/use_read_aloud";
 import { useReadAloudKeys } from "../../read_aloud/use_read_aloud_keys";
+import { captureSpokenSentence } from "../sentence_capture";
 import { useReaderSession, type ReadingPosition } from "../use_reader_session";
 import { snapSelectionToWords } from "../word_snap";
 import { pdfPageTexts } from "../index_document";
@@ -35,6 +36,7 @@ import { clampZoom, readView, readZoom, writeView, writeZoom, type PdfView } fro
 import { regionText, renderRegionPng, type CaptureMode, type Region } from "./region";
 import { RegionLayer } from "./RegionLayer";
 import { pendingFromSelection, type PendingText } from "./pdf_selection";
+import { sentenceExcerpt, usePdfSpeakingHighlight } from "./pdf_sentence";
 import { installSelectionAid } from "./selection_aid";
 
 const CURRENT_PAGE_SHARE = 0.35;
@@ -389,7 +391,16 @@ export function PdfReader(props: ReaderProps) {
     const source = readAloudSource();
     if (source) void readAloud.start(source, { unit: currentPage });
   };
-  useReadAloudKeys(readAloud, readFromHere);
+  const speakingLayer = usePdfSpeakingHighlight(readAloud.active, layers, scroller);
+  // The spoken sentence as a card; the selection popover's digits win.
+  const markSentence = (index: number) => {
+    const sentence = readAloud.active;
+    if (!sentence) return;
+    const page = pageElement(sentence.unit);
+    const content = sentenceExcerpt(page?.element ?? null, page?.layer ?? null, sentence, view.rotation);
+    void captureSpokenSentence(target, content, index, "the spoken sentence is not shown on its page");
+  };
+  useReadAloudKeys(readAloud, readFromHere, pending ? undefined : markSentence);
   const readSelection = (text: string) => {
     setPending(null);
     window.getSelection()?.removeAllRanges();
@@ -550,7 +561,8 @@ export function PdfReader(props: ReaderProps) {
   const onTextLayer = useCallback((page: number, layer: HTMLDivElement | null) => {
     if (layer) layers.current.set(page, layer);
     else layers.current.delete(page);
-  }, []);
+    speakingLayer(page);
+  }, [speakingLayer]);
   const onMeasured = useCallback((page: number, size: PageSize) => {
     // The page's real size wins over the estimate (rotation of the user removed).
     setSizes((old) => {

@@ -44,8 +44,10 @@ export async function findInDocument(
   return results;
 }
 
-/** The text spans of a layer in text order (the ones PDF.js made for text items). */
-function textSpans(layer: HTMLElement): HTMLElement[] {
+/** The text spans of a layer in text order (the ones PDF.js made for text
+ * items with text, one each, so that joined by single spaces they give the
+ * page text). */
+export function textSpans(layer: HTMLElement): HTMLElement[] {
   return [...layer.querySelectorAll<HTMLElement>("span")].filter((s) => s.children.length === 0 && (s.textContent ?? "").length > 0);
 }
 

@@ -45,6 +45,14 @@ function pageRects(rects: readonly DOMRect[], page: HTMLElement, rotation: Rotat
   };
 }
 
+/** The rectangles of `range` on `page` as an anchor stores them, and the
+ * point below their last line; null when the range covers no text there. */
+export function rangeOnPage(range: Range, page: HTMLElement, rotation: Rotation): { rects: Rect[]; point: ScreenPoint } | null {
+  const { client, stored } = pageRects(textRects(range), page, rotation);
+  const last = client.at(-1);
+  return last ? { rects: stored, point: { x: last.x + last.w / 2, y: last.y + last.h } } : null;
+}
+
 /** The pending excerpt of `selection` inside `root`, or null when the
  * selection is empty, outside the reader, or covers no text. */
 export function pendingFromSelection(selection: Selection, root: HTMLElement, rotation: Rotation): PendingText | null {
