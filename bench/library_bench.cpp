@@ -5,8 +5,12 @@
 //    against one grouped scan of the same cards.
 // The import file is made at run time: STACKMERE_BENCH_IMPORT_MB sets its size
 // (default 256; the release check uses 1024). Everything lives in a temporary
-// folder removed at the end. A ratio line per pair is printed at the end.
+// folder removed at the end. A ratio line per pair is printed at the end; the
+// import pair also in processor time (the import's own against that of the
+// two child programs), which a shared machine disturbs less than the wall
+// clock.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -61,10 +65,13 @@ void BM_ImportLargeFile(benchmark::State& state) {
   fs::path data_dir = g_root / "import-data";
   db::Connection conn = open_fresh(data_dir);
   double total = 0;
+  double cpu = 0;
   for (auto _ : state) {
     Timer timer;
+    CpuTimer cpu_timer;
     Result<repo::ImportResult> result = repo::import_document_file(conn, data_dir, source.string());
     total += timer.seconds();
+    cpu += cpu_timer.seconds();
     if (!result.ok() || result->duplicate) {
       state.SkipWithError("import failed");
       return;
@@ -76,6 +83,15 @@ void BM_ImportLargeFile(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(source)));
   record(state, "import", total);
+  record(state, "import_cpu", cpu);
+}
+
+// Processor time of the finished child processes (and theirs) so far.
+double children_cpu_seconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_CHILDREN, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 void BM_Sha256sumThenCp(benchmark::State& state) {
@@ -84,10 +100,13 @@ void BM_Sha256sumThenCp(benchmark::State& state) {
   std::string command = "sha256sum '" + source.string() + "' > /dev/null && cp '" + source.string() + "' '" +
                         target.string() + "'";
   double total = 0;
+  double cpu = 0;
   for (auto _ : state) {
     Timer timer;
+    const double cpu_before = children_cpu_seconds();
     int rc = std::system(command.c_str());
     total += timer.seconds();
+    cpu += children_cpu_seconds() - cpu_before;
     if (rc != 0) {
       state.SkipWithError("sha256sum or cp failed");
       return;
@@ -98,6 +117,7 @@ void BM_Sha256sumThenCp(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fs::file_size(source)));
   record(state, "sha256sum+cp", total);
+  record(state, "sha256sum+cp_cpu", cpu);
 }
 
 // 500 notebooks, 2,000 documents (four per notebook, half with covers) and
@@ -204,6 +224,7 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("import file: %zu MiB\n", import_megabytes());
   print_ratio("import_documents vs sha256sum + cp", "import", "sha256sum+cp", Unit::Seconds);
+  print_ratio("import_documents vs sha256sum + cp, processor time", "import_cpu", "sha256sum+cp_cpu", Unit::Seconds);
   print_ratio("list_notebooks vs grouped card scan", "list_notebooks", "grouped_scan", Unit::Seconds);
   remove_temp_root();
   return 0;

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <memory>
 #include <random>
@@ -77,6 +78,9 @@ std::string prose(std::mt19937& rng, size_t chars) {
   return s;
 }
 
+// The dispatcher's pool of asynchronous commands.
+constexpr unsigned kPoolThreads = 4;
+
 // One application without a window over its own folder.
 struct App {
   EventHub events;
@@ -87,7 +91,7 @@ struct App {
   explicit App(const std::string& name) {
     fs::path dir = g_root / name;
     state = std::make_shared<AppState>(dir, open_database_or_exit(dir));
-    dispatcher = std::make_unique<Dispatcher>(AppContext{state, llm, &events}, command_table());
+    dispatcher = std::make_unique<Dispatcher>(AppContext{state, llm, &events}, command_table(), kPoolThreads);
   }
 
   std::string document(const std::string& title) {
@@ -184,6 +188,23 @@ void write_fair_rows(IndexFixture& f) {
   (void)conn->exec("COMMIT");
 }
 
+// The command runs on whichever pool thread is free, and a thread's first
+// run also pays for its fresh allocator arena (page faults, dear on a virtual
+// machine): a cost once per thread and process that the bare SQL, run on the
+// warm main thread, never pays. So every pool thread runs the command once
+// before timing: as many calls at once as there are threads, which the
+// database mutex holds back so that each keeps a thread of its own.
+void warm_every_pool_thread(IndexFixture& f) {
+  std::vector<std::future<Reply>> replies;
+  for (unsigned i = 0; i < kPoolThreads; ++i) {
+    auto promise = std::make_shared<std::promise<Reply>>();
+    replies.push_back(promise->get_future());
+    f.app.dispatcher->invoke("index_document_content", f.args,
+                             [promise](Reply reply) { promise->set_value(std::move(reply)); });
+  }
+  for (std::future<Reply>& reply : replies) reply.wait();
+}
+
 std::unique_ptr<IndexFixture> g_index;
 // Every book is written once before anything is timed, so each run clears
 // and rewrites its own book in tables of the same size.
@@ -192,7 +213,7 @@ IndexFixture& index_fixture() {
     g_index = std::make_unique<IndexFixture>();
     write_bare_pages(*g_index);
     write_fair_rows(*g_index);
-    (void)g_index->app.dispatcher->call("index_document_content", g_index->args);
+    warm_every_pool_thread(*g_index);
   }
   return *g_index;
 }

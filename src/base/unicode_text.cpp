@@ -52,6 +52,13 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(start, end - start));
 }
 
+bool is_blank(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size())
+    if (!is_white_space(next_code_point(s, i))) return false;
+  return true;
+}
+
 std::string trim_start(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {

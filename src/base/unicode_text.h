@@ -18,6 +18,10 @@ bool is_white_space(char32_t c);
 // Removes White_Space from both ends.
 std::string trim(std::string_view s);
 
+// True when `s` is empty or only White_Space: trim(s).empty(), but stops at
+// the first other character and copies nothing.
+bool is_blank(std::string_view s);
+
 // Removes White_Space from the start only, or from the end only.
 std::string trim_start(std::string_view s);
 std::string trim_end(std::string_view s);

@@ -18,10 +18,12 @@ TEST(UnicodeText, TrimAndCollapseUseWhiteSpaceProperty) {
       {"\t\n\r ", "", ""},
       {"\u200Bz", "\u200Bz", "\u200Bz"},  // zero width space is not White_Space
       {"", "", ""},
+      {"\xE2\x80", "\xE2\x80", "\xE2\x80"},  // a cut-off sequence reads as U+FFFD, not white space
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text::trim(c.in), c.trimmed) << c.in;
     EXPECT_EQ(text::collapse_whitespace(c.in), c.collapsed) << c.in;
+    EXPECT_EQ(text::is_blank(c.in), std::string(c.trimmed).empty()) << c.in;
   }
 }
 

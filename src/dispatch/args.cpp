@@ -132,12 +132,14 @@ double narrow_to_float(double value) {
   return static_cast<double>(static_cast<float>(value));
 }
 
-// Every type but Record and RecordList.
-Message read_plain(Type type, std::span<const char* const> variants, const Json& in, Json& out) {
+// Every type but Record and RecordList. The parsed text is dropped once read,
+// so strings are moved out of it rather than copied (a book's page texts come
+// to megabytes).
+Message read_plain(Type type, std::span<const char* const> variants, Json& in, Json& out) {
   switch (type) {
     case Type::String:
       if (!in.is_string()) return invalid_type(in, "a string");
-      out = in;
+      out = std::move(in);
       return std::nullopt;
     case Type::Number:
       if (!in.is_number()) return invalid_type(in, "f64");
@@ -165,9 +167,9 @@ Message read_plain(Type type, std::span<const char* const> variants, const Json&
     case Type::StringList: {
       if (!in.is_array()) return invalid_type(in, "a sequence");
       Json list = Json::array();
-      for (const auto& element : in) {
+      for (auto& element : in) {
         if (!element.is_string()) return invalid_type(element, "a string");
-        list.push_back(element);
+        list.push_back(std::move(element));
       }
       out = std::move(list);
       return std::nullopt;
@@ -201,7 +203,7 @@ Json default_of(Type type) {
   }
 }
 
-Message read_field(const FieldSpec& field, const Json& in, Json& out) {
+Message read_field(const FieldSpec& field, Json& in, Json& out) {
   if (field.presence == Presence::Optional && in.is_null()) {
     out = nullptr;
     return std::nullopt;
@@ -211,7 +213,7 @@ Message read_field(const FieldSpec& field, const Json& in, Json& out) {
 
 // A record from an object (by key) or an array (by position); `dups` are the
 // keys repeated in that object.
-Message read_record(const RecordSchema& schema, const Json& in, const std::set<std::string>* dups, Json& out) {
+Message read_record(const RecordSchema& schema, Json& in, const std::set<std::string>* dups, Json& out) {
   const auto& fields = schema.fields;
   std::vector<std::optional<Json>> values(fields.size());
 
@@ -222,7 +224,7 @@ Message read_record(const RecordSchema& schema, const Json& in, const std::set<s
       return std::nullopt;
     };
     // Members in the order written; unknown members are ignored.
-    for (const auto& [key, value] : in.items()) {
+    for (auto& [key, value] : in.items()) {
       auto i = index_of(key);
       if (!i) continue;
       Json read;
@@ -266,7 +268,7 @@ Message read_record(const RecordSchema& schema, const Json& in, const std::set<s
   return std::nullopt;
 }
 
-Message read_argument(const ArgSpec& spec, const Json& in, const Duplicates& dups, Json& out) {
+Message read_argument(const ArgSpec& spec, Json& in, const Duplicates& dups, Json& out) {
   if (spec.type == Type::Record) {
     if (!spec.record) return "unsupported argument type";
     return read_record(*spec.record, in, dups.in(spec.key, -1), out);
@@ -424,7 +426,7 @@ ReadArgs read_args(std::string_view command, std::span<const ArgSpec> specs, std
   ReadArgs out;
   out.values = Json::object();
   for (const ArgSpec& spec : specs) {
-    const Json* member = nullptr;
+    Json* member = nullptr;
     if (body.is_object()) {
       auto it = body.find(spec.key);
       if (it != body.end()) member = &*it;

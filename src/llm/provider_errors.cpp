@@ -22,8 +22,6 @@ std::string lossy_utf8(std::string_view bytes, size_t max_chars = std::string::n
   return out;
 }
 
-bool is_blank(std::string_view s) { return text::trim(s).empty(); }
-
 }  // namespace
 
 std::string provider_error_message(const Json& error) {
@@ -44,7 +42,7 @@ Status check_response_status(long status, std::string_view body) {
   } else {
     detail = lossy_utf8(text, kRefusalDetailChars);
   }
-  if (is_blank(detail)) detail = http::status_line(status);
+  if (text::is_blank(detail)) detail = http::status_line(status);
   return AppError::model("provider refused the request: " + detail);
 }
 

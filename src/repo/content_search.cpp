@@ -21,7 +21,7 @@ Status index_document_pages(db::Connection& conn, const std::string& document_id
                 conn.prepare("INSERT INTO document_pages_fts (document_id, page, content) VALUES (?1, ?2, ?3)"));
   insert.bind(1, document_id);
   for (const PageRow& page : pages) {
-    if (text::trim(page.text).empty()) continue;
+    if (text::is_blank(page.text)) continue;
     insert.reset();
     SM_TRY(insert.bind(2, page.page).bind(3, page.text).run());
   }

@@ -74,9 +74,12 @@ Result<std::unique_ptr<TempFile>> create_temp_beside(const fs::path& target) {
 
 // One read of the source feeds both the sink and the copy. (Mapping the
 // source instead costs more than the extra copy here: page faults are dear
-// on virtual machines.)
+// on virtual machines.) The block is small enough to stay in the core's own
+// cache between the read, the sink and the write: with 1 MiB blocks each pass
+// went out to memory, and a 1 GiB copy with its hash took three to four times
+// the processor time of 64 KiB blocks.
 Status copy_through_sink(int in, int out, const BlockSink& on_block) {
-  std::vector<uint8_t> buffer(size_t{1} << 20);
+  std::vector<uint8_t> buffer(size_t{64} << 10);
   while (true) {
     ssize_t n = ::read(in, buffer.data(), buffer.size());
     if (n == 0) return {};

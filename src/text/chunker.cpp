@@ -1,8 +1,15 @@
 // Implementation of the chunker; see chunker.h. Three passes: sentences per
 // page, pieces per sentence, then chunks over the document's pieces with the
 // overlap walked back from each chunk's end.
+//
+// A book arrives as megabytes of text while the caller holds the database
+// mutex, so the sentence walk finds each sentence's trimmed bounds and its
+// length in the one pass over the page, and the pieces of short sentences
+// stay views into the page text; only the word pieces of long sentences and
+// the chunks themselves are new strings.
 #include "text/chunker.h"
 
+#include <deque>
 #include <utility>
 
 #include "base/unicode_text.h"
@@ -26,9 +33,59 @@ bool is_sentence_end(char32_t c) {
   }
 }
 
+// The shared decoder and White_Space test, with their ASCII cases inline:
+// nearly every character of a book takes them.
+inline char32_t decode_at(std::string_view s, size_t& i) {
+  const auto byte = static_cast<unsigned char>(s[i]);
+  if (byte < 0x80) {
+    ++i;
+    return byte;
+  }
+  return text::next_code_point(s, i);
+}
+
+inline bool is_space(char32_t c) {
+  if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+  return text::is_white_space(c);
+}
+
+// Calls `take(sentence, chars)` for each sentence of `s` in order: trimmed,
+// never empty, with its length in characters.
+template <typename Take>
+void for_each_sentence(std::string_view s, Take&& take) {
+  constexpr size_t kNone = std::string_view::npos;
+  size_t first = kNone;   // where the open buffer's first non-white character starts
+  size_t last_end = 0;    // just after its last non-white character
+  size_t first_chars = 0; // characters before `first`
+  size_t last_chars = 0;  // characters up to `last_end`
+  size_t chars = 0;
+  auto close_buffer = [&] {
+    if (first != kNone) take(s.substr(first, last_end - first), last_chars - first_chars);
+    first = kNone;
+  };
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t at = i;
+    const char32_t c = decode_at(s, i);
+    ++chars;
+    if (is_space(c)) continue;
+    if (first == kNone) {
+      first = at;
+      first_chars = chars - 1;
+    }
+    last_end = i;
+    last_chars = chars;
+    if (!is_sentence_end(c)) continue;
+    if (i == s.size()) break;  // the final close below takes it
+    size_t peek = i;
+    if (is_space(decode_at(s, peek))) close_buffer();
+  }
+  close_buffer();
+}
+
 // One sentence, or one part of a long one, with what the chunk walk needs.
 struct SentencePiece {
-  std::string text;
+  std::string_view text;                      // into the page text, or into the walk's own word pieces
   const std::optional<std::string>* heading;  // the page's heading (pages outlive the walk)
   int64_t page;
   size_t size;  // characters + 1 for the joining space
@@ -59,21 +116,7 @@ std::vector<std::string> split_words(std::string_view s) {
 
 std::vector<std::string> split_sentences(std::string_view s) {
   std::vector<std::string> sentences;
-  size_t buffer_start = 0;
-  size_t i = 0;
-  auto close_buffer = [&](size_t end) {
-    std::string sentence = text::trim(s.substr(buffer_start, end - buffer_start));
-    if (!sentence.empty()) sentences.push_back(std::move(sentence));
-    buffer_start = end;
-  };
-  while (i < s.size()) {
-    char32_t c = text::next_code_point(s, i);
-    if (!is_sentence_end(c)) continue;
-    if (i == s.size()) break;  // the final close below takes it
-    size_t peek = i;
-    if (text::is_white_space(text::next_code_point(s, peek))) close_buffer(i);
-  }
-  close_buffer(s.size());
+  for_each_sentence(s, [&](std::string_view sentence, size_t) { sentences.emplace_back(sentence); });
   return sentences;
 }
 
@@ -106,15 +149,23 @@ std::vector<std::string> sentence_pieces(std::string sentence) {
 
 std::vector<DocumentChunk> chunk_document_text(const std::vector<PageText>& pages) {
   std::vector<SentencePiece> pieces;
+  std::deque<std::string> word_pieces;  // a deque keeps the viewed strings in place as it grows
   for (const PageText& page : pages) {
     bool first_of_page = true;
-    for (std::string& sentence : split_sentences(page.text)) {
-      for (std::string& piece : sentence_pieces(std::move(sentence))) {
-        size_t size = text::char_count(piece) + 1;
-        pieces.push_back({std::move(piece), &page.heading, page.page, size, first_of_page && page.chapter_start});
-        first_of_page = false;
+    auto add = [&](std::string_view piece, size_t chars) {
+      pieces.push_back({piece, &page.heading, page.page, chars + 1, first_of_page && page.chapter_start});
+      first_of_page = false;
+    };
+    for_each_sentence(page.text, [&](std::string_view sentence, size_t chars) {
+      if (chars <= kMaxPieceChars) {
+        add(sentence, chars);
+        return;
       }
-    }
+      for (std::string& piece : sentence_pieces(std::string(sentence))) {
+        const size_t piece_chars = text::char_count(piece);
+        add(word_pieces.emplace_back(std::move(piece)), piece_chars);
+      }
+    });
   }
 
   std::vector<DocumentChunk> chunks;
@@ -129,6 +180,9 @@ std::vector<DocumentChunk> chunk_document_text(const std::vector<PageText>& page
     }
 
     DocumentChunk chunk;
+    size_t bytes = end - start - 1;
+    for (size_t k = start; k < end; ++k) bytes += pieces[k].text.size();
+    chunk.text.reserve(bytes);
     for (size_t k = start; k < end; ++k) {
       if (k > start) chunk.text += ' ';
       chunk.text += pieces[k].text;

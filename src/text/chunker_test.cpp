@@ -60,10 +60,11 @@ TEST(ChunkerSentences, LongSentencesArePackedIntoWordPieces) {
   EXPECT_EQ(mixed, (Strings{"a", std::string(1200, 'x'), "b"}));
 }
 
-// Sentence i of exactly `chars` characters, ending in a period.
-std::string sentence(int i, size_t chars) {
+// Sentence i of exactly `chars` characters, ending in a period, filled with
+// the one character `fill`.
+std::string sentence(int i, size_t chars, std::string_view fill = "x") {
   std::string s = "S" + std::to_string(1000 + i).substr(1);
-  s += std::string(chars - s.size() - 1, 'x');
+  for (size_t n = s.size() + 1; n < chars; ++n) s += fill;
   return s + ".";
 }
 
@@ -97,11 +98,17 @@ TEST(ChunkerChunks, SizeOverlapChaptersAndHeadings) {
     std::vector<ExpectedChunk> chunks;
   };
   const PageText blank_chapter{2, "  \u00a0\n\u3000", std::string("Gone"), true};
+  // Sizes count characters, not bytes, and leave out the white space around
+  // each sentence, here two-byte letters between three-byte spaces.
+  PageText wide{1, "\u3000", std::nullopt, false};
+  for (int i = 0; i < 10; ++i) wide.text += sentence(i, 199, "\u00e9") + "\u3000\u00a0 ";
   const Case cases[] = {
       // Size 200 pieces: eight reach 1,600; the next chunk repeats the last two
       // (the last alone is only 200 of the 300 needed).
       {"overlap of 199-character sentences", {page(1, run(0, 10, 199), "B")},
        {{{0, 1, 2, 3, 4, 5, 6, 7}, 1, 1, "B"}, {{6, 7, 8, 9}, 1, 1, "B"}}},
+      {"the same in letters and spaces beyond ASCII", {wide},
+       {{{0, 1, 2, 3, 4, 5, 6, 7}, 1, 1, std::nullopt}, {{6, 7, 8, 9}, 1, 1, std::nullopt}}},
       // A two-piece chunk repeats its whole second piece.
       {"three 1,000-character sentences", {page(1, run(0, 3, 1000))},
        {{{0, 1}, 1, 1, std::nullopt}, {{1, 2}, 1, 1, std::nullopt}}},

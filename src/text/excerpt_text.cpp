@@ -36,13 +36,6 @@ bool is_invisible(char32_t c) {
 
 bool is_lower_case(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
 
-bool is_blank(std::string_view line) {
-  for (const CodePoint& cp : decode(line)) {
-    if (!is_white_space(cp.value)) return false;
-  }
-  return true;
-}
-
 std::string unify_line_ends(std::string_view text) {
   std::string out;
   out.reserve(text.size());
