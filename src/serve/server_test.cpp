@@ -417,20 +417,25 @@ TEST_F(ServeInstanceTest, PastTheBoundClosesTheConnectionIdleLongest) {
 }
 
 TEST_F(ServeInstanceTest, PastTheBoundOfBusyConnectionsRefusesWithoutDroppingAny) {
+  // Besides calls being answered, a request in progress is busy too: a
+  // kept-alive client halfway through its next head, and a new connection
+  // whose first request has not arrived yet. Neither is closed to make room.
+  RawClient slow(instance_->port());
+  slow.send(request("POST", "/ipc/echo", "{}"));
+  ASSERT_TRUE(slow.response());
+  const std::string slow_request = request("POST", "/ipc/echo", "{\"slow\":1}");
+  slow.send(slow_request.substr(0, 20));
+  RawClient fresh(instance_->port());
+
   std::vector<std::unique_ptr<RawClient>> busy;
-  for (size_t i = 0; i + 1 < kMaxConnections; ++i) {
+  for (size_t i = 0; i + 2 < kMaxConnections; ++i) {
     busy.push_back(std::make_unique<RawClient>(instance_->port()));
     busy.back()->send(request("POST", "/ipc/hold", "{\"n\":" + std::to_string(i) + "}"));
   }
-  ASSERT_TRUE(held_arrived(kMaxConnections - 1));
-  // Half a head is a request in progress too: the slow client is not
-  // closed to make room.
-  RawClient slow(instance_->port());
-  const std::string slow_request = request("POST", "/ipc/echo", "{\"slow\":1}");
-  slow.send(slow_request.substr(0, 20));
+  ASSERT_TRUE(held_arrived(busy.size()));
 
   RawClient over(instance_->port());
-  over.send(request("POST", "/ipc/echo", "{}"));
+  over.send(request("POST", "/ipc/echo", "{\"over\":1}"));
   auto refused = over.response();
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 503);
@@ -438,7 +443,7 @@ TEST_F(ServeInstanceTest, PastTheBoundOfBusyConnectionsRefusesWithoutDroppingAny
   EXPECT_EQ(refused->headers["retry-after"], "1");
   EXPECT_TRUE(over.peer_closed());
   const std::vector<std::string> seen = calls();
-  EXPECT_EQ(std::count(seen.begin(), seen.end(), "echo {}"), 0) << "the refused request reached the backend";
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "echo {\"over\":1}"), 0) << "the refused request reached the backend";
 
   release_held();
   for (size_t i = 0; i < busy.size(); ++i) {
@@ -450,6 +455,10 @@ TEST_F(ServeInstanceTest, PastTheBoundOfBusyConnectionsRefusesWithoutDroppingAny
   auto slow_answer = slow.response();
   ASSERT_TRUE(slow_answer) << "the slow client was closed to make room";
   EXPECT_EQ(slow_answer->body, "{\"slow\":1}");
+  fresh.send(request("POST", "/ipc/echo", "{\"fresh\":1}"));
+  auto fresh_answer = fresh.response();
+  ASSERT_TRUE(fresh_answer) << "the new connection was closed before its first request";
+  EXPECT_EQ(fresh_answer->body, "{\"fresh\":1}");
 
   // Once answered they are idle again; the server learns that on its own
   // thread, so the next client may have to come again.
