@@ -31,10 +31,21 @@ void Mailbox::close() {
   io_ = nullptr;
 }
 
-Connection::Connection(asio::ip::tcp::socket socket, ConnectionHost& host)
-    : socket_(std::move(socket)), host_(host) {
+Connection::Connection(asio::ip::tcp::socket socket, ConnectionHost& host, Admission admission)
+    : socket_(std::move(socket)), host_(host), admission_(admission) {
   asio::error_code ignored;
   socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+}
+
+bool Connection::idle() const {
+  // A new connection is owed its first request: clients send it right after
+  // connecting, so closing it before that arrives would fail the request.
+  if (idle_since_ == 0) return false;
+  if (closed_ || state_ != State::Reading || head_ || !input_.empty() || writing_ || !out_.empty()) return false;
+  // Bytes the kernel holds but we have not read yet are a request on its way.
+  asio::error_code ec;
+  size_t waiting = socket_.available(ec);
+  return !ec && waiting == 0;
 }
 
 void Connection::start() { read_more(); }
@@ -80,6 +91,13 @@ void Connection::process_input() {
       case HeadStatus::Complete: break;
     }
     input_.erase(0, parse.head_size);
+    if (admission_ == Admission::RefuseBusy) {
+      RouteResult busy;
+      busy.response = HttpResponse::with_body(503, "text/plain; charset=utf-8",
+                                              "server busy: every connection is serving a request; try again\n");
+      busy.response.set("Retry-After", "1");
+      return refuse(std::move(busy));
+    }
     // Host, method and token are judged from the head alone: a refused
     // request is answered and the connection closed before any of its body
     // is read, so only a caller with the token can make us hold a body.
@@ -211,6 +229,7 @@ void Connection::finish_reply() {
     return close();
   }
   state_ = State::Reading;
+  idle_since_ = ++host_.idle_clock;
   process_input();
 }
 

@@ -46,12 +46,26 @@ struct ConnectionHost {
   EventHub& hub;
   std::shared_ptr<Mailbox> mailbox;
   std::function<void(const void* connection)> forget;  // drop the server's reference
+  // Counts the moments connections fall idle, so the server can tell which
+  // has been idle longest.
+  uint64_t idle_clock = 0;
 };
+
+// How the server took a connection in: to serve it, or (every place taken by
+// a busy connection) only to answer its first request with 503 and close.
+enum class Admission { Serve, RefuseBusy };
 
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
-  Connection(asio::ip::tcp::socket socket, ConnectionHost& host);
+  Connection(asio::ip::tcp::socket socket, ConnectionHost& host, Admission admission = Admission::Serve);
   void start();
+  // Kept alive between requests: at least one answered, and nothing of the
+  // next received, being answered or written, nor waiting unread on the
+  // socket; such a connection can be closed without losing anything the
+  // client sent.
+  bool idle() const;
+  // When it last fell idle, on the host's idle clock (earlier: smaller).
+  uint64_t idle_since() const { return idle_since_; }
   // Closes the socket and leaves every stream; idempotent.
   void close();
 
@@ -78,6 +92,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::array<char, 16384> chunk_{};
   bool reading_ = false;
   bool closed_ = false;
+  Admission admission_;
+  uint64_t idle_since_ = 0;  // 0 until its first reply is finished
 
   enum class State { Reading, Busy, Streaming };
   State state_ = State::Reading;

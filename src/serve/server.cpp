@@ -41,24 +41,48 @@ struct ServeInstance::Impl {
   std::unique_ptr<Router> router;
   EventStreamSet streams;
   std::unique_ptr<ConnectionHost> host;
-  std::map<const void*, std::shared_ptr<Connection>> connections;
+  std::map<const void*, std::shared_ptr<Connection>> connections;  // served
+  std::map<const void*, std::shared_ptr<Connection>> refusing;     // only to be answered 503
   bool stopped = false;  // serving thread only
 
   void accept_next() {
     acceptor.async_accept([this](asio::error_code ec, asio::ip::tcp::socket socket) {
       if (stopped || !acceptor.is_open()) return;
-      if (!ec && connections.size() >= kMaxConnections) {
-        // Over the bound: closed at once, so no number of idle sockets can
-        // make the server hold more than kMaxConnections.
-        asio::error_code ignored;
-        socket.close(ignored);
-      } else if (!ec) {
-        auto connection = std::make_shared<Connection>(std::move(socket), *host);
-        connections.emplace(connection.get(), connection);
-        connection->start();
-      }
+      if (!ec) admit(std::move(socket));
       accept_next();
     });
+  }
+
+  void admit(asio::ip::tcp::socket socket) {
+    if (connections.size() < kMaxConnections || close_longest_idle()) {
+      start(connections, std::move(socket), Admission::Serve);
+    } else if (refusing.size() < kMaxConnections) {
+      start(refusing, std::move(socket), Admission::RefuseBusy);
+    } else {
+      asio::error_code ignored;
+      socket.close(ignored);
+    }
+  }
+
+  void start(std::map<const void*, std::shared_ptr<Connection>>& table, asio::ip::tcp::socket socket,
+             Admission admission) {
+    auto connection = std::make_shared<Connection>(std::move(socket), *host, admission);
+    table.emplace(connection.get(), connection);
+    connection->start();
+  }
+
+  // Frees a place by closing the served connection idle longest; false when
+  // every one is busy.
+  bool close_longest_idle() {
+    Connection* longest = nullptr;
+    for (auto& [key, connection] : connections) {
+      if (connection->idle() && (!longest || connection->idle_since() < longest->idle_since())) {
+        longest = connection.get();
+      }
+    }
+    if (!longest) return false;
+    longest->close();  // removes it from the table
+    return true;
   }
 
   void schedule_keep_alive() {
@@ -77,9 +101,11 @@ struct ServeInstance::Impl {
     acceptor.close(ignored);
     signals.cancel(ignored);
     keep_alive_timer.cancel();
-    auto open = connections;  // close() removes each from the table
-    for (auto& [key, connection] : open) connection->close();
-    connections.clear();
+    for (auto* table : {&connections, &refusing}) {
+      auto open = *table;  // close() removes each from the table
+      for (auto& [key, connection] : open) connection->close();
+      table->clear();
+    }
   }
 };
 
@@ -117,7 +143,10 @@ Status ServeInstance::listen(uint16_t port) {
   config.pages = s.backend.pages;
   s.router = std::make_unique<Router>(std::move(config));
   s.host = std::make_unique<ConnectionHost>(ConnectionHost{
-      *s.router, s.streams, s.hub, s.mailbox, [&s](const void* connection) { s.connections.erase(connection); }});
+      *s.router, s.streams, s.hub, s.mailbox, [&s](const void* connection) {
+        s.connections.erase(connection);
+        s.refusing.erase(connection);
+      }});
   return {};
 }
 

@@ -4,7 +4,8 @@
 //
 // It listens on the loopback address only; nothing here is reachable from
 // another machine. A request without the right Host and token is refused from
-// its head, before its body is read, and at most kMaxConnections are open.
+// its head, before its body is read, and at most kMaxConnections are served
+// at once.
 //
 // Threading: construct, listen() and run() on one thread (the serving
 // thread), which run() then occupies until stopped; stop() may be called from
@@ -22,8 +23,14 @@
 
 namespace stackmere::serve {
 
-// The most connections open at once; one more is closed as soon as it is
-// accepted. The page needs a handful (its event stream and a few calls).
+// The most connections served at once. The page needs a handful (its event
+// stream and a few calls), but HTTP clients keep spare connections alive
+// between requests, so a new connection past the bound closes the one idle
+// longest in its favour. When none is idle, the newcomer is read as far as its
+// request head and answered 503 with Connection: close (so no request the
+// server took in goes unanswered); up to kMaxConnections more may be waiting
+// for that answer at once, and any past those are closed as soon as accepted,
+// so no number of sockets makes the server hold more than twice the bound.
 inline constexpr size_t kMaxConnections = 64;
 
 // Where command calls and page files come from.

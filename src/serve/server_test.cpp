@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -62,6 +64,12 @@ class ServeInstanceTest : public ::testing::Test {
       return respond(std::move(reply));
     }
     if (name == "echo") return respond(Reply::json(Json::parse(args)));
+    if (name == "hold") {  // answered (with its arguments) when the test releases it
+      std::lock_guard<std::mutex> lock(mutex_);
+      held_.push_back([respond = std::move(respond), args] { respond(Reply::json(Json::parse(args))); });
+      held_changed_.notify_all();
+      return;
+    }
     if (name == "speak") return respond(Reply::raw({0x49, 0x44, 0x33, 0x00}));
     if (name == "stream_two") {
       workers_.emplace_back([this, respond = std::move(respond)] {
@@ -74,6 +82,21 @@ class ServeInstanceTest : public ::testing::Test {
       return;
     }
     respond(Reply::reject("Command " + name + " not found"));
+  }
+
+  // Waits until `count` held calls have arrived; false if they never do
+  // (the wait is a safety net, not a timing assertion).
+  bool held_arrived(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return held_changed_.wait_for(lock, std::chrono::seconds(30), [&] { return held_.size() >= count; });
+  }
+  void release_held() {
+    std::vector<std::function<void()>> answers;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      answers.swap(held_);
+    }
+    for (auto& answer : answers) answer();
   }
 
   std::vector<std::string> calls() {
@@ -109,6 +132,8 @@ class ServeInstanceTest : public ::testing::Test {
   std::vector<std::thread> workers_;  // touched on the serving thread only, joined after stop
   std::mutex mutex_;
   std::vector<std::string> calls_;
+  std::vector<std::function<void()>> held_;
+  std::condition_variable held_changed_;
 };
 
 TEST_F(ServeInstanceTest, GuardsEveryRouteByHostAndToken) {
@@ -363,26 +388,86 @@ TEST_F(ServeInstanceTest, RefusesFromTheHeadWithoutReadingTheBody) {
   EXPECT_TRUE(calls().empty());
 }
 
-TEST_F(ServeInstanceTest, HoldsNoMoreThanTheBoundOfConnections) {
+TEST_F(ServeInstanceTest, PastTheBoundClosesTheConnectionIdleLongest) {
+  // Kept-alive connections, each idle after one answered request.
   std::vector<std::unique_ptr<RawClient>> open;
   for (size_t i = 0; i < kMaxConnections; ++i) {
     open.push_back(std::make_unique<RawClient>(instance_->port()));
     open.back()->send(request("POST", "/ipc/echo", "{}"));
-    ASSERT_TRUE(open.back()->response()) << i;  // accepted and held open (keep-alive)
+    ASSERT_TRUE(open.back()->response()) << i;
   }
-  RawClient over(instance_->port());
-  over.send(request("POST", "/ipc/echo", "{}"));
-  EXPECT_TRUE(over.peer_closed());
-  EXPECT_TRUE(over.buffer().empty());
+  // The first one answers again, so the second is now the one idle longest.
+  open[0]->send(request("POST", "/ipc/echo", "{\"again\":0}"));
+  ASSERT_TRUE(open[0]->response());
 
-  // A connection that ends frees its place; the server learns of the end on
-  // its own thread, so the next client may have to come again.
-  open.pop_back();
+  RawClient over(instance_->port());
+  over.send(request("POST", "/ipc/echo", "{\"n\":65}"));
+  auto served = over.response();
+  ASSERT_TRUE(served) << "a new connection was turned away while others sat idle";
+  EXPECT_EQ(served->status, 200);
+  EXPECT_EQ(served->body, "{\"n\":65}");
+  EXPECT_TRUE(open[1]->peer_closed()) << "the connection idle longest stays open: the bound is not held";
+  EXPECT_TRUE(open[1]->buffer().empty());
+  for (size_t i : {size_t{0}, size_t{2}, kMaxConnections - 1}) {
+    open[i]->send(request("POST", "/ipc/echo", "{\"still\":" + std::to_string(i) + "}"));
+    auto answer = open[i]->response();
+    ASSERT_TRUE(answer) << i << " was closed instead of the one idle longest";
+    EXPECT_EQ(answer->body, "{\"still\":" + std::to_string(i) + "}");
+  }
+}
+
+TEST_F(ServeInstanceTest, PastTheBoundOfBusyConnectionsRefusesWithoutDroppingAny) {
+  // Besides calls being answered, a request in progress is busy too: a
+  // kept-alive client halfway through its next head, and a new connection
+  // whose first request has not arrived yet. Neither is closed to make room.
+  RawClient slow(instance_->port());
+  slow.send(request("POST", "/ipc/echo", "{}"));
+  ASSERT_TRUE(slow.response());
+  const std::string slow_request = request("POST", "/ipc/echo", "{\"slow\":1}");
+  slow.send(slow_request.substr(0, 20));
+  RawClient fresh(instance_->port());
+
+  std::vector<std::unique_ptr<RawClient>> busy;
+  for (size_t i = 0; i + 2 < kMaxConnections; ++i) {
+    busy.push_back(std::make_unique<RawClient>(instance_->port()));
+    busy.back()->send(request("POST", "/ipc/hold", "{\"n\":" + std::to_string(i) + "}"));
+  }
+  ASSERT_TRUE(held_arrived(busy.size()));
+
+  RawClient over(instance_->port());
+  over.send(request("POST", "/ipc/echo", "{\"over\":1}"));
+  auto refused = over.response();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503);
+  EXPECT_EQ(refused->body, "server busy: every connection is serving a request; try again\n");
+  EXPECT_EQ(refused->headers["retry-after"], "1");
+  EXPECT_TRUE(over.peer_closed());
+  const std::vector<std::string> seen = calls();
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "echo {\"over\":1}"), 0) << "the refused request reached the backend";
+
+  release_held();
+  for (size_t i = 0; i < busy.size(); ++i) {
+    auto answer = busy[i]->response();
+    ASSERT_TRUE(answer) << "accepted request " << i << " was dropped";
+    EXPECT_EQ(answer->body, "{\"n\":" + std::to_string(i) + "}");
+  }
+  slow.send(slow_request.substr(20));
+  auto slow_answer = slow.response();
+  ASSERT_TRUE(slow_answer) << "the slow client was closed to make room";
+  EXPECT_EQ(slow_answer->body, "{\"slow\":1}");
+  fresh.send(request("POST", "/ipc/echo", "{\"fresh\":1}"));
+  auto fresh_answer = fresh.response();
+  ASSERT_TRUE(fresh_answer) << "the new connection was closed before its first request";
+  EXPECT_EQ(fresh_answer->body, "{\"fresh\":1}");
+
+  // Once answered they are idle again; the server learns that on its own
+  // thread, so the next client may have to come again.
   bool served = false;
   for (int attempt = 0; attempt < 200 && !served; ++attempt) {
     RawClient next(instance_->port());
     next.send(request("POST", "/ipc/echo", "{}"));
-    served = next.response().has_value();
+    auto answer = next.response();
+    served = answer && answer->status == 200;
   }
   EXPECT_TRUE(served);
 }

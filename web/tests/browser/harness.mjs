@@ -8,6 +8,7 @@
 // makes the rows it needs and does not count on an empty library.
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
+import { Agent, request as httpRequest } from "node:http";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { createInterface } from "node:readline";
@@ -37,6 +38,11 @@ export async function eventually(read, check, what) {
 }
 
 const STARTUP_GUARD_MS = 60_000;
+// Fixture calls share this many kept-alive connections. Node's fetch keeps
+// about twice its calls in flight alive, so a fill of 50 at once held more
+// than the server serves at once, and the server closing its idle ones could
+// meet a call just being sent on one of them.
+const FIXTURE_CONNECTIONS = 16;
 const SERVING_LINE = /^serving (http:\/\/127\.0\.0\.1:\d+\/) token=(\S+)\s*$/;
 
 /** Starts `stackmere --serve` on `dataHome` and resolves once it prints the
@@ -97,6 +103,7 @@ class Backend {
     /** "http://127.0.0.1:PORT/" */
     this.url = url;
     this.token = token;
+    this.agent = new Agent({ keepAlive: true, maxSockets: FIXTURE_CONNECTIONS });
   }
 
   /** The page address for `path` ("/", "/library"), carrying the token. */
@@ -106,14 +113,26 @@ class Backend {
     return address.toString();
   }
 
-  async post(path, body) {
-    const response = await fetch(new URL(path, this.url), {
-      method: "POST",
-      headers: { "X-Stackmere-Token": this.token, "Content-Type": "application/json" },
-      body: JSON.stringify(body ?? {}),
+  post(path, body) {
+    const payload = JSON.stringify(body ?? {});
+    const headers = {
+      "X-Stackmere-Token": this.token,
+      "Content-Type": "application/json",
+      "Content-Length": Buffer.byteLength(payload),
+    };
+    return new Promise((resolvePost, reject) => {
+      const request = httpRequest(new URL(path, this.url), { method: "POST", headers, agent: this.agent }, (response) => {
+        const chunks = [];
+        response.on("data", (chunk) => chunks.push(chunk));
+        response.on("error", reject);
+        response.on("end", () => {
+          const text = Buffer.concat(chunks).toString("utf8");
+          resolvePost({ status: response.statusCode, body: text === "" ? null : JSON.parse(text) });
+        });
+      });
+      request.on("error", reject);
+      request.end(payload);
     });
-    const text = await response.text();
-    return { status: response.status, body: text === "" ? null : JSON.parse(text) };
   }
 
   /** Calls a command directly (to make fixtures); rejects with the backend's
@@ -138,6 +157,7 @@ class Backend {
   }
 
   async #endProcess() {
+    this.agent.destroy();  // the address changes with a restart
     if (this.child.exitCode === null && this.child.signalCode === null) {
       const exited = new Promise((done) => this.child.once("exit", done));
       this.child.kill("SIGTERM");
