@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
 import { uniqueText } from "./library_fixtures.mjs";
-import { buildPdf, importInNotebook, pageLines, waitFor } from "./reader_fixtures.mjs";
+import { buildPdf, importInNotebook, pageLines, selectText, waitFor } from "./reader_fixtures.mjs";
 
 function importPdf(app, name, spec) {
   return importInNotebook(app, name, buildPdf(spec));
@@ -36,28 +36,6 @@ async function openReader(page, app, { document, notebook }, search = "", { firs
 }
 
 const pageField = (page) => page.getByRole("textbox", { name: /^Page \d+ of \d+/ });
-
-/** Selects from the start of `fromText` to the end of `toText` on the text
- * layers and releases the mouse, as a drag would. */
-async function selectText(page, fromText, toText) {
-  await page.evaluate(
-    ([from, to]) => {
-      const spans = [...document.querySelectorAll(".textLayer span")];
-      const a = spans.find((s) => s.textContent.includes(from));
-      const b = spans.find((s) => s.textContent.includes(to));
-      const range = document.createRange();
-      const ta = a.firstChild;
-      const tb = b.firstChild;
-      range.setStart(ta, ta.data.indexOf(from));
-      range.setEnd(tb, tb.data.indexOf(to) + to.length);
-      const selection = window.getSelection();
-      selection.removeAllRanges();
-      selection.addRange(range);
-      b.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
-    },
-    [fromText, toText],
-  );
-}
 
 /** Opens the reader on the figure page (page 4), enters area capture and
  * drags `rect` (fractions of the page); answers the page and its box. */

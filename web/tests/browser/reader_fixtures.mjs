@@ -1,6 +1,7 @@
 // Documents made at test time for the reader tests: a small PDF writer
 // (pages of any size and rotation, lines of text, filled figures, an
-// outline) and an EPUB builder whose sections may carry hostile content.
+// outline), an EPUB builder whose sections may carry hostile content, and a
+// selection made on a PDF's text layers.
 import { strToU8, zipSync } from "fflate";
 import { fixtureDir, pdfString, serializePdf, writeFixture } from "./library_fixtures.mjs";
 
@@ -124,4 +125,26 @@ export function buildEpub({ title, identifier, author, sections, toc = [], cover
   }
   if (cover) files[`OEBPS/cover.${cover.ext}`] = cover.bytes;
   return Buffer.from(zipSync(files));
+}
+
+/** Selects from the start of `fromText` to the end of `toText` on the text
+ * layers and releases the mouse, as a drag would. */
+export async function selectText(page, fromText, toText) {
+  await page.evaluate(
+    ([from, to]) => {
+      const spans = [...document.querySelectorAll(".textLayer span")];
+      const a = spans.find((s) => s.textContent.includes(from));
+      const b = spans.find((s) => s.textContent.includes(to));
+      const range = document.createRange();
+      const ta = a.firstChild;
+      const tb = b.firstChild;
+      range.setStart(ta, ta.data.indexOf(from));
+      range.setEnd(tb, tb.data.indexOf(to) + to.length);
+      const selection = window.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+      b.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+    },
+    [fromText, toText],
+  );
 }

@@ -7,7 +7,7 @@ import { ChevronLeft, ChevronRight, Eye, PanelLeft, Search, Type } from "lucide-
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { commands, queries, writeCommand, type Card } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
-import type { ReaderProps, ScreenPoint } from "../../workspace/reader_contract";
+import type { ReaderChapter, ReaderProps, ScreenPoint } from "../../workspace/reader_contract";
 import { parseAnchor, type EpubAnchor } from "../anchors";
 import { useReadingAppearance } from "../appearance";
 import { captureExcerpt, type CaptureChoice } from "../capture";
@@ -19,6 +19,8 @@ import { SelectionPopover } from "../SelectionPopover";
 import type { ReadAloudSource } from "../../read_aloud/controller";
 import { ReadAloudBar } from "../../read_aloud/ReadAloudBar";
 import { ReadAloudButton } from "../../read_aloud/ReadAloudButton";
+import { ReadAloudOptions, type ReadAloudOptionsProps } from "../../read_aloud/ReadAloudOptions";
+import { chapterAround, chapterReading } from "../../read_aloud/chapter_reading";
 import { selectionSource } from "../../read_aloud/sources";
 import { useReadAloud } from "../../read_aloud/use_read_aloud";
 import { useReadAloudKeys } from "../../read_aloud/use_read_aloud_keys";
@@ -442,11 +444,28 @@ export function EpubReader(props: ReaderProps) {
       readAloud.toggle();
       return;
     }
-    const source = readAloudSource();
-    const current = viewRef.current?.renderer.getContents?.()[0]?.index ?? 0;
-    if (source) void readAloud.start(source, { unit: current + 1 });
+    readOn();
   };
   useReadAloudKeys(readAloud, readFromHere);
+  // The section shown, numbered from 1 as the read-aloud units and the stored chapters are.
+  const currentSection = () => (viewRef.current?.renderer.getContents?.()[0]?.index ?? 0) + 1;
+  const readOn = () => {
+    const source = readAloudSource();
+    if (source) void readAloud.start(source, { unit: currentSection() });
+  };
+  const readChapter = (chapter: ReaderChapter) => {
+    const source = readAloudSource();
+    if (source) void readAloud.start(source, chapterReading(chapter));
+  };
+  const readAloudOptions: ReadAloudOptionsProps = {
+    readOnLabel: "Read on from here",
+    onReadOn: readOn,
+    currentChapter: () => {
+      const chapter = chapterAround(storedChapters, currentSection());
+      return chapter ? readerChapter(chapter) : null;
+    },
+    onReadChapter: readChapter,
+  };
   const readSelection = (text: string) => {
     setPending(null);
     for (const content of viewRef.current?.renderer.getContents?.() ?? []) content.doc.getSelection()?.removeAllRanges();
@@ -470,6 +489,7 @@ export function EpubReader(props: ReaderProps) {
           <Eye className="size-4" />
         </button>
         {readAloud.supported && <ReadAloudButton className={iconButton} onClick={readFromHere} />}
+        {readAloud.supported && <ReadAloudOptions className={iconButton} {...readAloudOptions} />}
         <TextLayoutPopover open={layoutOpen} onOpenChange={setLayoutOpen}>
           <button type="button" className={iconButton} aria-label="Text and layout" title="Text size, layout and tone">
             <Type className="size-4" />
@@ -497,6 +517,7 @@ export function EpubReader(props: ReaderProps) {
             search={search}
             onFindJump={(result) => void viewRef.current?.goTo(result.cfi)}
             onSummarise={props.onSummariseChapter}
+            onReadChapter={readAloud.supported ? readChapter : undefined}
           />
         )}
         <div ref={host} className="relative min-w-0 flex-1" data-tone={appearance.tone}>

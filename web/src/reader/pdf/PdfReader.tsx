@@ -8,7 +8,7 @@ import type { PDFDocumentLoadingTask, PDFDocumentProxy } from "pdfjs-dist";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { commands, notifyCouldNot, queries, writeCommand, type Card } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
-import type { ReaderProps } from "../../workspace/reader_contract";
+import type { ReaderChapter, ReaderProps } from "../../workspace/reader_contract";
 import { anchorRectsOnPage, parseAnchor, type PdfAnchor } from "../anchors";
 import { PAGE_TONE_FILTERS, useReadingAppearance } from "../appearance";
 import { captureExcerpt, type CaptureChoice } from "../capture";
@@ -19,6 +19,8 @@ import { ReaderSidebar, readerChapter, readSidebarTab, writeSidebarTab, type Con
 import { SelectionPopover } from "../SelectionPopover";
 import type { ReadAloudSource } from "../../read_aloud/controller";
 import { ReadAloudBar } from "../../read_aloud/ReadAloudBar";
+import type { ReadAloudOptionsProps } from "../../read_aloud/ReadAloudOptions";
+import { chapterAround, chapterReading } from "../../read_aloud/chapter_reading";
 import { selectionSource } from "../../read_aloud/sources";
 import { useReadAloud } from "../../read_aloud/use_read_aloud";
 import { useReadAloudKeys } from "../../read_aloud/use_read_aloud_keys";
@@ -35,6 +37,7 @@ import { clampZoom, readView, readZoom, writeView, writeZoom, type PdfView } fro
 import { regionText, renderRegionPng, type CaptureMode, type Region } from "./region";
 import { RegionLayer } from "./RegionLayer";
 import { pendingFromSelection, type PendingText } from "./pdf_selection";
+import { placeSelection } from "./selection_place";
 import { installSelectionAid } from "./selection_aid";
 
 const CURRENT_PAGE_SHARE = 0.35;
@@ -386,14 +389,36 @@ export function PdfReader(props: ReaderProps) {
       readAloud.toggle();
       return;
     }
+    readOn();
+  };
+  useReadAloudKeys(readAloud, readFromHere);
+  const readOn = () => {
     const source = readAloudSource();
     if (source) void readAloud.start(source, { unit: currentPage });
   };
-  useReadAloudKeys(readAloud, readFromHere);
-  const readSelection = (text: string) => {
+  const readChapter = (chapter: ReaderChapter) => {
+    const source = readAloudSource();
+    if (source) void readAloud.start(source, chapterReading(chapter));
+  };
+  const readAloudOptions: ReadAloudOptionsProps = {
+    readOnLabel: "Read on from this page",
+    onReadOn: readOn,
+    currentChapter: () => {
+      const chapter = chapterAround(storedChapters, currentPage);
+      return chapter ? readerChapter(chapter) : null;
+    },
+    onReadChapter: readChapter,
+  };
+  // A selection reads from its place on its page when it is found there,
+  // else its text alone.
+  const readSelection = async ({ anchor, text, pageRange }: PendingText) => {
     setPending(null);
     window.getSelection()?.removeAllRanges();
-    void readAloud.start(selectionSource(text));
+    const source = readAloudSource();
+    const pageText = source ? await source.getUnitText(anchor.page).catch(() => null) : null;
+    const place = pageText === null ? null : placeSelection(pageText, text, pageRange ?? null);
+    if (source && place) await readAloud.start(source, { unit: anchor.page, charOffset: place.start, endUnit: anchor.page, endOffset: place.end });
+    else await readAloud.start(selectionSource(text));
   };
 
   const toggleRecall = () => {
@@ -588,6 +613,7 @@ export function PdfReader(props: ReaderProps) {
         onPage={(page) => goToPage(page)}
         onZoom={setZoom}
         onReadAloud={readAloud.supported ? readFromHere : undefined}
+        readAloudOptions={readAloud.supported ? readAloudOptions : undefined}
       />
       <div className="flex min-h-0 flex-1">
         {sidebar && (
@@ -604,6 +630,7 @@ export function PdfReader(props: ReaderProps) {
             search={search}
             onFindJump={(result) => void flashMatch(result)}
             onSummarise={props.onSummariseChapter}
+            onReadChapter={readAloud.supported ? readChapter : undefined}
           />
         )}
         <div ref={scroller} onScroll={onScroll} data-testid="pdf-scroller" className="relative min-w-0 flex-1 overflow-auto">
@@ -658,7 +685,7 @@ export function PdfReader(props: ReaderProps) {
           source={props.document.title}
           onCapture={(choice) => void capture(choice)}
           onDismiss={() => setPending(null)}
-          onReadAloud={readAloud.supported ? () => readSelection(pending.text.text) : undefined}
+          onReadAloud={readAloud.supported ? () => void readSelection(pending.text) : undefined}
         />
       )}
       {pending?.kind === "region" && (

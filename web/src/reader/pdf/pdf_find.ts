@@ -45,7 +45,7 @@ export async function findInDocument(
 }
 
 /** The text spans of a layer in text order (the ones PDF.js made for text items). */
-function textSpans(layer: HTMLElement): HTMLElement[] {
+export function textSpans(layer: HTMLElement): HTMLElement[] {
   return [...layer.querySelectorAll<HTMLElement>("span")].filter((s) => s.children.length === 0 && (s.textContent ?? "").length > 0);
 }
 
