@@ -1,12 +1,13 @@
-// Where reading aloud starts and stops in the PDF reader, through the real
+// Where reading aloud starts and stops in the readers, through the real
 // backend and the fake read-aloud endpoint: the "Read aloud options" menu
-// (on from the current page, the stored chapter around it), a contents row's
-// chapter action, and a selection read from its place on its page.
+// (on from the current page or section, the stored chapter around it), a
+// contents row's chapter action, and a PDF selection read from its place on
+// its page.
 import assert from "node:assert/strict";
 import { eventually, test } from "./harness.mjs";
 import { uniqueText } from "./library_fixtures.mjs";
 import { chooseOnlineVoice, importSentencesPdf, openPdfReader } from "./read_aloud_support.mjs";
-import { buildPdf, importInNotebook, selectText, waitFor } from "./reader_fixtures.mjs";
+import { buildEpub, buildPdf, importInNotebook, selectText, waitFor } from "./reader_fixtures.mjs";
 
 const statusText = (page) => page.getByTestId("read-aloud-status").textContent();
 
@@ -56,7 +57,7 @@ test("read aloud: the options menu reads on from this page or the chapter around
   assert.ok(speechEndpoint.texts().every((text) => !text.startsWith("Page 4")), `nothing after the chapter: ${speechEndpoint.texts()}`);
 
   // The contents row of a chapter reads it from its first page.
-  await page.getByRole("button", { name: "Reader sidebar" }).click();
+  await page.getByRole("button", { name: "Reader sidebar", exact: true }).click();
   const contents = page.getByRole("tabpanel", { name: "Contents" });
   await contents.getByRole("button", { name: /^Closing/ }).hover();
   const read = contents.getByRole("button", { name: "Read “Closing” aloud" });
@@ -85,4 +86,55 @@ test("read aloud: L on a PDF selection reads from its start to its end on the pa
   // Without stored chapters the menu offers reading on alone.
   await page.getByRole("button", { name: "Read aloud options" }).click();
   assert.deepEqual(await page.getByRole("menuitem").allTextContents(), ["Read on from this page"]);
+});
+
+test("read aloud: the e-book's options menu reads on from the current section or its chapter", async ({ page, app, context, speechEndpoint }) => {
+  const tag = uniqueText("bookchapters").replace(/[^a-z0-9]/gi, "");
+  const names = ["One", "Two", "Three"];
+  // A section's text runs on from its heading: the heading starts its first sentence.
+  const say = (section, n) => `${n === 1 ? `${names[section - 1]} ` : ""}Section ${section} ${tag} sentence ${n}.`;
+  const book = buildEpub({
+    title: `Chapters ${tag}`,
+    identifier: tag,
+    toc: names.map((label, i) => ({ label, href: `c${i + 1}.xhtml` })),
+    sections: names.map((title, i) => ({ id: `c${i + 1}`, title, body: `<h2>${title}</h2>\n<p>Section ${i + 1} ${tag} sentence 1. ${say(i + 1, 2)}</p>` })),
+  });
+  const opened = await importInNotebook(app, "aloud-chapters.epub", book);
+  await chooseOnlineVoice(context);
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await page.getByTestId("epub-reader").waitFor();
+  await waitFor(async () => (await app.invoke("list_document_chapters", { documentId: opened.document.id })).length === 3, "the chapters stored");
+  const options = page.getByRole("button", { name: "Read aloud options" });
+  const showSecondSection = async () => {
+    await page.getByRole("button", { name: "Reader sidebar", exact: true }).click();
+    await page.getByRole("tabpanel", { name: "Contents" }).getByRole("button", { name: /^Two/ }).click();
+    await page.getByRole("button", { name: "Reader sidebar", exact: true }).click();
+    await eventually(
+      async () => {
+        await options.click();
+        const items = await page.getByRole("menuitem").allTextContents();
+        await page.keyboard.press("Escape");
+        return items;
+      },
+      (items) => items.join() === "Read on from here,Read “Two”",
+      "the chapter of the second section offered",
+    );
+  };
+  await showSecondSection();
+  await options.click();
+  await page.getByRole("menuitem", { name: "Read on from here" }).click();
+  await hearThenSkip(page, say(2, 1));
+  await hearThenSkip(page, say(2, 2));
+  await eventually(() => statusText(page), (text) => text === say(3, 1), "reading on into the third section");
+  await page.getByRole("button", { name: "Stop reading" }).click();
+
+  // Reading on showed the third section; back to the second for its chapter.
+  speechEndpoint.reset();
+  await showSecondSection();
+  await options.click();
+  await page.getByRole("menuitem", { name: "Read “Two”" }).click();
+  await hearThenSkip(page, say(2, 1));
+  await hearThenSkip(page, say(2, 2));
+  await page.getByTestId("read-aloud-bar").waitFor({ state: "detached" });
+  assert.deepEqual(speechEndpoint.texts(), [say(2, 1), say(2, 2)]);
 });
