@@ -17,6 +17,15 @@ async function hearThenSkip(page, sentence) {
   await page.getByTestId("read-aloud-bar").getByRole("button", { name: "Next sentence" }).click();
 }
 
+/** Chooses "Read on from …" in the open options menu, hears the current
+ * unit's `sentences` and sees reading go on to `next`, then stops. */
+async function readOn(page, item, sentences, next) {
+  await page.getByRole("menuitem", { name: item }).click();
+  for (const sentence of sentences) await hearThenSkip(page, sentence);
+  await eventually(() => statusText(page), (text) => text === next, `reading on to "${next}"`);
+  await page.getByRole("button", { name: "Stop reading" }).click();
+}
+
 test("read aloud: the options menu reads on from this page or the chapter around it; a contents row reads its chapter", async ({ page, app, context, speechEndpoint }) => {
   const tag = uniqueText("chapters").replace(/[^a-z0-9]/gi, "");
   const say = (page, n) => `Page ${page} ${tag} sentence ${n}.`;
@@ -39,11 +48,7 @@ test("read aloud: the options menu reads on from this page or the chapter around
   await options.click();
   const items = page.getByRole("menuitem");
   assert.deepEqual(await items.allTextContents(), ["Read on from this page", "Read “Middle”"]);
-  await page.getByRole("menuitem", { name: "Read on from this page" }).click();
-  await hearThenSkip(page, say(2, 1));
-  await hearThenSkip(page, say(2, 2));
-  await eventually(() => statusText(page), (text) => text === say(3, 1), "reading on into page 3");
-  await page.getByRole("button", { name: "Stop reading" }).click();
+  await readOn(page, "Read on from this page", [say(2, 1), say(2, 2)], say(3, 1));
 
   // The chapter "Middle" is pages 2 and 3: reading stops at its end.
   speechEndpoint.reset();
@@ -122,11 +127,7 @@ test("read aloud: the e-book's options menu reads on from the current section or
   };
   await showSecondSection();
   await options.click();
-  await page.getByRole("menuitem", { name: "Read on from here" }).click();
-  await hearThenSkip(page, say(2, 1));
-  await hearThenSkip(page, say(2, 2));
-  await eventually(() => statusText(page), (text) => text === say(3, 1), "reading on into the third section");
-  await page.getByRole("button", { name: "Stop reading" }).click();
+  await readOn(page, "Read on from here", [say(2, 1), say(2, 2)], say(3, 1));
 
   // Reading on showed the third section; back to the second for its chapter.
   speechEndpoint.reset();

@@ -7,7 +7,7 @@ import { ChevronLeft, ChevronRight, Eye, PanelLeft, Search, Type } from "lucide-
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { commands, queries, writeCommand, type Card } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
-import type { ReaderChapter, ReaderProps, ScreenPoint } from "../../workspace/reader_contract";
+import type { ReaderProps, ScreenPoint } from "../../workspace/reader_contract";
 import { parseAnchor, type EpubAnchor } from "../anchors";
 import { useReadingAppearance } from "../appearance";
 import { captureExcerpt, type CaptureChoice } from "../capture";
@@ -19,8 +19,8 @@ import { SelectionPopover } from "../SelectionPopover";
 import type { ReadAloudSource } from "../../read_aloud/controller";
 import { ReadAloudBar } from "../../read_aloud/ReadAloudBar";
 import { ReadAloudButton } from "../../read_aloud/ReadAloudButton";
-import { ReadAloudOptions, type ReadAloudOptionsProps } from "../../read_aloud/ReadAloudOptions";
-import { chapterAround, chapterReading } from "../../read_aloud/chapter_reading";
+import { ReadAloudOptions } from "../../read_aloud/ReadAloudOptions";
+import { readerReadAloud } from "../../read_aloud/reader_controls";
 import { selectionSource } from "../../read_aloud/sources";
 import { useReadAloud } from "../../read_aloud/use_read_aloud";
 import { useReadAloudKeys } from "../../read_aloud/use_read_aloud_keys";
@@ -439,33 +439,14 @@ export function EpubReader(props: ReaderProps) {
       reveal: (unit) => void view.goTo(unit - 1).catch(() => {}),
     };
   };
-  const readFromHere = () => {
-    if (readAloud.status !== "idle") {
-      readAloud.toggle();
-      return;
-    }
-    readOn();
-  };
-  useReadAloudKeys(readAloud, readFromHere);
-  // The section shown, numbered from 1 as the read-aloud units and the stored chapters are.
-  const currentSection = () => (viewRef.current?.renderer.getContents?.()[0]?.index ?? 0) + 1;
-  const readOn = () => {
-    const source = readAloudSource();
-    if (source) void readAloud.start(source, { unit: currentSection() });
-  };
-  const readChapter = (chapter: ReaderChapter) => {
-    const source = readAloudSource();
-    if (source) void readAloud.start(source, chapterReading(chapter));
-  };
-  const readAloudOptions: ReadAloudOptionsProps = {
+  const { readFromHere, readChapter, options: readAloudOptions } = readerReadAloud(readAloud, {
+    source: readAloudSource,
+    // The section shown, numbered from 1 as the read-aloud units and the stored chapters are.
+    currentUnit: () => (viewRef.current?.renderer.getContents?.()[0]?.index ?? 0) + 1,
+    chapters: storedChapters,
     readOnLabel: "Read on from here",
-    onReadOn: readOn,
-    currentChapter: () => {
-      const chapter = chapterAround(storedChapters, currentSection());
-      return chapter ? readerChapter(chapter) : null;
-    },
-    onReadChapter: readChapter,
-  };
+  });
+  useReadAloudKeys(readAloud, readFromHere);
   const readSelection = (text: string) => {
     setPending(null);
     for (const content of viewRef.current?.renderer.getContents?.() ?? []) content.doc.getSelection()?.removeAllRanges();

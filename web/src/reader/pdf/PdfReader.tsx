@@ -8,7 +8,7 @@ import type { PDFDocumentLoadingTask, PDFDocumentProxy } from "pdfjs-dist";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { commands, notifyCouldNot, queries, writeCommand, type Card } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
-import type { ReaderChapter, ReaderProps } from "../../workspace/reader_contract";
+import type { ReaderProps } from "../../workspace/reader_contract";
 import { anchorRectsOnPage, parseAnchor, type PdfAnchor } from "../anchors";
 import { PAGE_TONE_FILTERS, useReadingAppearance } from "../appearance";
 import { captureExcerpt, type CaptureChoice } from "../capture";
@@ -19,8 +19,7 @@ import { ReaderSidebar, readerChapter, readSidebarTab, writeSidebarTab, type Con
 import { SelectionPopover } from "../SelectionPopover";
 import type { ReadAloudSource } from "../../read_aloud/controller";
 import { ReadAloudBar } from "../../read_aloud/ReadAloudBar";
-import type { ReadAloudOptionsProps } from "../../read_aloud/ReadAloudOptions";
-import { chapterAround, chapterReading } from "../../read_aloud/chapter_reading";
+import { readerReadAloud } from "../../read_aloud/reader_controls";
 import { selectionSource } from "../../read_aloud/sources";
 import { useReadAloud } from "../../read_aloud/use_read_aloud";
 import { useReadAloudKeys } from "../../read_aloud/use_read_aloud_keys";
@@ -384,31 +383,13 @@ export function PdfReader(props: ReaderProps) {
       reveal: (page) => goToPage(page),
     };
   };
-  const readFromHere = () => {
-    if (readAloud.status !== "idle") {
-      readAloud.toggle();
-      return;
-    }
-    readOn();
-  };
-  useReadAloudKeys(readAloud, readFromHere);
-  const readOn = () => {
-    const source = readAloudSource();
-    if (source) void readAloud.start(source, { unit: currentPage });
-  };
-  const readChapter = (chapter: ReaderChapter) => {
-    const source = readAloudSource();
-    if (source) void readAloud.start(source, chapterReading(chapter));
-  };
-  const readAloudOptions: ReadAloudOptionsProps = {
+  const { readFromHere, readChapter, options: readAloudOptions } = readerReadAloud(readAloud, {
+    source: readAloudSource,
+    currentUnit: () => currentPage,
+    chapters: storedChapters,
     readOnLabel: "Read on from this page",
-    onReadOn: readOn,
-    currentChapter: () => {
-      const chapter = chapterAround(storedChapters, currentPage);
-      return chapter ? readerChapter(chapter) : null;
-    },
-    onReadChapter: readChapter,
-  };
+  });
+  useReadAloudKeys(readAloud, readFromHere);
   // A selection reads from its place on its page when it is found there,
   // else its text alone.
   const readSelection = async ({ anchor, text, pageRange }: PendingText) => {
