@@ -34,6 +34,7 @@ import { launchBrowser, startBackend } from "../../web/tests/browser/harness.mjs
 import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures.mjs";
 import { buildEpub, buildPdf, pageLines } from "../../web/tests/browser/reader_fixtures.mjs";
 import { READ_ALOUD_LOOK_SCREENS } from "./look_read_aloud_screens.mjs";
+import { SETTINGS_LOOK_SCREENS } from "./look_settings_screens.mjs";
 import { STUDY_LOOK_SCREENS } from "./look_study_screens.mjs";
 
 export const ARTEFACT_DIR = path.join(tmpdir(), "stackmere-window-look");
@@ -183,6 +184,7 @@ export const LOOK_SCREENS = [
   ...READ_ALOUD_LOOK_SCREENS,
   askTabScreen(),
   ...STUDY_LOOK_SCREENS,
+  ...SETTINGS_LOOK_SCREENS,
 ];
 
 // A document imported straight through the backend and the route that

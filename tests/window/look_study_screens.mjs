@@ -9,6 +9,7 @@ import { mkdirSync } from "node:fs";
 
 import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures.mjs";
 import { frameHolding, readForMinutes } from "../../web/tests/browser/study_fixtures.mjs";
+import { settingsSectionScreen } from "./look_settings_screens.mjs";
 
 const seeded = {};
 
@@ -82,8 +83,6 @@ const mapFitted = `() => {
   return Math.abs((left + right) / 2 - (pane.left + pane.right) / 2) < 2 && Math.abs((top + bottom) / 2 - (pane.top + pane.bottom) / 2) < 2;
 }`;
 
-const assistantSection = `document.querySelector('section[aria-label="Assistant"], [role="region"][aria-label="Assistant"]')`;
-
 export const STUDY_LOOK_SCREENS = [
   {
     name: "workspace-map",
@@ -121,11 +120,9 @@ export const STUDY_LOOK_SCREENS = [
     setUp: seedSearchable,
     ready: `() => document.querySelectorAll('[data-testid="content-results"] [data-slot="snippet"]').length === 2`,
   },
-  {
-    name: "settings-assistant",
-    route: "/settings",
-    ready: `() => { const s = ${assistantSection}; return !!s && [...s.querySelectorAll("button")].some((b) => b.textContent === "Off" || b.textContent === "On"); }`,
-    open: (surface) => surface.evaluate(`() => { ${assistantSection}.scrollIntoView({ block: "start" }); return true; }`),
-    opened: `() => Math.abs(${assistantSection}.getBoundingClientRect().top) < 2`,
-  },
+  settingsSectionScreen(
+    "settings-assistant",
+    "Assistant",
+    `(s) => [...s.querySelectorAll("button")].some((b) => b.textContent === "Off" || b.textContent === "On")`,
+  ),
 ];

@@ -58,6 +58,9 @@ const TABS: { tab: SidebarTab; label: string }[] = [
   { tab: "find", label: "Find" },
 ];
 
+// The chapter actions of a contents row, shown while it is hovered or focused.
+const CHAPTER_ACTION = "rounded bg-card px-1.5 py-0.5 text-xs hover:bg-accent";
+
 export interface ReaderSidebarProps<R extends FindResult> {
   tab: SidebarTab;
   onTab: (tab: SidebarTab) => void;
@@ -71,6 +74,7 @@ export interface ReaderSidebarProps<R extends FindResult> {
   search: (query: string, signal: AbortSignal) => Promise<R[]>;
   onFindJump: (result: R) => void;
   onSummarise?: (chapter: ReaderChapter) => void;
+  onReadChapter?: (chapter: ReaderChapter) => void;
 }
 
 export function ReaderSidebar<R extends FindResult>(props: ReaderSidebarProps<R>) {
@@ -120,16 +124,31 @@ export function ReaderSidebar<R extends FindResult>(props: ReaderSidebarProps<R>
                   <span className="min-w-0 flex-1 truncate">{entry.label}</span>
                   {entry.pageText && <span className="shrink-0 text-xs text-muted-foreground">{entry.pageText}</span>}
                 </button>
-                {entry.chapter && props.onSummarise && (
-                  <button
-                    type="button"
-                    aria-label={`Summarise “${entry.chapter.title}”`}
-                    title="Summarise this chapter"
-                    onClick={() => props.onSummarise!(entry.chapter!)}
-                    className="absolute top-0.5 right-1 hidden rounded bg-card px-1.5 py-0.5 text-xs group-focus-within:block group-hover:block hover:bg-accent"
-                  >
-                    Summarise
-                  </button>
+                {entry.chapter && (props.onReadChapter || props.onSummarise) && (
+                  <span className="absolute top-0.5 right-1 hidden gap-0.5 group-focus-within:flex group-hover:flex">
+                    {props.onReadChapter && (
+                      <button
+                        type="button"
+                        aria-label={`Read “${entry.chapter.title}” aloud`}
+                        title="Read this chapter aloud"
+                        onClick={() => props.onReadChapter!(entry.chapter!)}
+                        className={CHAPTER_ACTION}
+                      >
+                        Read
+                      </button>
+                    )}
+                    {props.onSummarise && (
+                      <button
+                        type="button"
+                        aria-label={`Summarise “${entry.chapter.title}”`}
+                        title="Summarise this chapter"
+                        onClick={() => props.onSummarise!(entry.chapter!)}
+                        className={CHAPTER_ACTION}
+                      >
+                        Summarise
+                      </button>
+                    )}
+                  </span>
                 )}
               </div>
             ))

@@ -19,6 +19,8 @@ import { SelectionPopover } from "../SelectionPopover";
 import type { ReadAloudSource } from "../../read_aloud/controller";
 import { ReadAloudBar } from "../../read_aloud/ReadAloudBar";
 import { ReadAloudButton } from "../../read_aloud/ReadAloudButton";
+import { ReadAloudOptions } from "../../read_aloud/ReadAloudOptions";
+import { readerReadAloud } from "../../read_aloud/reader_controls";
 import { selectionSource } from "../../read_aloud/sources";
 import { useReadAloud } from "../../read_aloud/use_read_aloud";
 import { useReadAloudKeys } from "../../read_aloud/use_read_aloud_keys";
@@ -438,15 +440,13 @@ export function EpubReader(props: ReaderProps) {
       reveal: (unit) => void view.goTo(unit - 1).catch(() => {}),
     };
   };
-  const readFromHere = () => {
-    if (readAloud.status !== "idle") {
-      readAloud.toggle();
-      return;
-    }
-    const source = readAloudSource();
-    const current = viewRef.current?.renderer.getContents?.()[0]?.index ?? 0;
-    if (source) void readAloud.start(source, { unit: current + 1 });
-  };
+  const { readFromHere, readChapter, options: readAloudOptions } = readerReadAloud(readAloud, {
+    source: readAloudSource,
+    // The section shown, numbered from 1 as the read-aloud units and the stored chapters are.
+    currentUnit: () => (viewRef.current?.renderer.getContents?.()[0]?.index ?? 0) + 1,
+    chapters: storedChapters,
+    readOnLabel: "Read on from here",
+  });
   const showSpeaking = useBookSpeakingHighlight(readAloud.active, viewRef);
   const speakingSection = useRef(showSpeaking);
   speakingSection.current = showSpeaking;
@@ -493,6 +493,7 @@ export function EpubReader(props: ReaderProps) {
           <Eye className="size-4" />
         </button>
         {readAloud.supported && <ReadAloudButton className={iconButton} onClick={readFromHere} />}
+        {readAloud.supported && <ReadAloudOptions className={iconButton} {...readAloudOptions} />}
         <TextLayoutPopover open={layoutOpen} onOpenChange={setLayoutOpen}>
           <button type="button" className={iconButton} aria-label="Text and layout" title="Text size, layout and tone">
             <Type className="size-4" />
@@ -520,6 +521,7 @@ export function EpubReader(props: ReaderProps) {
             search={search}
             onFindJump={(result) => void viewRef.current?.goTo(result.cfi)}
             onSummarise={props.onSummariseChapter}
+            onReadChapter={readAloud.supported ? readChapter : undefined}
           />
         )}
         <div ref={host} className="relative min-w-0 flex-1" data-tone={appearance.tone}>

@@ -19,6 +19,7 @@ import { ReaderSidebar, readerChapter, readSidebarTab, writeSidebarTab, type Con
 import { SelectionPopover } from "../SelectionPopover";
 import type { ReadAloudSource } from "../../read_aloud/controller";
 import { ReadAloudBar } from "../../read_aloud/ReadAloudBar";
+import { readerReadAloud } from "../../read_aloud/reader_controls";
 import { selectionSource } from "../../read_aloud/sources";
 import { useReadAloud } from "../../read_aloud/use_read_aloud";
 import { useReadAloudKeys } from "../../read_aloud/use_read_aloud_keys";
@@ -37,6 +38,7 @@ import { regionText, renderRegionPng, type CaptureMode, type Region } from "./re
 import { RegionLayer } from "./RegionLayer";
 import { pendingFromSelection, type PendingText } from "./pdf_selection";
 import { sentenceExcerpt, usePdfSpeakingHighlight } from "./pdf_sentence";
+import { placeSelection } from "./selection_place";
 import { installSelectionAid } from "./selection_aid";
 
 const CURRENT_PAGE_SHARE = 0.35;
@@ -383,14 +385,12 @@ export function PdfReader(props: ReaderProps) {
       reveal: (page) => goToPage(page),
     };
   };
-  const readFromHere = () => {
-    if (readAloud.status !== "idle") {
-      readAloud.toggle();
-      return;
-    }
-    const source = readAloudSource();
-    if (source) void readAloud.start(source, { unit: currentPage });
-  };
+  const { readFromHere, readChapter, options: readAloudOptions } = readerReadAloud(readAloud, {
+    source: readAloudSource,
+    currentUnit: () => currentPage,
+    chapters: storedChapters,
+    readOnLabel: "Read on from this page",
+  });
   const speakingLayer = usePdfSpeakingHighlight(readAloud.active, layers, scroller);
   // The spoken sentence as a card; the selection popover's digits win.
   const markSentence = (index: number) => {
@@ -401,10 +401,16 @@ export function PdfReader(props: ReaderProps) {
     void captureSpokenSentence(target, content, index, "the spoken sentence is not shown on its page");
   };
   useReadAloudKeys(readAloud, readFromHere, pending ? undefined : markSentence);
-  const readSelection = (text: string) => {
+  // A selection reads from its place on its page when it is found there,
+  // else its text alone.
+  const readSelection = async ({ anchor, text, pageRange }: PendingText) => {
     setPending(null);
     window.getSelection()?.removeAllRanges();
-    void readAloud.start(selectionSource(text));
+    const source = readAloudSource();
+    const pageText = source ? await source.getUnitText(anchor.page).catch(() => null) : null;
+    const place = pageText === null ? null : placeSelection(pageText, text, pageRange ?? null);
+    if (source && place) await readAloud.start(source, { unit: anchor.page, charOffset: place.start, endUnit: anchor.page, endOffset: place.end });
+    else await readAloud.start(selectionSource(text));
   };
 
   const toggleRecall = () => {
@@ -600,6 +606,7 @@ export function PdfReader(props: ReaderProps) {
         onPage={(page) => goToPage(page)}
         onZoom={setZoom}
         onReadAloud={readAloud.supported ? readFromHere : undefined}
+        readAloudOptions={readAloud.supported ? readAloudOptions : undefined}
       />
       <div className="flex min-h-0 flex-1">
         {sidebar && (
@@ -616,6 +623,7 @@ export function PdfReader(props: ReaderProps) {
             search={search}
             onFindJump={(result) => void flashMatch(result)}
             onSummarise={props.onSummariseChapter}
+            onReadChapter={readAloud.supported ? readChapter : undefined}
           />
         )}
         <div ref={scroller} onScroll={onScroll} data-testid="pdf-scroller" className="relative min-w-0 flex-1 overflow-auto">
@@ -670,7 +678,7 @@ export function PdfReader(props: ReaderProps) {
           source={props.document.title}
           onCapture={(choice) => void capture(choice)}
           onDismiss={() => setPending(null)}
-          onReadAloud={readAloud.supported ? () => readSelection(pending.text.text) : undefined}
+          onReadAloud={readAloud.supported ? () => void readSelection(pending.text) : undefined}
         />
       )}
       {pending?.kind === "region" && (

@@ -12,6 +12,7 @@ import {
   DropdownMenuTrigger,
 } from "../../ui/menu";
 import { ReadAloudButton } from "../../read_aloud/ReadAloudButton";
+import { ReadAloudOptions, type ReadAloudOptionsProps } from "../../read_aloud/ReadAloudOptions";
 import type { Tone } from "../appearance";
 import type { Rotation } from "../geometry";
 import type { Fit } from "./pdf_settings";
@@ -39,6 +40,8 @@ export interface PdfToolbarProps {
   onZoom: (zoom: number) => void;
   /** Starts reading aloud at the current page; none where nothing can speak. */
   onReadAloud?: () => void;
+  /** The menu beside "Read aloud"; none where nothing can speak. */
+  readAloudOptions?: ReadAloudOptionsProps;
 }
 
 const iconButton = "inline-flex size-8 items-center justify-center rounded-md text-muted-foreground hover:bg-accent hover:text-foreground disabled:opacity-40 aria-pressed:bg-accent aria-pressed:text-foreground";
@@ -115,6 +118,7 @@ export function PdfToolbar(p: PdfToolbarProps) {
         <Eye className="size-4" />
       </button>
       {p.onReadAloud && <ReadAloudButton className={iconButton} onClick={p.onReadAloud} />}
+      {p.readAloudOptions && <ReadAloudOptions className={iconButton} {...p.readAloudOptions} />}
       <DropdownMenu>
         <DropdownMenuTrigger asChild>
           <button type="button" className={iconButton} aria-label="Page view" title="Fit, rotation and page tone">

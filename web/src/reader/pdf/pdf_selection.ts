@@ -4,11 +4,15 @@
 import type { PdfAnchor } from "../anchors";
 import { inverseRotation, mergeRectsPerLine, rotateRect, toBoxFractions, type Rect, type Rotation } from "../geometry";
 import type { ScreenPoint } from "../../workspace/reader_contract";
+import { measureInLayer, type CharRange } from "./selection_place";
 
 export interface PendingText {
   anchor: PdfAnchor;
   text: string;
   point: ScreenPoint;
+  /** The selection's characters in its page's text as the text layer places
+   * them; absent when it runs onto a later page or the page has no layer. */
+  pageRange?: CharRange;
 }
 
 /** The client rectangles of the selected part of every text node in the
@@ -90,5 +94,7 @@ export function pendingFromSelection(selection: Selection, root: HTMLElement, ro
     quote: { exact: text },
     ...(continues.length > 0 ? { continues } : {}),
   };
-  return { anchor, text, point: { x: lastLine.x + lastLine.w / 2, y: lastLine.y + lastLine.h } };
+  const layer = continues.length === 0 ? startPage.querySelector<HTMLElement>(".textLayer") : null;
+  const pageRange = layer ? measureInLayer(layer, range) : null;
+  return { anchor, text, point: { x: lastLine.x + lastLine.w / 2, y: lastLine.y + lastLine.h }, ...(pageRange ? { pageRange } : {}) };
 }
