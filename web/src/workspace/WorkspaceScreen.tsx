@@ -57,6 +57,9 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const tagsQuery = useQuery(queries.tags(notebookId));
   const links = linksQuery.data ?? NO_LINKS;
   const cardTags = tagsQuery.data ?? NO_TAGS;
+  // The map waits for the images folder before it lays out its cards: asked
+  // for beside them, it is in by the time they are.
+  useQuery(queries.dataPaths());
   const library = useQuery(queries.documents()).data;
   const writes = useCardWrites(notebookId);
 
