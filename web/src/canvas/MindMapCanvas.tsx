@@ -26,7 +26,7 @@ import { OutlinePanel } from "../outline/OutlinePanel";
 import { queries, rejectionText } from "../ipc";
 import type { CanvasDensity, CanvasView, Card, CardLink, CardTag, Document } from "../ipc/records";
 import { childrenIndex, descendantsOf } from "../cards/card_tree";
-import { ancestorsOf, buildCanvas, cardsInScope, type CanvasNode } from "./canvas_model";
+import { ancestorsOf, buildCanvas, cardsInScope, type CanvasModel, type CanvasNode } from "./canvas_model";
 import { CanvasActionsContext, type CanvasActions } from "./canvas_context";
 import { ConfirmDialog, TextDialog } from "./CanvasDialogs";
 import { EdgeMenu, NodeMenu, type MenuPoint } from "./CanvasMenus";
@@ -53,7 +53,11 @@ export interface MindMapCanvasProps {
   selectedId: string | null;
   onSelect: (id: string | null) => void;
   onOpenSource: (card: Card) => void;
+  /** Whether the links or tags are still being read. */
+  inputsPending: boolean;
 }
+
+const NO_CARDS: Card[] = [];
 
 export function MindMapCanvas(props: MindMapCanvasProps) {
   return (
@@ -75,8 +79,10 @@ function CanvasSurface(props: MindMapCanvasProps) {
   const { notebookId, cards, links, selectedId } = props;
   const flow = useReactFlow<CanvasNode, Edge>();
   const writes = useCardWrites(notebookId);
-  const imagesDir = useQuery(queries.dataPaths()).data?.imagesDir ?? null;
-  const libraryDocuments = useQuery(queries.documents()).data;
+  const dataPaths = useQuery(queries.dataPaths());
+  const imagesDir = dataPaths.data?.imagesDir ?? null;
+  const library = useQuery(queries.documents());
+  const libraryDocuments = library.data;
 
   const [density, setDensityState] = useState<CanvasDensity>(() => canvasStore.density(notebookId));
   const [outlineOpen, setOutlineOpen] = useState(() => canvasStore.outlineOpen(notebookId));
@@ -143,12 +149,19 @@ function CanvasSurface(props: MindMapCanvasProps) {
 
   // The focus ends when its card goes, or when the selection leaves its branch.
   const byId = useMemo(() => new Map(cards.map((card) => [card.id, card])), [cards]);
+  const kids = useMemo(() => childrenIndex(cards), [cards]);
   const focus = focusedId !== null && byId.has(focusedId) ? focusedId : null;
 
+  // The nodes carry the links' ends, the tags, the images folder and the
+  // source titles: until each of those has been read (or has failed) the map
+  // draws no cards, since every later answer would lay out and hand over a
+  // large map again.
+  const waiting = props.inputsPending || dataPaths.isPending || library.isPending;
+  const shown = waiting ? NO_CARDS : cards;
   const model = useMemo(
     () =>
-      buildCanvas({ cards, links, selectedId, focusedId: focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles }),
-    [cards, links, selectedId, focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles, pendingVersion],
+      buildCanvas({ cards: shown, links, selectedId, focusedId: focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles }),
+    [shown, links, selectedId, focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles, pendingVersion],
   );
 
   const history = useCanvasHistory(notebookId, (error) => {
@@ -164,7 +177,10 @@ function CanvasSurface(props: MindMapCanvasProps) {
   // React Flow owns the selection flags of the drawn nodes; a rebuild keeps
   // them, and a selection made outside the canvas replaces them. The
   // toolbar reads the selection back through onSelectionChange only, so the
-  // flags never feed back into themselves.
+  // flags never feed back into themselves. A node whose flag is right is
+  // handed on as the model built it, and the model's own list when all are:
+  // the flow then skips the nodes it holds already (on the first frame,
+  // every node).
   const [nodes, setNodes] = useState<CanvasNode[]>(model.nodes);
   useEffect(() => {
     setNodes((current) => {
@@ -173,7 +189,13 @@ function CanvasSurface(props: MindMapCanvasProps) {
         picked.clear();
         picked.add(selectedId);
       }
-      return model.nodes.map((node) => ({ ...node, selected: picked.has(node.id) }) as CanvasNode);
+      let changed = false;
+      const next = model.nodes.map((node) => {
+        if (Boolean(node.selected) === picked.has(node.id)) return node;
+        changed = true;
+        return { ...node, selected: picked.has(node.id) } as CanvasNode;
+      });
+      return changed ? next : model.nodes;
     });
   }, [model]);
   useEffect(() => {
@@ -192,6 +214,8 @@ function CanvasSurface(props: MindMapCanvasProps) {
   const ops = canvasOperations({
     notebookId,
     cards,
+    byId,
+    kids,
     links,
     model,
     density,
@@ -283,9 +307,14 @@ function CanvasSurface(props: MindMapCanvasProps) {
 
   // ---- dragging -------------------------------------------------------------
 
+  // The drop targets of the drawn nodes, built once per model rather than on
+  // every pointer move of a drag.
+  const boxCache = useRef<{ model: CanvasModel; density: CanvasDensity; list: TargetBox[] } | null>(null);
   const boxes = useCallback((): TargetBox[] => {
     const preset = DENSITIES[density];
-    return modelRef.current.nodes.map((node) => {
+    const cached = boxCache.current;
+    if (cached && cached.model === modelRef.current && cached.density === density) return cached.list;
+    const list = modelRef.current.nodes.map((node) => {
       const at = modelRef.current.absolute.get(node.id) ?? node.position;
       return {
         id: node.id,
@@ -296,11 +325,12 @@ function CanvasSurface(props: MindMapCanvasProps) {
         inFrame: node.parentId !== undefined,
       };
     });
+    boxCache.current = { model: modelRef.current, density, list };
+    return list;
   }, [density]);
 
   /** The dragged nodes and everything under them: never a drop target. */
   const draggedAndBelow = (ids: string[]) => {
-    const kids = childrenIndex(cards);
     const out = new Set(ids);
     for (const id of ids) for (const card of descendantsOf(id, kids)) out.add(card.id);
     return out;
@@ -511,10 +541,8 @@ function CanvasSurface(props: MindMapCanvasProps) {
             pannable
             zoomable
             ariaLabel="Notebook map overview. Drag to pan, scroll to zoom."
-            style={{ width: 176, height: 112 }}
-            nodeColor={(node: Node) =>
-              node.type === "frame" ? "color-mix(in srgb, var(--accent) 14%, transparent)" : markerColor((node.data as { card: Card }).card.color)
-            }
+            style={MINIMAP_SIZE}
+            nodeColor={minimapColor}
             maskStrokeColor="var(--primary)"
           />
         </ReactFlow>
@@ -739,6 +767,15 @@ function CanvasSurface(props: MindMapCanvasProps) {
       </div>
     </CanvasActionsContext.Provider>
   );
+}
+
+// The minimap's props stay the same objects from one render to the next: a
+// new colour function would redraw every card of the overview on each frame
+// of a drag.
+const MINIMAP_SIZE = { width: 176, height: 112 };
+
+function minimapColor(node: Node): string {
+  return node.type === "frame" ? "color-mix(in srgb, var(--accent) 14%, transparent)" : markerColor((node.data as { card: Card }).card.color);
 }
 
 function round(point: Point): Point {

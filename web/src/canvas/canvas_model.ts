@@ -6,7 +6,8 @@
 // frame stores its position relative to the frame, so the layout input
 // marks such positions as relative to the frame's group card, and a member
 // node is placed at its absolute position minus the frame's.
-import type { Edge, Node } from "@xyflow/react";
+import type { Edge, Node, NodeHandle } from "@xyflow/react";
+import { CARD_NODE_HANDLES } from "../cards";
 import type { CanvasDensity, Card, CardLink } from "../ipc/records";
 import { DENSITIES, FRAME_MARGIN, FRAME_MIN_HEIGHT, FRAME_MIN_WIDTH } from "./density";
 import { layoutTree, type LayoutItem, type LayoutResult, type Point } from "./layout";
@@ -202,6 +203,7 @@ function twoDocumentsAmong(cards: readonly Card[]): boolean {
 export function buildCanvas(input: CanvasInput): CanvasModel {
   const { cards, density } = input;
   const preset = DENSITIES[density];
+  const handles = CARD_NODE_HANDLES[density] as NodeHandle[];
   const scope = cardsInScope(cards, input.focusedId);
   // Without a focus the scope is every card: one index serves both.
   const allKids = childrenIndex(cards);
@@ -258,6 +260,7 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
     ...(parentId !== undefined ? { parentId } : {}),
     width: preset.nodeWidth,
     height: preset.nodeHeight,
+    handles,
     selected: card.id === input.selectedId,
     data: {
       card,

@@ -9,7 +9,7 @@ import { inlineCommitPlan, type CardWrites, type CommitIntent } from "../cards";
 import { rejectionText } from "../ipc/notices";
 import type { CanvasDensity, Card, CardLink, CardPlacementInput } from "../ipc/records";
 import { alignBoxes, ALIGN_LABELS, type AlignAction, type Box } from "./align";
-import { childrenIndex, descendantsOf } from "../cards/card_tree";
+import { descendantsOf } from "../cards/card_tree";
 import type { CanvasModel } from "./canvas_model";
 import {
   addLinkStep,
@@ -35,6 +35,10 @@ import type { CanvasHistory } from "./use_canvas_history";
 export interface OperationsContext {
   notebookId: string;
   cards: readonly Card[];
+  /** The cards by id and by parent, built once per card list by the caller
+   * (the operations are rebuilt on every render, drag frames included). */
+  byId: ReadonlyMap<string, Card>;
+  kids: ReadonlyMap<string, Card[]>;
   links: readonly CardLink[];
   model: CanvasModel;
   density: CanvasDensity;
@@ -61,9 +65,7 @@ export interface DraggedNode {
 const showError = (error: unknown) => toast.error(rejectionText(error));
 
 export function canvasOperations(ctx: OperationsContext) {
-  const { writes, history, cards } = ctx;
-  const byId = new Map(cards.map((card) => [card.id, card]));
-  const kids = childrenIndex(cards);
+  const { writes, history, cards, byId, kids } = ctx;
   const siblingsOf = (parentId: string | null) =>
     parentId === null ? cards.filter((card) => card.parentCardId === null || !byId.has(card.parentCardId)) : (kids.get(parentId) ?? []);
   const nextUnder = (parentId: string | null, excluding?: string) =>

@@ -10,7 +10,7 @@ import type { CanvasDensity, Card } from "../ipc/records";
 import { cn } from "../ui/cn";
 import { cardNodeContent } from "./card_node_content";
 import { markerColor } from "./markers";
-import { CARD_NODE_SIZES } from "./node_sizes";
+import { CARD_NODE_SIZES, MARKER_BORDER } from "./node_sizes";
 import { TagChips } from "./TagChips";
 
 /** What the inline editor asks for when it closes: a new sibling, a new
@@ -60,7 +60,7 @@ export function CardNode(props: CardNodeProps) {
         selected ? "border-primary ring-2 ring-primary/40" : "border-border",
         dimmed && !selected && "opacity-30",
       )}
-      style={{ width: size.width, height: size.height, borderLeftWidth: 3, borderLeftColor: markerColor(card.color) }}
+      style={{ width: size.width, height: size.height, borderLeftWidth: MARKER_BORDER, borderLeftColor: markerColor(card.color) }}
     >
       <Handle type="target" position={Position.Left} />
       <div ref={bodyRef} className="flex h-full flex-col gap-1 overflow-hidden text-xs leading-snug" style={{ padding: size.padding }}>

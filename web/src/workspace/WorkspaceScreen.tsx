@@ -11,7 +11,7 @@ import { useCardWrites } from "../cards";
 import { MindMapCanvas } from "../canvas/MindMapCanvas";
 import { ExcerptList } from "../excerpts/ExcerptList";
 import { queries, rejectionText } from "../ipc";
-import type { Card, Citation } from "../ipc/records";
+import type { Card, CardLink, CardTag, Citation, Document } from "../ipc/records";
 import type { WorkspaceView } from "../lib/search_params";
 import { useDocumentImport } from "../import/use_document_import";
 import { Button } from "../ui/button";
@@ -34,6 +34,13 @@ import { AssistantPanel, type SummaryRequest } from "../assistant/AssistantPanel
 
 const route = getRouteApi("/notebook/$notebookId");
 
+// The same empty lists on every render until the queries answer, so the
+// map is not rebuilt for each render of the loading workspace.
+const NO_CARDS: Card[] = [];
+const NO_LINKS: CardLink[] = [];
+const NO_TAGS: CardTag[] = [];
+const NO_DOCUMENTS: Document[] = [];
+
 export function WorkspaceScreen() {
   const { notebookId } = route.useParams();
   return <Workspace key={notebookId} notebookId={notebookId} />;
@@ -46,8 +53,13 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const notebooks = useQuery(queries.notebooks());
   const documentsQuery = useQuery(queries.notebookDocuments(notebookId));
   const cardsQuery = useQuery(queries.cards(notebookId));
-  const links = useQuery(queries.cardLinks(notebookId)).data ?? [];
-  const cardTags = useQuery(queries.tags(notebookId)).data ?? [];
+  const linksQuery = useQuery(queries.cardLinks(notebookId));
+  const tagsQuery = useQuery(queries.tags(notebookId));
+  const links = linksQuery.data ?? NO_LINKS;
+  const cardTags = tagsQuery.data ?? NO_TAGS;
+  // The map waits for the images folder before it lays out its cards: asked
+  // for beside them, it is in by the time they are.
+  useQuery(queries.dataPaths());
   const library = useQuery(queries.documents()).data;
   const writes = useCardWrites(notebookId);
 
@@ -61,8 +73,8 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const [summaryRequest, setSummaryRequest] = useState<SummaryRequest | null>(null);
   const store = useCallback(<K extends keyof WorkspaceLayout>(field: K, value: WorkspaceLayout[K]) => setLayout(updateLayout(notebookId, field, value)), [notebookId]);
 
-  const documents = documentsQuery.data ?? [];
-  const allCards = cardsQuery.data ?? [];
+  const documents = documentsQuery.data ?? NO_DOCUMENTS;
+  const allCards = cardsQuery.data ?? NO_CARDS;
   const notebook = notebooks.data?.find((n) => n.id === notebookId);
 
   // The `doc` parameter is also remembered as the active document.
@@ -304,6 +316,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
             selectedId={selectedId}
             onSelect={setSelectedId}
             onOpenSource={openSource}
+            inputsPending={linksQuery.isPending || tagsQuery.isPending}
           />
         }
       />

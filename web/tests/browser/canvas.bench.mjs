@@ -1,8 +1,9 @@
 // Benchmark of the mind map (not a test: it asserts nothing and only prints
 // its numbers), in a fresh `stackmere --serve`:
 //
-// - first paint of a 2,000-card notebook: from navigation to the frame after
-//   the first card nodes are drawn, against a notebook of one card;
+// - first paint of a 2,000-card and of a 10,000-card notebook: from
+//   navigation to the frame after the first card nodes are drawn, against a
+//   notebook of one card;
 // - a drag at 10,000 cards: the mean time between frames while one card is
 //   dragged across the canvas, against the same drag on a canvas holding
 //   only that card; the number of node elements in the page shows that only
@@ -17,15 +18,21 @@ const PAINT_CARDS = Number(process.env.BENCH_PAINT_CARDS ?? 2000);
 const DRAG_CARDS = Number(process.env.BENCH_DRAG_CARDS ?? 10000);
 const ROUNDS = 3;
 const BATCH = 500;
+const IN_FLIGHT = 8;
 
 /** A notebook of `count` cards: ten roots, every other card under the one
- * it follows in fours, placed in batches. */
+ * it follows in fours, placed in batches. The cards are created a few
+ * requests at a time (one after another, 10,000 of them took most of a
+ * minute). */
 async function seedNotebook(app, count) {
   const notebook = await app.invoke("create_notebook", { title: "Bench " + count + " " + Date.now() });
   const ids = [];
-  for (let i = 0; i < count; i++) {
-    const card = await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Card " + i, color: "blue" });
-    ids.push(card.id);
+  for (let start = 0; start < count; start += IN_FLIGHT) {
+    const created = [];
+    for (let i = start; i < Math.min(count, start + IN_FLIGHT); i++) {
+      created.push(app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Card " + i, color: "blue" }));
+    }
+    for (const card of await Promise.all(created)) ids.push(card.id);
   }
   for (let start = 10; start < count; start += BATCH) {
     const members = [];
@@ -51,7 +58,10 @@ async function firstPaint(page, app, notebookId) {
   );
 }
 
-/** Mean milliseconds between frames while the first drawn card is dragged. */
+/** Mean milliseconds between frames while the first drawn card is dragged.
+ * The card is brought back and let go where it started: a drop anywhere
+ * else would move it, or hang it under another card, and the view the next
+ * round opens on (the stored one) would hold fewer and fewer cards. */
 async function dragFrames(page) {
   const card = page.getByTestId("card-node").first();
   await card.waitFor();
@@ -72,6 +82,7 @@ async function dragFrames(page) {
     cancelAnimationFrame(window.__tick);
     return window.__frames;
   });
+  await page.mouse.move(box.x + 40, box.y + 10, { steps: 5 });
   await page.mouse.up();
   const gaps = frames.slice(1).map((t, i) => t - frames[i]);
   return gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length);
@@ -88,10 +99,11 @@ try {
   const drag = await seedNotebook(app, DRAG_CARDS);
   const context = await chromium.browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
-  const paints = { base: [], big: [] };
+  const paints = { base: [], big: [], huge: [] };
   for (let round = 0; round < ROUNDS; round++) {
     paints.base.push(await firstPaint(page, app, single.id));
     paints.big.push(await firstPaint(page, app, paint.id));
+    paints.huge.push(await firstPaint(page, app, drag.id));
   }
   const frames = { base: [], big: [] };
   let drawn = 0;
@@ -105,6 +117,7 @@ try {
   const report = (label, base, big) =>
     console.log(`${label}: ${big.toFixed(1)} ms against ${base.toFixed(1)} ms (${(big / base).toFixed(2)}×)`);
   report(`first paint, ${PAINT_CARDS} cards vs 1`, median(paints.base), median(paints.big));
+  report(`first paint, ${DRAG_CARDS} cards vs 1`, median(paints.base), median(paints.huge));
   report(`frame during a drag, ${DRAG_CARDS} cards vs 1`, median(frames.base), median(frames.big));
   console.log(`node elements drawn at ${DRAG_CARDS} cards: ${drawn}`);
   await context.close();

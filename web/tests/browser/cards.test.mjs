@@ -64,6 +64,40 @@ test("cards: a card node is drawn at the density's size with its marker border, 
   await page.screenshot({ path: join(tmpdir(), "stackmere-card-nodes.png") });
 });
 
+test("cards: a map wider than the view draws only the cards in view, from its first frame on, and an edge ends where its far card is drawn", async ({ page, app, context }) => {
+  const notebook = await app.invoke("create_notebook", { title: "Culling " + Date.now() });
+  const make = async (title) => (await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: title, color: "blue" })).id;
+  const near = await make("Near");
+  const far = await make("Far");
+  for (let i = 0; i < 40; i++) await make("Loose " + i);
+  // The far card hangs under the near one but is stored well outside the view.
+  await app.invoke("set_card_placements", { notebookId: notebook.id, members: [{ id: far, parentCardId: near, sortOrder: 1, x: 3000, y: 2400 }] });
+  await context.addInitScript(() => {
+    window.__mostNodes = 0;
+    new MutationObserver(() => {
+      window.__mostNodes = Math.max(window.__mostNodes, document.querySelectorAll(".react-flow__node").length);
+    }).observe(document, { childList: true, subtree: true });
+  });
+  await page.goto(app.pageUrl("/notebook/" + notebook.id + "?view=map"));
+  const edge = page.locator(`.react-flow__edge[data-id="tree:${far}"] .react-flow__edge-path`);
+  await edge.waitFor({ state: "attached" });
+  await page.getByTestId("canvas-zoom").filter({ hasText: "65%" }).waitFor();
+  const mostNodes = await page.evaluate(() => window.__mostNodes);
+  assert.ok(mostNodes > 0 && mostNodes < 42, `at most ${mostNodes} of 42 cards were in the page at once`);
+  assert.equal(await node(page, "Far").count(), 0);
+
+  // The edge was drawn before its far end was; drawing that card moves none
+  // of it by more than the rounding of a measure taken at 20 %.
+  const points = async () => (await edge.getAttribute("d")).match(/-?[\d.]+/g).map(Number);
+  const drawnEarly = await points();
+  for (let i = 0; i < 7; i++) await page.getByRole("button", { name: "Zoom out" }).click();
+  await node(page, "Far").waitFor();
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const drawnLate = await points();
+  assert.equal(drawnLate.length, drawnEarly.length);
+  assert.ok(drawnLate.every((value, i) => Math.abs(value - drawnEarly[i]) < 0.5), `${drawnEarly} became ${drawnLate}`);
+});
+
 test("cards: the card editor changes title, note, colour and tags, seen on the map and in the excerpt list", async ({ page, app }) => {
   const notebook = await app.invoke("create_notebook", { title: "Edit " + Date.now() });
   const created = await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Plain card", excerptText: "Kept passage", color: "yellow" });
