@@ -11,6 +11,7 @@
 //
 // The token arrives once in the page address (?token=…) and is kept in
 // session storage, so in-page navigation and reloads keep working.
+import { jsonOffThread, OFF_THREAD_ARGUMENTS } from "./off_thread_json";
 import type { Envelope, EventSink, Transport } from "./transport";
 
 /** Every event name the backend emits. An EventSource drops named messages
@@ -140,7 +141,7 @@ export class ServeTransport implements Transport {
     const response = await this.fetchFn("/ipc/" + encodeURIComponent(cmd), {
       method: "POST",
       headers: { [TOKEN_HEADER]: this.token, "Content-Type": "application/json" },
-      body: JSON.stringify(args),
+      body: OFF_THREAD_ARGUMENTS.has(cmd) ? await jsonOffThread(args, "blob") : JSON.stringify(args),
     });
     return envelopeFromResponse(response);
   }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import { envelopeFromResponse, readServeToken, SERVE_TOKEN_KEY } from "./serve_transport";
+import { envelopeFromResponse, readServeToken, SERVE_TOKEN_KEY, ServeTransport } from "./serve_transport";
 import type { Envelope } from "./transport";
-import { parseEnvelope } from "./window_transport";
+import { parseEnvelope, WindowTransport } from "./window_transport";
 
 describe("window bridge replies", () => {
   it.each<[string, unknown, Envelope]>([
@@ -44,5 +44,34 @@ describe("serve replies", () => {
     expect(readServeToken("?token=abc", store)).toBe("abc");
     expect(kept.get(SERVE_TOKEN_KEY)).toBe("abc");
     expect(readServeToken("?view=map", store)).toBe("abc");
+  });
+});
+
+describe("what the transports carry", () => {
+  // A book's page texts are written to JSON apart from other arguments; the
+  // backend must read the same text either way.
+  const calls: Array<[string, Record<string, unknown>]> = [
+    ["is_document_indexed", { documentId: "d1" }],
+    [
+      "index_document_content",
+      { documentId: "d1", pages: [{ page: 1, text: "“Quoted” \\ back\nslash", heading: null, chapterStart: true }] },
+    ],
+  ];
+
+  it.each(calls)("%s through the window bridge", async (cmd, args) => {
+    const posted: string[] = [];
+    const bridge = { postMessage: (message: string) => (posted.push(message), Promise.resolve('{"seq":1,"ok":true,"value":null}')) };
+    await new WindowTransport(bridge, {}).send(cmd, args);
+    expect(JSON.parse(posted[0]!)).toEqual({ cmd, args });
+  });
+
+  it.each(calls)("%s over HTTP", async (cmd, args) => {
+    const bodies: Array<BodyInit | null | undefined> = [];
+    const fetch = (_input: RequestInfo | URL, init?: RequestInit) => {
+      bodies.push(init?.body);
+      return Promise.resolve(new Response("null", { status: 200, headers: { "X-Stackmere-Event-Seq": "1" } }));
+    };
+    await new ServeTransport({ token: "t", fetch, openEvents: () => ({}) as EventSource }).send(cmd, args);
+    expect(JSON.parse(await new Response(bodies[0]).text())).toEqual(args);
   });
 });

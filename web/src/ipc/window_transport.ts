@@ -6,6 +6,7 @@
 // Events arrive by the shell calling window.__stackmereEvent(seq, name,
 // payloadJsonText), in emission order. Local files are served under
 // asset://localhost/<percent-encoded absolute path>.
+import { jsonOffThread, OFF_THREAD_ARGUMENTS } from "./off_thread_json";
 import { base64ToBytes, type Envelope, type EventSink, type Transport } from "./transport";
 
 interface ScriptMessageHandler {
@@ -64,7 +65,10 @@ export class WindowTransport implements Transport {
   }
 
   async send(cmd: string, args: Record<string, unknown>): Promise<Envelope> {
-    const reply = await this.bridge.postMessage(JSON.stringify({ cmd, args }));
+    const message = OFF_THREAD_ARGUMENTS.has(cmd)
+      ? `{"cmd":${JSON.stringify(cmd)},"args":${await jsonOffThread(args, "text")}}`
+      : JSON.stringify({ cmd, args });
+    const reply = await this.bridge.postMessage(message);
     return parseEnvelope(reply);
   }
 

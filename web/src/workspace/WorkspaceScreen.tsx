@@ -69,7 +69,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const cardJump = useRef(createReaderJump<Card>()).current;
   const mapPaneRef = useRef<HTMLDivElement>(null);
   const lastDeleted = useRef<{ card: Card; childIds: string[]; wasSelected: boolean } | null>(null);
-  const pageJumpRef = useRef<((page: number) => void) | null>(null);
+  const pageJump = useRef(createReaderJump<number>()).current;
   const [summaryRequest, setSummaryRequest] = useState<SummaryRequest | null>(null);
   const store = useCallback(<K extends keyof WorkspaceLayout>(field: K, value: WorkspaceLayout[K]) => setLayout(updateLayout(notebookId, field, value)), [notebookId]);
 
@@ -131,12 +131,13 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const openSource = (card: Card) => {
     setSelectedId(card.id);
     if (card.documentId === null || card.documentId === active?.id) {
-      cardJump.run(card);
+      cardJump.run(card.documentId, card);
       return;
     }
-    if (documents.some((d) => d.id === card.documentId)) {
-      makeActive(card.documentId);
-      setTimeout(() => cardJump.run(card), 400);
+    const documentId = card.documentId;
+    if (documents.some((d) => d.id === documentId)) {
+      makeActive(documentId);
+      setTimeout(() => cardJump.run(documentId, card), 400);
       return;
     }
     const inLibrary = library?.find((d) => d.id === card.documentId);
@@ -146,7 +147,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
         action: {
           label: "Add it back",
           onClick: () =>
-            void sources.attach(inLibrary, "add the source").then((ok) => ok && setTimeout(() => cardJump.run(card), 400)),
+            void sources.attach(inLibrary, "add the source").then((ok) => ok && setTimeout(() => cardJump.run(documentId, card), 400)),
         },
       });
     } else {
@@ -154,18 +155,32 @@ function Workspace({ notebookId }: { notebookId: string }) {
     }
   };
 
+  // A cited page of another document waits for that document's reader,
+  // however long it takes to load, and never lands in the closing one.
   const jumpToCitation = (citation: Citation) => {
-    if (citation.documentId === active?.id) {
-      pageJumpRef.current?.(citation.pageStart);
+    if (!documents.some((d) => d.id === citation.documentId)) {
+      toast.info("That passage’s source is no longer on this notebook’s shelf");
       return;
     }
-    if (documents.some((d) => d.id === citation.documentId)) {
-      makeActive(citation.documentId);
-      setTimeout(() => pageJumpRef.current?.(citation.pageStart), 400);
-      return;
-    }
-    toast.info("That passage’s source is no longer on this notebook’s shelf");
+    if (citation.documentId !== active?.id) makeActive(citation.documentId);
+    pageJump.run(citation.documentId, citation.pageStart);
   };
+
+  // Each reader registers its jumps under its own document, so a jump
+  // meant for the next document is never run by the one closing.
+  const activeId = active?.id ?? null;
+  const registerJump = useCallback(
+    (jump: ((card: Card) => void) | null) => {
+      if (activeId !== null) cardJump.register(activeId, jump);
+    },
+    [cardJump, activeId],
+  );
+  const registerPageJump = useCallback(
+    (jump: ((page: number) => void) | null) => {
+      if (activeId !== null) pageJump.register(activeId, jump);
+    },
+    [pageJump, activeId],
+  );
 
   // The `card` parameter opens that card's source once, after the cards
   // load, and is then dropped from the route. The view stays: changing it
@@ -269,8 +284,8 @@ function Workspace({ notebookId }: { notebookId: string }) {
         onExcerptCreated: (point, color) => {
           if (view !== "reader") flyExcerptDot(point, mapPaneRef.current, color);
         },
-        registerJump: cardJump.register,
-        registerPageJump: (jump) => (pageJumpRef.current = jump),
+        registerJump,
+        registerPageJump,
         onSummariseChapter: (chapter) => {
           setSummaryRequest({ title: chapter.title, unitStart: chapter.startPage, unitEnd: chapter.endPage ?? chapter.startPage, at: Date.now() });
           if (view === "reader") setView("split");

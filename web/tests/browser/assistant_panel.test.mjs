@@ -1,6 +1,7 @@
 // The study assistant's page against the real backend and our fake model
 // endpoint: the sources popover indexing a source with live progress, the
-// Ask tab streaming an answer whose chips open the cited page, stopping an
+// Ask tab streaming an answer whose chips open the cited page (of the open
+// book or of another source of the notebook), stopping an
 // answer mid-stream, a chapter summary asked for from the reader's contents,
 // and the explanation of a selection. Model text is shown as text, whatever
 // markup it holds.
@@ -8,7 +9,7 @@ import assert from "node:assert/strict";
 import { reply } from "./fake_model_endpoint.mjs";
 import { test } from "./harness.mjs";
 import { uniqueText } from "./library_fixtures.mjs";
-import { buildPdf, importInNotebook, pageLines, waitFor } from "./reader_fixtures.mjs";
+import { buildEpub, buildPdf, importInNotebook, pageLines, waitFor } from "./reader_fixtures.mjs";
 
 async function useFakeModel(app, modelEndpoint, { embeddingModel = "" } = {}) {
   await app.invoke("save_llm_settings", {
@@ -126,6 +127,49 @@ test("assistant: an answer streams in, then its chips open the cited page, and m
   await page.getByTestId("pdf-scroller").evaluate((el) => (el.scrollTop = el.scrollHeight));
   await chip.click();
   await waitFor(async () => (await pageField(page).inputValue()) === String(cited), `the reader to show page ${cited}`);
+});
+
+test("assistant: a chip citing another source opens that source at the cited page, however late its reader loads", async ({ page, app, modelEndpoint }) => {
+  await useFakeModel(app, modelEndpoint);
+  const tag = uniqueText("elsewhere");
+  const epub = await importInNotebook(
+    app,
+    "open-book.epub",
+    buildEpub({ title: "Open book", identifier: tag, sections: [{ id: "s1", title: "One", body: `<p>Reeds of ${tag} grow by the water.</p>` }] }),
+  );
+  const pdf = await importInNotebook(app, "cited.pdf", buildPdf({ pages: [1, 2, 3].map((n) => ({ lines: pageLines(tag, n, 4) })) }));
+  await app.invoke("attach_document_to_notebook", { notebookId: epub.notebook.id, documentId: pdf.document.id });
+  // The panel lists only the open book's conversations, whose passages are
+  // that book's: the stored answer is made to cite page 3 of the other one.
+  await page.route("**/ipc/list_chat_messages", async (route) => {
+    const messages = await (await route.fetch()).json();
+    for (const message of messages)
+      message.citations = message.citations.map((c) => ({ ...c, documentId: pdf.document.id, title: "Cited book", pageStart: 3, pageEnd: 3 }));
+    await route.fulfill({ json: messages, headers: { "X-Stackmere-Event-Seq": "0" } });
+  });
+  // The PDF reader's code arrives well after any fixed wait would have run.
+  await page.route(/\/assets\/PdfReader-[^/]*\.js$/, async (route) => {
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await route.continue();
+  });
+  modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream(["By the water [1]."]));
+
+  await page.goto(app.pageUrl(`/notebook/${epub.notebook.id}?doc=${epub.document.id}&view=split`));
+  await page.getByTestId("epub-reader").waitFor();
+  await waitFor(async () => {
+    const [state] = await app.invoke("source_index_states", { documentIds: [epub.document.id] });
+    return state?.chunks > 0;
+  }, "the open book's text to be indexed");
+  await openAskTab(page);
+  await page.getByRole("textbox", { name: "Question" }).fill(`Where do the reeds of ${tag} grow?`);
+  await page.getByRole("textbox", { name: "Question" }).press("Enter");
+  const chip = page.getByTestId("assistant-message").getByTestId("citation-chip");
+  await chip.waitFor({ timeout: 15_000 });
+  assert.equal(await chip.getAttribute("title"), "Cited book — p. 3");
+  await chip.click();
+
+  await page.getByTestId("pdf-reader").waitFor();
+  await waitFor(async () => (await pageField(page).inputValue()) === "3", "the cited book to show page 3");
 });
 
 test("assistant: Stop ends an answer mid-stream and keeps what arrived", async ({ page, app, modelEndpoint }) => {

@@ -336,12 +336,16 @@ export function PdfReader(props: ReaderProps) {
   );
   const showCardRef = useRef(showCard);
   showCardRef.current = showCard;
+  // A jump kept until the pages are laid out runs with the goToPage of that
+  // time: the one of its asking still counts no pages and would clamp to 1.
+  const goToPageRef = useRef(goToPage);
+  goToPageRef.current = goToPage;
   const { registerJump, registerPageJump } = props;
   useEffect(() => {
     registerJump(showCard);
     registerPageJump((page) => {
       if (positioned.current) goToPage(page);
-      else waitingJump.current = () => goToPage(page);
+      else waitingJump.current = () => goToPageRef.current(page);
     });
     return () => {
       registerJump(null);
