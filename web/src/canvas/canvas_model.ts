@@ -10,7 +10,7 @@ import type { Edge, Node, NodeHandle } from "@xyflow/react";
 import { CARD_NODE_HANDLES } from "../cards";
 import type { CanvasDensity, Card, CardLink } from "../ipc/records";
 import { DENSITIES, FRAME_MARGIN, FRAME_MIN_HEIGHT, FRAME_MIN_WIDTH } from "./density";
-import { layoutNumbered, numberedItems, type LayoutItem, type LayoutResult, type Point } from "./layout";
+import { layoutNumbered, numberedItems, NumberedPositions, type LayoutItem, type LayoutResult, type Point } from "./layout";
 import { childrenIndex } from "../cards/card_tree";
 
 /** The focused card and all its descendants; every card without focus.
@@ -164,7 +164,7 @@ export interface CanvasModel {
   edges: Edge[];
   layout: LayoutResult;
   /** Absolute canvas position of every node, frames and members alike. */
-  absolute: Map<string, Point>;
+  absolute: ReadonlyMap<string, Point>;
   /** Frame id of each card drawn inside a frame. */
   frameOf: Map<string, string>;
   scope: Card[];
@@ -248,7 +248,8 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
     }
   }
   for (const [id, owner] of owners) items.relativeTo[numbers.get(id)!] = numbers.get(owner)!;
-  const { positions, hidden, points, isHidden } = layoutNumbered(items, density);
+  const { hidden, points, isHidden } = layoutNumbered(items, density);
+  const positions = new NumberedPositions(numbers, ids, points);
   const layout: LayoutResult = { positions, hidden };
   const showSources = twoDocumentsAmong(cards);
 

@@ -33,7 +33,7 @@ export interface LayoutItem {
 
 export interface LayoutResult {
   /** Top-left corner of each visible card's node. */
-  positions: Map<string, Point>;
+  positions: ReadonlyMap<string, Point>;
   /** Cards under a collapsed card: they get no node. */
   hidden: Set<string>;
 }
@@ -82,10 +82,11 @@ export function numberedItems(ids: readonly string[]): NumberedItems {
   };
 }
 
-export interface NumberedLayout extends LayoutResult {
-  /** Position of each item by number (the same objects as in `positions`);
-   * undefined for a hidden item. */
+export interface NumberedLayout {
+  /** Position of each item by number; undefined for a hidden item. */
   points: (Point | undefined)[];
+  /** Cards under a collapsed card, by id. */
+  hidden: Set<string>;
   /** 1 for each item under a collapsed card. */
   isHidden: Uint8Array;
 }
@@ -112,8 +113,58 @@ export function layoutTree(
     const origin = item.manualRelativeTo ? numbers.get(item.manualRelativeTo) : undefined;
     if (origin !== undefined) input.relativeTo[i] = origin;
   }
-  const { positions, hidden } = layoutNumbered(input, density);
-  return { positions, hidden };
+  const { points, hidden } = layoutNumbered(input, density);
+  return { positions: new NumberedPositions(numbers, input.ids, points), hidden };
+}
+
+/** The positions of numbered items by id, read through the numbering the
+ * caller holds already instead of a map of their own: a map of every card's
+ * position would cost as much again as the numbering. Iterates in item
+ * order, leaving out hidden items. */
+export class NumberedPositions implements ReadonlyMap<string, Point> {
+  readonly size: number;
+
+  constructor(
+    private readonly numbers: ReadonlyMap<string, number>,
+    private readonly ids: readonly string[],
+    private readonly points: readonly (Point | undefined)[],
+  ) {
+    let size = 0;
+    for (let i = 0; i < points.length; i++) if (points[i] !== undefined) size++;
+    this.size = size;
+  }
+
+  get(id: string): Point | undefined {
+    const i = this.numbers.get(id);
+    return i === undefined ? undefined : this.points[i];
+  }
+
+  has(id: string): boolean {
+    return this.get(id) !== undefined;
+  }
+
+  *entries(): MapIterator<[string, Point]> {
+    for (let i = 0; i < this.points.length; i++) {
+      const point = this.points[i];
+      if (point !== undefined) yield [this.ids[i]!, point];
+    }
+  }
+
+  *keys(): MapIterator<string> {
+    for (const [id] of this.entries()) yield id;
+  }
+
+  *values(): MapIterator<Point> {
+    for (const [, point] of this.entries()) yield point;
+  }
+
+  [Symbol.iterator](): MapIterator<[string, Point]> {
+    return this.entries();
+  }
+
+  forEach(callback: (value: Point, key: string, map: ReadonlyMap<string, Point>) => void, thisArg?: unknown): void {
+    for (const [id, point] of this.entries()) callback.call(thisArg, point, id, this);
+  }
 }
 
 function numberItems(items: readonly LayoutItem[]): Map<string, number> {
@@ -210,19 +261,13 @@ export function layoutNumbered(input: NumberedItems, density: CanvasDensity = DE
   }
 
   applyManualPositions(input, order, parents, isHidden, xs, ys);
-  const positions = new Map<string, Point>();
   const points: (Point | undefined)[] = new Array(count);
   const hidden = new Set<string>();
   for (let i = 0; i < count; i++) {
-    if (isHidden[i]) {
-      hidden.add(ids[i]!);
-      continue;
-    }
-    const point = { x: xs[i]!, y: ys[i]! };
-    points[i] = point;
-    positions.set(ids[i]!, point);
+    if (isHidden[i]) hidden.add(ids[i]!);
+    else points[i] = { x: xs[i]!, y: ys[i]! };
   }
-  return { positions, hidden, points, isHidden };
+  return { points, hidden, isHidden };
 }
 
 interface NumberedForest {
