@@ -10,8 +10,8 @@ import type { Edge, Node, NodeHandle } from "@xyflow/react";
 import { CARD_NODE_HANDLES } from "../cards";
 import type { CanvasDensity, Card, CardLink } from "../ipc/records";
 import { DENSITIES, FRAME_MARGIN, FRAME_MIN_HEIGHT, FRAME_MIN_WIDTH } from "./density";
-import { layoutTree, type LayoutItem, type LayoutResult, type Point } from "./layout";
-import { childrenIndex, descendantsOf } from "../cards/card_tree";
+import { layoutNumbered, numberedItems, NumberedPositions, type LayoutItem, type LayoutResult, type Point } from "./layout";
+import { childrenIndex } from "../cards/card_tree";
 
 /** The focused card and all its descendants; every card without focus.
  * The walk stops at a card it has seen, so a parent loop cannot hang it. */
@@ -164,7 +164,7 @@ export interface CanvasModel {
   edges: Edge[];
   layout: LayoutResult;
   /** Absolute canvas position of every node, frames and members alike. */
-  absolute: Map<string, Point>;
+  absolute: ReadonlyMap<string, Point>;
   /** Frame id of each card drawn inside a frame. */
   frameOf: Map<string, string>;
   scope: Card[];
@@ -199,32 +199,70 @@ function twoDocumentsAmong(cards: readonly Card[]): boolean {
   return false;
 }
 
-/** Builds the whole drawing of the canvas. */
+// Shared by every tree edge; never written to.
+const TREE_EDGE_DATA = { kind: "tree" } as const;
+
+/** Builds the whole drawing of the canvas. The cards in scope are numbered
+ * once by their place in the scope; parents, children counts, the layout
+ * and the hidden flags are all read by number from there. */
 export function buildCanvas(input: CanvasInput): CanvasModel {
   const { cards, density } = input;
   const preset = DENSITIES[density];
   const handles = CARD_NODE_HANDLES[density] as NodeHandle[];
   const scope = cardsInScope(cards, input.focusedId);
-  // Without a focus the scope is every card: one index serves both.
-  const allKids = childrenIndex(cards);
-  const scopeKids = scope.length === cards.length ? allKids : childrenIndex(scope);
-  // One lookup of the cards in scope by id, shared with the layout (whose
-  // items are the scope's cards in the same order).
+  const count = scope.length;
   const numbers = new Map<string, number>();
-  for (let i = 0; i < scope.length; i++) numbers.set(scope[i]!.id, i);
-  const inScope = (id: string): Card | undefined => {
-    const i = numbers.get(id);
-    return i === undefined ? undefined : scope[i];
-  };
-  const owners = frameOwners(scope, scopeKids, numbers);
-  const layout = layoutTree(layoutItems(scope, owners, numbers), density, numbers);
-  const { positions, hidden } = layout;
+  for (let i = 0; i < count; i++) numbers.set(scope[i]!.id, i);
+  const ids: string[] = new Array(count);
+  // The parent of each card when it is in scope (itself included, for a
+  // card that names itself), else -1; and how many children each has. Every
+  // child of a card in scope is in scope too, so this is also the count over
+  // the whole card list.
+  const parentOf = new Int32Array(count);
+  const childCount = new Int32Array(count);
+  let anyGroup = false;
+  for (let i = 0; i < count; i++) {
+    const card = scope[i]!;
+    ids[i] = card.id;
+    const parent = card.parentCardId === null ? undefined : numbers.get(card.parentCardId);
+    parentOf[i] = parent ?? -1;
+    if (parent !== undefined) childCount[parent]!++;
+    if (card.isGroup) anyGroup = true;
+  }
+  const activeGroup = (i: number) => scope[i]!.isGroup && !scope[i]!.collapsed && childCount[i]! > 0;
+  // Only a group draws a frame, so without one no index of children by id
+  // is needed.
+  const scopeKids = anyGroup ? childrenIndex(scope) : undefined;
+  const owners = scopeKids ? frameOwners(scope, scopeKids, numbers) : new Map<string, string>();
+
+  const items = numberedItems(ids);
+  for (let i = 0; i < count; i++) {
+    const card = scope[i]!;
+    items.parents[i] = parentOf[i]!;
+    items.sortOrders[i] = card.sortOrder;
+    items.collapsed[i] = card.collapsed ? 1 : 0;
+    if (card.posX !== null && card.posY !== null) {
+      items.hasManual[i] = 1;
+      items.manualX[i] = card.posX;
+      items.manualY[i] = card.posY;
+    }
+  }
+  for (const [id, owner] of owners) items.relativeTo[numbers.get(id)!] = numbers.get(owner)!;
+  const { hidden, points, isHidden } = layoutNumbered(items, density);
+  const positions = new NumberedPositions(numbers, ids, points);
+  const layout: LayoutResult = { positions, hidden };
   const showSources = twoDocumentsAmong(cards);
 
   // Frames: active groups in scope, visible, with no frame above them.
   const frameIds = new Set<string>();
-  for (const card of scope) {
-    if (!hidden.has(card.id) && isActiveGroup(card, scopeKids) && !owners.has(card.id)) frameIds.add(card.id);
+  const isFrame = new Uint8Array(count);
+  if (anyGroup) {
+    for (let i = 0; i < count; i++) {
+      if (!isHidden[i] && activeGroup(i) && !owners.has(ids[i]!)) {
+        frameIds.add(ids[i]!);
+        isFrame[i] = 1;
+      }
+    }
   }
   const frameOf = new Map<string, string>();
   for (const [id, owner] of owners) if (frameIds.has(owner) && !hidden.has(id)) frameOf.set(id, owner);
@@ -240,43 +278,59 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
   const members = new Map<string, Card[]>();
   for (const frameId of frameIds) {
     const list: Card[] = [];
-    const stack = [...(scopeKids.get(frameId) ?? [])].reverse();
+    const stack = [...(scopeKids!.get(frameId) ?? [])].reverse();
     const seen = new Set<string>([frameId]);
     while (stack.length > 0) {
       const card = stack.pop()!;
       if (seen.has(card.id)) continue;
       seen.add(card.id);
       if (!hidden.has(card.id)) list.push(card);
-      const kids = scopeKids.get(card.id);
+      const kids = scopeKids!.get(card.id);
       if (kids) for (let i = kids.length - 1; i >= 0; i--) stack.push(kids[i]!);
     }
     members.set(frameId, list);
   }
 
-  const cardNode = (card: Card, position: Point, parentId?: string): CardNode => ({
+  const { selectedId, tagNames, documentTitles } = input;
+  const imagesDir = input.imagesDir ?? null;
+  const editingId = input.editingId;
+  const dimTag = input.dimTag;
+  const cardData = (card: Card, i: number): CardNodeData => ({
+    card,
+    density,
+    hasChildren: childCount[i]! > 0,
+    imagesDir,
+    tagNames: tagNames?.get(card.id) ?? NO_TAGS,
+    sourceTitle: showSources && card.documentId !== null ? (documentTitles?.get(card.documentId) ?? null) : null,
+    dimmed: Boolean(dimTag) && !(tagNames?.get(card.id) ?? []).includes(dimTag!),
+    isEditing: card.id === editingId,
+  });
+  const cardNode = (card: Card, i: number, position: Point): CardNode => ({
     id: card.id,
     type: "card",
     position,
-    ...(parentId !== undefined ? { parentId } : {}),
     width: preset.nodeWidth,
     height: preset.nodeHeight,
     handles,
-    selected: card.id === input.selectedId,
-    data: {
-      card,
-      density,
-      hasChildren: (allKids.get(card.id)?.length ?? 0) > 0,
-      imagesDir: input.imagesDir ?? null,
-      tagNames: input.tagNames?.get(card.id) ?? NO_TAGS,
-      sourceTitle: showSources && card.documentId !== null ? (input.documentTitles?.get(card.documentId) ?? null) : null,
-      dimmed: Boolean(input.dimTag) && !(input.tagNames?.get(card.id) ?? []).includes(input.dimTag!),
-      isEditing: card.id === input.editingId,
-    },
+    selected: card.id === selectedId,
+    data: cardData(card, i),
+  });
+  const memberNode = (card: Card, i: number, position: Point, parentId: string): CardNode => ({
+    id: card.id,
+    type: "card",
+    position,
+    parentId,
+    width: preset.nodeWidth,
+    height: preset.nodeHeight,
+    handles,
+    selected: card.id === selectedId,
+    data: cardData(card, i),
   });
 
-  for (const card of scope) {
-    if (hidden.has(card.id) || frameOf.has(card.id)) continue;
-    if (frameIds.has(card.id)) {
+  for (let i = 0; i < count; i++) {
+    const card = scope[i]!;
+    if (isHidden[i] || (anyGroup && frameOf.has(card.id))) continue;
+    if (isFrame[i]) {
       const origin = framePosition(card);
       const list = members.get(card.id)!;
       let maxX = 0;
@@ -287,7 +341,7 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
         const relative = { x: at.x - origin.x, y: at.y - origin.y };
         maxX = Math.max(maxX, relative.x);
         maxY = Math.max(maxY, relative.y);
-        memberNodes.push(cardNode(member, relative, card.id));
+        memberNodes.push(memberNode(member, numbers.get(member.id)!, relative, card.id));
       }
       const minWidth = Math.max(FRAME_MIN_WIDTH, maxX + preset.nodeWidth + FRAME_MARGIN);
       const minHeight = Math.max(FRAME_MIN_HEIGHT, maxY + preset.nodeHeight + FRAME_MARGIN);
@@ -300,35 +354,33 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
         width,
         height,
         style: { width, height },
-        selected: card.id === input.selectedId,
+        selected: card.id === selectedId,
         data: { card, memberCount: list.length, minWidth, minHeight, width, height },
       });
-      nodes.push(...memberNodes);
+      for (const node of memberNodes) nodes.push(node);
       continue;
     }
-    const at = positions.get(card.id) ?? { x: 0, y: 0 };
-    nodes.push(cardNode(card, at));
+    nodes.push(cardNode(card, i, points[i] ?? { x: 0, y: 0 }));
   }
 
   const edges: Edge[] = [];
-  for (const card of scope) {
-    if (hidden.has(card.id) || card.parentCardId === null) continue;
-    const parent = inScope(card.parentCardId);
-    if (!parent || hidden.has(parent.id) || frameIds.has(parent.id)) continue;
+  for (let i = 0; i < count; i++) {
+    const parent = parentOf[i]!;
+    if (isHidden[i] || parent < 0 || isHidden[parent] || isFrame[parent]) continue;
     edges.push({
-      id: treeEdgeId(card.id),
-      source: parent.id,
-      target: card.id,
+      id: treeEdgeId(ids[i]!),
+      source: ids[parent]!,
+      target: ids[i]!,
       type: "smoothstep",
       style: TREE_EDGE_STYLE,
       interactionWidth: 20,
-      data: { kind: "tree" },
+      data: TREE_EDGE_DATA,
     });
   }
   for (const link of input.links) {
-    const from = inScope(link.fromCardId);
-    const to = inScope(link.toCardId);
-    if (!from || !to || hidden.has(from.id) || hidden.has(to.id)) continue;
+    const from = numbers.get(link.fromCardId);
+    const to = numbers.get(link.toCardId);
+    if (from === undefined || to === undefined || isHidden[from] || isHidden[to]) continue;
     edges.push({
       id: linkEdgeId(link.fromCardId, link.toCardId),
       source: link.fromCardId,

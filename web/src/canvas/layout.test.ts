@@ -101,6 +101,25 @@ describe("tree layout per density", () => {
     const { positions } = layoutTree([item("a", "b"), item("b", "c"), item("c", "a"), item("d", "d")]);
     expect([...positions.keys()].sort()).toEqual(["a", "b", "c", "d"]);
   });
+
+  it("cuts a parent loop at its first card in sibling order, which then carries the rest of the loop", () => {
+    const { positions } = layoutTree([item("b", "c"), item("a", "b"), item("c", "a"), item("d", "d")]);
+    expect(positions.get("a")).toEqual({ x: 0, y: 0 });
+    expect(positions.get("c")).toEqual({ x: 304, y: 0 });
+    expect(positions.get("b")).toEqual({ x: 608, y: 0 });
+    expect(positions.get("d")).toEqual({ x: 0, y: 128 + 3 * 14 });
+  });
+
+  it("takes roots in sibling order whatever the order of the list; positions list the visible cards in list order", () => {
+    const cards = [card("z", { sortOrder: 3 }), card("y", { sortOrder: 1, collapsed: true }), child("y1", "y", 1), card("x", { sortOrder: 2 })];
+    const { absolute } = buildCanvas({ cards, links: [], selectedId: null, focusedId: null, density: "standard" });
+    expect([...absolute]).toEqual([
+      ["z", { x: 608, y: 0 }],
+      ["y", { x: 0, y: 0 }],
+      ["x", { x: 304, y: 0 }],
+    ]);
+    expect([absolute.size, absolute.has("y1"), absolute.has("x")]).toEqual([3, false, true]);
+  });
 });
 
 describe("scope", () => {
