@@ -6,15 +6,12 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { eventually, test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
+import { openMap } from "./study_fixtures.mjs";
 
 const HOSTILE_TITLE = '<img src=x onerror="window.__ran = 1">';
 const HOSTILE_NOTE = "<script>window.__ran = 2</script> **<b>bold</b>**";
 const HOSTILE_EXCERPT = "<svg onload=\"window.__ran = 3\"></svg> & &amp;";
 
-async function openMap(page, app, notebookId) {
-  await page.goto(app.pageUrl("/notebook/" + notebookId + "?view=map"));
-  await page.getByTestId("mind-map").waitFor();
-}
 
 const node = (page, text) => page.getByTestId("card-node").filter({ hasText: text });
 

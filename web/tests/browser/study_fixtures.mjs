@@ -26,3 +26,25 @@ export function readForMinutes(app, documentId, minutes, pagesRead = 4) {
     pagesRead,
   });
 }
+
+/** Opens a notebook's map and waits for its first view: the cards drawn and
+ * the opening fit's transition over (the viewport's transform unchanged for
+ * a few reads), so positions read next are where the cards stay. A map
+ * without cards is taken as settled after a short wait for any to come. */
+export async function openMap(page, app, notebookId, search = "?view=map") {
+  await page.goto(app.pageUrl("/notebook/" + notebookId + search));
+  await page.getByTestId("mind-map").waitFor();
+  const started = Date.now();
+  let last = null;
+  let same = 0;
+  while (Date.now() - started < 10_000) {
+    const state = await page.evaluate(() => ({
+      transform: document.querySelector(".react-flow__viewport")?.style.transform ?? "",
+      nodes: document.querySelectorAll(".react-flow__node").length,
+    }));
+    same = last !== null && state.transform === last ? same + 1 : 0;
+    last = state.transform;
+    if (same >= 4 && (state.nodes > 0 || Date.now() - started > 1_500)) return;
+    await new Promise((resolve) => setTimeout(resolve, 80));
+  }
+}

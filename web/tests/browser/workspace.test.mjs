@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
-import { frameHolding } from "./study_fixtures.mjs";
+import { frameHolding, openMap } from "./study_fixtures.mjs";
 
 async function newNotebook(app, title) {
   return app.invoke("create_notebook", { title: title + " " + Date.now() });
@@ -26,10 +26,6 @@ async function cardsOf(app, notebookId) {
   return app.invoke("list_cards", { notebookId });
 }
 
-async function openMap(page, app, notebookId, search = "?view=map") {
-  await page.goto(app.pageUrl("/notebook/" + notebookId + search));
-  await page.getByTestId("mind-map").waitFor();
-}
 
 const node = (page, title) => page.locator(".react-flow__node").filter({ has: page.getByText(title, { exact: true }) });
 const notice = (page, text) => page.locator("[data-sonner-toast]").filter({ hasText: text });
