@@ -302,6 +302,24 @@ async function checkReaders(session) {
       );
   check("a PDF opens in the reader with its page drawn and a text layer", Boolean(drawn), JSON.stringify(drawn) + state);
 
+  // The reader sends the book's page texts in the background, their JSON
+  // written in a worker of the page's: searching the book finds them.
+  await setScriptTimeout(session, 30000);
+  const found = await runAsync(
+    session,
+    `const done = arguments[0];
+     const message = JSON.stringify({ cmd: "search_document_content", args: { query: "dropped" } });
+     const started = Date.now();
+     const ask = () => window.webkit.messageHandlers.stackmere.postMessage(message).then((text) => {
+       const reply = JSON.parse(text);
+       if (reply.ok && reply.value.length > 0) return done("found " + reply.value.length);
+       if (Date.now() - started > 25000) return done(text.slice(0, 200));
+       setTimeout(ask, 200);
+     }, (e) => done(String(e)));
+     ask();`,
+  );
+  check("the PDF's page texts are indexed from the window", String(found).startsWith("found"), String(found));
+
   const folder = path.join(dataHome, "..", "books");
   mkdirSync(folder, { recursive: true });
   const file = path.join(folder, "Window Book.epub");
