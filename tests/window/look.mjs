@@ -127,6 +127,25 @@ async function pressOnSelection(surface, label, panel) {
   }
 }
 
+/** The one-page book with `panel` opened by the selection popover's `label`
+ * button over the selected passage, settled once it shows `text`. */
+function selectionPanelScreen(name, label, panel, text, setUp) {
+  return {
+    name,
+    get route() {
+      return translationRoute;
+    },
+    setUp,
+    ready: `() => [...document.querySelectorAll(".textLayer span")].some((s) => s.textContent.includes("treasury"))`,
+    open: (surface) => pressOnSelection(surface, label, panel),
+    opened: `() => {
+      const shown = document.querySelector('${panel}');
+      return !!shown && shown.innerText.includes("${text}") &&
+        document.getAnimations().every((animation) => animation.playState === "finished");
+    }`,
+  };
+}
+
 export const LOOK_SCREENS = [
   {
     name: "library-empty",
@@ -152,35 +171,11 @@ export const LOOK_SCREENS = [
     route: "/settings",
     ready: `() => document.querySelector("h1")?.textContent === "Settings"`,
   },
-  {
-    name: "translation-panel",
-    get route() {
-      return translationRoute;
-    },
-    setUp: openBookForTranslation,
-    ready: `() => [...document.querySelectorAll(".textLayer span")].some((s) => s.textContent.includes("treasury"))`,
-    open: (surface) => pressOnSelection(surface, "Translate selection", '[data-testid="translation-panel"]'),
-    opened: `() => {
-      const panel = document.querySelector('[data-testid="translation-panel"]');
-      return !!panel && panel.innerText.includes("Translate now") &&
-        document.getAnimations().every((animation) => animation.playState === "finished");
-    }`,
-  },
-  {
-    // The same page and selection with the explanation panel instead; the
-    // assistant is not set up yet, so the panel says how to set it up.
-    name: "explain-panel",
-    get route() {
-      return translationRoute;
-    },
-    ready: `() => [...document.querySelectorAll(".textLayer span")].some((s) => s.textContent.includes("treasury"))`,
-    open: (surface) => pressOnSelection(surface, "Explain selection", '[data-testid="floating-panel"]'),
-    opened: `() => {
-      const panel = document.querySelector('[data-testid="floating-panel"]');
-      return !!panel && panel.innerText.includes("Set up a model") &&
-        document.getAnimations().every((animation) => animation.playState === "finished");
-    }`,
-  },
+  // The translation panel still asking for consent, so nothing is sent.
+  selectionPanelScreen("translation-panel", "Translate selection", '[data-testid="translation-panel"]', "Translate now", openBookForTranslation),
+  // The explanation panel over the same selection; the assistant is not set
+  // up yet, so the panel says how to set it up.
+  selectionPanelScreen("explain-panel", "Explain selection", '[data-testid="floating-panel"]', "Set up a model"),
   ...READ_ALOUD_LOOK_SCREENS,
   askTabScreen(),
   ...STUDY_LOOK_SCREENS,
