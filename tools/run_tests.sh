@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test suite against an existing build: the C++ tests (ctest), the
-# page's logic tests (Vitest), the browser suite (Playwright driving Debian's
+# one-way checks of the C++ includes and of the page's imports, the page's
+# logic tests (Vitest), the browser suite (Playwright driving Debian's
 # Chromium against `stackmere --serve`), the serve-mode load run, the
 # real-window suite (WebKit under Xvfb), the fuzz targets over their seeds
 # (building their clang build when missing) and the crash harness. Provides
@@ -38,6 +39,7 @@ run_suite() {
 
 run_suite "C++ (ctest)" ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
 run_suite "one-way includes" python3 "$root/tools/check_layers.py" "$root/src"
+run_suite "one-way imports of the page" bash -c "python3 '$root/tools/check_page_layers_test.py' && python3 '$root/tools/check_page_layers.py' '$root/web/src'"
 # The page's wrappers are checked against the backend's command table.
 "$build/stackmere" --dump-command-table "$build/command_table.json"
 export STACKMERE_COMMAND_TABLE="$build/command_table.json"

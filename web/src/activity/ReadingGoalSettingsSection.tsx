@@ -1,5 +1,5 @@
 // The settings screen's daily reading goal: one press applies at once.
-import { SettingsSection } from "../settings/SettingsSection";
+import { SettingsSection } from "../ui/settings_section";
 import { Button } from "../ui/button";
 import { GOAL_CHOICES, useReadingGoal } from "./reading_goal";
 

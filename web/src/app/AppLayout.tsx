@@ -10,7 +10,7 @@ import { cn } from "../ui/cn";
 import { CommandPalette } from "./CommandPalette";
 import { HealthStatus } from "./HealthStatus";
 import { NavigationRail } from "./NavigationRail";
-import { ShortcutReferenceDialog } from "./ShortcutReferenceDialog";
+import { ShortcutReferenceDialog } from "../shortcuts/ShortcutReferenceDialog";
 
 /** Fields and editable text keep the web view's own context menu. */
 function allowsContextMenu(target: EventTarget | null): boolean {

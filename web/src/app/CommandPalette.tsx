@@ -18,8 +18,8 @@ import { shortcutLabel } from "../lib/platform";
 import { Snippet } from "../ui/snippet";
 import { Spinner } from "../ui/spinner";
 import { paletteEmptyText, searchesCards, type CardSearchStatus } from "./palette_search";
-import { openShortcutReference } from "./ShortcutReferenceDialog";
-import { onWindowEvent, WINDOW_EVENTS } from "./window_events";
+import { openShortcutReference } from "../shortcuts/ShortcutReferenceDialog";
+import { onWindowEvent, WINDOW_EVENTS } from "../lib/window_events";
 
 // The rail's button waits this long before opening, so its own click and
 // tooltip have finished with the focus.

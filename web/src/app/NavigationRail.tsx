@@ -7,7 +7,7 @@ import { Activity, Command, GraduationCap, LibraryBig, Search, Settings } from "
 import { cn } from "../ui/cn";
 import { Kbd } from "../ui/kbd";
 import { Tooltip, TooltipContent, TooltipTrigger } from "../ui/menu";
-import { sendWindowEvent, WINDOW_EVENTS } from "./window_events";
+import { sendWindowEvent, WINDOW_EVENTS } from "../lib/window_events";
 
 type RailPath = "/library" | "/review" | "/search" | "/stats" | "/settings";
 

@@ -10,7 +10,7 @@ import { useLlmSettings } from "../assistant_settings/provider_settings";
 import { Button } from "../ui/button";
 import { Spinner } from "../ui/spinner";
 import { embedDocuments, onEmbedProgress, useEmbeddingCoverage } from "./assistant_client";
-import { chosenEmbeddingModel } from "./source_index";
+import { chosenEmbeddingModel } from "../assistant_settings/source_index";
 
 export function CoverageBar({ documentIds }: { documentIds: string[] }) {
   const client = useQueryClient();

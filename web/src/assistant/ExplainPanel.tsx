@@ -6,7 +6,7 @@
 import { ArrowLeft } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useLlmSettings } from "../assistant_settings/provider_settings";
-import type { Marker } from "../reader/markers";
+import type { MarkerColor } from "../cards/markers";
 import { FloatingPanel, type PanelOffset } from "../ui/floating_panel";
 import { Button } from "../ui/button";
 import { Spinner } from "../ui/spinner";
@@ -19,11 +19,11 @@ export interface ExplainPanelProps {
   text: string;
   /** The document's title. */
   source: string | null;
-  markerColor: Marker;
+  markerColor: MarkerColor;
   offset: PanelOffset;
   onOffset: (offset: PanelOffset) => void;
   onBack: () => void;
-  onExcerpt: (color: Marker, withNote: boolean, noteMd: string) => void;
+  onExcerpt: (color: MarkerColor, withNote: boolean, noteMd: string) => void;
 }
 
 export function explanationNote(text: string): string {

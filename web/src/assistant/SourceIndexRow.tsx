@@ -13,7 +13,7 @@ import { cn } from "../ui/cn";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuShortcut, DropdownMenuTrigger } from "../ui/menu";
 import { Spinner } from "../ui/spinner";
 import { clearSourceIndex, embedDocuments, onEmbedProgress } from "./assistant_client";
-import { chosenEmbeddingModel, deriveSourceIndexState, describeSourceIndexState } from "./source_index";
+import { chosenEmbeddingModel, deriveSourceIndexState, describeSourceIndexState } from "../assistant_settings/source_index";
 
 type Busy = "embed" | "clear" | null;
 

@@ -8,7 +8,7 @@ import { toast } from "sonner";
 import { operationFailed, queries, startRequest, writeCommand, type EmbeddingCoverage } from "../ipc";
 import { Button } from "../ui/button";
 import { Spinner } from "../ui/spinner";
-import { sourcesNeedingVectors } from "../assistant/source_index";
+import { sourcesNeedingVectors } from "./source_index";
 import { indexButtonLabel, indexSummary } from "./index_summary";
 
 export function IndexBox({ model }: { model: string }) {

@@ -2,7 +2,7 @@
 // the library has, how many are embedded with the chosen model, how many
 // sources were never read, and which other models have vectors stored.
 import type { SourceIndexState } from "../ipc";
-import { otherEmbeddingModels } from "../assistant/source_index";
+import { otherEmbeddingModels } from "./source_index";
 
 export interface IndexSummary {
   line: string;

@@ -5,7 +5,7 @@ import type { CanvasDensity } from "../ipc/records";
 import { cardNodeContent } from "./card_node_content";
 import { CardNode, type CardNodeProps } from "./CardNode";
 import { GroupFrameNode } from "./GroupFrameNode";
-import { byLabel, click, flush, mount, press, type, type Mounted } from "./render_for_test";
+import { byLabel, click, flush, mount, press, type, type Mounted } from "../ui/render_for_test";
 import { makeCard } from "./testing";
 
 let mounted: Mounted | null = null;

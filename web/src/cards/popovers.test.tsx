@@ -8,7 +8,7 @@ import { FakeTransport } from "../ipc/testing/fake_transport";
 import { CardEditPopover, editPatch } from "./CardEditPopover";
 import { InboxMenu } from "./InboxMenu";
 import { PeekPopover } from "./PeekPopover";
-import { byLabel, click, flush, mount, press, type, type Mounted } from "./render_for_test";
+import { byLabel, click, flush, mount, press, type, type Mounted } from "../ui/render_for_test";
 import { tagCounts } from "./tag_counts";
 import { makeCard } from "./testing";
 

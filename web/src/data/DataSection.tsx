@@ -5,7 +5,7 @@ import { DatabaseBackup, LoaderCircle, Upload } from "lucide-react";
 import { useState } from "react";
 import { queries } from "../ipc";
 import { createExclusiveOperation } from "../lib/exclusive_operation";
-import { SettingsSection } from "../settings/SettingsSection";
+import { SettingsSection } from "../ui/settings_section";
 import { Button } from "../ui/button";
 import { exportBackup, restoreBackup } from "./data_actions";
 

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { click, mount, type Mounted } from "../cards/render_for_test";
+import { click, mount, type Mounted } from "../ui/render_for_test";
 import { makeCard } from "../cards/testing";
 import { IpcClient } from "../ipc/client";
 import { installClient } from "../ipc/runtime";

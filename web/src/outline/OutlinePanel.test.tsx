@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { byLabel, click, flush, mount, press, type, type Mounted } from "../cards/render_for_test";
+import { byLabel, click, flush, mount, press, type, type Mounted } from "../ui/render_for_test";
 import { makeCard } from "../cards/testing";
 import type { Card } from "../ipc/records";
 import { OutlinePanel, type OutlinePanelProps } from "./OutlinePanel";

@@ -3,7 +3,7 @@
 // itself when reading stops.
 import type { ReactNode } from "react";
 import { Check, Pause, Play, SkipBack, SkipForward, Square } from "lucide-react";
-import { useReadingAppearance } from "../reader/appearance";
+import { useReadingAppearance } from "../lib/reading_appearance";
 import { Button } from "../ui/button";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger, Tooltip, TooltipContent, TooltipTrigger } from "../ui/menu";
 import type { ReadAloud } from "./use_read_aloud";

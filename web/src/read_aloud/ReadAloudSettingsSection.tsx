@@ -1,8 +1,8 @@
 // The Read aloud section of the settings screen: the voice and speed a book
 // starts reading at.
 import { isMacPlatform } from "../lib/platform";
-import { useReadingAppearance } from "../reader/appearance";
-import { SettingsSection } from "../settings/SettingsSection";
+import { useReadingAppearance } from "../lib/reading_appearance";
+import { SettingsSection } from "../ui/settings_section";
 import { Button } from "../ui/button";
 import { useSpeechVoices } from "./use_speech_voices";
 import { VoicePicker } from "./VoicePicker";

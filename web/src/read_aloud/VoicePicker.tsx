@@ -4,7 +4,7 @@
 // closing the picker drops a choice still waiting for it.
 import { useState } from "react";
 import { Check, ChevronsUpDown } from "lucide-react";
-import { useReadingAppearance } from "../reader/appearance";
+import { useReadingAppearance } from "../lib/reading_appearance";
 import { Button } from "../ui/button";
 import { cn } from "../ui/cn";
 import { Command, CommandEmpty, CommandGroup, CommandInput, CommandItem, CommandList } from "../ui/command";

@@ -4,7 +4,7 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { FAILURE_PREFIXES } from "../ipc";
-import { getAppearance, useReadingAppearance } from "../reader/appearance";
+import { getAppearance, useReadingAppearance } from "../lib/reading_appearance";
 import { ReadAloudController, type ActiveSentence, type ReadAloudSource, type ReadAloudStartOptions, type ReadAloudStatus } from "./controller";
 import type { Voice } from "./engine";
 import { warmSentenceSegmenter } from "./sentences";

@@ -4,7 +4,7 @@
 import { X } from "lucide-react";
 import { useEffect, useRef } from "react";
 import type { Card, DocumentSection } from "../ipc";
-import type { ReaderChapter } from "../workspace/reader_contract";
+import type { ReaderChapter } from "./reader_contract";
 import { cn } from "../ui/cn";
 import { FindPanel, type FindResult } from "./FindPanel";
 

@@ -3,7 +3,7 @@
 // "Text and layout" popover and in the Reading section of the settings.
 import type { ReactNode } from "react";
 import { cn } from "../ui/cn";
-import { APPEARANCE_RANGES, DEFAULT_APPEARANCE, isDefaultAppearance, useReadingAppearance, type ReadingAppearance } from "./appearance";
+import { APPEARANCE_RANGES, DEFAULT_APPEARANCE, isDefaultAppearance, useReadingAppearance, type ReadingAppearance } from "../lib/reading_appearance";
 
 type Stepped = "fontSize" | "lineHeight" | "margin";
 

@@ -1,5 +1,5 @@
 // The Reading section of the settings screen: the reader appearance.
-import { SettingsSection } from "../settings/SettingsSection";
+import { SettingsSection } from "../ui/settings_section";
 import { ReadingAppearancePanel } from "./ReadingAppearancePanel";
 
 export function ReadingSettingsSection() {

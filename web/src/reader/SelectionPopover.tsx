@@ -6,15 +6,16 @@
 import { Headphones, Languages, Sparkles } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { createPortal } from "react-dom";
-import { WINDOW_EVENTS } from "../app/window_events";
+import { WINDOW_EVENTS } from "../lib/window_events";
 import { ExplainPanel } from "../assistant/ExplainPanel";
 import { isInteractiveTarget } from "../lib/keys";
 import { POPOVER_PART_ATTRIBUTE, TranslationPanel } from "../translation/TranslationPanel";
 import { NO_OFFSET, type PanelOffset } from "../ui/floating_panel";
 import { cn } from "../ui/cn";
 import type { CaptureChoice } from "./capture";
-import { excerptHintSeen, markerOfDigit, MARKERS, type Marker } from "./markers";
-import type { ScreenPoint } from "../workspace/reader_contract";
+import { MARKER_COLORS, type MarkerColor } from "../cards/markers";
+import { excerptHintSeen, markerOfDigit } from "./markers";
+import type { ScreenPoint } from "./reader_contract";
 
 /** The window event an e-book frame sends for the popover's keys. */
 export const SELECTION_SHORTCUT_EVENT = "stackmere:selection-shortcut";
@@ -31,7 +32,7 @@ export interface SelectionPopoverProps {
   point: ScreenPoint;
   /** The selection's text; for a region its own text, possibly empty. */
   text: string;
-  defaultColor: Marker;
+  defaultColor: MarkerColor;
   /** The document's title, handed to the explanation. */
   source?: string | null;
   onCapture: (choice: CaptureChoice) => void;
@@ -52,7 +53,7 @@ export function SelectionPopover({
   onDismiss,
   onReadAloud,
 }: SelectionPopoverProps) {
-  const [color, setColor] = useState<Marker>(defaultColor);
+  const [color, setColor] = useState<MarkerColor>(defaultColor);
   const [showHint] = useState(() => !excerptHintSeen());
   const box = useRef<HTMLDivElement>(null);
   const [top, setTop] = useState(point.y + OFFSET_Y);
@@ -177,7 +178,7 @@ export function SelectionPopover({
       )}
       {showHint && panel === null && <p className="px-1 text-xs text-muted-foreground">{HINT}</p>}
       <div className={cn("flex items-center gap-1", panel !== null && "hidden")}>
-        {MARKERS.map((marker) => (
+        {MARKER_COLORS.map((marker) => (
           <button
             key={marker}
             type="button"

@@ -3,12 +3,13 @@
 // workspace's fly-in, and select the new card when its editor was asked for.
 import type { QueryClient } from "@tanstack/react-query";
 import { notifyCouldNot, writeCommand } from "../ipc";
-import type { ScreenPoint } from "../workspace/reader_contract";
+import type { ScreenPoint } from "./reader_contract";
 import type { ExcerptAnchor } from "./anchors";
-import { rememberCapture, type Marker } from "./markers";
+import type { MarkerColor } from "../cards/markers";
+import { rememberCapture } from "./markers";
 
 export interface CaptureChoice {
-  color: Marker;
+  color: MarkerColor;
   openEditor?: boolean;
   noteMd?: string;
 }

@@ -1,17 +1,15 @@
-// The five marker colours and the two page-wide capture preferences: the
-// colour used last (every popover starts with it) and whether the first
-// capture has been made (the popover's hint shows until then).
+// The two page-wide capture preferences: the colour used last (every popover
+// starts with it) and whether the first capture has been made (the popover's
+// hint shows until then). The five colours themselves are the cards'.
+import { isMarkerColor, MARKER_COLORS, type MarkerColor } from "../cards/markers";
 import { readStoredText as read, writeStoredText as write } from "../lib/stored_text";
-
-export const MARKERS = ["yellow", "coral", "blue", "green", "purple"] as const;
-export type Marker = (typeof MARKERS)[number];
 
 export const DEFAULT_MARKER_KEY = "stackmere.defaultMarker";
 export const HINT_SEEN_KEY = "stackmere.excerptHintSeen";
 
 /** Colours of highlights inside a book's own pages, which do not see the
  * page's theme variables. */
-export const BOOK_HIGHLIGHTS: Record<Marker, string> = {
+export const BOOK_HIGHLIGHTS: Record<MarkerColor, string> = {
   yellow: "#F9E27D",
   coral: "#F6A28E",
   blue: "#9CC7E8",
@@ -19,13 +17,9 @@ export const BOOK_HIGHLIGHTS: Record<Marker, string> = {
   purple: "#C9B3E3",
 };
 
-export function isMarker(value: unknown): value is Marker {
-  return MARKERS.includes(value as Marker);
-}
-
-export function defaultMarker(): Marker {
+export function defaultMarker(): MarkerColor {
   const stored = read(DEFAULT_MARKER_KEY);
-  return isMarker(stored) ? stored : "yellow";
+  return isMarkerColor(stored) ? stored : "yellow";
 }
 
 export function excerptHintSeen(): boolean {
@@ -33,13 +27,13 @@ export function excerptHintSeen(): boolean {
 }
 
 /** What every capture remembers: its colour, and that the hint was seen. */
-export function rememberCapture(color: Marker): void {
+export function rememberCapture(color: MarkerColor): void {
   write(DEFAULT_MARKER_KEY, color);
   write(HINT_SEEN_KEY, "1");
 }
 
 /** The marker of a digit key 1–5, else null. */
-export function markerOfDigit(key: string): Marker | null {
+export function markerOfDigit(key: string): MarkerColor | null {
   const index = Number(key) - 1;
-  return /^[1-5]$/.test(key) ? MARKERS[index]! : null;
+  return /^[1-5]$/.test(key) ? MARKER_COLORS[index]! : null;
 }

@@ -5,7 +5,7 @@ import { notifyCouldNot } from "../ipc";
 import { isInteractiveTarget } from "../lib/keys";
 import { POPOVER_PART_ATTRIBUTE } from "../translation/TranslationPanel";
 import { captureExcerpt, type CaptureTarget, type ExcerptContent } from "./capture";
-import { MARKERS } from "./markers";
+import { MARKER_COLORS } from "../cards/markers";
 
 /** Where keys belong to what is open rather than to the book. */
 const PANELS = `[role="dialog"], [role="menu"], [role="tabpanel"], aside, [${POPOVER_PART_ATTRIBUTE}]`;
@@ -31,7 +31,7 @@ export function sentenceMarkOfKey(event: KeyLike): number | null {
 /** Makes a card of the spoken sentence in the marker colour at `index`;
  * `content` null (the sentence is not shown) fails with `missing`. */
 export async function captureSpokenSentence(target: CaptureTarget, content: ExcerptContent | null, index: number, missing: string): Promise<void> {
-  const color = MARKERS[index];
+  const color = MARKER_COLORS[index];
   if (!color) return;
   if (!content) {
     notifyCouldNot("create card", missing);

@@ -1,7 +1,7 @@
 // The settings screen's review section: how many due cards one sitting
 // takes. A press applies at once; a session already running keeps its queue.
 import { Button } from "../ui/button";
-import { SettingsSection } from "../settings/SettingsSection";
+import { SettingsSection } from "../ui/settings_section";
 import { SESSION_LIMIT_CHOICES, useReviewPreference, type SessionLimit } from "./review_preference";
 
 function choiceLabel(choice: SessionLimit): string {

@@ -2,7 +2,7 @@
 // order here is the order on screen; a section whose feature is still to
 // come holds its place with its title and a "coming" line.
 import { Keyboard, Monitor, Moon, Sun } from "lucide-react";
-import { openShortcutReference } from "../app/ShortcutReferenceDialog";
+import { openShortcutReference } from "../shortcuts/ShortcutReferenceDialog";
 import { AssistantSection } from "../assistant_settings/AssistantSection";
 import { useTheme, type ThemeChoice } from "../lib/theme";
 import { ReadingSettingsSection } from "../reader/ReadingSettingsSection";
@@ -12,7 +12,7 @@ import { ReadAloudSettingsSection } from "../read_aloud/ReadAloudSettingsSection
 import { ReviewSettingsSection } from "../review/ReviewSettingsSection";
 import { Button } from "../ui/button";
 import { ComingSection } from "./ComingSection";
-import { SettingsSection } from "./SettingsSection";
+import { SettingsSection } from "../ui/settings_section";
 import { TranslationSettingsSection } from "../translation/TranslationSettingsSection";
 
 const THEME_CHOICES: { choice: ThemeChoice; label: string; icon: typeof Sun }[] = [

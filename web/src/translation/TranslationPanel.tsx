@@ -6,7 +6,7 @@
 import { useEffect, useRef, useState } from "react";
 import { ArrowLeft, Check, ChevronDown, Copy, Languages } from "lucide-react";
 import { normalizeExcerptText } from "../lib/excerpt_text";
-import type { Marker } from "../reader/markers";
+import type { MarkerColor } from "../cards/markers";
 import { Button } from "../ui/button";
 import { FloatingPanelControls, FloatingPanelGrip, useFloatingPanel, type PanelOffset } from "../ui/floating_panel";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuRadioGroup, DropdownMenuRadioItem, DropdownMenuTrigger } from "../ui/menu";
@@ -34,11 +34,11 @@ export const POPOVER_PART_ATTRIBUTE = "data-selection-popover-part";
 
 export interface TranslationPanelProps {
   text: string;
-  markerColor: Marker;
+  markerColor: MarkerColor;
   offset: PanelOffset;
   onOffset: (offset: PanelOffset) => void;
   onBack: () => void;
-  onExcerpt: (color: Marker, openCard: boolean, noteMd: string) => void;
+  onExcerpt: (color: MarkerColor, openCard: boolean, noteMd: string) => void;
   /** The backend call; tests hand in their own. */
   translate?: TranslateCall;
 }

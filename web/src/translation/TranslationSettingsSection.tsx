@@ -11,7 +11,7 @@ import { queries, rejectionText, type LlmSettingsView } from "../ipc";
 import { ModelPicker } from "../assistant_settings/ModelPicker";
 import { PROVIDER_PRESETS, TRANSLATION_MODEL_SUGGESTIONS, TRANSLATION_REQUEST_MODES, findPreset } from "../assistant_settings/presets";
 import { useLlmSettings, useSaveLlmSettings, type SettingsChange } from "../assistant_settings/provider_settings";
-import { SettingsSection } from "../settings/SettingsSection";
+import { SettingsSection } from "../ui/settings_section";
 import { Button } from "../ui/button";
 
 export const TRANSLATION_SECTION_DESCRIPTION =

@@ -1,7 +1,7 @@
 // The reader pane's content: the e-book reader for EPUB documents, the PDF
 // reader for everything else. Each reader is loaded on first use.
 import { lazy, Suspense } from "react";
-import type { ReaderProps } from "./reader_contract";
+import type { ReaderProps } from "../reader/reader_contract";
 
 const PdfReader = lazy(() => import("../reader/pdf/PdfReader").then((m) => ({ default: m.PdfReader })));
 const EpubReader = lazy(() => import("../reader/epub/EpubReader").then((m) => ({ default: m.EpubReader })));

@@ -22,7 +22,7 @@ import { createReaderJump } from "./reader_jump";
 import { flyExcerptDot } from "./excerpt_fly_in";
 import { isInteractiveTarget, isUndoShortcut } from "../lib/keys";
 import { readLayout, updateLayout, type StudyTab, type WorkspaceLayout } from "./layout_store";
-import type { ReaderProps } from "./reader_contract";
+import type { ReaderProps } from "../reader/reader_contract";
 import { ReaderSlot } from "./ReaderSlot";
 import { SourceSwitcher } from "./SourceSwitcher";
 import { StudyPane } from "./StudyPane";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { DEFAULT_APPEARANCE } from "../appearance";
+import { DEFAULT_APPEARANCE } from "../../lib/reading_appearance";
 import { bookStyles } from "./book_styles";
 
 describe("the book's style sheet", () => {

@@ -1,6 +1,6 @@
 // The style sheet given to the book's pages, rebuilt from the reader
 // appearance: size, line height, typeface and tone.
-import type { ReadingAppearance } from "../appearance";
+import type { ReadingAppearance } from "../../lib/reading_appearance";
 
 const TYPEFACES = {
   serif: 'Georgia, "Iowan Old Style", "Times New Roman", serif',

@@ -12,8 +12,8 @@ import {
   DropdownMenuTrigger,
 } from "../../ui/menu";
 import { ReadAloudButton } from "../../read_aloud/ReadAloudButton";
-import { ReadAloudOptions, type ReadAloudOptionsProps } from "../../read_aloud/ReadAloudOptions";
-import type { Tone } from "../appearance";
+import { ReadAloudOptions, type ReadAloudOptionsProps } from "../read_aloud/ReadAloudOptions";
+import type { Tone } from "../../lib/reading_appearance";
 import type { Rotation } from "../geometry";
 import type { Fit } from "./pdf_settings";
 import { MAX_ZOOM, MIN_ZOOM } from "./pdf_settings";

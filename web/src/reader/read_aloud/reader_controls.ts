@@ -2,13 +2,13 @@
 // aloud" starts at the current page or section when idle and otherwise
 // pauses or resumes; the options menu reads on from there or reads the
 // stored chapter around it; a contents row reads its chapter.
-import type { DocumentSection } from "../ipc";
-import { readerChapter } from "../reader/ReaderSidebar";
-import type { ReaderChapter } from "../workspace/reader_contract";
+import type { DocumentSection } from "../../ipc";
+import { readerChapter } from "../ReaderSidebar";
+import type { ReaderChapter } from "../reader_contract";
 import { chapterAround, chapterReading } from "./chapter_reading";
-import type { ReadAloudSource } from "./controller";
+import type { ReadAloudSource } from "../../read_aloud/controller";
 import type { ReadAloudOptionsProps } from "./ReadAloudOptions";
-import type { ReadAloud } from "./use_read_aloud";
+import type { ReadAloud } from "../../read_aloud/use_read_aloud";
 
 export interface ReaderReading {
   /** A reader's source of units; null while the document is not open. */

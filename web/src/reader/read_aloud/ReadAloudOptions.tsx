@@ -2,8 +2,8 @@
 // section, or read the stored chapter around it. The chapter is looked up
 // when the menu opens, so a reader need not track its position for it.
 import { ChevronDown } from "lucide-react";
-import type { ReaderChapter } from "../workspace/reader_contract";
-import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../ui/menu";
+import type { ReaderChapter } from "../reader_contract";
+import { DropdownMenu, DropdownMenuContent, DropdownMenuItem, DropdownMenuTrigger } from "../../ui/menu";
 
 export interface ReadAloudOptionsProps {
   /** "Read on from this page" or "Read on from here". */

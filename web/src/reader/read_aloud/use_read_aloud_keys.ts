@@ -2,10 +2,10 @@
 // (Alt+P also starts), Alt+Comma and Alt+Period for the previous and next
 // sentence, Escape to stop, digits 1-5 to mark the sentence as an excerpt.
 import { useEffect, useRef } from "react";
-import { WINDOW_EVENTS } from "../app/window_events";
-import { isInteractiveTarget } from "../lib/keys";
-import { sentenceMarkOfKey } from "../reader/sentence_capture";
-import type { ReadAloud } from "./use_read_aloud";
+import { WINDOW_EVENTS } from "../../lib/window_events";
+import { isInteractiveTarget } from "../../lib/keys";
+import { sentenceMarkOfKey } from "../sentence_capture";
+import type { ReadAloud } from "../../read_aloud/use_read_aloud";
 
 export function useReadAloudKeys(readAloud: ReadAloud, onPlay: () => void, onMark?: (index: number) => void): void {
   const latest = useRef({ readAloud, onPlay, onMark });

@@ -1,8 +1,8 @@
 // Reading a stored chapter aloud: which chapter holds the reader's current
 // page or section, and the start options that read a chapter from its first
 // unit to the end of its last.
-import type { ReaderChapter } from "../workspace/reader_contract";
-import type { ReadAloudStartOptions } from "./controller";
+import type { ReaderChapter } from "../reader_contract";
+import type { ReadAloudStartOptions } from "../../read_aloud/controller";
 
 interface UnitSpan {
   pageStart: number;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { DEFAULT_APPEARANCE, isDefaultAppearance, normalizeAppearance } from "./appearance";
+import { DEFAULT_APPEARANCE, isDefaultAppearance, normalizeAppearance } from "./reading_appearance";
 
 describe("normalizeAppearance", () => {
   it.each([
