@@ -28,6 +28,7 @@
 #include "backup/backup_paths.h"
 #include "backup/central_directory.h"
 #include "backup/entry_names.h"
+#include "backup/removed_on_exit.h"
 #include "backup/restore.h"
 #include "backup/staged_database.h"
 #include "backup/zip_errors.h"
@@ -48,26 +49,6 @@ constexpr size_t kBufferBytes = 8192;
 // Serialises stagings in this process: two at once would mix their files in
 // the one staging folder.
 std::mutex g_staging_mutex;
-
-// Removes the staging folder on every exit but a successful one.
-class StagingFolder {
- public:
-  explicit StagingFolder(fs::path path) : path_(std::move(path)) {}
-  ~StagingFolder() {
-    if (!kept_) {
-      std::error_code ignored;
-      fs::remove_all(path_, ignored);
-    }
-  }
-  StagingFolder(const StagingFolder&) = delete;
-  StagingFolder& operator=(const StagingFolder&) = delete;
-  const fs::path& path() const { return path_; }
-  void keep() { kept_ = true; }
-
- private:
-  fs::path path_;
-  bool kept_ = false;
-};
 
 class Archive {
  public:
@@ -292,7 +273,7 @@ Status stage_backup_restore(const fs::path& data_dir, const fs::path& src, const
   // Locked while it fills, so that a start meanwhile (another process on
   // this folder) leaves it alone; after a kill the next start removes it.
   SM_TRY_ASSIGN(WorkingEntry work, create_working_folder(data_dir, kRestoreWorkPrefix));
-  StagingFolder staging(work.path());
+  RemovedOnExit staging(work.path());  // on every exit but a successful one
   const fs::path& staging_path = staging.path();
 
   Fd source(::open(src.c_str(), O_RDONLY | O_CLOEXEC));

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "backup/removed_on_exit.h"
 #include "backup/restore.h"
 #include "base/working_files.h"
 #include "db/database.h"
@@ -45,21 +46,6 @@ std::string immutable_uri(const fs::path& file) {
 AppError refused(const std::string& why) { return AppError::invalid_input("the backup's database " + why); }
 
 AppError not_a_backup(const std::string& why) { return AppError::invalid_input("not a Stackmere backup (" + why + ")"); }
-
-// Removes a folder on every way out.
-class RemovedOnExit {
- public:
-  explicit RemovedOnExit(fs::path path) : path_(std::move(path)) {}
-  ~RemovedOnExit() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  RemovedOnExit(const RemovedOnExit&) = delete;
-  RemovedOnExit& operator=(const RemovedOnExit&) = delete;
-
- private:
-  fs::path path_;
-};
 
 // Migrates a copy, as the next start would migrate the file itself, and
 // compares what comes out with a fresh database.
