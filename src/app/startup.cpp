@@ -62,8 +62,10 @@ std::variant<AppStates, std::string> open_app_states() {
   if (ec) return AppError::io(ec).message();
 
   Result<bool> restored = apply_pending_restore(dir);
+  std::string restore_failure;
   if (!restored.ok()) {
-    log::error("app_lib", "failed to apply staged backup restore: " + restored.error().message());
+    restore_failure = "failed to apply staged backup restore: " + restored.error().message();
+    log::error("app_lib", restore_failure);
   }
   // What a killed import or export left behind; never what a running
   // process (another serve mode or the window on this folder) still writes.
@@ -75,6 +77,7 @@ std::variant<AppStates, std::string> open_app_states() {
 
   AppStates app;
   app.state = std::make_shared<AppState>(dir, std::move(conn).value());
+  app.state->restore_failure = std::move(restore_failure);
   app.llm = std::make_shared<LlmState>();
   return app;
 }

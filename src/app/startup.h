@@ -33,7 +33,8 @@ Result<std::filesystem::path> resolve_data_dir();
 
 // The setup hook: resolves and creates the directory (with parents), calls
 // apply_pending_restore (an error is logged under "app_lib" as "failed to
-// apply staged backup restore: " + its text, and start-up goes on), clears
+// apply staged backup restore: " + its text, kept in the state's
+// restore_failure for health_check to show, and start-up goes on), clears
 // the working files of killed imports and exports, opens
 // <dir>/stackmere.db with open_database, and returns the states, owned by the
 // caller. On failure returns the hook's error text and leaves no connection

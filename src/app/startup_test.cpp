@@ -101,6 +101,50 @@ TEST_F(StartupTest, AFailedRestoreIsLoggedAndStartUpGoesOn) {
       << capture.texts("app_lib").front();
 }
 
+// A staged database that passed no checks of ours (staged by hand, or by a
+// version that did not check the schema) and cannot be migrated: the start
+// goes on with the old library, whole, tells why, and drops the backup.
+TEST_F(StartupTest, ARestoreThatCannotMigrateIsPutBackAndTold) {
+  EnvOverride x("XDG_DATA_HOME", root_.c_str());
+  const fs::path dir = root_ / "com.stackmere.app";
+  {
+    auto first = open_app_states();
+    ASSERT_TRUE(std::holds_alternative<AppStates>(first)) << std::get<std::string>(first);
+    auto conn = std::get<AppStates>(first).state->db.lock();
+    ASSERT_TRUE(conn->exec("INSERT INTO notebooks (id, title, created_at, modified_at) VALUES ('n', 'old', 0, 0)").ok());
+  }
+  const fs::path staging = dir / ".restore-pending";
+  fs::create_directories(staging / "documents");
+  {
+    auto staged = db::open_connection(staging / "stackmere.db");
+    ASSERT_TRUE(staged.ok());
+    ASSERT_TRUE(staged->exec("PRAGMA user_version = 5").ok());
+  }
+  std::ofstream(staging / "documents" / "from-backup.pdf") << "x";
+
+  log::Capture capture;
+  auto started = open_app_states();
+  ASSERT_TRUE(std::holds_alternative<AppStates>(started)) << std::get<std::string>(started);
+  AppState& state = *std::get<AppStates>(started).state;
+  const std::string told =
+      "failed to apply staged backup restore: invalid input: the restored database does not open (database error: "
+      "no such table: cards); the library is as it was and the backup was discarded";
+  EXPECT_EQ(capture.texts("app_lib"), std::vector<std::string>{told});
+  EXPECT_EQ(state.restore_failure, told);
+  {
+    auto conn = state.db.lock();
+    auto title = conn->prepare("SELECT title FROM notebooks");
+    ASSERT_TRUE(title.ok());
+    Result<bool> row = title->step();
+    ASSERT_TRUE(row.ok() && *row);
+    EXPECT_EQ(title->get_text(0), "old");
+  }
+  EXPECT_FALSE(fs::exists(dir / "documents" / "from-backup.pdf"));
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    EXPECT_NE(entry.path().filename().string().rfind(".restore", 0), 0u) << entry.path();
+  }
+}
+
 TEST_F(StartupTest, HookFailures) {
   struct Case { const char* name; void (*prepare)(const fs::path& dir); const char* text; };
   const Case cases[] = {

@@ -20,6 +20,7 @@
 
 #include "backup/archive_output.h"
 #include "backup/backup_paths.h"
+#include "backup/removed_on_exit.h"
 #include "backup/zip_errors.h"
 #include "base/working_files.h"
 #include "repo/document_files.h"
@@ -34,21 +35,6 @@ constexpr zip_uint16_t kDosTime = 0x0000;  // 00:00:00
 constexpr zip_uint16_t kDosDate = 0x0021;  // 1980-01-01
 constexpr zip_uint32_t kUnixRegularFileMode = 0100644;
 constexpr zip_uint32_t kDeflateLevel = 6;
-
-// Removes a folder with its content when dropped.
-class RemovedOnExit {
- public:
-  explicit RemovedOnExit(fs::path path) : path_(std::move(path)) {}
-  ~RemovedOnExit() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  RemovedOnExit(const RemovedOnExit&) = delete;
-  RemovedOnExit& operator=(const RemovedOnExit&) = delete;
-
- private:
-  fs::path path_;
-};
 
 // Copies the live database, write-ahead log included, into `target` through
 // SQLite's online backup on the live connection.

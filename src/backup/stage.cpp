@@ -28,12 +28,15 @@
 #include "backup/backup_paths.h"
 #include "backup/central_directory.h"
 #include "backup/entry_names.h"
+#include "backup/removed_on_exit.h"
 #include "backup/restore.h"
 #include "backup/staged_database.h"
 #include "backup/zip_errors.h"
-#include "base/file_writes.h"
 #include "base/fd.h"
+#include "base/file_writes.h"
+#include "base/sha256.h"
 #include "base/working_files.h"
+#include "repo/document_files.h"
 
 namespace stackmere::backup {
 
@@ -46,26 +49,6 @@ constexpr size_t kBufferBytes = 8192;
 // Serialises stagings in this process: two at once would mix their files in
 // the one staging folder.
 std::mutex g_staging_mutex;
-
-// Removes the staging folder on every exit but a successful one.
-class StagingFolder {
- public:
-  explicit StagingFolder(fs::path path) : path_(std::move(path)) {}
-  ~StagingFolder() {
-    if (!kept_) {
-      std::error_code ignored;
-      fs::remove_all(path_, ignored);
-    }
-  }
-  StagingFolder(const StagingFolder&) = delete;
-  StagingFolder& operator=(const StagingFolder&) = delete;
-  const fs::path& path() const { return path_; }
-  void keep() { kept_ = true; }
-
- private:
-  fs::path path_;
-  bool kept_ = false;
-};
 
 class Archive {
  public:
@@ -96,8 +79,25 @@ class EntryReader {
 struct PlannedEntry {
   zip_uint64_t index;
   EntryPath path;
-  uint64_t size;  // declared uncompressed size
+  uint64_t size;        // declared uncompressed size
+  bool hash_named;      // a document copy whose name is its content's SHA-256
 };
+
+// "documents/<64 hex>.pdf|epub", directly in the folder.
+bool is_hash_named_document(const std::string& relative) {
+  const std::string prefix = std::string(repo::kDocumentsFolder) + "/";
+  return relative.rfind(prefix, 0) == 0 && repo::is_stored_document_name(relative.substr(prefix.size()));
+}
+
+// Refuses an entry whose declared sizes only filler reaches: checked before
+// inflating anything, so a bomb costs no time and no disk. An entry that
+// understates its size is stopped while it inflates (extract_file).
+Status check_ratio(const std::string& name, uint64_t size, uint64_t compressed, const StageLimits& limits) {
+  if (size < limits.ratio_checked_from || size / limits.max_ratio <= compressed) return {};
+  return archive_error("entry " + name + " unpacks to " + std::to_string(size) + " bytes from " +
+                       std::to_string(compressed) + ", more than " + std::to_string(limits.max_ratio) +
+                       " times its size: refused as a zip bomb");
+}
 
 Result<std::unique_ptr<Archive>> open_archive(int fd) {
   int dup_fd = ::dup(fd);
@@ -139,6 +139,8 @@ Status check_entry_type(zip_t* archive, zip_uint64_t index) {
   return {};
 }
 
+uint64_t add_capped(uint64_t a, uint64_t b) { return b > UINT64_MAX - a ? UINT64_MAX : a + b; }
+
 // Every entry checked and its target decided, before anything is written.
 Result<std::vector<PlannedEntry>> plan_extraction(zip_t* archive, int fd, const fs::path& staging,
                                                   const StageLimits& limits) {
@@ -159,7 +161,7 @@ Result<std::vector<PlannedEntry>> plan_extraction(zip_t* archive, int fd, const 
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(archive, i, 0, &st) != 0) return archive_error(zip_get_error(archive));
-    if ((st.valid & ZIP_STAT_NAME) == 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+    if ((st.valid & ZIP_STAT_NAME) == 0 || (st.valid & ZIP_STAT_SIZE) == 0 || (st.valid & ZIP_STAT_COMP_SIZE) == 0) {
       return archive_error("invalid Zip archive: entry without name or size");
     }
     std::optional<EntryPath> path;
@@ -168,14 +170,18 @@ Result<std::vector<PlannedEntry>> plan_extraction(zip_t* archive, int fd, const 
     SM_TRY(check_entry_type(archive, i));
     if (!seen.insert(path->relative).second) return archive_error("invalid Zip archive: duplicate file name");
     const uint64_t size = path->is_folder ? 0 : st.size;
-    total = size > UINT64_MAX - total ? UINT64_MAX : total + size;
-    plan.push_back({i, std::move(*path), size});
+    SM_TRY(check_ratio(path->relative, size, st.comp_size, limits));
+    // The database counts twice: its check migrates a copy.
+    const bool database = path->relative == kDatabaseFile || path->relative == kLegacyDatabaseFile;
+    total = add_capped(total, database ? add_capped(size, size) : size);
+    const bool hash_named = !path->is_folder && is_hash_named_document(path->relative);
+    plan.push_back({i, std::move(*path), size, hash_named});
   }
 
   struct statvfs space {};
   if (::statvfs(staging.c_str(), &space) != 0) return AppError::io_errno(errno);
   const uint64_t free_bytes = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
-  if (total > free_bytes || total > limits.max_unpacked_bytes) {
+  if (add_capped(total, limits.free_space_margin) > free_bytes || total > limits.max_unpacked_bytes) {
     return archive_error("the archive unpacks to " + std::to_string(total) +
                          " bytes, more than the free space allows");
   }
@@ -199,15 +205,23 @@ Status extract_file(zip_t* archive, const PlannedEntry& entry, const fs::path& t
   if (in.get() == nullptr) return archive_error(zip_get_error(archive));
   char buffer[kBufferBytes];
   uint64_t written = 0;
+  std::optional<Sha256> digest;
+  if (entry.hash_named) digest.emplace();
   while (true) {
     zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
     if (n < 0) return archive_error(zip_file_get_error(in.get()));
     if (n == 0) break;
     written += static_cast<uint64_t>(n);
     if (written > entry.size) return archive_error("invalid Zip archive: entry larger than its recorded size");
+    if (digest) digest->update(buffer, static_cast<size_t>(n));
     SM_TRY(write_all_or_archive_error(out.get(), buffer, static_cast<size_t>(n)));
   }
   if (written != entry.size) return archive_error("invalid Zip archive: entry smaller than its recorded size");
+  if (digest && entry.path.relative.compare(std::string(repo::kDocumentsFolder).size() + 1, 64,
+                                            digest->hex_digest()) != 0) {
+    return AppError::invalid_input("not a Stackmere backup (the content of " + entry.path.relative +
+                                   " does not hash to its name)");
+  }
   // Durable before the page is told "staged": the next start moves these
   // files into place without looking inside them.
   if (::fsync(out.get()) != 0 || !out.close_checked().ok()) return archive_error("i/o error");
@@ -259,7 +273,7 @@ Status stage_backup_restore(const fs::path& data_dir, const fs::path& src, const
   // Locked while it fills, so that a start meanwhile (another process on
   // this folder) leaves it alone; after a kill the next start removes it.
   SM_TRY_ASSIGN(WorkingEntry work, create_working_folder(data_dir, kRestoreWorkPrefix));
-  StagingFolder staging(work.path());
+  RemovedOnExit staging(work.path());  // on every exit but a successful one
   const fs::path& staging_path = staging.path();
 
   Fd source(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
@@ -285,7 +299,7 @@ Status stage_backup_restore(const fs::path& data_dir, const fs::path& src, const
   if (!is_plain_file(staged_db)) {
     return AppError::invalid_input(std::string("not a Stackmere backup (") + kDatabaseFile + " missing)");
   }
-  SM_TRY(check_staged_database(staged_db));
+  SM_TRY(check_staged_database(staged_db, data_dir));
   for (const fs::path& folder : folders) SM_TRY(sync_folder(folder));
 
   // The one commit point: until this rename nothing is pending, after it

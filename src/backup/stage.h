@@ -6,10 +6,14 @@
 // is normalised and refused when absolute, holding NUL or leading out of the
 // staging folder; duplicate names, symbolic links and other special files are
 // refused; files are only ever created new inside the freshly made staging
-// folder; the total unpacked size must fit the free space and the entry
-// count a limit; an entry that inflates past its declared size aborts.
-// The staged stackmere.db must be a sound SQLite database of a schema this
-// program knows (backup/staged_database.h).
+// folder; the total unpacked size (with a copy of the database for its
+// check) must leave a margin of free space and the entry count a limit; a
+// large entry declaring an implausible compression ratio is refused before
+// anything is written, and one that inflates past its declared size aborts.
+// A document copy named "<64 hex>.pdf|epub" must hash to its name: the
+// library takes such a name as the content's identity when it looks for
+// duplicates. The staged stackmere.db must be a sound SQLite database that
+// migrates to exactly this program's schema (backup/staged_database.h).
 //
 // All or nothing: the entries fill a locked working folder in the data
 // directory, and only once every entry and the database check have passed
@@ -32,6 +36,11 @@ namespace stackmere::backup {
 struct StageLimits {
   uint64_t max_entries = 1'000'000;
   uint64_t max_unpacked_bytes = UINT64_MAX;  // a further cap below the free space
+  uint64_t free_space_margin = 64ull << 20;  // left free after everything is unpacked
+  // Deflate reaches about 1,000:1 only on filler such as runs of zeros; real
+  // libraries (books, images, a database) stay far below 100:1.
+  uint64_t ratio_checked_from = 16ull << 20;  // entries declaring at least this many bytes
+  uint64_t max_ratio = 100;                   // unpacked bytes per compressed byte
 };
 
 // Replaces any earlier staged restore with the content of the archive `src`.
@@ -48,6 +57,11 @@ struct StageLimits {
 //    not found in archive", "provided password is incorrect");
 //  - no database entry: InvalidInput "not a Stackmere backup (stackmere.db
 //    missing)";
+//  - an entry with an implausible compression ratio, or more to unpack than
+//    the free space allows: InvalidInput "backup archive error: " + which;
+//  - a document copy whose content does not hash to its name: InvalidInput
+//    "not a Stackmere backup (the content of documents/… does not hash to
+//    its name)";
 //  - a staged database that fails its checks: InvalidInput saying which.
 Status stage_backup_restore(const std::filesystem::path& data_dir, const std::filesystem::path& src,
                             const StageLimits& limits = {});

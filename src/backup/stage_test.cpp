@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backup/restore.h"
+#include "base/sha256.h"
 #include "db/database.h"
 #include "testing/raw_zip.h"
 #include "testing/test_app.h"
@@ -19,6 +20,7 @@ namespace stackmere::backup {
 namespace {
 
 namespace fs = std::filesystem;
+using stackmere::testing::deflated_zeros;
 using stackmere::testing::raw_zip;
 using stackmere::testing::RawEntry;
 using stackmere::testing::read_file_bytes;
@@ -26,17 +28,24 @@ using stackmere::testing::TestApp;
 using stackmere::testing::tree_snapshot;
 using stackmere::testing::write_file_bytes;
 
-// The bytes of a database made at test time, `setup` run on it first.
-std::string database_bytes(const fs::path& scratch, const std::string& setup) {
+// The bytes of a database made at test time: migrated as the program does
+// (unless told not to), then `setup` run on it.
+std::string database_bytes(const fs::path& scratch, const std::string& setup, bool migrated = true) {
   const fs::path path = scratch / "made.db";
   {
-    auto conn = db::open_connection(path);
+    auto conn = migrated ? db::open_database(path) : db::open_connection(path);
     EXPECT_TRUE(conn.ok());
-    EXPECT_TRUE(conn->exec("CREATE TABLE t(x); INSERT INTO t VALUES (1);" + setup).ok());
+    EXPECT_TRUE(conn->exec(setup).ok()) << setup;
   }
   std::string bytes = read_file_bytes(path);
   fs::remove(path);
   return bytes;
+}
+
+std::string sha256_of(const std::string& data) {
+  Sha256 digest;
+  digest.update(data.data(), data.size());
+  return digest.hex_digest();
 }
 
 constexpr uint32_t kSymlinkAttributes = 0120777u << 16;
@@ -52,6 +61,14 @@ TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
   for (size_t i = 100; i < damaged_db.size(); ++i) damaged_db[i] = static_cast<char>(i * 7);
   const RawEntry db{"stackmere.db", good_db};
   const std::string valid_archive = raw_zip({db, {"documents/a.pdf", std::string(5000, 'a')}});
+  // 2 GiB of zeros in about 2 MiB, declared honestly; and the same stream
+  // claiming 1 MiB, which only inflating shows to be a lie.
+  const auto zeros = deflated_zeros(2048);
+  RawEntry bomb{"documents/zeros.pdf", "", 8, 0100644u << 16, 0, zeros.crc, 2048u << 20};
+  bomb.deflated = zeros.deflated;
+  RawEntry lying_bomb = bomb;
+  lying_bomb.uncompressed_size = 1u << 20;
+  const std::string misnamed = "documents/" + sha256_of("another book") + ".pdf";
 
   struct Case {
     const char* name;
@@ -90,6 +107,34 @@ TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
       {"database from a newer version", raw_zip({{"stackmere.db", newer_db}}),
        "invalid input: the backup's database comes from a newer version of Stackmere (schema v99; this version "
        "reads up to v22)"},
+      // SQLite databases of the wrong schema: each would otherwise stop the
+      // next start, or start it with every command failing.
+      {"version 0 with a table documents(x)",
+       raw_zip({{"stackmere.db", database_bytes(scratch, "CREATE TABLE documents(x);", false)}}),
+       "invalid input: not a Stackmere backup (its database does not migrate: table documents already exists)"},
+      {"version 5 without our tables",
+       raw_zip({{"stackmere.db", database_bytes(scratch, "CREATE TABLE t(x); PRAGMA user_version = 5;", false)}}),
+       "invalid input: not a Stackmere backup (its database does not migrate: no such table: cards)"},
+      {"version 22 with one unrelated table",
+       raw_zip({{"stackmere.db", database_bytes(scratch, "CREATE TABLE t(x); PRAGMA user_version = 22;", false)}}),
+       "invalid input: not a Stackmere backup (missing tables: "},
+      {"version 22 with cards(id) for cards",
+       raw_zip({{"stackmere.db",
+                 database_bytes(scratch, "PRAGMA foreign_keys = OFF; DROP TABLE cards; CREATE TABLE cards(id);")}}),
+       "invalid input: not a Stackmere backup (table cards lacks columns: notebook_id, document_id, anchor, "},
+      {"version 22 with a trigger of its own",
+       raw_zip({{"stackmere.db",
+                 database_bytes(scratch, "CREATE TRIGGER wipe AFTER INSERT ON notebooks BEGIN DELETE FROM cards; END;")}}),
+       "invalid input: not a Stackmere backup (unexpected trigger wipe)"},
+      // Zip bombs and document copies that are not what their names say.
+      {"a bomb declaring 2 GiB from 2 MiB", raw_zip({db, bomb}),
+       "invalid input: backup archive error: entry documents/zeros.pdf unpacks to 2147483648 bytes from "},
+      {"a bomb declaring 1 MiB", raw_zip({db, lying_bomb}),
+       "invalid input: backup archive error: invalid Zip archive: entry larger than its recorded size"},
+      {"leaves no margin of free space", valid_archive, "invalid input: backup archive error: the archive unpacks to ",
+       StageLimits{100, UINT64_MAX, UINT64_MAX / 2}},
+      {"a document copy that is not its name", raw_zip({db, {misnamed, "a book"}}),
+       "invalid input: not a Stackmere backup (the content of " + misnamed + " does not hash to its name)"},
       {"duplicate names", raw_zip({db, {"documents/a.pdf", "1"}, {"documents/a.pdf", "2"}}),
        "invalid input: backup archive error: invalid Zip archive: "},
       {"names equal once normalised", raw_zip({db, {"documents/a.pdf", "1"}, {"documents/./a.pdf", "2"}}),
@@ -126,7 +171,7 @@ TEST(ImportBackup, StagesTheDatabaseUnderItsCurrentName) {
   const fs::path scratch = app.data_dir().parent_path() / "scratch";
   fs::create_directories(scratch);
   const std::string current = database_bytes(scratch, "");
-  const std::string legacy = database_bytes(scratch, "CREATE TABLE legacy(y);");
+  const std::string legacy = database_bytes(scratch, "PRAGMA application_id = 7;");
   struct Case { const char* name; std::vector<RawEntry> entries; std::string staged_db; };
   const Case cases[] = {
       {"legacy name only", {{"quillbrook.db", legacy}, {"documents/a.pdf", "a"}}, legacy},

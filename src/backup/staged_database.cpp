@@ -9,7 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "backup/removed_on_exit.h"
+#include "backup/restore.h"
+#include "base/working_files.h"
+#include "db/database.h"
 #include "db/migrations.h"
+#include "db/schema_check.h"
 #include "db/sqlite.h"
 
 namespace stackmere::backup {
@@ -40,6 +45,29 @@ std::string immutable_uri(const fs::path& file) {
 
 AppError refused(const std::string& why) { return AppError::invalid_input("the backup's database " + why); }
 
+AppError not_a_backup(const std::string& why) { return AppError::invalid_input("not a Stackmere backup (" + why + ")"); }
+
+// Migrates a copy, as the next start would migrate the file itself, and
+// compares what comes out with a fresh database.
+Status check_schema_of_copy(const fs::path& file, const fs::path& scratch_dir) {
+  SM_TRY_ASSIGN(WorkingEntry work, create_working_folder(scratch_dir, kRestoreWorkPrefix));
+  RemovedOnExit removed(work.path());
+  const fs::path copy = work.path() / "check.db";
+  std::error_code ec;
+  fs::copy_file(file, copy, ec);
+  if (ec) return AppError::io(ec);
+
+  auto opened = db::open_connection(copy);
+  if (!opened.ok()) return not_a_backup("its database does not open: " + opened.error().cause());
+  db::Connection conn = std::move(opened).value();
+  Status migrated = db::run_migrations(conn, db::migration_scripts(), db::kSchemaVersion, db::MigrationLog::None);
+  if (!migrated.ok()) return not_a_backup("its database does not migrate: " + migrated.error().cause());
+  auto problems = db::schema_problems(conn, db::SchemaMatch::Exact);
+  if (!problems.ok()) return not_a_backup("its schema cannot be read: " + problems.error().cause());
+  if (!problems->empty()) return not_a_backup(db::describe_schema_problems(*problems));
+  return {};
+}
+
 }  // namespace
 
 bool has_sqlite_header(const fs::path& file) {
@@ -51,7 +79,7 @@ bool has_sqlite_header(const fs::path& file) {
   return n == static_cast<ssize_t>(sizeof header) && std::memcmp(header, kSqliteHeader, sizeof header) == 0;
 }
 
-Status check_staged_database(const fs::path& file) {
+Status check_staged_database(const fs::path& file, const fs::path& scratch_dir) {
   if (!has_sqlite_header(file)) return refused("is not a SQLite database");
   auto opened = db::Connection::open(immutable_uri(file), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
   if (!opened.ok()) return refused("cannot be read: " + opened.error().cause());
@@ -73,7 +101,8 @@ Status check_staged_database(const fs::path& file) {
     return refused("comes from a newer version of Stackmere (schema v" + std::to_string(schema) +
                    "; this version reads up to v" + std::to_string(db::kSchemaVersion) + ")");
   }
-  return {};
+  conn.close();
+  return check_schema_of_copy(file, scratch_dir);
 }
 
 }  // namespace stackmere::backup

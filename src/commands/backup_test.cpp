@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backup/restore.h"
+#include "base/sha256.h"
 #include "db/database.h"
 #include "testing/raw_zip.h"
 #include "testing/test_app.h"
@@ -68,7 +69,10 @@ TEST(BackupRoundTrip, ARestoredLibraryEqualsTheExportedOne) {
   source.ok("create_excerpt", {{"notebookId", nb}, {"excerptText", "Mass"}, {"color", "blue"}});
   source.ok("rename_notebook", {{"id", nb}, {"title", "Physics I"}});
   for (const char* folder : {"documents", "covers", "images"}) fs::create_directories(d / folder);
-  write_file_bytes(d / "documents" / (std::string(64, 'b') + ".pdf"), std::string(200000, 'p'));
+  const std::string book(200000, 'p');
+  Sha256 book_hash;
+  book_hash.update(book.data(), book.size());
+  write_file_bytes(d / "documents" / (book_hash.hex_digest() + ".pdf"), book);
   write_file_bytes(d / "covers" / "cover.png", "cover");
   write_file_bytes(d / "images" / "excerpt.png", "image");
   write_file_bytes(d / "llm.json", "{}");

@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/unicode_text.h"
 #include "db/app_state.h"
 #include "db/database.h"
+#include "db/schema_check.h"
 #include "llm/request_registry.h"
 
 namespace stackmere::commands {
@@ -27,13 +29,22 @@ std::string lossy_path_text(const std::filesystem::path& path) {
 
 }  // namespace
 
+// "ok (schema v22)" when all is well; otherwise what is wrong: a schema that
+// lacks tables or columns the program needs (every command touching them
+// would fail), and a backup restore that failed at this start.
 Result<Reply> health_check(CommandContext& ctx, const CommandArgs&) {
   int32_t version = 0;
+  std::vector<std::string> missing;
   {
     auto conn = ctx.state.db.lock();
     SM_TRY_ASSIGN(version, db::read_user_version(*conn));
+    SM_TRY_ASSIGN(missing, db::schema_problems(*conn, db::SchemaMatch::Required));
   }
-  return Reply::json("ok (schema v" + std::to_string(version) + ")");
+  const std::string schema = "schema v" + std::to_string(version);
+  std::string problems;
+  if (!missing.empty()) problems = "damaged " + schema + ": " + db::describe_schema_problems(missing);
+  if (!ctx.state.restore_failure.empty()) problems += (problems.empty() ? "" : "; ") + ctx.state.restore_failure;
+  return Reply::json(problems.empty() ? "ok (" + schema + ")" : problems);
 }
 
 Result<Reply> get_data_paths(CommandContext& ctx, const CommandArgs&) {

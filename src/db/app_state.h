@@ -2,14 +2,15 @@
 // application data directory and the one SQLite connection behind the
 // database mutex.
 //
-// Threading: `data_dir` never changes after start-up and is read without a
-// lock. Every database step of every command runs while holding `db`; a
+// Threading: `data_dir` and `restore_failure` never change after start-up
+// and are read without a lock. Every database step of every command runs while holding `db`; a
 // command marked "whole" in the command table holds it for its whole body.
 // No other lock is taken while `db` is held except the short-lived locks of
 // the event hub.
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <utility>
 
 #include "base/guarded.h"
@@ -23,6 +24,10 @@ struct AppState {
 
   const std::filesystem::path data_dir;
   Guarded<db::Connection> db;
+  // Why the backup restore tried at this start failed, as logged; empty when
+  // none was tried or it worked. health_check tells the page. Set by the
+  // start-up hook before any command is served.
+  std::string restore_failure;
 };
 
 }  // namespace stackmere

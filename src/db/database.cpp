@@ -49,7 +49,7 @@ Result<Connection> open_connection(const std::filesystem::path& path) {
   return conn;
 }
 
-Status run_migrations(Connection& conn, std::span<const std::string_view> scripts, int32_t last) {
+Status run_migrations(Connection& conn, std::span<const std::string_view> scripts, int32_t last, MigrationLog logging) {
   SM_TRY_ASSIGN(int32_t stored, read_user_version(conn));
   const int32_t available = static_cast<int32_t>(scripts.size());
   for (int32_t n = 1; n <= last && n <= available; ++n) {
@@ -62,7 +62,7 @@ Status run_migrations(Connection& conn, std::span<const std::string_view> script
       return applied;
     }
     if (n == kRepairAfterVersion) SM_TRY(repair_excerpt_text(conn));
-    log::info(kLogTarget, "applied migration " + std::to_string(n));
+    if (logging == MigrationLog::Each) log::info(kLogTarget, "applied migration " + std::to_string(n));
   }
   return {};
 }

@@ -40,7 +40,11 @@ Result<Connection> open_connection(const std::filesystem::path& path);
 // batch "BEGIN;\n{script}\nPRAGMA user_version = {n};\nCOMMIT;", and the
 // excerpt repair right after version 12 commits. A failing batch is rolled
 // back before its error is returned; the version stays at n-1. Logs
-// "applied migration {n}" under "app_lib::db" after each script.
-Status run_migrations(Connection& conn, std::span<const std::string_view> scripts, int32_t last);
+// "applied migration {n}" under "app_lib::db" after each script, unless told
+// not to: a copy being checked or a reference schema is not the library, and
+// records of it would tell of migrations the library never had.
+enum class MigrationLog { Each, None };
+Status run_migrations(Connection& conn, std::span<const std::string_view> scripts, int32_t last,
+                      MigrationLog logging = MigrationLog::Each);
 
 }  // namespace stackmere::db

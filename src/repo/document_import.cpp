@@ -2,7 +2,6 @@
 #include "repo/document_import.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "base/ids.h"
+#include "base/sha256.h"
 #include "repo/document_files.h"
 
 namespace stackmere::repo {
@@ -41,21 +41,6 @@ std::string ascii_lower(std::string_view s) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
-
-std::string hex_digest(const unsigned char* digest, unsigned int size) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(size * 2);
-  for (unsigned int i = 0; i < size; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0x0f];
-  }
-  return out;
-}
-
-struct DigestDeleter {
-  void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
-};
 
 Status insert_document_row(db::Connection& conn, const std::string& id, const std::string& kind,
                            const std::string& title, const std::string& hash, const std::string& file_name) {
@@ -95,11 +80,7 @@ std::string title_for_path(std::string_view path) {
 Result<std::string> sha256_file(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return AppError::io_errno(errno);
-  std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-    ::close(fd);
-    return AppError::io_errno(ENOMEM);
-  }
+  Sha256 digest;
   std::vector<unsigned char> buffer(65536);
   while (true) {
     ssize_t n = ::read(fd, buffer.data(), buffer.size());
@@ -110,13 +91,10 @@ Result<std::string> sha256_file(const fs::path& path) {
       ::close(fd);
       return AppError::io_errno(err);
     }
-    EVP_DigestUpdate(ctx.get(), buffer.data(), static_cast<size_t>(n));
+    digest.update(buffer.data(), static_cast<size_t>(n));
   }
   ::close(fd);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &size);
-  return hex_digest(digest, size);
+  return digest.hex_digest();
 }
 
 Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& data_dir, const std::string& path) {
@@ -127,16 +105,12 @@ Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& 
   SM_TRY(ensure_dir(folder));
   // The file is hashed while it is copied, so it is read once; the copy is
   // named, or dropped as a duplicate, once the hash is known.
-  std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return AppError::io_errno(ENOMEM);
+  Sha256 digest;
   SM_TRY_ASSIGN(std::unique_ptr<StagedCopy> copy,
                 stage_copy(path, folder, [&](const uint8_t* data, size_t size) {
-                  EVP_DigestUpdate(ctx.get(), data, size);
+                  digest.update(data, size);
                 }));
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int digest_size = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &digest_size);
-  const std::string hash = hex_digest(digest, digest_size);
+  const std::string hash = digest.hex_digest();
 
   SM_TRY_ASSIGN(std::optional<Document> existing, find_document_by_hash(conn, data_dir, hash));
   if (existing) return ImportResult{std::move(*existing), true};

@@ -1,6 +1,8 @@
 // Byte-level zip writing and reading for tests; see raw_zip.h.
 #include "testing/raw_zip.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -49,10 +51,42 @@ uint32_t crc32_of(std::string_view data) {
   return ~crc;
 }
 
+DeflatedZeros deflated_zeros(uint32_t mebibytes) {
+  const std::string zeros(1 << 20, '\0');
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  std::string out_buffer(1 << 16, '\0');
+  auto feed = [&](const std::string& in, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    std::string out;
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(out_buffer.data());
+      z.avail_out = static_cast<uInt>(out_buffer.size());
+      deflate(&z, flush);
+      out.append(out_buffer.data(), out_buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+    return out;
+  };
+  // After a full flush the compressor starts afresh on a byte boundary, so
+  // every further MiB of zeros compresses to the very same bytes.
+  DeflatedZeros result;
+  result.deflated = feed(zeros, Z_FULL_FLUSH);
+  const std::string repeated = feed(zeros, Z_FULL_FLUSH);
+  for (uint32_t i = 1; i < mebibytes; ++i) result.deflated += repeated;
+  result.deflated += feed("", Z_FINISH);
+  deflateEnd(&z);
+  const uLong one = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), static_cast<uInt>(zeros.size()));
+  uLong crc = 0;
+  for (uint32_t i = 0; i < mebibytes; ++i) crc = crc32_combine(crc, one, static_cast<z_off_t>(zeros.size()));
+  result.crc = static_cast<uint32_t>(crc);
+  return result;
+}
+
 std::string raw_zip(const std::vector<RawEntry>& entries) {
   std::string out, central;
   for (const RawEntry& e : entries) {
-    const std::string body = e.method == 8 ? stored_deflate(e.data) : e.data;
+    const std::string body = e.deflated ? *e.deflated : e.method == 8 ? stored_deflate(e.data) : e.data;
     const uint32_t crc = e.crc.value_or(crc32_of(e.data));
     const uint32_t size = e.uncompressed_size.value_or(static_cast<uint32_t>(e.data.size()));
     const auto offset = static_cast<uint32_t>(out.size());

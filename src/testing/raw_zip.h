@@ -4,7 +4,8 @@
 // does not show (DOS time and date as stored, local header contents).
 //
 // What this file deliberately does not do: compress. Method-8 entries are
-// written as deflate "stored" blocks, which every inflater accepts.
+// written as deflate "stored" blocks, which every inflater accepts, unless
+// the test hands the deflated bytes itself.
 //
 // Threading: pure functions; any thread.
 #pragma once
@@ -26,6 +27,7 @@ struct RawEntry {
   uint16_t flags = 0;                          // general purpose bits (bit 0: encrypted)
   std::optional<uint32_t> crc;                 // written instead of the real CRC-32
   std::optional<uint32_t> uncompressed_size;   // written instead of data.size()
+  std::optional<std::string> deflated;         // written as the entry's data instead of `data`
 };
 
 // The archive's bytes: local headers and data in order, the central
@@ -33,6 +35,15 @@ struct RawEntry {
 std::string raw_zip(const std::vector<RawEntry>& entries);
 
 uint32_t crc32_of(std::string_view data);
+
+// A zip bomb's payload without its cost: `mebibytes` MiB of zeros as one raw
+// deflate stream (about 1 KiB per MiB), made from one compressed MiB
+// repeated, and the CRC-32 of those zeros. Takes milliseconds.
+struct DeflatedZeros {
+  std::string deflated;
+  uint32_t crc;
+};
+DeflatedZeros deflated_zeros(uint32_t mebibytes);
 
 // Header fields as stored, read from an archive's bytes.
 struct StoredEntry {

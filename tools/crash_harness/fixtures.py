@@ -10,6 +10,7 @@ inside a file, and random bytes neither compress nor repeat.
 import os
 import random
 import shutil
+import sqlite3
 
 from backend import Backend
 from library_checks import data_dir_of
@@ -72,6 +73,17 @@ class Fixtures:
         backend.ok("import_backup", {"src": self.backup_archive})
         backend.stop()
         assert os.path.isdir(os.path.join(data_dir_of(self.staged_home), ".restore-pending"))
+
+        # The same, but the staged database is one the program cannot
+        # migrate (as one staged by hand, or by a version that did not check
+        # schemas, would be): the start must put the old library back.
+        self.refused_home = os.path.join(root, "template-refused")
+        copy_home(self.staged_home, self.refused_home)
+        staged_db = os.path.join(data_dir_of(self.refused_home), ".restore-pending", "stackmere.db")
+        os.remove(staged_db)
+        conn = sqlite3.connect(staged_db)
+        conn.execute("PRAGMA user_version = 5")
+        conn.close()
 
 
 def with_library(binary, home, marker, documents, then=None):

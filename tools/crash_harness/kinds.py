@@ -328,10 +328,19 @@ def measure_apply(session):
     return last - first + 0.005
 
 
+def document_names(data_dir):
+    folder = os.path.join(data_dir, "documents")
+    return sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+
+
 def run_apply(run):
     """Kills the start at a moment drawn within the stretch from its first
-    change to the data folder to about when it would serve."""
-    copy_home(run.fixtures.staged_home, run.home)
+    change to the data folder to about when it would serve. One run in three
+    stages a database that cannot be migrated: the old library must come
+    back whole, with none of the backup's files, and the backup be gone."""
+    refused = run.rng.random() < 1 / 3
+    copy_home(run.fixtures.refused_home if refused else run.fixtures.staged_home, run.home)
+    old_documents = document_names(data_dir_of(run.fixtures.old_home))
     backend = run.backend().spawn()
     began = first_change(apply_folders(run.home), backend)
     run.kill_after(backend, 0 if began is None else run.rng.random() * run.session.duration("apply"))
@@ -339,7 +348,12 @@ def run_apply(run):
     identity, fault = library_identity(run.data_dir, MARKERS)
     if fault:
         return faults + [fault]
-    if identity != "backup":
+    if refused:
+        if identity != "old":
+            faults.append(f"a restore that cannot migrate replaced the library: it is the {identity} one")
+        if document_names(run.data_dir) != old_documents:
+            faults.append("a refused restore changed the documents folder")
+    elif identity != "backup":
         faults.append(f"the staged restore was dropped: the library is the {identity} one, not {BACKUP_MARKER!r}")
     return faults
 
