@@ -3,7 +3,6 @@ import {
   DOCUMENT_SORT_KEY,
   filterDocuments,
   readDocumentSort,
-  readingProgress,
   sizeLine,
   bylineOf,
   sortDocuments,
@@ -11,34 +10,6 @@ import {
   writeDocumentSort,
   type DocumentSort,
 } from "./document_list";
-
-const pdf = (position: unknown, pageCount: number | null = 10) => ({
-  readingPosition: typeof position === "string" || position === null ? position : JSON.stringify(position),
-  pageCount,
-});
-
-describe("readingProgress", () => {
-  const cases: [string, ReturnType<typeof pdf>, number | null][] = [
-    ["no position", pdf(null), null],
-    ["text that is not JSON", pdf("{page:"), null],
-    ["JSON that is not an object", pdf("3"), null],
-    ["first page at its top", pdf({ kind: "pdf", page: 1, offset: 0 }), 0],
-    ["half way", pdf({ kind: "pdf", page: 5, offset: 0.5 }), 0.45],
-    ["missing offset counts 0", pdf({ kind: "pdf", page: 6 }), 0.5],
-    ["past the end is clamped", pdf({ kind: "pdf", page: 12, offset: 0 }), 1],
-    ["no page count", pdf({ kind: "pdf", page: 3, offset: 0 }, null), null],
-    ["zero page count", pdf({ kind: "pdf", page: 3, offset: 0 }, 0), null],
-    ["no page", pdf({ kind: "pdf", offset: 0.2 }), null],
-    ["epub fraction", pdf({ kind: "epub", cfi: "x", fraction: 0.25 }, null), 0.25],
-    ["epub fraction clamped", pdf({ kind: "epub", cfi: "x", fraction: 1.7 }), 1],
-    ["epub without a number", pdf({ kind: "epub", cfi: "x", fraction: "half" }), null],
-  ];
-  it.each(cases)("%s", (_name, document, expected) => {
-    const progress = readingProgress(document);
-    if (expected === null) expect(progress).toBeNull();
-    else expect(progress).toBeCloseTo(expected, 10);
-  });
-});
 
 describe("size line and byline", () => {
   const cases: [string, number | null, string | null, string, string][] = [

@@ -1,43 +1,9 @@
-// How the page labels, filters and orders documents: reading progress, the
-// size line, the title-or-author filter, the four document sorts and the
-// stored choice of sort. Shared by the library and the notebook workspace;
-// pure apart from the two storage functions.
+// How the page labels, filters and orders documents: the size line, the
+// title-or-author filter, the four document sorts (progress itself is read in
+// lib/reading_position) and the stored choice of sort. Shared by the library
+// and the notebook workspace; pure apart from the two storage functions.
 import type { Document } from "../ipc";
-
-// ---- reading progress -------------------------------------------------------
-
-function finite(value: unknown): number | null {
-  return typeof value === "number" && Number.isFinite(value) ? value : null;
-}
-
-function clampUnit(value: number): number {
-  return Math.min(1, Math.max(0, value));
-}
-
-/** How far the document has been read, 0 to 1, or null when there is no
- * usable position. A PDF position counts pages (page 1 at its top is 0); an
- * EPUB position carries its own fraction. */
-export function readingProgress(document: Pick<Document, "readingPosition" | "pageCount">): number | null {
-  if (document.readingPosition === null) return null;
-  let position: unknown;
-  try {
-    position = JSON.parse(document.readingPosition);
-  } catch {
-    return null;
-  }
-  if (typeof position !== "object" || position === null) return null;
-  const fields = position as Record<string, unknown>;
-  if (fields.kind === "epub") {
-    const fraction = finite(fields.fraction);
-    return fraction === null ? null : clampUnit(fraction);
-  }
-  const pageCount = document.pageCount;
-  if (pageCount === null || !(pageCount > 0)) return null;
-  const page = finite(fields.page);
-  if (page === null) return null;
-  const offset = finite(fields.offset) ?? 0;
-  return clampUnit((page + offset - 1) / pageCount);
-}
+import { readingProgress } from "../lib/reading_position";
 
 // ---- labels ---------------------------------------------------------------
 

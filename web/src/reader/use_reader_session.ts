@@ -7,13 +7,13 @@
 import { useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useRef } from "react";
 import { queryKeys, writeCommand, type Document } from "../ipc";
+import type { ReadingPosition } from "../lib/reading_position";
 import { FLUSH_INTERVAL_MS, ListeningAccumulator, ReadingAccumulator, type ListeningSlice, type ReadingSlice } from "./tracker";
 
 export type ReadAloudStatus = "idle" | "loading" | "playing" | "paused";
 
-/** Where the reader is: a PDF page and the offset within it (0..1), or an
- * EPUB location and the book's progress. Stored as JSON text. */
-export type ReadingPosition = { kind: "pdf"; page: number; offset: number } | { kind: "epub"; cfi: string; fraction: number };
+/** Where the reader is; its stored form is read in lib/reading_position. */
+export type { ReadingPosition };
 
 export const POSITION_SAVE_DELAY_MS = 1_000;
 const ACTIVITY_EVENTS = ["pointerdown", "keydown", "wheel", "scroll"] as const;

@@ -11,7 +11,7 @@ import type { Document, Notebook } from "../ipc/records";
 import { Button } from "../ui/button";
 import { Input } from "../ui/input";
 import { Popover, PopoverContent, PopoverTrigger } from "../ui/menu";
-import { readingProgress } from "./active_document";
+import { readingProgress } from "../lib/reading_position";
 import { useSourceIndexStates } from "../assistant/assistant_client";
 import { SourceIndexRow } from "../assistant/SourceIndexRow";
 

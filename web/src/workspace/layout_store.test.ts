@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
 import { makeDocument } from "./testing";
-import { chooseActiveDocument, choosePaneView, readingProgress } from "./active_document";
+import { chooseActiveDocument, choosePaneView } from "./active_document";
 import { DEFAULT_LAYOUT, layoutKey, parseLayout, readLayout, updateLayout } from "./layout_store";
 
 const stored = (fields: Record<string, unknown>) => JSON.stringify({ ...DEFAULT_LAYOUT, ...fields });
@@ -54,16 +54,5 @@ describe("active document and view", () => {
     expect(choosePaneView("reader", "split", false)).toBe("map");
     expect(choosePaneView(undefined, "reader", true)).toBe("reader");
     expect(choosePaneView("split", "reader", true)).toBe("split");
-  });
-
-  it.each([
-    ['{"kind":"epub","cfi":"x","fraction":0.25}', "epub", null, 0.25],
-    ['{"kind":"epub","cfi":"x","fraction":1.5}', "epub", null, 1],
-    ['{"kind":"pdf","page":6,"offset":0.5}', "pdf", 10, 0.55],
-    ['{"kind":"pdf","page":6,"offset":0}', "pdf", null, null],
-    ["broken", "pdf", 10, null],
-    [null, "pdf", 10, null],
-  ])("progress of %s", (position, kind, pageCount, expected) => {
-    expect(readingProgress({ kind, pageCount, readingPosition: position })).toBe(expected);
   });
 });
