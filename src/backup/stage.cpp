@@ -170,9 +170,13 @@ Result<std::vector<PlannedEntry>> plan_extraction(zip_t* archive, int fd, const 
     SM_TRY(check_entry_type(archive, i));
     if (!seen.insert(path->relative).second) return archive_error("invalid Zip archive: duplicate file name");
     const uint64_t size = path->is_folder ? 0 : st.size;
-    SM_TRY(check_ratio(path->relative, size, st.comp_size, limits));
-    // The database counts twice: its check migrates a copy.
     const bool database = path->relative == kDatabaseFile || path->relative == kLegacyDatabaseFile;
+    // The database is exempt from the ratio: a library after large deletions
+    // is mostly freed pages of zeros and compresses past any ratio a book or
+    // an image reaches. What it may unpack is still bounded by the free space
+    // below and by its declared size while it inflates.
+    if (!database) SM_TRY(check_ratio(path->relative, size, st.comp_size, limits));
+    // The database counts twice: its check migrates a copy.
     total = add_capped(total, database ? add_capped(size, size) : size);
     const bool hash_named = !path->is_folder && is_hash_named_document(path->relative);
     plan.push_back({i, std::move(*path), size, hash_named});

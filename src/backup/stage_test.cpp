@@ -1,6 +1,7 @@
 #include "backup/stage.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -164,6 +165,40 @@ TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
     EXPECT_EQ(tree_snapshot(root), before) << c.name;
   }
   EXPECT_EQ(app.ok("health_check"), "ok (schema v22)");
+}
+
+// Raw deflate of `data` at the best compression, as a real archiver writes it.
+std::string deflated(const std::string& data) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string out(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+// A library whose books were mostly deleted is a database of freed pages,
+// far more compressible than a zip bomb's limit: its backup still restores.
+TEST(ImportBackup, StagesADatabaseOfMostlyFreedPages) {
+  TestApp app;
+  const fs::path scratch = app.data_dir().parent_path() / "scratch";
+  fs::create_directories(scratch);
+  const std::string emptied = database_bytes(
+      scratch, "PRAGMA secure_delete = ON; CREATE TABLE filler(b); INSERT INTO filler VALUES (randomblob(100000)), "
+               "(zeroblob(40000000)); DROP TABLE filler;");
+  ASSERT_GT(emptied.size(), 32u << 20);  // past the size from which ratios are checked
+  RawEntry db{"stackmere.db", emptied, 8};
+  db.deflated = deflated(emptied);
+  ASSERT_GT(emptied.size() / db.deflated->size(), 100u);
+  const fs::path src = scratch / "in.zip";
+  write_file_bytes(src, raw_zip({db}));
+  EXPECT_EQ(app.ok("import_backup", {{"src", src.string()}}), Json());
+  EXPECT_TRUE(read_file_bytes(app.data_dir() / ".restore-pending" / "stackmere.db") == emptied);  // 40 MB: no dump
 }
 
 TEST(ImportBackup, StagesTheDatabaseUnderItsCurrentName) {
