@@ -66,7 +66,8 @@ bool holds_its_type(const ArgSpec& spec, const stackmere::Json& value) {
     case Type::Integer: return value.is_number_integer() && !value.is_number_unsigned();
     case Type::Unsigned: return value.is_number_unsigned();
     case Type::Boolean: return value.is_boolean();
-    case Type::StringList: case Type::ByteList: case Type::RecordList: return value.is_array();
+    case Type::StringList: case Type::RecordList: return value.is_array();
+    case Type::ByteList: return value.is_binary();  // read straight into bytes
     case Type::Record: return value.is_object() && value.size() == std::size(kFields);
   }
   return false;

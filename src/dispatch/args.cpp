@@ -17,6 +17,7 @@
 
 #include "base/repeated_keys.h"
 #include "base/unicode_text.h"
+#include "dispatch/args_text.h"
 
 namespace stackmere::args {
 
@@ -114,16 +115,6 @@ Message read_integer(const Json& in, Json& out) {
   return invalid_type(in, "i64");
 }
 
-Message read_byte(const Json& in, Json& out) {
-  if (in.is_number_unsigned()) {
-    if (in.get<uint64_t>() > 255) return invalid_value(in, "u8");
-    out = in.get<uint64_t>();
-    return std::nullopt;
-  }
-  if (in.is_number_integer()) return invalid_value(in, "u8");  // negative
-  return invalid_type(in, "u8");
-}
-
 double narrow_to_float(double value) {
   // Out-of-range values become infinities, as a float conversion of the
   // page's number would give; the plain cast would be undefined there.
@@ -174,17 +165,10 @@ Message read_plain(Type type, std::span<const char* const> variants, Json& in, J
       out = std::move(list);
       return std::nullopt;
     }
-    case Type::ByteList: {
-      if (!in.is_array()) return invalid_type(in, "a sequence");
-      Json list = Json::array();
-      for (const auto& element : in) {
-        Json byte;
-        if (auto bad = read_byte(element, byte)) return bad;
-        list.push_back(std::move(byte));
-      }
-      out = std::move(list);
-      return std::nullopt;
-    }
+    case Type::ByteList:
+      // An array under a byte-list key was read into bytes while parsing
+      // (args_text.h); what reaches here is some other value.
+      return invalid_type(in, "a sequence");
     case Type::Record:
     case Type::RecordList:
       break;
@@ -408,19 +392,24 @@ const char* type_name(Type type) {
 ReadArgs read_args(std::string_view command, std::span<const ArgSpec> specs, std::string_view args_json) {
   Json body = Json::object();
   Duplicates dups;
+  ParsedArgsText parsed;
   if (!is_blank(args_json)) {
-    // The parsed value no longer shows repeated keys (the later value
-    // replaces the earlier one); the watch sees them while parsing.
-    RepeatedKeyWatch watch;
-    try {
-      body = Json::parse(args_json, watch.callback());
-      dups = sort_repeats(watch.repeats());
-    } catch (const Json::exception& e) {
-      std::string what = e.what();
-      if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
-        what.erase(0, close + 2);
-      return reject("invalid args for command `" + std::string(command) + "`: " + what);
+    std::vector<std::string_view> byte_list_keys;
+    for (const ArgSpec& spec : specs) {
+      if (spec.type == Type::ByteList) byte_list_keys.push_back(spec.key);
     }
+    // The parsed value no longer shows repeated keys (the later value
+    // replaces the earlier one); the parse lists them as it meets them.
+    try {
+      parsed = parse_args_text(args_json, byte_list_keys);
+    } catch (const Json::exception& e) {
+      parsed.syntax_error = e.what();
+    }
+    if (parsed.syntax_error) {
+      return reject("invalid args for command `" + std::string(command) + "`: " + *parsed.syntax_error);
+    }
+    body = std::move(parsed.body);
+    dups = sort_repeats(parsed.repeats);
   }
 
   ReadArgs out;
@@ -433,6 +422,11 @@ ReadArgs read_args(std::string_view command, std::span<const ArgSpec> specs, std
     }
     if (member && dups.top.count(spec.key))
       return reject(argument_error(spec.key, command, std::string("duplicate field `") + spec.key + "`"));
+    if (auto list = parsed.byte_lists.find(spec.key); member && list != parsed.byte_lists.end()) {
+      if (list->second.error) return reject(argument_error(spec.key, command, *list->second.error));
+      out.values[spec.key] = Json::binary(std::move(list->second.bytes));
+      continue;
+    }
     if (!member || (spec.optional && member->is_null())) {
       if (!spec.optional)
         return reject(argument_error(spec.key, command,

@@ -69,8 +69,10 @@ struct ReadArgs {
   // On success: an object holding every declared argument under its key, in
   // declared order, null where none. Integers are stored as signed 64-bit,
   // unsigned integers as unsigned, numbers as doubles (a 32-bit number already
-  // narrowed); records are objects with every declared field present (null
-  // for an optional field without a value, the default for a defaulted one).
+  // narrowed); a byte list is one binary value (its bytes, read without a
+  // document of numbers: see args_text.h); records are objects with every
+  // declared field present (null for an optional field without a value, the
+  // default for a defaulted one).
   Json values;
   std::string rejection;  // on failure: the full rejection text
 };

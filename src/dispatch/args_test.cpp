@@ -152,7 +152,6 @@ TEST(Args, NormalisedValues) {
        R"({"documentId":"d","startedAt":1,"endedAt":2,"activeMs":3,"listenedMs":-4,"pagesRead":3.0})"},
       {"retrieve_passages", R"({"question":"q","documentIds":["a"],"limit":18446744073709551615})",
        R"({"question":"q","documentIds":["a"],"limit":18446744073709551615,"keywordOnly":null})"},
-      {"save_excerpt_image", R"({"png":[0,137,255]})", R"({"png":[0,137,255]})"},
       // records: keys in declared order, positional form, defaults
       {"index_document_content", R"({"documentId":"d","pages":[[1,"t",null],{"text":"u","page":2,"heading":"H"}]})",
        R"({"documentId":"d","pages":[{"page":1,"text":"t","heading":null,"chapterStart":false},)"
@@ -175,6 +174,79 @@ TEST(Args, NormalisedValues) {
     ASSERT_TRUE(out.ok) << c.command << " " << c.args << ": " << out.rejection;
     EXPECT_EQ(out.values.dump(), Json::parse(c.values).dump()) << c.args;
   }
+}
+
+// Byte lists are read straight into bytes while the text is parsed (never as
+// a document of numbers); the page still sees the reader's usual texts, in
+// declared order, and a syntax error anywhere still wins.
+TEST(Args, ByteListsReadStraightIntoBytes) {
+  const RejectCase rejected[] = {
+      {"save_excerpt_image", R"({"png":[1,2.5]})",
+       "invalid args `png` for command `save_excerpt_image`: invalid type: floating point `2.5`, expected u8"},
+      {"save_excerpt_image", R"({"png":[1e2]})",
+       "invalid args `png` for command `save_excerpt_image`: invalid type: floating point `100.0`, expected u8"},
+      {"save_excerpt_image", R"({"png":[18446744073709551616]})",
+       "invalid args `png` for command `save_excerpt_image`: invalid type: floating point `1.8446744073709552e19`, expected u8"},
+      {"save_excerpt_image", R"({"png":[-0]})",
+       "invalid args `png` for command `save_excerpt_image`: invalid value: integer `0`, expected u8"},
+      {"save_excerpt_image", R"({"png":[7,[1],256]})",
+       "invalid args `png` for command `save_excerpt_image`: invalid type: sequence, expected u8"},
+      {"save_excerpt_image", R"({"png":[{"png":[1]},1]})",
+       "invalid args `png` for command `save_excerpt_image`: invalid type: map, expected u8"},
+      {"save_excerpt_image", R"({"png":[true]})",
+       "invalid args `png` for command `save_excerpt_image`: invalid type: boolean `true`, expected u8"},
+      {"save_excerpt_image", R"({"png":[null]})",
+       "invalid args `png` for command `save_excerpt_image`: invalid type: null, expected u8"},
+      {"save_excerpt_image", R"({"png":null})",
+       "invalid args `png` for command `save_excerpt_image`: invalid type: null, expected a sequence"},
+      {"save_excerpt_image", R"({"png":{"0":1}})",
+       "invalid args `png` for command `save_excerpt_image`: invalid type: map, expected a sequence"},
+      {"save_excerpt_image", R"({"x":{"png":[1]}})",
+       "invalid args `png` for command `save_excerpt_image`: command save_excerpt_image missing required key png"},
+      {"save_excerpt_image", R"({"png":[1],"png":[2]})",
+       "invalid args `png` for command `save_excerpt_image`: duplicate field `png`"},
+      {"save_document_cover", R"({"png":[256],"id":5})",
+       "invalid args `id` for command `save_document_cover`: invalid type: integer `5`, expected a string"},
+      {"save_document_cover", R"({"id":"d","png":[1,300,-1]})",
+       "invalid args `png` for command `save_document_cover`: invalid value: integer `300`, expected u8"},
+      {"save_excerpt_image", R"({"png":[1,2)",
+       "invalid args for command `save_excerpt_image`: parse error at line 1, column 12: syntax error while parsing "
+       "array - unexpected end of input; expected ']'"},
+      {"save_excerpt_image", R"({"png":[1,256],})",
+       "invalid args for command `save_excerpt_image`: parse error at line 1, column 16: syntax error while parsing "
+       "object key - unexpected '}'; expected string literal"},
+      {"save_excerpt_image", R"({"png":[1,{"a":]]})",
+       "invalid args for command `save_excerpt_image`: parse error at line 1, column 16: syntax error while parsing "
+       "value - unexpected ']'; expected '[', '{', or a literal"},
+  };
+  for (const auto& c : rejected) {
+    ReadArgs out = read(c.command, c.args);
+    EXPECT_FALSE(out.ok) << c.args;
+    EXPECT_EQ(out.rejection, c.text) << c.args;
+  }
+  struct Accepted { const char* args; std::vector<uint8_t> bytes; };
+  const Accepted accepted[] = {
+      {R"({"png":[0,137,255]})", {0, 137, 255}},
+      {R"( { "png" : [ 1 , 2 ] , "png2":[300] } )", {1, 2}},
+      {R"({"png":[]})", {}},
+      {R"({"x":{"png":"a"},"png":[9]})", {9}},
+  };
+  for (const auto& c : accepted) {
+    ReadArgs out = read("save_excerpt_image", c.args);
+    ASSERT_TRUE(out.ok) << c.args << ": " << out.rejection;
+    ASSERT_TRUE(out.values["png"].is_binary()) << c.args;
+    EXPECT_EQ(static_cast<const std::vector<uint8_t>&>(out.values["png"].get_binary()), c.bytes) << c.args;
+  }
+
+  // Every byte value, in a text shaped as the page writes it, comes through
+  // as the bytes themselves, and the other arguments as before.
+  std::vector<uint8_t> every(4096);
+  for (size_t i = 0; i < every.size(); ++i) every[i] = static_cast<uint8_t>(i * 37 + i / 256);
+  Json page_args = {{"id", "doc-1"}, {"png", every}};
+  ReadArgs cover = read("save_document_cover", page_args.dump());
+  ASSERT_TRUE(cover.ok) << cover.rejection;
+  EXPECT_EQ(cover.values["id"], "doc-1");
+  EXPECT_EQ(static_cast<const std::vector<uint8_t>&>(cover.values["png"].get_binary()), every);
 }
 
 TEST(Args, NumbersKeepTheirKinds) {

@@ -41,7 +41,8 @@ class CommandArgs {
   bool boolean(std::string_view key) const { return at(key).get<bool>(); }
   std::optional<bool> opt_bool(std::string_view key) const;
   std::vector<std::string> str_list(std::string_view key) const { return at(key).get<std::vector<std::string>>(); }
-  std::vector<uint8_t> bytes(std::string_view key) const { return at(key).get<std::vector<uint8_t>>(); }
+  // A byte list arrives as one binary value (args.h), never an array of numbers.
+  const std::vector<uint8_t>& bytes(std::string_view key) const { return at(key).get_binary(); }
 
   // All validated arguments as one object, keys in declared order.
   const Json& all() const { return values_; }

@@ -49,9 +49,11 @@ struct Dispatcher::Impl {
   }
 
   // Reads the arguments and runs the body. Runs on the command thread or a
-  // pool thread.
-  Reply compute(const CommandSpec& spec, const std::string& args_json) const {
+  // pool thread. The text is let go once read, so a large call does not keep
+  // its text and its values at once while the body runs.
+  Reply compute(const CommandSpec& spec, std::string& args_json) const {
     args::ReadArgs read = args::read_args(spec.name, spec.args, args_json);
+    std::string().swap(args_json);
     if (!read.ok) return Reply::reject(std::move(read.rejection));
     CommandContext ctx{*context.state, *context.llm, *context.events};
     CommandArgs arguments(std::move(read.values));
@@ -109,7 +111,7 @@ Dispatcher::~Dispatcher() {
   // `dropped` goes here: its responders are destroyed unanswered.
 }
 
-void Dispatcher::invoke(std::string_view name, std::string_view args_json, Responder respond) {
+void Dispatcher::invoke(std::string_view name, std::string args_json, Responder respond) {
   const CommandSpec* spec = impl_->find(name);
   if (!spec) {
     impl_->respond(respond, Reply::reject("Command " + std::string(name) + " not found"));
@@ -118,7 +120,7 @@ void Dispatcher::invoke(std::string_view name, std::string_view args_json, Respo
   Impl* impl = impl_.get();
 
   if (spec->kind == CommandKind::Sync) {
-    auto task = [impl, spec, args = std::string(args_json), respond = std::move(respond)] {
+    auto task = [impl, spec, args = std::move(args_json), respond = std::move(respond)]() mutable {
       // An exception here ends the program, as a fault in a synchronous command must.
       impl->respond(respond, impl->compute(*spec, args));
     };
@@ -135,7 +137,7 @@ void Dispatcher::invoke(std::string_view name, std::string_view args_json, Respo
     std::lock_guard<std::mutex> lock(impl->mutex);
     if (impl->stopping) return;
   }
-  asio::post(impl->pool, [impl, spec, args = std::string(args_json), respond = std::move(respond)] {
+  asio::post(impl->pool, [impl, spec, args = std::move(args_json), respond = std::move(respond)]() mutable {
     // A fault in one asynchronous body must neither take the pool thread (and
     // with it the program) down nor leave the page's call waiting forever: the
     // call is answered with the fault's text instead.
@@ -154,7 +156,7 @@ void Dispatcher::invoke(std::string_view name, std::string_view args_json, Respo
 Reply Dispatcher::call(std::string_view name, std::string_view args_json) {
   auto promise = std::make_shared<std::promise<Reply>>();
   std::future<Reply> answer = promise->get_future();
-  invoke(name, args_json, [promise](Reply reply) { promise->set_value(std::move(reply)); });
+  invoke(name, std::string(args_json), [promise](Reply reply) { promise->set_value(std::move(reply)); });
   try {
     return answer.get();
   } catch (const std::future_error&) {

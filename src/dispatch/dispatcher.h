@@ -78,8 +78,9 @@ class Dispatcher {
   // Queues the call. Every name of the command table is answered through
   // `respond`; any other name is answered at once with the rejection
   // "Command {} not found". `args_json` is the argument object's JSON text
-  // (empty text counts as {}).
-  void invoke(std::string_view name, std::string_view args_json, Responder respond);
+  // (empty text counts as {}); the call keeps it (moved in, not copied: it may
+  // carry an image of many megabytes) until its arguments are read.
+  void invoke(std::string_view name, std::string args_json, Responder respond);
 
   // Runs one call and waits for its reply: for tests and benchmarks. Must not
   // be called from inside a command body (a synchronous one would wait on

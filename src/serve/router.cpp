@@ -136,7 +136,7 @@ std::optional<RouteResult> Router::refusal(const HttpRequest& request) const {
   return std::nullopt;
 }
 
-void Router::handle(const HttpRequest& request, RouteDone done) {
+void Router::handle(HttpRequest request, RouteDone done) {
   if (std::optional<RouteResult> refused = refusal(request)) return done(std::move(*refused));
   std::string_view path = request.path();
   if (starts_with(path, "/ipc/")) return handle_ipc(path.substr(5), request, done);
@@ -151,7 +151,7 @@ void Router::handle(const HttpRequest& request, RouteDone done) {
   done(handle_page(path, request.method == "HEAD"));
 }
 
-void Router::handle_ipc(std::string_view encoded_name, const HttpRequest& request, RouteDone& done) {
+void Router::handle_ipc(std::string_view encoded_name, HttpRequest& request, RouteDone& done) {
   // A name that is not valid percent-encoding is passed on as sent; the
   // dispatcher then answers "Command … not found".
   std::string name = percent_decode(encoded_name).value_or(std::string(encoded_name));
@@ -169,8 +169,8 @@ void Router::handle_ipc(std::string_view encoded_name, const HttpRequest& reques
   if (name == "__window_set_fullscreen") return done(json_reply(nullptr, hub.last_seq()));
   if (name == "__window_is_fullscreen") return done(json_reply(false, hub.last_seq()));
 
-  std::string_view args = request.body.empty() ? std::string_view("{}") : std::string_view(request.body);
-  config_.invoke(name, args, [done](Reply answer) { done(from_command_reply(std::move(answer))); });
+  std::string args = request.body.empty() ? std::string("{}") : std::move(request.body);
+  config_.invoke(name, std::move(args), [done](Reply answer) { done(from_command_reply(std::move(answer))); });
 }
 
 RouteResult Router::handle_test(std::string_view route, const HttpRequest& request) {

@@ -36,7 +36,8 @@
 namespace stackmere::serve {
 
 // Hands one command call to the backend (Dispatcher::invoke in the program).
-using InvokeFn = std::function<void(std::string_view name, std::string_view args_json, Responder respond)>;
+// The argument text is handed over (moved, never copied: a body may be large).
+using InvokeFn = std::function<void(std::string_view name, std::string args_json, Responder respond)>;
 
 // The content of the page file at a relative path ("index.html",
 // "assets/x.js"), nullopt when there is none, or an error when the stored
@@ -103,10 +104,10 @@ class Router {
 
   // Answers `request` through `done` (see the threading note above); a
   // request refusal() refuses gets that refusal.
-  void handle(const HttpRequest& request, RouteDone done);
+  void handle(HttpRequest request, RouteDone done);
 
  private:
-  void handle_ipc(std::string_view encoded_name, const HttpRequest& request, RouteDone& done);
+  void handle_ipc(std::string_view encoded_name, HttpRequest& request, RouteDone& done);
   RouteResult handle_test(std::string_view route, const HttpRequest& request);
   RouteResult handle_asset(std::string_view encoded_path, const HttpRequest& request);
   RouteResult handle_page(std::string_view encoded_path, bool head_only);

@@ -11,8 +11,8 @@ namespace stackmere {
 int run_serve_mode(Dispatcher& dispatcher, EventHub& hub, const std::filesystem::path& data_dir,
                    const ServeOptions& options) {
   serve::ServeBackend backend;
-  backend.invoke = [&dispatcher](std::string_view name, std::string_view args, Responder respond) {
-    dispatcher.invoke(name, args, std::move(respond));
+  backend.invoke = [&dispatcher](std::string_view name, std::string args, Responder respond) {
+    dispatcher.invoke(name, std::move(args), std::move(respond));
   };
   backend.pages = serve::embedded_page_source();
 

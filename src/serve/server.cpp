@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <map>
+#include <optional>
 
 #include "serve/connection.h"
 #include "serve/token.h"
@@ -17,12 +18,15 @@ namespace stackmere::serve {
 namespace {
 
 constexpr std::chrono::seconds kKeepAliveInterval{15};
+// After a failed accept (out of file descriptors, say), the pause before the
+// next try, so the loop does not spin while the failure lasts.
+constexpr std::chrono::milliseconds kAcceptRetry{100};
 
 }  // namespace
 
 struct ServeInstance::Impl {
-  Impl(ServeBackend backend_in, EventHub& hub_in, std::filesystem::path data_dir_in)
-      : hub(hub_in), backend(std::move(backend_in)), data_dir(std::move(data_dir_in)) {}
+  Impl(ServeBackend backend_in, EventHub& hub_in, std::filesystem::path data_dir_in, ServeLimits limits_in)
+      : hub(hub_in), backend(std::move(backend_in)), data_dir(std::move(data_dir_in)), limits(limits_in) {}
 
   // The io context is declared first so that it is destroyed last, after
   // every socket and timer that uses it.
@@ -30,11 +34,14 @@ struct ServeInstance::Impl {
   asio::ip::tcp::acceptor acceptor{io};
   asio::signal_set signals{io};
   asio::steady_timer keep_alive_timer{io};
+  asio::steady_timer accept_retry_timer{io};
+  asio::steady_timer busy_timer{io};
   std::shared_ptr<Mailbox> mailbox = std::make_shared<Mailbox>(io);
 
   EventHub& hub;
   ServeBackend backend;
   std::filesystem::path data_dir;
+  ServeLimits limits;
   std::string token;
   uint16_t port = 0;
 
@@ -45,23 +52,78 @@ struct ServeInstance::Impl {
   std::map<const void*, std::shared_ptr<Connection>> refusing;     // only to be answered 503
   bool stopped = false;  // serving thread only
 
+  // At most one accepted connection waits here for a place; the rest wait
+  // in the listen backlog, where the system holds them in arrival order.
+  std::optional<asio::ip::tcp::socket> waiting;
+  std::chrono::steady_clock::time_point waiting_since;
+  bool accepting = false;
+  bool placing_posted = false;
+
   void accept_next() {
+    if (stopped || accepting || waiting) return;
+    accepting = true;
     acceptor.async_accept([this](asio::error_code ec, asio::ip::tcp::socket socket) {
+      accepting = false;
       if (stopped || !acceptor.is_open()) return;
-      if (!ec) admit(std::move(socket));
-      accept_next();
+      if (ec) {
+        accept_retry_timer.expires_after(kAcceptRetry);
+        accept_retry_timer.async_wait([this](asio::error_code wait_ec) {
+          if (!wait_ec) accept_next();
+        });
+        return;
+      }
+      waiting = std::move(socket);
+      waiting_since = std::chrono::steady_clock::now();
+      place_waiting();
     });
   }
 
-  void admit(asio::ip::tcp::socket socket) {
-    if (connections.size() < kMaxConnections || close_longest_idle()) {
-      start(connections, std::move(socket), Admission::Serve);
-    } else if (refusing.size() < kMaxConnections) {
-      start(refusing, std::move(socket), Admission::RefuseBusy);
-    } else {
-      asio::error_code ignored;
-      socket.close(ignored);
+  // Gives the waiting connection a place if one can be had (see
+  // kMaxConnections), then accepts the next.
+  void place_waiting() {
+    if (stopped) return;
+    if (waiting) {
+      if (connections.size() < kMaxConnections || close_longest_idle()) {
+        start(connections, take_waiting(), Admission::Serve);
+      } else if (every_place_working() && refusing.size() < kMaxConnections) {
+        auto refuse_at = waiting_since + limits.busy_wait;
+        if (std::chrono::steady_clock::now() < refuse_at) {
+          busy_timer.expires_at(refuse_at);
+          busy_timer.async_wait([this](asio::error_code ec) {
+            if (!ec) place_waiting();
+          });
+          return;
+        }
+        start(refusing, take_waiting(), Admission::RefuseBusy);
+      } else {
+        return;  // placed when a connection closes, falls idle or starts real work
+      }
     }
+    accept_next();
+  }
+
+  asio::ip::tcp::socket take_waiting() {
+    asio::ip::tcp::socket socket = std::move(*waiting);
+    waiting.reset();
+    return socket;
+  }
+
+  // Connections call this as they change; the placing runs afterwards on
+  // its own, never inside the connection's handler.
+  void connection_changed() {
+    if (!waiting || placing_posted || stopped) return;
+    placing_posted = true;
+    asio::post(io, [this] {
+      placing_posted = false;
+      place_waiting();
+    });
+  }
+
+  bool every_place_working() const {
+    for (const auto& [key, connection] : connections) {
+      if (!connection->working()) return false;
+    }
+    return true;
   }
 
   void start(std::map<const void*, std::shared_ptr<Connection>>& table, asio::ip::tcp::socket socket,
@@ -101,6 +163,12 @@ struct ServeInstance::Impl {
     acceptor.close(ignored);
     signals.cancel(ignored);
     keep_alive_timer.cancel();
+    accept_retry_timer.cancel();
+    busy_timer.cancel();
+    if (waiting) {
+      waiting->close(ignored);
+      waiting.reset();
+    }
     for (auto* table : {&connections, &refusing}) {
       auto open = *table;  // close() removes each from the table
       for (auto& [key, connection] : open) connection->close();
@@ -109,8 +177,8 @@ struct ServeInstance::Impl {
   }
 };
 
-ServeInstance::ServeInstance(ServeBackend backend, EventHub& hub, std::filesystem::path data_dir)
-    : impl_(std::make_unique<Impl>(std::move(backend), hub, std::move(data_dir))) {}
+ServeInstance::ServeInstance(ServeBackend backend, EventHub& hub, std::filesystem::path data_dir, ServeLimits limits)
+    : impl_(std::make_unique<Impl>(std::move(backend), hub, std::move(data_dir), limits)) {}
 
 ServeInstance::~ServeInstance() {
   // Replies still on their way from the dispatcher's threads find a closed mailbox.
@@ -143,10 +211,13 @@ Status ServeInstance::listen(uint16_t port) {
   config.pages = s.backend.pages;
   s.router = std::make_unique<Router>(std::move(config));
   s.host = std::make_unique<ConnectionHost>(ConnectionHost{
-      *s.router, s.streams, s.hub, s.mailbox, [&s](const void* connection) {
+      *s.router, s.streams, s.hub, s.mailbox,
+      [&s](const void* connection) {
         s.connections.erase(connection);
         s.refusing.erase(connection);
-      }});
+        s.connection_changed();
+      },
+      [&s] { s.connection_changed(); }, s.limits});
   return {};
 }
 

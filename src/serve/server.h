@@ -20,17 +20,22 @@
 #include "base/app_error.h"
 #include "dispatch/event_hub.h"
 #include "serve/router.h"
+#include "serve/serve_limits.h"
 
 namespace stackmere::serve {
 
 // The most connections served at once. The page needs a handful (its event
 // stream and a few calls), but HTTP clients keep spare connections alive
 // between requests, so a new connection past the bound closes the one idle
-// longest in its favour. When none is idle, the newcomer is read as far as its
-// request head and answered 503 with Connection: close (so no request the
-// server took in goes unanswered); up to kMaxConnections more may be waiting
-// for that answer at once, and any past those are closed as soon as accepted,
-// so no number of sockets makes the server hold more than twice the bound.
+// longest in its favour. When every place does real work (a request being
+// answered or its body read, an event stream) for longer than the busy wait
+// (serve_limits.h), the newcomer is read as far as its request head and
+// answered 503 with Connection: close and Retry-After (so no request the
+// server took in goes unanswered); up to kMaxConnections may be waiting for
+// that answer at once. Otherwise (some place is held by a
+// connection whose head is still on its way, which the head time limit
+// bounds), or when those are full too, newcomers wait in the listen backlog
+// and are taken in turn as places free: none is accepted only to be closed.
 inline constexpr size_t kMaxConnections = 64;
 
 // Where command calls and page files come from.
@@ -42,8 +47,9 @@ struct ServeBackend {
 class ServeInstance {
  public:
   // `hub` must outlive the instance; `data_dir` is the data directory whose
-  // asset folders /asset serves.
-  ServeInstance(ServeBackend backend, EventHub& hub, std::filesystem::path data_dir);
+  // asset folders /asset serves; `limits` bound idle and unfinished
+  // connections (tests shorten them).
+  ServeInstance(ServeBackend backend, EventHub& hub, std::filesystem::path data_dir, ServeLimits limits = {});
   ~ServeInstance();
   ServeInstance(const ServeInstance&) = delete;
   ServeInstance& operator=(const ServeInstance&) = delete;

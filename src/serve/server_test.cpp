@@ -38,10 +38,13 @@ class ServeInstanceTest : public ::testing::Test {
       if (path == "assets/app.js") return std::optional<std::string>("console.log(1)");
       return std::optional<std::string>();
     };
-    instance_ = std::make_unique<ServeInstance>(std::move(backend), hub_, data_dir_);
+    instance_ = std::make_unique<ServeInstance>(std::move(backend), hub_, data_dir_, limits());
     ASSERT_TRUE(instance_->listen(0).ok());
     serving_ = std::thread([this] { instance_->run(); });
   }
+
+  // The program's limits: far longer than any test here takes.
+  virtual ServeLimits limits() const { return {}; }
 
   void TearDown() override {
     instance_->stop();
@@ -417,18 +420,8 @@ TEST_F(ServeInstanceTest, PastTheBoundClosesTheConnectionIdleLongest) {
 }
 
 TEST_F(ServeInstanceTest, PastTheBoundOfBusyConnectionsRefusesWithoutDroppingAny) {
-  // Besides calls being answered, a request in progress is busy too: a
-  // kept-alive client halfway through its next head, and a new connection
-  // whose first request has not arrived yet. Neither is closed to make room.
-  RawClient slow(instance_->port());
-  slow.send(request("POST", "/ipc/echo", "{}"));
-  ASSERT_TRUE(slow.response());
-  const std::string slow_request = request("POST", "/ipc/echo", "{\"slow\":1}");
-  slow.send(slow_request.substr(0, 20));
-  RawClient fresh(instance_->port());
-
   std::vector<std::unique_ptr<RawClient>> busy;
-  for (size_t i = 0; i + 2 < kMaxConnections; ++i) {
+  for (size_t i = 0; i < kMaxConnections; ++i) {
     busy.push_back(std::make_unique<RawClient>(instance_->port()));
     busy.back()->send(request("POST", "/ipc/hold", "{\"n\":" + std::to_string(i) + "}"));
   }
@@ -451,6 +444,44 @@ TEST_F(ServeInstanceTest, PastTheBoundOfBusyConnectionsRefusesWithoutDroppingAny
     ASSERT_TRUE(answer) << "accepted request " << i << " was dropped";
     EXPECT_EQ(answer->body, "{\"n\":" + std::to_string(i) + "}");
   }
+  // Once answered they are idle, and the next client takes one's place.
+  RawClient next(instance_->port());
+  next.send(request("POST", "/ipc/echo", "{}"));
+  auto answer = next.response();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+}
+
+TEST_F(ServeInstanceTest, ConnectionsOnTheirWayToAHeadAreNeitherClosedNorCountedBusy) {
+  // A kept-alive client halfway through its next head, and a new connection
+  // whose first request has not arrived yet: neither is closed to make room,
+  // and with them holding places the server is not "busy": a newcomer waits
+  // its turn (in the listen backlog) instead of being refused.
+  RawClient slow(instance_->port());
+  slow.send(request("POST", "/ipc/echo", "{}"));
+  ASSERT_TRUE(slow.response());
+  const std::string slow_request = request("POST", "/ipc/echo", "{\"slow\":1}");
+  slow.send(slow_request.substr(0, 20));
+  RawClient fresh(instance_->port());
+
+  std::vector<std::unique_ptr<RawClient>> busy;
+  for (size_t i = 0; i + 2 < kMaxConnections; ++i) {
+    busy.push_back(std::make_unique<RawClient>(instance_->port()));
+    busy.back()->send(request("POST", "/ipc/hold", "{\"n\":" + std::to_string(i) + "}"));
+  }
+  ASSERT_TRUE(held_arrived(busy.size()));
+  RawClient over(instance_->port());
+  over.send(request("POST", "/ipc/echo", "{\"over\":1}"));
+
+  release_held();
+  auto waited = over.response();
+  ASSERT_TRUE(waited) << "the newcomer was dropped";
+  EXPECT_EQ(waited->status, 200) << "refused as busy while places were only waiting for heads";
+  EXPECT_EQ(waited->body, "{\"over\":1}");
+  for (size_t i = 0; i < busy.size(); ++i) {
+    auto answer = busy[i]->response();
+    ASSERT_TRUE(answer) << "accepted request " << i << " was dropped";
+  }
   slow.send(slow_request.substr(20));
   auto slow_answer = slow.response();
   ASSERT_TRUE(slow_answer) << "the slow client was closed to make room";
@@ -459,17 +490,108 @@ TEST_F(ServeInstanceTest, PastTheBoundOfBusyConnectionsRefusesWithoutDroppingAny
   auto fresh_answer = fresh.response();
   ASSERT_TRUE(fresh_answer) << "the new connection was closed before its first request";
   EXPECT_EQ(fresh_answer->body, "{\"fresh\":1}");
+}
 
-  // Once answered they are idle again; the server learns that on its own
-  // thread, so the next client may have to come again.
-  bool served = false;
-  for (int attempt = 0; attempt < 200 && !served; ++attempt) {
-    RawClient next(instance_->port());
-    next.send(request("POST", "/ipc/echo", "{}"));
-    auto answer = next.response();
-    served = answer && answer->status == 200;
+TEST_F(ServeInstanceTest, ManyClientsConnectingAtOnceAreAllAnsweredInTurn) {
+  // Three times the bound, all connected before any is answered; each is
+  // answered in turn, none reset, refused or left hanging.
+  constexpr size_t kClients = 200;
+  std::vector<std::unique_ptr<RawClient>> clients;
+  for (size_t i = 0; i < kClients; ++i) {
+    clients.push_back(std::make_unique<RawClient>(instance_->port()));
+    ASSERT_TRUE(clients.back()->connected()) << i;
   }
-  EXPECT_TRUE(served);
+  for (size_t i = 0; i < kClients; ++i) clients[i]->send(request("POST", "/ipc/echo", "{\"n\":" + std::to_string(i) + "}"));
+  for (size_t i = 0; i < kClients; ++i) {
+    auto answer = clients[i]->response();
+    ASSERT_TRUE(answer) << "client " << i << " got no answer";
+    EXPECT_EQ(answer->status, 200) << i;
+    EXPECT_EQ(answer->body, "{\"n\":" + std::to_string(i) + "}");
+  }
+}
+
+TEST_F(ServeInstanceTest, AnOversizedHeadIsAnswered431NotReset) {
+  const std::string pad(200 * 1024, 'a');
+  const std::string heads[] = {
+      "GET / HTTP/1.1\r\nHost: " + host() + "\r\nX-Pad: " + pad + "\r\n\r\n",
+      "GET / HTTP/1.1\r\nHost: " + host() + "\r\nX-Pad: " + pad,  // never ends
+  };
+  for (const std::string& head : heads) {
+    RawClient client(instance_->port());
+    client.send(head);
+    auto response = client.response();
+    ASSERT_TRUE(response) << "no answer (a reset?) to a head of " << head.size() << " bytes";
+    EXPECT_EQ(response->status, 431);
+    EXPECT_EQ(response->body, "request head too large\n");
+    EXPECT_TRUE(client.peer_closed());
+  }
+}
+
+// Short limits, so the tests see them run out.
+class ServeTimeLimitTest : public ServeInstanceTest {
+ protected:
+  ServeLimits limits() const override {
+    ServeLimits short_limits;
+    short_limits.head_time = std::chrono::milliseconds(300);
+    short_limits.idle_time = std::chrono::milliseconds(300);
+    short_limits.linger_time = std::chrono::seconds(10);  // longer than a trickle takes
+    return short_limits;
+  }
+};
+
+TEST_F(ServeTimeLimitTest, SilentAndTricklingConnectionsAreClosedAndHoldNoPlace) {
+  // Every place taken by a connection that never sends a byte: a real client
+  // still gets its answer once the head time limit closes them.
+  std::vector<std::unique_ptr<RawClient>> silent;
+  for (size_t i = 0; i < kMaxConnections; ++i) silent.push_back(std::make_unique<RawClient>(instance_->port()));
+  RawClient real(instance_->port());
+  real.send(request("POST", "/ipc/echo", "{\"real\":1}"));
+  auto answer = real.response();
+  ASSERT_TRUE(answer) << "silent connections denied service";
+  EXPECT_EQ(answer->body, "{\"real\":1}");
+  for (size_t i = 0; i < silent.size(); ++i) {
+    EXPECT_TRUE(silent[i]->peer_closed()) << i;
+    EXPECT_TRUE(silent[i]->buffer().empty()) << "a connection that sent nothing was answered";
+  }
+
+  // A head trickled a byte at a time, for longer than the limit: sending
+  // does not extend it, and the client is told why it is closed.
+  RawClient trickler(instance_->port());
+  const std::string head = "POST /ipc/echo HTTP/1.1\r\nHost: " + host() + "\r\nX-Pad: " + std::string(200, 'a');
+  for (size_t i = 0; i < 100; ++i) {  // about three times the limit
+    trickler.send(std::string(1, head[i]));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  auto timed_out = trickler.response();
+  ASSERT_TRUE(timed_out);
+  EXPECT_EQ(timed_out->status, 408);
+  EXPECT_EQ(timed_out->body, "request timeout: the request head did not arrive in time\n");
+  EXPECT_TRUE(trickler.peer_closed());
+  EXPECT_EQ(calls(), std::vector<std::string>{"echo {\"real\":1}"}) << "the trickled request reached the backend";
+}
+
+TEST_F(ServeTimeLimitTest, AnIdleKeptAliveConnectionIsClosedButAnAnswerIsNotCutShort) {
+  RawClient idle(instance_->port());
+  idle.send(request("POST", "/ipc/echo", "{}"));
+  ASSERT_TRUE(idle.response());
+  EXPECT_TRUE(idle.peer_closed()) << "an idle connection outlived the idle time limit";
+  EXPECT_TRUE(idle.buffer().empty());
+
+  // A call answered long after the limits (real work) and an event stream
+  // quiet for as long are both kept.
+  RawClient stream(instance_->port());
+  stream.send(request("GET", "/events", ""));
+  ASSERT_TRUE(stream.read_text("event: ready\n"));
+  RawClient waiting(instance_->port());
+  waiting.send(request("POST", "/ipc/hold", "{\"late\":1}"));
+  ASSERT_TRUE(held_arrived(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  release_held();
+  auto late = waiting.response();
+  ASSERT_TRUE(late);
+  EXPECT_EQ(late->body, "{\"late\":1}");
+  hub_.emit("llm-delta", Json{{"requestId", "r"}, {"text", "still here"}});
+  EXPECT_TRUE(stream.read_text("still here"));
 }
 
 TEST_F(ServeInstanceTest, StopClosesOpenStreams) {

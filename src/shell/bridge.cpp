@@ -138,8 +138,7 @@ void CommandBridge::serve(BridgeMessage message, std::unique_ptr<ReplyHandle> re
   if (dispatcher_ == nullptr) return reply->send(error_envelope(last_seq(), kNotReady));
 
   auto holder = std::make_shared<CrossThreadReply>(std::move(reply));
-  std::string args = dump_json(message.args);
-  dispatcher_->invoke(message.cmd, args, [holder](Reply answer) {
+  dispatcher_->invoke(message.cmd, std::move(message.args), [holder](Reply answer) {
     // Serialised here, on the worker, so a large reply does not stall the UI.
     auto envelope = std::make_shared<std::string>(reply_envelope(answer));
     post_to_ui([holder, envelope] { holder->handle->send(*envelope); });
@@ -154,8 +153,9 @@ void CommandBridge::serve_builtin(const BridgeMessage& message, std::unique_ptr<
   }
   if (cmd == "__window_is_fullscreen") return reply->send(value_envelope(last_seq(), Json(fullscreen_)));
   if (cmd == "__window_set_fullscreen") {
-    auto it = message.args.find("fullscreen");
-    if (it == message.args.end() || !it->is_boolean()) {
+    Json args = message.args_object();
+    auto it = args.find("fullscreen");
+    if (it == args.end() || !it->is_boolean()) {
       return reply->send(error_envelope(last_seq(), "invalid args `fullscreen` for command `__window_set_fullscreen`: expected a boolean"));
     }
     if (it->get<bool>()) {
@@ -167,7 +167,7 @@ void CommandBridge::serve_builtin(const BridgeMessage& message, std::unique_ptr<
   }
   if (cmd == "__dialog_open" || cmd == "__dialog_save") {
     std::string error;
-    std::optional<DialogOptions> options = parse_dialog_options(message.args, error);
+    std::optional<DialogOptions> options = parse_dialog_options(message.args_object(), error);
     if (!options) return reply->send(error_envelope(last_seq(), error));
     // The answer may come after the bridge is gone; the hub outlives the
     // main loop, and dialogs only answer while it runs.

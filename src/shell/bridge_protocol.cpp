@@ -9,29 +9,88 @@ bool is_app_origin_uri(std::string_view uri) {
          uri[kAppOrigin.size()] == '/';
 }
 
+namespace {
+
+// Scanning text already known to be valid JSON: where each value ends.
+size_t skip_space(std::string_view text, size_t at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+  return at;
+}
+
+size_t skip_string(std::string_view text, size_t at) {  // `at` on the opening quote
+  for (++at; text[at] != '"'; ++at) {
+    if (text[at] == '\\') ++at;
+  }
+  return at + 1;
+}
+
+size_t skip_value(std::string_view text, size_t at) {
+  if (text[at] == '"') return skip_string(text, at);
+  if (text[at] != '{' && text[at] != '[') {
+    while (at < text.size() && std::string_view(",}] \t\n\r").find(text[at]) == std::string_view::npos) {
+      ++at;
+    }
+    return at;
+  }
+  int depth = 0;
+  do {
+    char c = text[at];
+    if (c == '"') {
+      at = skip_string(text, at);
+      continue;
+    }
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') --depth;
+    ++at;
+  } while (depth > 0);
+  return at;
+}
+
+}  // namespace
+
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text, std::string& error) {
-  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
+  // accept() checks the whole text without building a document of it.
+  size_t start = skip_space(text, 0);
+  if (!Json::accept(text) || start >= text.size() || text[start] != '{') {
     error = "invalid bridge message: not a JSON object";
     return std::nullopt;
   }
-  auto cmd = parsed.find("cmd");
-  if (cmd == parsed.end() || !cmd->is_string()) {
+  // The top-level members; as when parsing, a repeated key's last value counts.
+  std::optional<std::string_view> cmd, args;
+  size_t at = skip_space(text, start + 1);
+  while (text[at] == '"') {
+    size_t key_end = skip_string(text, at);
+    Json key = Json::parse(text.substr(at, key_end - at));
+    size_t value_start = skip_space(text, skip_space(text, key_end) + 1);  // past the ':'
+    size_t value_end = skip_value(text, value_start);
+    std::string_view value = text.substr(value_start, value_end - value_start);
+    if (key == "cmd") cmd = value;
+    if (key == "args") args = value;
+    at = skip_space(text, value_end);
+    if (text[at] == ',') at = skip_space(text, at + 1);
+  }
+
+  Json name = cmd ? Json::parse(*cmd) : Json();
+  if (!name.is_string()) {
     error = "invalid bridge message: missing command name";
     return std::nullopt;
   }
   BridgeMessage message;
-  message.cmd = cmd->get<std::string>();
-  auto args = parsed.find("args");
-  if (args == parsed.end() || args->is_null()) {
-    message.args = Json::object();
-  } else if (args->is_object()) {
-    message.args = std::move(*args);
+  message.cmd = name.get<std::string>();
+  if (!args || *args == "null") {
+    message.args = "{}";
+  } else if (args->front() == '{') {
+    message.args = std::string(*args);
   } else {
     error = "invalid bridge message: args must be an object";
     return std::nullopt;
   }
   return message;
+}
+
+Json BridgeMessage::args_object() const {
+  Json parsed = Json::parse(args, nullptr, /*allow_exceptions=*/false);
+  return parsed.is_object() ? parsed : Json::object();
 }
 
 static std::string envelope_head(uint64_t seq, bool ok) {

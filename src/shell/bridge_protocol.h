@@ -38,11 +38,20 @@ bool is_app_origin_uri(std::string_view uri);
 
 struct BridgeMessage {
   std::string cmd;
-  Json args;  // always an object ({} when the message had none or null)
+  // The argument object's JSON text as sent ("{}" when the message had none
+  // or null). It is passed on as text, never parsed here: an image's bytes
+  // arrive in it as a long array of numbers, which the argument reader reads
+  // straight into bytes.
+  std::string args;
+
+  // The arguments as a document, for the shell's own small built-in calls.
+  Json args_object() const;
 };
 
-// Reads one bridge message. On failure returns nullopt and sets `error` to
-// the rejection text; nothing else happens.
+// Reads one bridge message without building a document of it (the message is
+// checked as JSON, then its two members are found in the text). On failure
+// returns nullopt and sets `error` to the rejection text; nothing else
+// happens.
 std::optional<BridgeMessage> parse_bridge_message(std::string_view text, std::string& error);
 
 // Envelopes. Built by concatenation so a large value is serialised once.

@@ -33,12 +33,32 @@ TEST(BridgeMessage, ReadsCommandAndArguments) {
   auto message = parse_bridge_message(R"({"cmd":"list_cards","args":{"notebookId":"n1"}})", error);
   ASSERT_TRUE(message);
   EXPECT_EQ(message->cmd, "list_cards");
-  EXPECT_EQ(message->args, Json::parse(R"({"notebookId":"n1"})"));
+  EXPECT_EQ(message->args, R"({"notebookId":"n1"})");
+  EXPECT_EQ(message->args_object(), Json::parse(R"({"notebookId":"n1"})"));
 
   for (const char* no_args : {R"({"cmd":"health_check"})", R"({"cmd":"health_check","args":null})"}) {
     message = parse_bridge_message(no_args, error);
     ASSERT_TRUE(message) << no_args;
-    EXPECT_TRUE(message->args.is_object() && message->args.empty()) << no_args;
+    EXPECT_EQ(message->args, "{}") << no_args;
+  }
+
+  // The arguments are passed on as the text sent (an image's bytes stay the
+  // page's array of numbers for the argument reader); the members are found
+  // whatever the spacing, order, escapes or nesting around them, and a
+  // repeated member's last value counts, as when parsing.
+  struct Case { const char* text; const char* cmd; const char* args; };
+  const Case cases[] = {
+      {R"( { "args" : { "png" : [1, 2,3] } , "cmd" : "save_excerpt_image" } )", "save_excerpt_image",
+       R"({ "png" : [1, 2,3] })"},
+      {R"({"x":"\"args\":{}","cmd":"a\u0062","y":[{"cmd":"no"},"]}"],"args":{"t":"}\\\""}})", "ab", R"({"t":"}\\\""})"},
+      {R"({"cmd":"first","args":{"a":1},"cmd":"second","args":{"b":[]}})", "second", R"({"b":[]})"},
+      {R"({"cmd":"c","n":-1.5e3,"t":true,"args":{}})", "c", "{}"},
+  };
+  for (const Case& c : cases) {
+    message = parse_bridge_message(c.text, error);
+    ASSERT_TRUE(message) << c.text << ": " << error;
+    EXPECT_EQ(message->cmd, c.cmd) << c.text;
+    EXPECT_EQ(message->args, c.args) << c.text;
   }
 }
 
