@@ -1,12 +1,13 @@
 // AppState: the shared state of every command that touches stored data: the
-// application data directory and the one SQLite connection behind the
-// database mutex.
+// application data directory, the one SQLite connection behind the
+// database mutex, and the embeddings held in memory for retrieval.
 //
 // Threading: `data_dir` never changes after start-up and is read without a
 // lock. Every database step of every command runs while holding `db`; a
 // command marked "whole" in the command table holds it for its whole body.
 // No other lock is taken while `db` is held except the short-lived locks of
-// the event hub.
+// the event hub. `resident_vectors` has its own locks (see
+// vectors/resident_vectors.h); its refresh lock is taken before `db`.
 #pragma once
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 
 #include "base/guarded.h"
 #include "db/sqlite.h"
+#include "vectors/resident_vectors.h"
 
 namespace stackmere {
 
@@ -23,6 +25,7 @@ struct AppState {
 
   const std::filesystem::path data_dir;
   Guarded<db::Connection> db;
+  vectors::ResidentVectors resident_vectors;
 };
 
 }  // namespace stackmere
