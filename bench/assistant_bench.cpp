@@ -150,7 +150,9 @@ void BM_HybridRetrieval(benchmark::State& state) {
     state.SkipWithError("retrieval failed");
     return;
   }
-  g_seconds["first_retrieval"] = load.seconds();
+  // Google Benchmark runs this function more than once; only the first call
+  // loads.
+  if (!g_seconds.count("first_retrieval")) g_seconds["first_retrieval"] = load.seconds();
   Timer timer;
   for (auto _ : state) {
     auto found = ask();
@@ -269,7 +271,11 @@ std::string answer_reply() {
   return body + "data: [DONE]\n\n";
 }
 
+// Arg 1: a question whose word is in every chunk (the full-text ranking
+// scores all 50,000); arg 0: a word in none, so only the vector half and
+// the small reads remain.
 void BM_AskMutexHold(benchmark::State& state) {
+  const bool every_chunk = state.range(0) == 1;
   Library& library = vector_library();
   testing::FakeModelServer server;
   server.on("/v1/embeddings", testing::CannedReply::json(200, embedding_reply()));
@@ -306,7 +312,8 @@ void BM_AskMutexHold(benchmark::State& state) {
       }
     });
     Timer timer;
-    CommandArgs args(Json{{"question", {{"requestId", "bench"}, {"threadId", thread_id}, {"question", "heat?"}}}});
+    const char* question = every_chunk ? "heat?" : "zebra?";
+    CommandArgs args(Json{{"question", {{"requestId", "bench"}, {"threadId", thread_id}, {"question", question}}}});
     Result<Reply> reply = commands::llm_ask(ctx, args);
     total += timer.seconds();
     done = true;
@@ -317,8 +324,8 @@ void BM_AskMutexHold(benchmark::State& state) {
       return;
     }
   }
-  g_seconds["ask_hold"] = longest_wait;
-  g_seconds["ask_total"] = total / static_cast<double>(state.iterations());
+  g_seconds[every_chunk ? "ask_hold" : "ask_hold_rare"] = longest_wait;
+  g_seconds[every_chunk ? "ask_total" : "ask_total_rare"] = total / static_cast<double>(state.iterations());
 }
 
 // --- embedding runs -------------------------------------------------------------------
@@ -356,7 +363,8 @@ BENCHMARK(BM_ContiguousScan)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_HybridRetrieval)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PlainDotProductScan)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SqlRetrieval)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_AskMutexHold)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AskMutexHold)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AskMutexHold)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_EmbedLibrary)->Arg(static_cast<int64_t>(chunk_count() / 10))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_EmbedLibrary)->Arg(static_cast<int64_t>(chunk_count()))->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -371,8 +379,10 @@ int main(int argc, char** argv) {
   print_ratio("hybrid retrieval vs the old SQL floor (same statement, plain dot product)", "retrieval", "dot_scan");
   print_ratio("old all-SQL retrieval vs the old SQL floor", "sql_retrieval", "dot_scan");
   std::printf("first retrieval, loading the resident vectors: %.1f ms\n", g_seconds["first_retrieval"] * 1e3);
-  print_ratio("longest database-mutex hold of one question (aim <= 20 ms) beside the whole question", "ask_hold",
-              "ask_total");
+  print_ratio("longest database-mutex hold of one question, its word in no chunk (aim <= 20 ms), beside the question",
+              "ask_hold_rare", "ask_total_rare");
+  print_ratio("longest database-mutex hold of one question, its word in every chunk (aim <= 20 ms), beside the question",
+              "ask_hold", "ask_total");
   print_ratio("embedding run per chunk, whole library vs a tenth (linear: about 1)", "embed_full", "embed_tenth",
               Unit::Milliseconds);
   remove_temp_root();

@@ -2,13 +2,15 @@
 // resident_retrieval.h.
 //
 // Lock order: the block's refresh lock, then the database mutex for one read
-// at a time, then (the database mutex released) the block's write lock.
+// at a time, then (the database mutex released) the block's write lock. The
+// full-text ranking runs on a read-only connection of its own.
 #include "commands/resident_retrieval.h"
 
 #include <algorithm>
 #include <memory>
 #include <utility>
 
+#include "db/database.h"
 #include "db/row_change_log.h"
 #include "repo/chunk_embeddings.h"
 #include "vectors/vector_block.h"
@@ -118,6 +120,26 @@ Status refresh_block(AppState& state, const std::string& model, size_t dims) {
   return AppError::database("the stored vectors kept changing while they were read");
 }
 
+// The full-text ranking read on a connection of its own, so a question whose
+// words are in every chunk does not stop the other commands while FTS5
+// scores them all. A database without a file (in memory) is read under the
+// mutex instead.
+Result<std::vector<std::string>> keyword_ranking(AppState& state, const std::vector<std::string>& document_ids,
+                                                 const std::optional<repo::PageRange>& range,
+                                                 const std::string& question) {
+  std::string path;
+  {
+    auto conn = state.db.lock();
+    if (const char* file = sqlite3_db_filename(conn->raw(), "main")) path = file;
+  }
+  if (!path.empty()) {
+    if (Result<db::Connection> reader = db::open_reader(path); reader.ok())
+      return repo::keyword_passage_ranking(*reader, document_ids, range, question);
+  }
+  auto conn = state.db.lock();
+  return repo::keyword_passage_ranking(*conn, document_ids, range, question);
+}
+
 }  // namespace
 
 Result<repo::RankedChunks> resident_vector_ranking(AppState& state, const std::vector<std::string>& document_ids,
@@ -151,11 +173,7 @@ Result<std::vector<repo::Passage>> retrieve_hybrid_passages(AppState& state,
                                                             const std::optional<std::vector<float>>& query_vector,
                                                             const std::string& model, size_t limit) {
   if (document_ids.empty() || limit == 0) return std::vector<repo::Passage>{};
-  std::vector<std::string> keyword;
-  {
-    auto conn = state.db.lock();
-    SM_TRY_ASSIGN(keyword, repo::keyword_passage_ranking(*conn, document_ids, range, question));
-  }
+  SM_TRY_ASSIGN(std::vector<std::string> keyword, keyword_ranking(state, document_ids, range, question));
   repo::RankedChunks by_vector;
   if (query_vector) {
     SM_TRY_ASSIGN(by_vector, resident_vector_ranking(state, document_ids, range, *query_vector, model));

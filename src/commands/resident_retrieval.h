@@ -14,7 +14,8 @@
 //
 // Threading: pool threads. The database mutex is held only for each read
 // (the change check with the rows it names, each page of a load, the
-// full-text ranking, the passages read back); the scan runs under the block's
+// passages read back); the full-text ranking reads on a read-only
+// connection of its own (db::open_reader) without it; the scan runs under the block's
 // shared lock alone, so other commands are answered while it runs.
 #pragma once
 

@@ -58,6 +58,15 @@ Result<Connection> open_connection(const std::filesystem::path& path) {
   return conn;
 }
 
+Result<Connection> open_reader(const std::filesystem::path& path) {
+  SM_TRY_ASSIGN(Connection conn,
+                Connection::open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
+  sqlite3_extended_result_codes(conn.raw(), 1);
+  sqlite3_busy_timeout(conn.raw(), kBusyTimeoutMs);
+  SM_TRY(conn.exec("PRAGMA mmap_size = 1073741824"));
+  return conn;
+}
+
 Status run_migrations(Connection& conn, std::span<const std::string_view> scripts, int32_t last) {
   SM_TRY_ASSIGN(int32_t stored, read_user_version(conn));
   const int32_t available = static_cast<int32_t>(scripts.size());
