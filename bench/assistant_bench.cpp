@@ -1,12 +1,17 @@
 // Assistant benchmarks over one library of 50 documents × 1,000 chunks, each
 // chunk with a 1,024-component vector (STACKMERE_BENCH_CHUNKS and
 // STACKMERE_BENCH_DIMS change the sizes):
-//   - retrieval: hybrid_passage_search with a query vector and no keyword
-//     hit, against a plain dot-product scan of the same stored vectors by the
-//     same statement (aim: within 1.5×);
+//   - retrieval: the program's hybrid retrieval (resident vectors, warm)
+//     with a query vector and no keyword hit, against a plain contiguous
+//     in-memory scan of the same vectors (a dot product in index order and a
+//     top-12 heap, built with the project's flags; aim: within 1.5×); and,
+//     as a second figure, against the old floor: the same rows read by the
+//     SQL statement and scored one by one, with the old all-SQL retrieval
+//     beside it;
 //   - one question (`llm_ask`) against a fake endpoint on 127.0.0.1 that
 //     answers at once: the longest time another thread waited for the
-//     database mutex while it ran, against the whole question's time;
+//     database mutex while it ran (aim: at most 20 ms), printed beside the
+//     question's own time;
 //   - an embedding run over the whole library against an instant embedder,
 //     per chunk, against the same run over a tenth of the library (a pending
 //     query that grew with the work done would show as a ratio well above 1).
@@ -17,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <queue>
 #include <random>
 #include <string>
 #include <thread>
@@ -28,6 +34,7 @@
 #include "bench_support.h"
 #include "commands/assistant.h"
 #include "commands/document_embedding.h"
+#include "commands/resident_retrieval.h"
 #include "db/app_state.h"
 #include "db/database.h"
 #include "dispatch/event_hub.h"
@@ -133,6 +140,36 @@ const std::vector<float>& question_vector() {
 void BM_HybridRetrieval(benchmark::State& state) {
   Library& library = vector_library();
   const std::vector<float>& query = question_vector();
+  auto ask = [&] {
+    return commands::retrieve_hybrid_passages(*library.state, library.document_ids, std::nullopt, "? !", query, kModel,
+                                              12);
+  };
+  // The first question loads the block; its time is printed on its own.
+  Timer load;
+  if (!ask().ok()) {
+    state.SkipWithError("retrieval failed");
+    return;
+  }
+  // Google Benchmark runs this function more than once; only the first call
+  // loads.
+  if (!g_seconds.count("first_retrieval")) g_seconds["first_retrieval"] = load.seconds();
+  Timer timer;
+  for (auto _ : state) {
+    auto found = ask();
+    if (!found.ok() || found->empty()) {
+      state.SkipWithError("retrieval failed");
+      return;
+    }
+    benchmark::DoNotOptimize(found->data());
+  }
+  record(state, "retrieval", timer.seconds());
+}
+
+// The all-SQL retrieval as it was: every vector read back and scored per
+// question, under the database mutex.
+void BM_SqlRetrieval(benchmark::State& state) {
+  Library& library = vector_library();
+  const std::vector<float>& query = question_vector();
   Timer timer;
   for (auto _ : state) {
     auto conn = library.state->db.lock();
@@ -143,7 +180,45 @@ void BM_HybridRetrieval(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(found->data());
   }
-  record(state, "retrieval", timer.seconds());
+  record(state, "sql_retrieval", timer.seconds());
+}
+
+// The in-memory floor: the same vectors in one contiguous block, each
+// scored by a plain dot product in index order, the best 12 kept in a heap.
+void BM_ContiguousScan(benchmark::State& state) {
+  Library& library = vector_library();
+  const std::vector<float>& query = question_vector();
+  const size_t n = dims();
+  std::vector<float> block;
+  {
+    auto conn = library.state->db.lock();
+    auto stmt = conn->prepare("SELECT vec FROM chunk_embeddings WHERE model = ?1 ORDER BY rowid");
+    stmt->bind(1, kModel);
+    while (next_row(*stmt)) {
+      const std::vector<uint8_t> blob = stmt->get_blob(0);
+      const size_t start = block.size();
+      block.resize(start + n);
+      std::memcpy(block.data() + start, blob.data(), std::min(blob.size(), n * 4));
+    }
+  }
+  const size_t rows = block.size() / n;
+  Timer timer;
+  for (auto _ : state) {
+    std::priority_queue<std::pair<float, size_t>, std::vector<std::pair<float, size_t>>, std::greater<>> best;
+    for (size_t r = 0; r < rows; ++r) {
+      const float* v = block.data() + r * n;
+      float dot = 0.0f;
+      for (size_t i = 0; i < n; ++i) dot += query[i] * v[i];
+      if (best.size() < 12) {
+        best.emplace(dot, r);
+      } else if (dot > best.top().first) {
+        best.pop();
+        best.emplace(dot, r);
+      }
+    }
+    benchmark::DoNotOptimize(best.top());
+  }
+  record(state, "memory_scan", timer.seconds());
 }
 
 // The floor: the same rows read by the same statement, each blob scored by a
@@ -196,7 +271,11 @@ std::string answer_reply() {
   return body + "data: [DONE]\n\n";
 }
 
+// Arg 1: a question whose word is in every chunk (the full-text ranking
+// scores all 50,000); arg 0: a word in none, so only the vector half and
+// the small reads remain.
 void BM_AskMutexHold(benchmark::State& state) {
+  const bool every_chunk = state.range(0) == 1;
   Library& library = vector_library();
   testing::FakeModelServer server;
   server.on("/v1/embeddings", testing::CannedReply::json(200, embedding_reply()));
@@ -233,7 +312,8 @@ void BM_AskMutexHold(benchmark::State& state) {
       }
     });
     Timer timer;
-    CommandArgs args(Json{{"question", {{"requestId", "bench"}, {"threadId", thread_id}, {"question", "heat?"}}}});
+    const char* question = every_chunk ? "heat?" : "zebra?";
+    CommandArgs args(Json{{"question", {{"requestId", "bench"}, {"threadId", thread_id}, {"question", question}}}});
     Result<Reply> reply = commands::llm_ask(ctx, args);
     total += timer.seconds();
     done = true;
@@ -244,8 +324,8 @@ void BM_AskMutexHold(benchmark::State& state) {
       return;
     }
   }
-  g_seconds["ask_hold"] = longest_wait;
-  g_seconds["ask_total"] = total / static_cast<double>(state.iterations());
+  g_seconds[every_chunk ? "ask_hold" : "ask_hold_rare"] = longest_wait;
+  g_seconds[every_chunk ? "ask_total" : "ask_total_rare"] = total / static_cast<double>(state.iterations());
 }
 
 // --- embedding runs -------------------------------------------------------------------
@@ -279,9 +359,12 @@ void BM_EmbedLibrary(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PlainDotProductScan)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ContiguousScan)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_HybridRetrieval)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_AskMutexHold)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PlainDotProductScan)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SqlRetrieval)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_AskMutexHold)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AskMutexHold)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_EmbedLibrary)->Arg(static_cast<int64_t>(chunk_count() / 10))->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_EmbedLibrary)->Arg(static_cast<int64_t>(chunk_count()))->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -291,8 +374,15 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("library: %zu chunks x %zu dimensions in %zu documents\n", chunk_count(), dims(), kDocuments);
-  print_ratio("hybrid retrieval vs plain dot-product scan (aim <= 1.5)", "retrieval", "dot_scan");
-  print_ratio("longest database-mutex hold of one question vs the whole question", "ask_hold", "ask_total");
+  print_ratio("hybrid retrieval vs contiguous in-memory scan with a top-12 heap (aim <= 1.5)", "retrieval",
+              "memory_scan");
+  print_ratio("hybrid retrieval vs the old SQL floor (same statement, plain dot product)", "retrieval", "dot_scan");
+  print_ratio("old all-SQL retrieval vs the old SQL floor", "sql_retrieval", "dot_scan");
+  std::printf("first retrieval, loading the resident vectors: %.1f ms\n", g_seconds["first_retrieval"] * 1e3);
+  print_ratio("longest database-mutex hold of one question, its word in no chunk (aim <= 20 ms), beside the question",
+              "ask_hold_rare", "ask_total_rare");
+  print_ratio("longest database-mutex hold of one question, its word in every chunk (aim <= 20 ms), beside the question",
+              "ask_hold", "ask_total");
   print_ratio("embedding run per chunk, whole library vs a tenth (linear: about 1)", "embed_full", "embed_tenth",
               Unit::Milliseconds);
   remove_temp_root();

@@ -1,7 +1,10 @@
 // Notebook-map benchmarks, each against a baseline measured in the same run:
-//  - list_cards of a notebook of 10,000 cards through the dispatcher (the
-//    reply's JSON value; serialising it for the transport is shown apart as
-//    dump_ms) against the bare SELECT of the same rows and columns;
+//  - list_cards of a notebook of 10,000 cards through the dispatcher,
+//    serialised as the window's bridge sends it (aim: within 2×), against
+//    the bare SELECT of the same rows and columns with each row written as
+//    JSON into a buffer sized beforehand (the time of the old way of
+//    serialising, grown by appending and then joined with the envelope, is
+//    shown apart as grown_dump_ms);
 //  - search_cards through the dispatcher against the bare FTS5 MATCH with the
 //    same query, order and limit;
 //  - set_card_placements of 1,000 members against the bare UPDATE of the same
@@ -26,6 +29,7 @@
 #include "app/command_table.h"
 #include "base/ids.h"
 #include "base/json.h"
+#include "base/json_text.h"
 #include "bench_database.h"
 #include "bench_support.h"
 #include "db/app_state.h"
@@ -133,28 +137,33 @@ App& app() {
 
 constexpr char kSearchQuery[] = "w17 w4";
 
+// The size of the last list reply, which sizes the baseline's buffer.
+size_t g_list_bytes = 0;
+
 void BM_ListCardsCommand(benchmark::State& state) {
   App& a = app();
   const std::string args = Json{{"notebookId", a.list_notebook}}.dump();
-  double total = 0, dump_total = 0;
-  size_t bytes = 0;
+  double total = 0, grown_total = 0;
   for (auto _ : state) {
     Timer timer;
     Reply reply = a.dispatcher->call("list_cards", args);
-    total += timer.seconds();
-    Timer dump_timer;
-    std::string text = dump_json(reply.value);
-    dump_total += dump_timer.seconds();
     if (reply.kind != Reply::Kind::Json) {
       state.SkipWithError(reply.rejection.c_str());
       return;
     }
-    bytes = text.size();
+    // What the window's bridge sends (shell/bridge_protocol.cpp).
+    std::string text = dump_json_framed("{\"seq\":1,\"ok\":true,\"value\":", reply.value, "}");
+    total += timer.seconds();
+    g_list_bytes = text.size();
+    benchmark::DoNotOptimize(text.data());
+    Timer grown;
+    std::string joined = std::string("{\"seq\":1,\"ok\":true,\"value\":") + dump_json(reply.value) + "}";
+    grown_total += grown.seconds();
+    benchmark::DoNotOptimize(joined.data());
   }
   state.counters["cards"] = list_size();
-  state.counters["reply_bytes"] = static_cast<double>(bytes);
-  // Serialising the reply is the transport's work, shown apart from the ratio.
-  state.counters["dump_ms"] = 1e3 * dump_total / static_cast<double>(state.iterations());
+  state.counters["reply_bytes"] = static_cast<double>(g_list_bytes);
+  state.counters["grown_dump_ms"] = 1e3 * grown_total / static_cast<double>(state.iterations());
   record(state, "list", total);
 }
 
@@ -165,25 +174,38 @@ void BM_BareCardSelect(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     Timer timer;
-    auto conn = a.state->db.lock();
-    auto stmt = conn->prepare(sql);
-    stmt->bind(1, a.list_notebook);
-    size_t sum = 0;
-    while (stmt->step().value()) {
-      // Each value read in its own storage class, as the command's row reader does.
-      for (int col = 0; col < repo::kCardColumnCount; ++col) {
+    std::string out;
+    out.reserve(g_list_bytes + 64);
+    out += '[';
+    {
+      auto conn = a.state->db.lock();
+      auto stmt = conn->prepare(sql);
+      stmt->bind(1, a.list_notebook);
+      while (stmt->step().value()) {
+        // Each value read in its own storage class, as the command's row
+        // reader does, and the row written as one JSON array.
         sqlite3_stmt* raw = stmt->raw();
-        switch (sqlite3_column_type(raw, col)) {
-          case SQLITE_TEXT:
-            sum += static_cast<size_t>(sqlite3_column_bytes(raw, col)) + sqlite3_column_text(raw, col)[0];
-            break;
-          case SQLITE_FLOAT: sum += static_cast<size_t>(sqlite3_column_double(raw, col)); break;
-          default: sum += static_cast<size_t>(sqlite3_column_int64(raw, col)); break;
+        Json row = Json::array();
+        for (int col = 0; col < repo::kCardColumnCount; ++col) {
+          switch (sqlite3_column_type(raw, col)) {
+            case SQLITE_TEXT:
+              row.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(raw, col)),
+                                        static_cast<size_t>(sqlite3_column_bytes(raw, col))));
+              break;
+            case SQLITE_FLOAT: row.push_back(sqlite3_column_double(raw, col)); break;
+            case SQLITE_NULL: row.push_back(nullptr); break;
+            default: row.push_back(sqlite3_column_int64(raw, col)); break;
+          }
         }
+        if (out.size() > 1) out += ',';
+        nlohmann::detail::serializer<Json> writer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
+                                                  Json::error_handler_t::replace);
+        writer.dump(row, false, false, 0);
       }
     }
+    out += ']';
     total += timer.seconds();
-    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(out.data());
   }
   record(state, "list_base", total);
 }
@@ -268,8 +290,8 @@ void BM_BarePlacementUpdate(benchmark::State& state) {
   record(state, "place_base", total);
 }
 
-BENCHMARK(BM_BareCardSelect)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ListCardsCommand)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareCardSelect)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareFtsMatch)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SearchCardsCommand)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BarePlacementUpdate)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -284,7 +306,8 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("scale %d: list %d cards, search corpus %d cards, %d placements\n", scale(), list_size(),
               search_size(), placement_size());
-  print_ratio("list_cards vs bare SELECT (aim <= 3)", "list", "list_base");
+  print_ratio("list_cards with its serialised reply vs bare SELECT serialised into a presized buffer (aim <= 2)",
+              "list", "list_base");
   print_ratio("search_cards vs bare FTS5 MATCH (aim <= 1.5)", "search", "search_base");
   print_ratio("set_card_placements vs bare UPDATE", "place", "place_base");
   app().dispatcher.reset();

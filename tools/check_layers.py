@@ -17,23 +17,24 @@ import sys
 # From the ground floor up. Keep this in step with the README's layout table.
 ALLOWED = {
     "base": set(),
+    "vectors": {"base"},
     "text": {"base"},
     "http": {"base"},
     "dispatch": {"base"},
     "page_serving": {"base"},
-    "db": {"base", "text"},
-    "repo": {"base", "db", "text"},
+    "db": {"base", "text", "vectors"},
+    "repo": {"base", "db", "text", "vectors"},
     "backup": {"base", "db", "repo"},
     "llm": {"base", "http", "dispatch"},
     "translation": {"base", "http", "llm"},
     "tts": {"base", "http", "llm", "translation"},
-    "commands": {"base", "text", "http", "dispatch", "db", "repo", "backup", "llm", "translation", "tts"},
+    "commands": {"base", "vectors", "text", "http", "dispatch", "db", "repo", "backup", "llm", "translation", "tts"},
     "serve": {"base", "dispatch", "page_serving"},
     "shell": {"base", "dispatch", "page_serving"},
-    "app": {"base", "text", "http", "dispatch", "page_serving", "db", "repo", "backup", "llm", "translation",
+    "app": {"base", "vectors", "text", "http", "dispatch", "page_serving", "db", "repo", "backup", "llm", "translation",
             "tts", "commands", "serve", "shell"},
     # Test helpers: a whole application in memory and fakes of outside services.
-    "testing": {"base", "text", "http", "dispatch", "db", "repo", "backup", "llm", "translation", "tts",
+    "testing": {"base", "vectors", "text", "http", "dispatch", "db", "repo", "backup", "llm", "translation", "tts",
                 "commands", "app"},
 }
 

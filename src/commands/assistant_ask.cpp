@@ -5,10 +5,11 @@
 // passages are retrieved; the answer streams to the page as "llm-delta"
 // events; the answer is stored with its markers renumbered to its citations.
 //
-// Threading: runs on a pool thread. The database mutex is held three times,
-// each only for database work: reading the thread and its history together
-// with storing the question (so the history never holds the new question),
-// the retrieval, and storing the answer. It is never held while a request to
+// Threading: runs on a pool thread. The database mutex is held only for
+// database work: reading the thread and its history together with storing
+// the question (so the history never holds the new question), each read of
+// the retrieval (never its vector scan, see resident_retrieval.h), and
+// storing the answer. It is never held while a request to
 // the model endpoint runs. The settings file is read once, without a lock.
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@
 #include "llm/assistant_gate.h"
 #include "llm/chat_completion.h"
 #include "commands/citation_markers.h"
+#include "commands/resident_retrieval.h"
 #include "llm/embedding_choice.h"
 #include "llm/embeddings.h"
 #include "llm/settings.h"
@@ -103,12 +105,9 @@ Result<Reply> llm_ask(CommandContext& ctx, const CommandArgs& args) {
   std::optional<repo::PageRange> range;
   if (ask.thread.chapter_start && ask.thread.chapter_end)
     range = repo::PageRange{*ask.thread.chapter_start, *ask.thread.chapter_end};
-  std::vector<repo::Passage> passages;
-  {
-    auto conn = ctx.state.db.lock();
-    SM_TRY_ASSIGN(passages, repo::hybrid_passage_search(*conn, ask.document_ids, range, searched, query_vector, model,
-                                                        kAskPassages));
-  }
+  SM_TRY_ASSIGN(std::vector<repo::Passage> passages,
+                retrieve_hybrid_passages(ctx.state, ask.document_ids, range, searched, query_vector, model,
+                                         kAskPassages));
 
   SM_TRY_ASSIGN(std::vector<llm::PromptMessage> messages,
                 build_ask_messages(question, passages, ask.history, settings.strict));

@@ -5,7 +5,8 @@
 //
 // Threading: `embed_documents` and `retrieve_passages` run on a pool thread
 // and lock the database mutex only around each database step, never while a
-// request to the model endpoint is under way; `embedding_coverage` runs on
+// request to the model endpoint is under way, nor while the resident vectors
+// are scanned; `embedding_coverage` runs on
 // the command thread and holds the mutex for its one count. Settings are
 // read before any lock is taken.
 #include <optional>
@@ -15,6 +16,7 @@
 #include "base/unicode_text.h"
 #include "commands/assistant.h"
 #include "commands/document_embedding.h"
+#include "commands/resident_retrieval.h"
 #include "db/app_state.h"
 #include "dispatch/event_hub.h"
 #include "llm/embedding_choice.h"
@@ -87,12 +89,8 @@ Result<Reply> retrieve_passages(CommandContext& ctx, const CommandArgs& args) {
     if (!vectors.empty()) query_vector = std::move(vectors.front());
   }
 
-  std::vector<repo::Passage> passages;
-  {
-    auto conn = ctx.state.db.lock();
-    SM_TRY_ASSIGN(passages,
-                  repo::hybrid_passage_search(*conn, document_ids, std::nullopt, question, query_vector, model, limit));
-  }
+  SM_TRY_ASSIGN(std::vector<repo::Passage> passages,
+                retrieve_hybrid_passages(ctx.state, document_ids, std::nullopt, question, query_vector, model, limit));
   Json out = Json::array();
   for (const repo::Passage& passage : passages) out.push_back(repo::passage_to_json(passage));
   return Reply::json(std::move(out));

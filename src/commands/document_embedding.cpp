@@ -4,10 +4,23 @@
 // the registry's mutex is never needed (the flag is an atomic).
 #include "commands/document_embedding.h"
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <utility>
 
 namespace stackmere::commands {
+
+namespace {
+
+// A recount reads every chunk of the listed documents; done after each batch
+// it made a run over a large library quadratic. Between recounts the figures
+// move by what each batch stored; a recount at this interval corrects what
+// another writer changed meanwhile (a document indexed again or removed,
+// another run storing the same chunks).
+constexpr std::chrono::seconds kRecountInterval{1};
+
+}  // namespace
 
 Result<repo::EmbeddingCoverage> run_document_embedding(AppState& state, const std::atomic<bool>& cancelled,
                                                        const std::vector<std::string>& document_ids,
@@ -17,6 +30,12 @@ Result<repo::EmbeddingCoverage> run_document_embedding(AppState& state, const st
   // that finds nothing ends it, so chunks stored behind the walk meanwhile
   // (a document indexed again) are still embedded.
   std::optional<repo::ChunkPosition> after;
+  repo::EmbeddingCoverage coverage;
+  auto counted_at = std::chrono::steady_clock::now();
+  {
+    auto conn = state.db.lock();
+    SM_TRY_ASSIGN(coverage, repo::embedding_counts(*conn, document_ids, model));
+  }
   while (!cancelled.load()) {
     std::vector<repo::PendingChunk> pending;
     {
@@ -43,11 +62,17 @@ Result<repo::EmbeddingCoverage> run_document_embedding(AppState& state, const st
     std::vector<std::pair<std::string, std::vector<float>>> rows;
     rows.reserve(pending.size());
     for (size_t i = 0; i < pending.size(); ++i) rows.emplace_back(pending[i].chunk_id, std::move(vectors[i]));
-    repo::EmbeddingCoverage coverage;
     {
       auto conn = state.db.lock();
       SM_TRY(repo::upsert_chunk_embeddings(*conn, model, rows));
-      SM_TRY_ASSIGN(coverage, repo::embedding_counts(*conn, document_ids, model));
+      const auto now = std::chrono::steady_clock::now();
+      if (now - counted_at >= kRecountInterval) {
+        SM_TRY_ASSIGN(coverage, repo::embedding_counts(*conn, document_ids, model));
+        counted_at = now;
+      } else {
+        // Every stored chunk was pending when read, so each adds one.
+        coverage.embedded = std::min(coverage.chunks, coverage.embedded + static_cast<int64_t>(rows.size()));
+      }
     }
     if (on_batch) on_batch(coverage);
   }

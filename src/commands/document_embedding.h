@@ -9,8 +9,10 @@
 // embedder and the progress callback), or retry a failed batch.
 //
 // Threading: call from a pool thread. The database mutex of `state` is taken
-// around each database step only: the pending query; the upsert together
-// with the count after it; the final count. It is never held while the
+// around each database step only: the first count; the pending query; the
+// upsert together with the recount after it, at most about once a second
+// (between recounts the coverage grows by each stored batch); the final
+// count. It is never held while the
 // embedder runs, nor while `on_batch` is called. The cancel flag is read
 // without any lock.
 #pragma once

@@ -93,6 +93,28 @@ TEST(DocumentEmbeddingRun, NothingPendingSendsNothing) {
   EXPECT_EQ(calls, 0);
 }
 
+// A run resumed after an earlier one stopped: the coverage it reports starts
+// from what is already stored and grows by each batch, as a recount would.
+TEST(DocumentEmbeddingRun, ResumedRunCountsFromWhatIsStored) {
+  TestApp app;
+  const std::string doc = testing::insert_document(app.state(), "Book");
+  std::vector<testing::ChunkRow> rows;
+  for (int i = 0; i < 40; ++i) rows.push_back({"chunk " + std::to_string(i)});
+  const auto ids = testing::store_chunks(app.state(), doc, rows);
+  for (int i = 0; i < 5; ++i) testing::store_vector(app.state(), ids[i * 7], "m", {1});
+  testing::store_vector(app.state(), ids[1], "other", {1});
+  std::atomic<bool> cancelled{false};
+  std::vector<EmbeddingCoverage> stored;
+  const BatchEmbedder embed = [&](const std::vector<std::string>& texts) -> Result<std::vector<std::vector<float>>> {
+    return std::vector<std::vector<float>>(texts.size(), std::vector<float>{1});
+  };
+  const BatchStored on_batch = [&](const EmbeddingCoverage& coverage) { stored.push_back(coverage); };
+  Result<EmbeddingCoverage> result = run_document_embedding(app.state(), cancelled, {doc}, "m", embed, on_batch);
+  ASSERT_TRUE(result.ok()) << result.error().message();
+  EXPECT_EQ(stored, (std::vector<EmbeddingCoverage>{{40, 21}, {40, 37}, {40, 40}}));
+  EXPECT_EQ(result.value(), (EmbeddingCoverage{40, 40}));
+}
+
 }  // namespace
 }  // namespace stackmere::commands
 

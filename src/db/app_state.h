@@ -1,12 +1,14 @@
 // AppState: the shared state of every command that touches stored data: the
-// application data directory and the one SQLite connection behind the
-// database mutex.
+// application data directory, the one SQLite connection behind the
+// database mutex, and the embeddings held in memory for retrieval.
 //
 // Threading: `data_dir` and `restore_failure` never change after start-up
-// and are read without a lock. Every database step of every command runs while holding `db`; a
-// command marked "whole" in the command table holds it for its whole body.
+// and are read without a lock. Every database step of every command runs
+// while holding `db`; a command marked "whole" in the command table holds it
+// for its whole body.
 // No other lock is taken while `db` is held except the short-lived locks of
-// the event hub.
+// the event hub. `resident_vectors` has its own locks (see
+// vectors/resident_vectors.h); its refresh lock is taken before `db`.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +17,7 @@
 
 #include "base/guarded.h"
 #include "db/sqlite.h"
+#include "vectors/resident_vectors.h"
 
 namespace stackmere {
 
@@ -28,6 +31,7 @@ struct AppState {
   // none was tried or it worked. health_check tells the page. Set by the
   // start-up hook before any command is served.
   std::string restore_failure;
+  vectors::ResidentVectors resident_vectors;
 };
 
 }  // namespace stackmere

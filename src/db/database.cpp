@@ -46,6 +46,24 @@ Result<Connection> open_connection(const std::filesystem::path& path) {
   SM_TRY(conn.exec("PRAGMA journal_mode = WAL"));
   SM_TRY(conn.exec("PRAGMA foreign_keys = ON"));
   SM_TRY(conn.exec("PRAGMA synchronous = NORMAL"));
+  // Reads through a memory map instead of a pread into SQLite's own cache
+  // per page: reading back 50,000 stored vectors of 1,024 components (the
+  // resident vectors' load, about 230 MB of pages) took a sixth of the
+  // system time, and a second read a sixth of the wall time. 1 GiB of
+  // address space covers a large library's file; the pages are the kernel's
+  // file cache, not memory of this process. The page cache size stays at
+  // SQLite's 2 MB default: 64 MB changed nothing measurable for that read,
+  // which streams each page once.
+  SM_TRY(conn.exec("PRAGMA mmap_size = 1073741824"));
+  return conn;
+}
+
+Result<Connection> open_reader(const std::filesystem::path& path) {
+  SM_TRY_ASSIGN(Connection conn,
+                Connection::open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX));
+  sqlite3_extended_result_codes(conn.raw(), 1);
+  sqlite3_busy_timeout(conn.raw(), kBusyTimeoutMs);
+  SM_TRY(conn.exec("PRAGMA mmap_size = 1073741824"));
   return conn;
 }
 

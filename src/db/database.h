@@ -28,6 +28,12 @@ namespace stackmere::db {
 // untouched.
 Result<Connection> open_database(const std::filesystem::path& path);
 
+// A second connection to an open database's file, read-only, for a long read
+// that must neither wait for the database mutex nor hold it (the full-text
+// ranking of a question whose words are in every chunk scores them all).
+// The same busy timeout and memory map; never migrates. Failure: Database.
+Result<Connection> open_reader(const std::filesystem::path& path);
+
 // "PRAGMA user_version" as a signed 32-bit number; 0 for a new file.
 Result<int32_t> read_user_version(Connection& conn);
 

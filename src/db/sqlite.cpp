@@ -119,9 +119,11 @@ std::vector<uint8_t> Statement::get_blob(int col) const {
 }
 int Statement::column_count() const { return sqlite3_column_count(stmt_); }
 
-Connection::Connection(Connection&& other) noexcept : db_(other.db_), cache_(std::move(other.cache_)) {
+Connection::Connection(Connection&& other) noexcept
+    : db_(other.db_), cache_(std::move(other.cache_)), changes_(std::move(other.changes_)) {
   other.db_ = nullptr;
   other.cache_.clear();
+  other.changes_ = std::make_unique<RowChangeLog>();
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -129,8 +131,10 @@ Connection& Connection::operator=(Connection&& other) noexcept {
     close();
     db_ = other.db_;
     cache_ = std::move(other.cache_);
+    changes_ = std::move(other.changes_);
     other.db_ = nullptr;
     other.cache_.clear();
+    other.changes_ = std::make_unique<RowChangeLog>();
   }
   return *this;
 }
@@ -156,7 +160,19 @@ Result<Connection> Connection::open(const std::filesystem::path& path, int flags
   }
   Connection conn;
   conn.db_ = handle;
+  sqlite3_update_hook(
+      handle,
+      [](void* log, int, const char* database, const char* table, sqlite3_int64 rowid) {
+        static_cast<RowChangeLog*>(log)->record(database, table, rowid);
+      },
+      conn.changes_.get());
   return conn;
+}
+
+Result<int64_t> Connection::data_version() {
+  SM_TRY_ASSIGN(Statement stmt, cached("PRAGMA data_version"));
+  SM_TRY(stmt.step_row());
+  return stmt.get_int(0);
 }
 
 Status Connection::exec(std::string_view sql) {

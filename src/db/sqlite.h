@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/app_error.h"
+#include "db/row_change_log.h"
 
 namespace stackmere::db {
 
@@ -111,6 +112,10 @@ class Connection {
   int64_t changes() const;
   int64_t last_insert_rowid() const;
   bool in_transaction() const;
+  // PRAGMA data_version: changes whenever another connection commits.
+  Result<int64_t> data_version();
+  // The rows of a watched table this connection changed.
+  RowChangeLog& row_changes() { return *changes_; }
   sqlite3* raw() const { return db_; }
   bool is_open() const { return db_ != nullptr; }
   void close();
@@ -118,6 +123,8 @@ class Connection {
  private:
   sqlite3* db_ = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> cache_;
+  // On the heap: SQLite's update hook keeps its address across moves.
+  std::unique_ptr<RowChangeLog> changes_ = std::make_unique<RowChangeLog>();
 };
 
 // "BEGIN DEFERRED" on construction via begin(); rolls back when dropped

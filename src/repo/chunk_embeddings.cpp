@@ -40,6 +40,12 @@ std::vector<uint8_t> encode_vector(const std::vector<float>& vector) {
 
 std::vector<float> decode_vector(const uint8_t* data, size_t size) {
   std::vector<float> out;
+  if constexpr (std::endian::native == std::endian::little) {
+    // The stored order is the machine's own: one copy.
+    out.resize(size / 4);
+    if (!out.empty()) std::memcpy(out.data(), data, out.size() * 4);
+    return out;
+  }
   out.reserve(size / 4);
   for (size_t i = 0; i + 4 <= size; i += 4) {
     const uint32_t bits = uint32_t{data[i]} | uint32_t{data[i + 1]} << 8 | uint32_t{data[i + 2]} << 16 |
@@ -152,6 +158,60 @@ Result<EmbeddingCoverage> embedding_counts(db::Connection& conn, const std::vect
   SM_TRY_ASSIGN(coverage.chunks, read_int(stmt, 0));
   SM_TRY_ASSIGN(coverage.embedded, read_int(stmt, 1));
   return coverage;
+}
+
+namespace {
+
+constexpr const char* kStoredVectorColumns =
+    "SELECT e.rowid, e.chunk_id, c.document_id, c.page_start, c.page_end, e.vec\n"
+    "FROM chunk_embeddings e\n"
+    "JOIN document_chunks c ON c.id = e.chunk_id\n";
+
+Status read_stored_vectors(db::Statement& stmt, std::vector<vectors::VectorRow>& out) {
+  while (true) {
+    SM_TRY_ASSIGN(bool row, stmt.step());
+    if (!row) break;
+    vectors::VectorRow v;
+    SM_TRY_ASSIGN(v.rowid, read_int(stmt, 0));
+    SM_TRY_ASSIGN(v.chunk_id, read_text(stmt, 1));
+    SM_TRY_ASSIGN(v.document_id, read_text(stmt, 2));
+    SM_TRY_ASSIGN(v.page_start, read_int(stmt, 3));
+    SM_TRY_ASSIGN(v.page_end, read_int(stmt, 4));
+    // Read in place: a copy of 4 KB per row is the largest cost of a load.
+    const auto* blob = static_cast<const uint8_t*>(sqlite3_column_blob(stmt.raw(), 5));
+    v.vector = decode_vector(blob, static_cast<size_t>(sqlite3_column_bytes(stmt.raw(), 5)));
+    out.push_back(std::move(v));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::vector<vectors::VectorRow>> stored_vectors_after(db::Connection& conn, const std::string& model,
+                                                             int64_t after_rowid, size_t limit) {
+  std::vector<vectors::VectorRow> rows;
+  SM_TRY_ASSIGN(db::Statement stmt, conn.cached(std::string(kStoredVectorColumns) +
+                                                "WHERE e.model = ?1 AND e.rowid > ?2\n"
+                                                "ORDER BY e.rowid\n"
+                                                "LIMIT ?3"));
+  stmt.bind(1, model).bind(2, after_rowid).bind(3, static_cast<int64_t>(limit));
+  SM_TRY(read_stored_vectors(stmt, rows));
+  return rows;
+}
+
+Result<std::vector<vectors::VectorRow>> stored_vectors_with_rowids(db::Connection& conn, const std::string& model,
+                                                                   const std::vector<int64_t>& rowids) {
+  std::vector<vectors::VectorRow> rows;
+  if (rowids.empty()) return rows;
+  Json ids = Json::array();
+  for (int64_t id : rowids) ids.push_back(id);
+  SM_TRY_ASSIGN(db::Statement stmt,
+                conn.cached(std::string(kStoredVectorColumns) +
+                            "WHERE e.model = ?1 AND e.rowid IN (SELECT value FROM json_each(?2))\n"
+                            "ORDER BY e.rowid"));
+  stmt.bind(1, model).bind(2, ids.dump());
+  SM_TRY(read_stored_vectors(stmt, rows));
+  return rows;
 }
 
 }  // namespace stackmere::repo

@@ -22,6 +22,7 @@
 #include "base/app_error.h"
 #include "base/json.h"
 #include "db/sqlite.h"
+#include "vectors/vector_block.h"
 
 namespace stackmere::repo {
 
@@ -84,5 +85,20 @@ Status upsert_chunk_embeddings(db::Connection& conn, const std::string& model,
 // Database.
 Result<EmbeddingCoverage> embedding_counts(db::Connection& conn, const std::vector<std::string>& document_ids,
                                            const std::string& model);
+
+// The table whose row ids RowChangeLog reports for stored vectors.
+inline constexpr const char* kEmbeddingTable = "chunk_embeddings";
+
+// Up to `limit` stored vectors of `model` with a row id above `after_rowid`,
+// in row-id order, each with its chunk's document and pages. Failure:
+// Database.
+Result<std::vector<vectors::VectorRow>> stored_vectors_after(db::Connection& conn, const std::string& model,
+                                                             int64_t after_rowid, size_t limit);
+
+// The stored vectors of `model` among these row ids, in row-id order; ids of
+// rows gone or of another model are missing from the answer. Failure:
+// Database.
+Result<std::vector<vectors::VectorRow>> stored_vectors_with_rowids(db::Connection& conn, const std::string& model,
+                                                                   const std::vector<int64_t>& rowids);
 
 }  // namespace stackmere::repo

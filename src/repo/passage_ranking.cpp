@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/unicode_text.h"
+#include "vectors/cosine.h"
 
 namespace stackmere::repo {
 
@@ -54,15 +55,7 @@ std::optional<std::string> passage_match_expression(std::string_view question) {
 }
 
 float cosine_score(const std::vector<float>& query, const std::vector<float>& stored) {
-  if (query.empty() || query.size() != stored.size()) return 0.0f;
-  float dot = 0.0f, qq = 0.0f, vv = 0.0f;
-  for (size_t i = 0; i < query.size(); ++i) {
-    dot += query[i] * stored[i];
-    qq += query[i] * query[i];
-    vv += stored[i] * stored[i];
-  }
-  if (qq == 0.0f || vv == 0.0f) return 0.0f;
-  return dot / (std::sqrt(vv) * std::sqrt(qq));
+  return vectors::cosine_score(query, stored);
 }
 
 RankedChunks rank_by_score(RankedChunks scored) {

@@ -64,28 +64,6 @@ Result<std::vector<std::string>> keyword_ranking(db::Connection& conn, const std
   return ids;
 }
 
-Result<RankedChunks> vector_ranking(db::Connection& conn, const std::vector<std::string>& document_ids,
-                                    const std::optional<PageRange>& range, const std::vector<float>& query,
-                                    const std::string& model) {
-  const std::string range_filter = range ? " AND c.page_end >= ?3 AND c.page_start <= ?4" : "";
-  SM_TRY_ASSIGN(db::Statement stmt, conn.prepare("SELECT c.id, e.vec\n"
-                                                 "FROM chunk_embeddings e\n"
-                                                 "JOIN document_chunks c ON c.id = e.chunk_id\n"
-                                                 "WHERE e.model = ?1 AND c.document_id IN " +
-                                                 in_id_list(2) + range_filter));
-  stmt.bind(1, model).bind(2, id_list_json(document_ids));
-  if (range) stmt.bind(3, range->from).bind(4, range->to);
-  RankedChunks scored;
-  while (true) {
-    SM_TRY_ASSIGN(bool row, stmt.step());
-    if (!row) break;
-    SM_TRY_ASSIGN(std::string id, read_text(stmt, 0));
-    const std::vector<uint8_t> blob = stmt.get_blob(1);
-    scored.emplace_back(std::move(id), cosine_score(query, decode_vector(blob.data(), blob.size())));
-  }
-  return rank_by_score(std::move(scored));
-}
-
 // Byte offsets of the character boundaries of `s`, the end included.
 std::vector<size_t> char_boundaries(std::string_view s) {
   std::vector<size_t> bounds{0};
@@ -218,22 +196,40 @@ std::vector<Passage> merge_adjacent_passages(std::vector<Passage> passages) {
   return out;
 }
 
-Result<std::vector<Passage>> hybrid_passage_search(db::Connection& conn, const std::vector<std::string>& document_ids,
-                                                   const std::optional<PageRange>& range, const std::string& question,
-                                                   const std::optional<std::vector<float>>& query_vector,
-                                                   const std::string& model, size_t limit) {
-  if (document_ids.empty() || limit == 0) return std::vector<Passage>{};
-  std::vector<std::string> keyword;
-  if (std::optional<std::string> match = passage_match_expression(question)) {
-    SM_TRY_ASSIGN(keyword, keyword_ranking(conn, document_ids, range, *match));
-  }
-  RankedChunks by_vector;
-  if (query_vector) {
-    SM_TRY_ASSIGN(by_vector, vector_ranking(conn, document_ids, range, *query_vector, model));
-  }
-  const RankedChunks fused = fuse_rankings(keyword, by_vector, limit);
-  if (fused.empty()) return std::vector<Passage>{};
+Result<std::vector<std::string>> keyword_passage_ranking(db::Connection& conn,
+                                                        const std::vector<std::string>& document_ids,
+                                                        const std::optional<PageRange>& range,
+                                                        const std::string& question) {
+  if (document_ids.empty()) return std::vector<std::string>{};
+  std::optional<std::string> match = passage_match_expression(question);
+  if (!match) return std::vector<std::string>{};
+  return keyword_ranking(conn, document_ids, range, *match);
+}
 
+Result<RankedChunks> stored_vector_ranking(db::Connection& conn, const std::vector<std::string>& document_ids,
+                                           const std::optional<PageRange>& range, const std::vector<float>& query,
+                                           const std::string& model) {
+  const std::string range_filter = range ? " AND c.page_end >= ?3 AND c.page_start <= ?4" : "";
+  SM_TRY_ASSIGN(db::Statement stmt, conn.prepare("SELECT c.id, e.vec\n"
+                                                 "FROM chunk_embeddings e\n"
+                                                 "JOIN document_chunks c ON c.id = e.chunk_id\n"
+                                                 "WHERE e.model = ?1 AND c.document_id IN " +
+                                                 in_id_list(2) + range_filter));
+  stmt.bind(1, model).bind(2, id_list_json(document_ids));
+  if (range) stmt.bind(3, range->from).bind(4, range->to);
+  RankedChunks scored;
+  while (true) {
+    SM_TRY_ASSIGN(bool row, stmt.step());
+    if (!row) break;
+    SM_TRY_ASSIGN(std::string id, read_text(stmt, 0));
+    const std::vector<uint8_t> blob = stmt.get_blob(1);
+    scored.emplace_back(std::move(id), cosine_score(query, decode_vector(blob.data(), blob.size())));
+  }
+  return rank_by_score(std::move(scored));
+}
+
+Result<std::vector<Passage>> fused_passages(db::Connection& conn, const RankedChunks& fused) {
+  if (fused.empty()) return std::vector<Passage>{};
   std::vector<std::string> fused_ids;
   for (const auto& [id, score] : fused) fused_ids.push_back(id);
   SM_TRY_ASSIGN(db::Statement stmt, conn.prepare(std::string(kPassageColumns) + "WHERE c.id IN " + in_id_list(1)));
@@ -247,6 +243,19 @@ Result<std::vector<Passage>> hybrid_passage_search(db::Connection& conn, const s
     if (it != by_id.end()) ordered.push_back(*it->second);
   }
   return merge_adjacent_passages(std::move(ordered));
+}
+
+Result<std::vector<Passage>> hybrid_passage_search(db::Connection& conn, const std::vector<std::string>& document_ids,
+                                                   const std::optional<PageRange>& range, const std::string& question,
+                                                   const std::optional<std::vector<float>>& query_vector,
+                                                   const std::string& model, size_t limit) {
+  if (document_ids.empty() || limit == 0) return std::vector<Passage>{};
+  SM_TRY_ASSIGN(std::vector<std::string> keyword, keyword_passage_ranking(conn, document_ids, range, question));
+  RankedChunks by_vector;
+  if (query_vector) {
+    SM_TRY_ASSIGN(by_vector, stored_vector_ranking(conn, document_ids, range, *query_vector, model));
+  }
+  return fused_passages(conn, fuse_rankings(keyword, by_vector, limit));
 }
 
 Result<std::vector<Passage>> chunks_in_page_range(db::Connection& conn, const std::string& document_id, int64_t from,

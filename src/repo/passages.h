@@ -22,6 +22,7 @@
 #include "base/app_error.h"
 #include "base/json.h"
 #include "db/sqlite.h"
+#include "repo/passage_ranking.h"
 
 namespace stackmere::repo {
 
@@ -65,6 +66,19 @@ Result<std::vector<Passage>> hybrid_passage_search(db::Connection& conn, const s
                                                    const std::optional<PageRange>& range, const std::string& question,
                                                    const std::optional<std::vector<float>>& query_vector,
                                                    const std::string& model, size_t limit);
+
+// The steps of hybrid_passage_search, for a caller that scores the vectors
+// elsewhere and holds the database mutex only around each: the full-text
+// ranking (none without a term or without ids), the vector ranking read and
+// scored from the stored rows, and the fused ranking read back and folded.
+Result<std::vector<std::string>> keyword_passage_ranking(db::Connection& conn,
+                                                        const std::vector<std::string>& document_ids,
+                                                        const std::optional<PageRange>& range,
+                                                        const std::string& question);
+Result<RankedChunks> stored_vector_ranking(db::Connection& conn, const std::vector<std::string>& document_ids,
+                                           const std::optional<PageRange>& range, const std::vector<float>& query,
+                                           const std::string& model);
+Result<std::vector<Passage>> fused_passages(db::Connection& conn, const RankedChunks& fused);
 
 // Every chunk of one document whose pages overlap from..to, in reading order,
 // folded in pairs. With a chapter title, when the first passage starts before

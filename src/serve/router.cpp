@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/json_text.h"
 #include "page_serving/asset_scope.h"
 #include "page_serving/http_range.h"
 #include "page_serving/mime.h"
@@ -52,7 +53,8 @@ RouteResult from_command_reply(Reply answer) {
   RouteResult result;
   switch (answer.kind) {
     case Reply::Kind::Json:
-      result.response = HttpResponse::with_body(200, kJson, dump_json(answer.value));
+      // Large lists are written once into a string of their size.
+      result.response = HttpResponse::with_body(200, kJson, dump_json_framed("", answer.value, ""));
       break;
     case Reply::Kind::Bytes:
       result.response = HttpResponse::with_body(200, "application/octet-stream",

@@ -1,6 +1,8 @@
 // See bridge_protocol.h.
 #include "shell/bridge_protocol.h"
 
+#include "base/json_text.h"
+
 namespace stackmere::shell {
 
 bool is_app_origin_uri(std::string_view uri) {
@@ -98,7 +100,8 @@ static std::string envelope_head(uint64_t seq, bool ok) {
 }
 
 std::string value_envelope(uint64_t seq, const Json& value) {
-  return envelope_head(seq, true) + "\"value\":" + dump_json(value) + "}";
+  // A list of 10,000 cards is some 6 MB: written once, not grown and joined.
+  return dump_json_framed(envelope_head(seq, true) + "\"value\":", value, "}");
 }
 
 std::string bytes_envelope(uint64_t seq, const std::vector<uint8_t>& bytes) {
