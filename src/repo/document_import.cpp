@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/ids.h"
+#include "repo/document_content.h"
 #include "repo/document_files.h"
 
 namespace stackmere::repo {
@@ -122,17 +123,26 @@ Result<std::string> sha256_file(const fs::path& path) {
 Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& data_dir, const std::string& path) {
   std::optional<std::string> kind = document_kind_for_path(path);
   if (!kind) return AppError::invalid_input("unsupported file type: " + path);
+  const bool pdf = *kind == "pdf";
+  if (!pdf) SM_TRY(check_epub_archive(path));
 
   fs::path folder = documents_dir(data_dir);
   SM_TRY(ensure_dir(folder));
   // The file is hashed while it is copied, so it is read once; the copy is
-  // named, or dropped as a duplicate, once the hash is known.
+  // named, or dropped as a duplicate, once the hash is known. The same read
+  // looks for the PDF marker and stops as soon as the head shows it missing.
   std::unique_ptr<EVP_MD_CTX, DigestDeleter> ctx(EVP_MD_CTX_new());
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) return AppError::io_errno(ENOMEM);
+  PdfMarkerScan marker;
   SM_TRY_ASSIGN(std::unique_ptr<StagedCopy> copy,
-                stage_copy(path, folder, [&](const uint8_t* data, size_t size) {
+                stage_copy(path, folder, [&](const uint8_t* data, size_t size) -> Status {
                   EVP_DigestUpdate(ctx.get(), data, size);
+                  if (!pdf) return {};
+                  marker.feed(data, size);
+                  if (marker.settled() && !marker.found()) return not_a_pdf(path);
+                  return {};
                 }));
+  if (pdf && !marker.found()) return not_a_pdf(path);  // shorter than the marker's window
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int digest_size = 0;
   EVP_DigestFinal_ex(ctx.get(), digest, &digest_size);
