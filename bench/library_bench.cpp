@@ -44,6 +44,7 @@ const fs::path& big_file() {
     fs::path file = g_root / "incoming" / "Large Book.pdf";
     fs::create_directories(file.parent_path());
     std::ofstream out(file, std::ios::binary);
+    out << "%PDF-1.7\n";  // the marker the import looks for; the rest need not be a PDF
     std::mt19937_64 rng(42);
     std::vector<uint64_t> block(1 << 17);  // 1 MiB
     for (size_t mb = 0; mb < import_megabytes(); ++mb) {

@@ -7,13 +7,29 @@
 #include <iterator>
 
 #include "base/ids.h"
+#include "testing/raw_zip.h"
 #include "testing/test_app.h"
 
 namespace stackmere {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::RawEntry;
 using testing::TestApp;
+
+// The smallest files each kind's content test takes: a PDF's marker before
+// `tag`, and an EPUB's zip with its container entry and `tag` inside.
+std::string pdf_content(const std::string& tag) { return "%PDF-1.7\n%" + tag + "\n"; }
+
+const RawEntry kContainer{"META-INF/container.xml",
+                          "<?xml version=\"1.0\"?><container version=\"1.0\" "
+                          "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+                          "<rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
+                          "</rootfiles></container>"};
+
+std::string epub_content(const std::string& tag) {
+  return testing::raw_zip({{"mimetype", "application/epub+zip"}, kContainer, {"OEBPS/content.opf", tag}});
+}
 
 // Source files for import live beside the data directory, inside the
 // TestApp's temporary folder.
@@ -68,16 +84,16 @@ std::string insert_card(TestApp& app, const std::string& notebook, const std::st
 TEST(ImportDocuments, KindCopyAndRecord) {
   TestApp app;
   fs::path pdf = write_source(app, "Book.PDF", "%PDF-1.7 first");
-  fs::path epub = write_source(app, "book.Epub", "PK epub");
+  fs::path epub = write_source(app, "book.Epub", epub_content("epub"));
   Json results = app.ok("import_documents", {{"paths", {pdf.string(), epub.string()}}});
   ASSERT_EQ(results.size(), 2u);
 
   struct Expect {
     const char* kind;
     const char* title;
-    const char* content;
+    std::string content;
   };
-  const Expect expected[] = {{"pdf", "Book", "%PDF-1.7 first"}, {"epub", "book", "PK epub"}};
+  const Expect expected[] = {{"pdf", "Book", "%PDF-1.7 first"}, {"epub", "book", epub_content("epub")}};
   for (size_t i = 0; i < 2; ++i) {
     const Json& doc = results[i]["document"];
     EXPECT_FALSE(results[i]["duplicate"].get<bool>());
@@ -106,8 +122,11 @@ TEST(ImportDocuments, KindCopyAndRecord) {
 
 TEST(ImportDocuments, DuplicatesByContent) {
   TestApp app;
-  fs::path first = write_source(app, "first.pdf", "same bytes");
-  fs::path renamed = write_source(app, "Other Name.epub", "same bytes");
+  // A zip whose head also carries the PDF marker passes the tests of both
+  // kinds, so the same bytes can come in as either.
+  const std::string same = testing::raw_zip({kContainer, {"note", pdf_content("same bytes")}});
+  fs::path first = write_source(app, "first.pdf", same);
+  fs::path renamed = write_source(app, "Other Name.epub", same);
   Json batch = app.ok("import_documents", {{"paths", {first.string(), first.string()}}});
   ASSERT_EQ(batch.size(), 2u);
   EXPECT_FALSE(batch[0]["duplicate"].get<bool>());
@@ -143,11 +162,11 @@ TEST(ImportDocuments, BatchStopsAtFirstFailureAndKeepsEarlierOnes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bad_name);
     TestApp app;
-    fs::path a = write_source(app, "a.pdf", "A");
-    fs::path b = write_source(app, "b.epub", "B");
+    fs::path a = write_source(app, "a.pdf", pdf_content("A"));
+    fs::path b = write_source(app, "b.epub", epub_content("B"));
     fs::path bad = app.data_dir().parent_path() / "incoming" / c.bad_name;
-    if (c.create_bad) write_source(app, c.bad_name, "X");
-    fs::path after = write_source(app, "after.pdf", "C");
+    if (c.create_bad) write_source(app, c.bad_name, pdf_content("X"));
+    fs::path after = write_source(app, "after.pdf", pdf_content("C"));
     std::string text =
         app.rejected("import_documents", {{"paths", {a.string(), b.string(), bad.string(), after.string()}}});
     if (c.create_bad)
@@ -161,24 +180,121 @@ TEST(ImportDocuments, BatchStopsAtFirstFailureAndKeepsEarlierOnes) {
   }
 }
 
+// Content that is not of its kind is refused like an unsupported name: the
+// batch stops at that path with a text naming it, the paths before it stay,
+// and nothing of it (no copy, no temporary file, no row) is left.
+TEST(ImportDocuments, ContentMustBeOfItsKind) {
+  std::string random_bytes;
+  for (int i = 0; i < 200000; ++i) random_bytes += static_cast<char>((i * 2654435761u) >> 13);
+  const std::string real_pdf =
+      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+      "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+      "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]/Contents 4 0 R>>endobj\n"
+      "4 0 obj<</Length 35>>stream\nBT /F1 12 Tf 20 100 Td (Hi) Tj ET\nendstream endobj\n"
+      "trailer<</Root 1 0 R>>\n%%EOF\n";
+  const std::string real_epub = testing::raw_zip(
+      {{"mimetype", "application/epub+zip"},
+       kContainer,
+       {"OEBPS/content.opf",
+        "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\"><metadata/><manifest>"
+        "<item id=\"c\" href=\"c.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+        "<spine><itemref idref=\"c\"/></spine></package>",
+        8},
+       {"OEBPS/c.xhtml", "<html xmlns=\"http://www.w3.org/1999/xhtml\"><body><p>Hi</p></body></html>", 8}});
+  const std::string html = "<!DOCTYPE html><html><body><p>Saved web page</p></body></html>\n";
+  const std::string text = "Chapter One\nIt was a bright cold day in April.\n";
+  const std::string empty_zip = testing::raw_zip({});
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string content;
+    const char* refusal;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"random bytes", "noise.pdf", random_bytes, "not a PDF file: "},
+      {"plain text", "notes.pdf", text, "not a PDF file: "},
+      {"HTML", "page.pdf", html, "not a PDF file: "},
+      {"an empty file", "empty.pdf", "", "not a PDF file: "},
+      {"a zip", "archive.pdf", real_epub, "not a PDF file: "},
+      {"the marker past its window", "late.pdf", std::string(1020, ' ') + "%PDF-1.7", "not a PDF file: "},
+      {"the marker ending the window", "padded.pdf", std::string(1019, ' ') + "%PDF-1.7", nullptr},
+      {"a truncated PDF", "cut.pdf", real_pdf.substr(0, 60), nullptr},
+      {"a real PDF", "real.pdf", real_pdf, nullptr},
+      {"random bytes", "noise.epub", random_bytes, "not an EPUB file: "},
+      {"plain text", "notes.epub", text, "not an EPUB file: "},
+      {"HTML", "page.epub", html, "not an EPUB file: "},
+      {"an empty file", "empty.epub", "", "not an EPUB file: "},
+      {"a PDF", "real-pdf.epub", real_pdf, "not an EPUB file: "},
+      {"an empty zip", "hollow.epub", empty_zip, "not an EPUB file: "},
+      {"a zip without its container", "bare.epub",
+       testing::raw_zip({{"mimetype", "application/epub+zip"}, {"OEBPS/content.opf", "<package/>"}}),
+       "not an EPUB file: "},
+      {"a cut zip", "cut.epub", real_epub.substr(0, real_epub.size() - 10), "not an EPUB file: "},
+      {"a real EPUB", "real.epub", real_epub, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " as " + c.name);
+    TestApp app;
+    fs::path before = write_source(app, "before.pdf", pdf_content("before"));
+    fs::path file = write_source(app, c.name, c.content);
+    fs::path after = write_source(app, "after.epub", epub_content("after"));
+    fs::path stored_dir = app.data_dir() / "documents";
+    if (c.refusal == nullptr) {
+      Json results = app.ok("import_documents", {{"paths", {before.string(), file.string(), after.string()}}});
+      ASSERT_EQ(results.size(), 3u);
+      EXPECT_EQ(read_file(results[1]["document"]["filePath"].get<std::string>()), c.content);
+      EXPECT_EQ(folder_names(stored_dir).size(), 3u);
+      continue;
+    }
+    std::string refused =
+        app.rejected("import_documents", {{"paths", {before.string(), file.string(), after.string()}}});
+    EXPECT_EQ(refused, "invalid input: " + std::string(c.refusal) + file.string());
+    Json listed = app.ok("list_documents");
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]["title"], "before");
+    EXPECT_EQ(folder_names(stored_dir), std::vector<std::string>{listed[0]["fileName"].get<std::string>()});
+  }
+}
+
+// A file that cannot be read is still the system's error, whichever kind
+// its name gives.
+TEST(ImportDocuments, UnreadableFilesAreIoErrors) {
+  TestApp app;
+  fs::path folder = app.data_dir().parent_path() / "incoming" / "folder.epub";
+  fs::path pdf_folder = folder.parent_path() / "folder.pdf";
+  fs::create_directories(folder);
+  fs::create_directories(pdf_folder);
+  const std::pair<fs::path, std::string> cases[] = {
+      {folder.parent_path() / "missing.epub", "io error: No such file or directory (os error 2)"},
+      {folder, "io error: Is a directory (os error 21)"},
+      {pdf_folder, "io error: Is a directory (os error 21)"},
+      {folder.parent_path() / "missing.pdf", "io error: No such file or directory (os error 2)"},
+  };
+  for (const auto& [path, expected] : cases) {
+    SCOPED_TRACE(path.string());
+    EXPECT_EQ(app.rejected("import_documents", {{"paths", {path.string()}}}), expected);
+  }
+  EXPECT_EQ(folder_names(app.data_dir() / "documents").size(), 0u);
+}
+
 TEST(ImportDocuments, ExistingCopyIsAdoptedUntouched) {
   TestApp app;
-  fs::path src = write_source(app, "kept.pdf", "real content");
+  fs::path src = write_source(app, "kept.pdf", pdf_content("real content"));
   Json doc = import_one(app, src);
   ASSERT_TRUE(doc.is_object());
   fs::path stored = doc["filePath"].get<std::string>();
   // The row goes but its copy stays behind (as when a delete failed).
   exec(app, "DELETE FROM documents");
-  std::ofstream(stored, std::ios::binary) << "real content";  // the same name only ever holds complete copies
+  std::ofstream(stored, std::ios::binary) << pdf_content("real content");  // the same name only ever holds complete copies
   Json again = import_one(app, src);
   EXPECT_EQ(again["filePath"], stored.string());
-  EXPECT_EQ(read_file(stored), "real content");
+  EXPECT_EQ(read_file(stored), pdf_content("real content"));
   EXPECT_EQ(folder_names(stored.parent_path()).size(), 1u);
 }
 
 TEST(RemoveDocument, DetachesRowsAndDeletesItsFiles) {
   TestApp app;
-  Json doc = import_one(app, write_source(app, "gone.pdf", "gone"));
+  Json doc = import_one(app, write_source(app, "gone.pdf", pdf_content("gone")));
   std::string id = doc["id"];
   Json user_nb = app.ok("create_notebook", {{"title", "Mine"}});
   app.ok("attach_document_to_notebook", {{"notebookId", user_nb["id"]}, {"documentId", id}});
@@ -236,7 +352,7 @@ TEST(RemoveDocument, NeverDeletesFilesOutsideItsFolders) {
     SCOPED_TRACE(c.file_name);
     std::ofstream(victim) << "keep";
     std::ofstream(data_victim) << "keep";
-    Json doc = import_one(app, write_source(app, "crafted.pdf", "crafted " + c.file_name));
+    Json doc = import_one(app, write_source(app, "crafted.pdf", pdf_content("crafted " + c.file_name)));
     std::string id = doc["id"];
     fs::path real_copy = doc["filePath"].get<std::string>();
     exec(app, "UPDATE documents SET file_name = '" + c.file_name + "', metadata = " + c.metadata + " WHERE id = '" +
@@ -251,14 +367,14 @@ TEST(RemoveDocument, NeverDeletesFilesOutsideItsFolders) {
 
 TEST(RemoveDocument, MissingCopyStillSucceeds) {
   TestApp app;
-  Json doc = import_one(app, write_source(app, "x.pdf", "x"));
+  Json doc = import_one(app, write_source(app, "x.pdf", pdf_content("x")));
   fs::remove(doc["filePath"].get<std::string>());
   EXPECT_EQ(app.ok("remove_document", {{"id", doc["id"]}}), Json(nullptr));
 }
 
 TEST(DocumentMeta, CoalescesGivenFields) {
   TestApp app;
-  std::string id = import_one(app, write_source(app, "m.pdf", "m"))["id"];
+  std::string id = import_one(app, write_source(app, "m.pdf", pdf_content("m")))["id"];
   struct Step {
     Json args;
     Json title, authors, page_count;
@@ -282,7 +398,7 @@ TEST(DocumentMeta, CoalescesGivenFields) {
 
 TEST(MarkDocumentOpened, StampsStrictlyIncreaseAndNeedMembership) {
   TestApp app;
-  std::string id = import_one(app, write_source(app, "o.pdf", "o"))["id"];
+  std::string id = import_one(app, write_source(app, "o.pdf", pdf_content("o")))["id"];
   std::string nb = app.ok("create_notebook", {{"title", "N"}})["id"];
   std::string other = app.ok("create_notebook", {{"title", "Other"}})["id"];
   EXPECT_EQ(app.rejected("mark_document_opened", {{"id", id}, {"notebookId", nb}}),
@@ -306,7 +422,7 @@ TEST(MarkDocumentOpened, StampsStrictlyIncreaseAndNeedMembership) {
 
 TEST(DocumentCover, SavedReplacedAndReadFromMetadata) {
   TestApp app;
-  std::string id = import_one(app, write_source(app, "c.pdf", "c"))["id"];
+  std::string id = import_one(app, write_source(app, "c.pdf", pdf_content("c")))["id"];
   app.ok("save_document_cover", {{"id", id}, {"png", {1, 2, 3}}});
   app.ok("save_document_cover", {{"id", id}, {"png", {4, 5}}});
   Json doc = app.ok("get_document", {{"id", id}});
@@ -331,8 +447,8 @@ TEST(DocumentCover, SavedReplacedAndReadFromMetadata) {
 
 TEST(DocumentList, NewestFirstWithLiveCardCounts) {
   TestApp app;
-  std::string older = import_one(app, write_source(app, "older.pdf", "1"))["id"];
-  std::string newer = import_one(app, write_source(app, "newer.pdf", "2"))["id"];
+  std::string older = import_one(app, write_source(app, "older.pdf", pdf_content("1")))["id"];
+  std::string newer = import_one(app, write_source(app, "newer.pdf", pdf_content("2")))["id"];
   exec(app, "UPDATE documents SET added_at = 1 WHERE id = '" + older + "'");
   std::string nb1 = app.ok("create_notebook", {{"title", "a"}})["id"];
   std::string nb2 = app.ok("create_notebook", {{"title", "b"}})["id"];
@@ -349,7 +465,7 @@ TEST(DocumentList, NewestFirstWithLiveCardCounts) {
 
 TEST(DocumentChapters, StoredListAndChunkOutlineFallback) {
   TestApp app;
-  std::string id = import_one(app, write_source(app, "ch.pdf", "ch"))["id"];
+  std::string id = import_one(app, write_source(app, "ch.pdf", pdf_content("ch")))["id"];
   EXPECT_EQ(app.ok("list_document_chapters", {{"documentId", id}}), Json::array());
 
   // Chunks of the retrieval index, written as the chunk store would.

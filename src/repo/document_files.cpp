@@ -87,7 +87,7 @@ Status copy_through_sink(int in, int out, const BlockSink& on_block) {
       if (errno == EINTR) continue;
       return AppError::io_errno(errno);
     }
-    on_block(buffer.data(), static_cast<size_t>(n));
+    SM_TRY(on_block(buffer.data(), static_cast<size_t>(n)));
     SM_TRY(write_all(out, buffer.data(), static_cast<size_t>(n)));
   }
 }
@@ -107,7 +107,7 @@ Status copy_contents(int in, int out) {
       return AppError::io_errno(errno);
     }
   }
-  return copy_through_sink(in, out, [](const uint8_t*, size_t) {});
+  return copy_through_sink(in, out, [](const uint8_t*, size_t) -> Status { return {}; });
 }
 
 // Flushes `temp`, then moves it to `target`, still locked, so that no sweep

@@ -66,12 +66,14 @@ class StagedCopy {
   std::unique_ptr<Parts> parts_;
 };
 
-// Called with each block of the source as it is copied, in order.
-using BlockSink = std::function<void(const uint8_t* data, size_t size)>;
+// Called with each block of the source as it is copied, in order. A failure
+// stops the copy there.
+using BlockSink = std::function<Status(const uint8_t* data, size_t size)>;
 
 // Copies `source` into a new locked temporary file in `folder`, handing every
 // block read to `on_block` on the way. Io when the source cannot be read or
-// the copy written; then no temporary file remains.
+// the copy written, or the failure `on_block` answered; then no temporary
+// file remains.
 Result<std::unique_ptr<StagedCopy>> stage_copy(const std::filesystem::path& source,
                                                const std::filesystem::path& folder, const BlockSink& on_block);
 

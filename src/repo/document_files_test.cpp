@@ -96,7 +96,10 @@ TEST(DocumentFiles, StagedCopiesFeedTheSinkAndLeaveOnlyWhatIsPlaced) {
   };
 
   std::string seen;
-  auto sink = [&](const uint8_t* data, size_t size) { seen.append(reinterpret_cast<const char*>(data), size); };
+  auto sink = [&](const uint8_t* data, size_t size) -> Status {
+    seen.append(reinterpret_cast<const char*>(data), size);
+    return {};
+  };
   {
     auto dropped = stage_copy(root / "source.pdf", folder, sink);
     ASSERT_TRUE(dropped.ok()) << dropped.error().message();
@@ -119,6 +122,14 @@ TEST(DocumentFiles, StagedCopiesFeedTheSinkAndLeaveOnlyWhatIsPlaced) {
   taken->reset();
   EXPECT_EQ(names_in(folder), std::set<std::string>{"stored.pdf"});
   EXPECT_EQ(read_back(folder / "stored.pdf"), content);
+
+  // A sink that refuses what it is handed stops the copy with its error.
+  auto refused = stage_copy(root / "other.pdf", folder, [](const uint8_t*, size_t) -> Status {
+    return AppError::invalid_input("not this one");
+  });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(), "invalid input: not this one");
+  EXPECT_EQ(names_in(folder), std::set<std::string>{"stored.pdf"});
 
   auto missing = stage_copy(root / "absent.pdf", folder, sink);
   ASSERT_FALSE(missing.ok());

@@ -10,6 +10,7 @@
 
 #include "base/ids.h"
 #include "base/sha256.h"
+#include "repo/document_content.h"
 #include "repo/document_files.h"
 
 namespace stackmere::repo {
@@ -100,16 +101,25 @@ Result<std::string> sha256_file(const fs::path& path) {
 Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& data_dir, const std::string& path) {
   std::optional<std::string> kind = document_kind_for_path(path);
   if (!kind) return AppError::invalid_input("unsupported file type: " + path);
+  const bool pdf = *kind == "pdf";
+  if (!pdf) SM_TRY(check_epub_archive(path));
 
   fs::path folder = documents_dir(data_dir);
   SM_TRY(ensure_dir(folder));
   // The file is hashed while it is copied, so it is read once; the copy is
-  // named, or dropped as a duplicate, once the hash is known.
+  // named, or dropped as a duplicate, once the hash is known. The same read
+  // looks for the PDF marker and stops as soon as the head shows it missing.
   Sha256 digest;
+  PdfMarkerScan marker;
   SM_TRY_ASSIGN(std::unique_ptr<StagedCopy> copy,
-                stage_copy(path, folder, [&](const uint8_t* data, size_t size) {
+                stage_copy(path, folder, [&](const uint8_t* data, size_t size) -> Status {
                   digest.update(data, size);
+                  if (!pdf) return {};
+                  marker.feed(data, size);
+                  if (marker.settled() && !marker.found()) return not_a_pdf(path);
+                  return {};
                 }));
+  if (pdf && !marker.found()) return not_a_pdf(path);  // shorter than the marker's window
   const std::string hash = digest.hex_digest();
 
   SM_TRY_ASSIGN(std::optional<Document> existing, find_document_by_hash(conn, data_dir, hash));

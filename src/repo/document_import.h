@@ -1,5 +1,5 @@
 // Bringing one PDF or EPUB file into the library: its kind from the file
-// name, the SHA-256 of its content, the duplicate test by that hash, the
+// name, the test that its content is of that kind, the SHA-256 of its content, the duplicate test by that hash, the
 // stored copy "<sha256>.<kind>" and the new `documents` row. Reading titles,
 // authors, page counts and covers is the page's work, stored afterwards with
 // the document commands.
@@ -42,9 +42,12 @@ std::string title_for_path(std::string_view path);
 Result<std::string> sha256_file(const std::filesystem::path& path);
 
 // Imports `path`: InvalidInput "unsupported file type: <path>" before anything
-// is read; Io when the file cannot be read or copied; a duplicate (by hash)
-// is returned as it is and nothing changes. The file is read once, hashed
-// while it is copied into a temporary file in `documents`; a new file's copy
+// is read; InvalidInput "not a PDF file: <path>" or "not an EPUB file: <path>"
+// when the content is not of its kind (document_content.h), with nothing kept
+// or recorded; Io when the file cannot be read or copied; a duplicate (by
+// hash) is returned as it is and nothing changes. An EPUB's archive directory
+// is read once before the copy. The file is read once, hashed (and a PDF's
+// head tested) while it is copied into a temporary file in `documents`; a new file's copy
 // then takes its stored name (an existing copy of that name is adopted as it
 // is) and its row is inserted; the copy may remain when the insert then fails.
 Result<ImportResult> import_document_file(db::Connection& conn, const std::filesystem::path& data_dir,

@@ -1,5 +1,17 @@
 // See bridge.h.
 //
+// No JavaScriptCore value is ever made here. WebKit reads every message into
+// one shared context of the UI process and drops that context after ten idle
+// seconds, making a new one for the next message; a reply value built later
+// (a dialog left open, the indexing of a large book, calls queued behind it)
+// in the context its message came in was built in a context WebKit no longer
+// uses, and serialising it put its strings into the atom table of a virtual
+// machine other than the one current, which later crashed the UI process
+// hashing or comparing a freed string. So every envelope goes back through
+// the reply's error channel, which carries plain text and makes no value in
+// this process; the page's window transport reads the envelope from there
+// (web/src/ipc/window_transport.ts).
+//
 // Reply lifetime: a ReplyHandle owns one WebKitScriptMessageReply and may
 // only be touched on the main thread. For a dispatched call, the responder
 // (which runs on a worker) holds the handle through a CrossThreadReply whose
@@ -18,30 +30,24 @@ namespace stackmere::shell {
 
 class ReplyHandle {
  public:
-  ReplyHandle(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  explicit ReplyHandle(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
   ~ReplyHandle() {
     if (reply_ != nullptr) webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
   }
   ReplyHandle(const ReplyHandle&) = delete;
   ReplyHandle& operator=(const ReplyHandle&) = delete;
 
-  // Answers the call with `envelope`; later calls do nothing.
+  // Answers the call with `envelope` (JSON text, so it holds no NUL); later
+  // calls do nothing.
   void send(const std::string& envelope) {
     if (reply_ == nullptr) return;
-    GBytes* bytes = g_bytes_new(envelope.data(), envelope.size());
-    JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
-    g_bytes_unref(bytes);
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
+    webkit_script_message_reply_return_error_message(reply_, envelope.c_str());
     webkit_script_message_reply_unref(reply_);
     reply_ = nullptr;
   }
 
  private:
   WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
 };
 
 namespace {
@@ -98,7 +104,7 @@ uint64_t CommandBridge::last_seq() const { return hub_ != nullptr ? hub_->last_s
 gboolean CommandBridge::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                    gpointer self_ptr) {
   auto* self = static_cast<CommandBridge*>(self_ptr);
-  auto handle = std::make_unique<ReplyHandle>(reply, jsc_value_get_context(value));
+  auto handle = std::make_unique<ReplyHandle>(reply);
 
   const char* page_uri = webkit_web_view_get_uri(self->view_);
   if (page_uri == nullptr || !is_app_origin_uri(page_uri)) {

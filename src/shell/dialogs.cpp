@@ -65,7 +65,13 @@ void on_response(GtkNativeDialog*, gint response, gpointer user_data) {
       answer = std::move(paths);
     }
   }
-  g_object_unref(pending->chooser);
+  // Not dropped here: GTK is still delivering the event that answered the
+  // dialog (the Open button's release, the Return key) to its widgets, and
+  // destroying them under it made GTK deliver events to unrealized widgets.
+  g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer chooser) -> gboolean {
+    g_object_unref(chooser);
+    return G_SOURCE_REMOVE;
+  }, pending->chooser, nullptr);
   pending->done(std::move(answer));
 }
 

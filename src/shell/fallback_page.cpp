@@ -17,7 +17,9 @@ constexpr std::string_view kIndexHtml = R"(<!doctype html>
 constexpr std::string_view kFallbackJs = R"(
 const handler = window.webkit?.messageHandlers?.stackmere;
 async function invoke(cmd, args = {}) {
-  const envelope = JSON.parse(await handler.postMessage(JSON.stringify({ cmd, args })));
+  // The shell answers through the reply's rejection (see bridge.cpp).
+  const text = await handler.postMessage(JSON.stringify({ cmd, args })).catch((e) => e.message);
+  const envelope = JSON.parse(text);
   if (!envelope.ok) throw envelope.error;
   return envelope.value;
 }

@@ -30,11 +30,11 @@ async function main() {
        const bridge = window.webkit.messageHandlers.stackmere;
        const message = JSON.stringify({ cmd: "health_check", args: {} });
        (async () => {
-         const first = JSON.parse(await bridge.postMessage(message));
+         const first = JSON.parse(await bridge.postMessage(message).catch((e) => e.message));
          if (!first.ok) return done({ error: JSON.stringify(first) });
          const start = performance.now();
          for (let i = 0; i < calls; i++) {
-           const envelope = JSON.parse(await bridge.postMessage(message));
+           const envelope = JSON.parse(await bridge.postMessage(message).catch((e) => e.message));
            if (!envelope.ok) return done({ error: JSON.stringify(envelope) });
          }
          done({ ms: performance.now() - start });

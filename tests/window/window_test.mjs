@@ -12,6 +12,7 @@ import { fileURLToPath } from "node:url";
 
 import { webDriver } from "./driver.mjs";
 import { dropFiles } from "./file_drag.mjs";
+import { checkLargeBookImports } from "./large_book.mjs";
 import { checkLook } from "./look.mjs";
 import { checkMapAfterRestart, checkSeededMap } from "./workspace_map.mjs";
 import { epubBytes, pdfBytes } from "../../web/tests/browser/library_fixtures.mjs";
@@ -142,7 +143,7 @@ async function main() {
       const reply = await runAsync(
         session,
         `const [text, done] = arguments;
-         window.webkit.messageHandlers.stackmere.postMessage(text).then(done, (e) => done(JSON.stringify({ thrown: String(e) })));`,
+         window.webkit.messageHandlers.stackmere.postMessage(text).catch((e) => e.message).then(done, (e) => done(JSON.stringify({ thrown: String(e) })));`,
         [text],
       );
       const envelope = JSON.parse(reply);
@@ -152,6 +153,7 @@ async function main() {
     await checkFileDrop(session);
     mapNotebook = await checkSeededMap(driver, session, check);
     await checkReaders(session);
+    await checkLargeBookImports({ driver, session, dataHome, check });
 
     await run(session, `localStorage.setItem("stackmere.windowTest", "kept");`);
 
@@ -310,7 +312,7 @@ async function checkReaders(session) {
     `const done = arguments[0];
      const message = JSON.stringify({ cmd: "search_document_content", args: { query: "dropped" } });
      const started = Date.now();
-     const ask = () => window.webkit.messageHandlers.stackmere.postMessage(message).then((text) => {
+     const ask = () => window.webkit.messageHandlers.stackmere.postMessage(message).catch((e) => e.message).then((text) => {
        const reply = JSON.parse(text);
        if (reply.ok && reply.value.length > 0) return done("found " + reply.value.length);
        if (Date.now() - started > 25000) return done(text.slice(0, 200));
@@ -327,7 +329,7 @@ async function checkReaders(session) {
   const reply = await runAsync(
     session,
     `const [text, done] = arguments;
-     window.webkit.messageHandlers.stackmere.postMessage(text).then(done, (e) => done(JSON.stringify({ ok: false, error: String(e) })));`,
+     window.webkit.messageHandlers.stackmere.postMessage(text).catch((e) => e.message).then(done, (e) => done(JSON.stringify({ ok: false, error: String(e) })));`,
     [JSON.stringify({ cmd: "import_documents", args: { paths: [file] } })],
   );
   const imported = JSON.parse(reply);

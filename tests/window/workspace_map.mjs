@@ -9,7 +9,7 @@ async function invoke(driver, session, cmd, args = {}) {
   const reply = await driver.runAsync(
     session,
     `const [text, done] = arguments;
-     window.webkit.messageHandlers.stackmere.postMessage(text).then(done, (e) => done(JSON.stringify({ ok: false, error: String(e) })));`,
+     window.webkit.messageHandlers.stackmere.postMessage(text).catch((e) => e.message).then(done, (e) => done(JSON.stringify({ ok: false, error: String(e) })));`,
     [JSON.stringify({ cmd, args })],
   );
   const envelope = JSON.parse(reply);

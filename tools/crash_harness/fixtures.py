@@ -3,8 +3,9 @@ program itself: an "old" library, a backup archive of a different library
 with hundreds of documents, the same old library with that backup staged
 for the next start, and large files to import.
 
-Document content is random bytes under a .pdf name: import never looks
-inside a file, and random bytes neither compress nor repeat.
+Document content is the PDF marker and then random bytes under a .pdf name:
+import looks no further than the marker, and random bytes neither compress
+nor repeat.
 """
 
 import os
@@ -20,9 +21,13 @@ BACKUP_MARKER = "backup library"
 MARKERS = {"old": OLD_MARKER, "backup": BACKUP_MARKER}
 
 
+PDF_MARKER = b"%PDF-1.7\n"
+
+
 def write_random_file(path, size, rng):
     with open(path, "wb") as f:
-        left = size
+        f.write(PDF_MARKER)
+        left = max(0, size - len(PDF_MARKER))
         while left > 0:
             block = min(left, 1 << 20)
             f.write(rng.randbytes(block))

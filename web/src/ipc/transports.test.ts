@@ -75,3 +75,19 @@ describe("what the transports carry", () => {
     expect(JSON.parse(await new Response(bodies[0]).text())).toEqual(args);
   });
 });
+
+describe("the window bridge's answers", () => {
+  // The shell answers through the reply's rejection; a rejection that holds
+  // no envelope (no handler, a failure of WebKit's own) is still a failure.
+  const cases: Array<[string, () => Promise<unknown>, string | RegExp]> = [
+    ["a value", () => Promise.reject(new Error('{"seq":4,"ok":true,"value":[1]}')), "value"],
+    ["a rejection text", () => Promise.reject(new Error('{"seq":4,"ok":false,"error":"not found: document d"}')), "error"],
+    ["a plain reply", () => Promise.resolve('{"seq":4,"ok":true,"value":null}'), "value"],
+    ["no envelope", () => Promise.reject(new Error("handler not found")), /handler not found/],
+  ];
+  it.each(cases)("%s", async (_what, answer, expected) => {
+    const sent = new WindowTransport({ postMessage: answer }, {}).send("get_document", { id: "d" });
+    if (typeof expected === "string") expect(Object.keys(await sent)).toContain(expected);
+    else await expect(sent).rejects.toThrow(expected);
+  });
+});

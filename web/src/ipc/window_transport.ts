@@ -24,6 +24,15 @@ export function findWindowBridge(scope: unknown = globalThis): ScriptMessageHand
   return handler && typeof handler.postMessage === "function" ? handler : null;
 }
 
+/** The shell answers every call through the reply's rejection, whose message
+ * is the envelope's text (it makes no script value of its own; see
+ * src/shell/bridge.cpp). A rejection without one (no handler) stays one. */
+export function envelopeOfRejection(rejection: unknown): string {
+  const text = (rejection as { message?: unknown } | null)?.message;
+  if (typeof text === "string" && text.startsWith('{"seq":')) return text;
+  throw rejection;
+}
+
 /** Reads the shell's reply into an envelope; anything malformed is a
  * carriage failure, not a command result. */
 export function parseEnvelope(reply: unknown): Envelope {
@@ -68,7 +77,7 @@ export class WindowTransport implements Transport {
     const message = OFF_THREAD_ARGUMENTS.has(cmd)
       ? `{"cmd":${JSON.stringify(cmd)},"args":${await jsonOffThread(args, "text")}}`
       : JSON.stringify({ cmd, args });
-    const reply = await this.bridge.postMessage(message);
+    const reply = await this.bridge.postMessage(message).then((value) => value, envelopeOfRejection);
     return parseEnvelope(reply);
   }
 

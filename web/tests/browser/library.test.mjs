@@ -153,6 +153,24 @@ test("choosing only files that are not documents says so and imports nothing", a
   assert.equal((await app.invoke("list_documents")).length, before);
 });
 
+test("a picked file whose content is not of its kind fails the import with its path, and nothing is added", async ({ page, app }) => {
+  const dir = fixtureDir();
+  const cases = [
+    { name: "Saved Page.pdf", bytes: "<!DOCTYPE html><html><body>a saved page</body></html>", text: "not a PDF file: " },
+    { name: "Empty Archive.epub", bytes: Buffer.from([0x50, 0x4b, 5, 6, ...new Array(18).fill(0)]), text: "not an EPUB file: " },
+  ];
+  await openLibrary(page, app);
+  for (const c of cases) {
+    const file = join(dir, c.name);
+    writeFileSync(file, c.bytes);
+    const before = (await app.invoke("list_documents")).length;
+    await app.answerDialogs([file]);
+    await page.getByRole("button", { name: /^Import/ }).first().click();
+    await notice(page, "Import failed: invalid input: " + c.text + file).waitFor();
+    assert.equal((await app.invoke("list_documents")).length, before, c.name);
+  }
+});
+
 test("a drop imports with a status notice, and two copies of one file count one duplicate", async ({ page, app }) => {
   const dir = fixtureDir();
   const bytes = pdfBytes({ text: uniqueText("dropped"), pages: 2 });

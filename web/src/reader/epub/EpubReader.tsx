@@ -17,6 +17,7 @@ import { BOOK_HIGHLIGHTS, defaultMarker } from "../markers";
 import { ProgressSlider } from "../ProgressSlider";
 import { ReaderSidebar, readerChapter, readSidebarTab, writeSidebarTab, type ContentsEntry, type SidebarTab } from "../ReaderSidebar";
 import { SelectionPopover } from "../SelectionPopover";
+import { openFailureReason, ReaderOpenError } from "../ReaderOpenError";
 import type { ReadAloudSource } from "../../read_aloud/controller";
 import { ReadAloudBar } from "../../read_aloud/ReadAloudBar";
 import { ReadAloudButton } from "../../read_aloud/ReadAloudButton";
@@ -104,6 +105,8 @@ export function EpubReader(props: ReaderProps) {
   const host = useRef<HTMLDivElement>(null);
   const viewRef = useRef<FoliateView | null>(null);
   const [ready, setReady] = useState(false);
+  /** Why the stored book could not be opened; null while it opens or once open. */
+  const [openError, setOpenError] = useState<string | null>(null);
   const readyRef = useRef(false);
   /** A jump asked for while the book was still opening. */
   const waitingJump = useRef<((view: FoliateView) => void) | null>(null);
@@ -133,6 +136,7 @@ export function EpubReader(props: ReaderProps) {
     let closed = false;
     let view: FoliateView | null = null;
     setReady(false);
+    setOpenError(null);
     readyRef.current = false;
     (async () => {
       const file = await fetchStoredBook(doc);
@@ -168,7 +172,12 @@ export function EpubReader(props: ReaderProps) {
       waitingJump.current = null;
       waiting?.(view);
       void afterReady(book);
-    })().catch((error: unknown) => console.error("epub open failed", error));
+    })().catch((error: unknown) => {
+      if (closed) return;
+      console.error("epub open failed", error);
+      view?.remove();
+      setOpenError(openFailureReason(error));
+    });
     return () => {
       closed = true;
       view?.close?.();
@@ -350,6 +359,11 @@ export function EpubReader(props: ReaderProps) {
   // Keys in the page (the same turns as inside the book) and the page events.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
+      if (!readyRef.current) {
+        // Nothing to find or turn in a book that is not open.
+        if (isChord(event, "KeyR")) event.preventDefault();
+        return;
+      }
       if (isChord(event, "KeyF")) {
         event.preventDefault();
         setSidebar("find");
@@ -478,32 +492,34 @@ export function EpubReader(props: ReaderProps) {
     void readAloud.start(selectionSource(text, (Array.isArray(language) ? language[0] : language) || undefined));
   };
 
-  const iconButton = "inline-flex size-8 items-center justify-center rounded-md text-muted-foreground hover:bg-accent hover:text-foreground aria-pressed:bg-accent";
+  const iconButton = "inline-flex size-8 items-center justify-center rounded-md text-muted-foreground hover:bg-accent hover:text-foreground disabled:opacity-40 aria-pressed:bg-accent";
+  // The tools wait for the book: nothing to act on while it opens or when it cannot be opened.
+  const off = !ready;
   return (
     <div data-testid="epub-reader" role="region" aria-label="E-book reader" className="flex h-full min-h-0 flex-col">
       <div role="toolbar" aria-label="E-book reader tools" className="flex h-11 shrink-0 items-center gap-1 border-b border-border bg-card px-2">
-        <button type="button" className={iconButton} aria-label="Reader sidebar" title="Contents and excerpts" onClick={() => openSidebar(sidebar ? null : toc.length > 0 ? "contents" : "excerpts")}>
+        <button type="button" className={iconButton} disabled={off} aria-label="Reader sidebar" title="Contents and excerpts" onClick={() => openSidebar(sidebar ? null : toc.length > 0 ? "contents" : "excerpts")}>
           <PanelLeft className="size-4" />
         </button>
         <span className="mx-1 min-w-0 flex-1 truncate text-sm font-medium">{doc.title}</span>
         <ProgressSlider progress={progress} onSeek={(f) => void viewRef.current?.goToFraction(Math.min(1, Math.max(0, f)))} />
-        <button type="button" className={iconButton} aria-label="Find in document" title="Find in document (Ctrl+F)" onClick={() => setSidebar("find")}>
+        <button type="button" className={iconButton} disabled={off} aria-label="Find in document" title="Find in document (Ctrl+F)" onClick={() => setSidebar("find")}>
           <Search className="size-4" />
         </button>
-        <button type="button" className={iconButton} aria-label="Recall mode" title="Recall mode: excerpts hide until you recall them (Ctrl+R)" aria-pressed={recall} onClick={toggleRecall}>
+        <button type="button" className={iconButton} disabled={off} aria-label="Recall mode" title="Recall mode: excerpts hide until you recall them (Ctrl+R)" aria-pressed={recall} onClick={toggleRecall}>
           <Eye className="size-4" />
         </button>
-        {readAloud.supported && <ReadAloudButton className={iconButton} onClick={readFromHere} />}
-        {readAloud.supported && <ReadAloudOptions className={iconButton} {...readAloudOptions} />}
+        {readAloud.supported && <ReadAloudButton className={iconButton} disabled={off} onClick={readFromHere} />}
+        {readAloud.supported && <ReadAloudOptions className={iconButton} disabled={off} {...readAloudOptions} />}
         <TextLayoutPopover open={layoutOpen} onOpenChange={setLayoutOpen}>
-          <button type="button" className={iconButton} aria-label="Text and layout" title="Text size, layout and tone">
+          <button type="button" className={iconButton} disabled={off} aria-label="Text and layout" title="Text size, layout and tone">
             <Type className="size-4" />
           </button>
         </TextLayoutPopover>
-        <button type="button" className={iconButton} aria-label="Previous page" onClick={() => void viewRef.current?.prev()}>
+        <button type="button" className={iconButton} disabled={off} aria-label="Previous page" onClick={() => void viewRef.current?.prev()}>
           <ChevronLeft className="size-4" />
         </button>
-        <button type="button" className={iconButton} aria-label="Next page" onClick={() => void viewRef.current?.next()}>
+        <button type="button" className={iconButton} disabled={off} aria-label="Next page" onClick={() => void viewRef.current?.next()}>
           <ChevronRight className="size-4" />
         </button>
       </div>
@@ -526,7 +542,14 @@ export function EpubReader(props: ReaderProps) {
           />
         )}
         <div ref={host} className="relative min-w-0 flex-1" data-tone={appearance.tone}>
-          {!ready && <p className="absolute inset-0 p-6 text-sm text-muted-foreground">Opening…</p>}
+          {!ready &&
+            (openError !== null ? (
+              <div className="absolute inset-0 bg-background">
+                <ReaderOpenError reason={openError} />
+              </div>
+            ) : (
+              <p className="absolute inset-0 p-6 text-sm text-muted-foreground">Opening…</p>
+            ))}
         </div>
       </div>
       {pending && (

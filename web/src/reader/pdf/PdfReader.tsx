@@ -4,7 +4,7 @@
 // position is reported to the session hook, which saves it.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import type { PDFDocumentLoadingTask, PDFDocumentProxy } from "pdfjs-dist";
+import type { PDFDocumentLoadingTask, PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { commands, notifyCouldNot, queries, writeCommand, type Card } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
@@ -17,6 +17,7 @@ import { insidePolygon } from "../lasso";
 import { defaultMarker } from "../markers";
 import { ReaderSidebar, readerChapter, readSidebarTab, writeSidebarTab, type ContentsEntry, type SidebarTab } from "../ReaderSidebar";
 import { SelectionPopover } from "../SelectionPopover";
+import { openFailureReason, ReaderOpenError } from "../ReaderOpenError";
 import type { ReadAloudSource } from "../../read_aloud/controller";
 import { ReadAloudBar } from "../../read_aloud/ReadAloudBar";
 import { readerReadAloud } from "../read_aloud/reader_controls";
@@ -70,7 +71,8 @@ export function PdfReader(props: ReaderProps) {
   const storedChapters = useQuery(queries.documentChapters(doc.id)).data ?? [];
 
   const [pdf, setPdf] = useState<PDFDocumentProxy | null>(null);
-  const [failed, setFailed] = useState(false);
+  /** Why the stored file could not be opened; null while it opens or once open. */
+  const [openError, setOpenError] = useState<string | null>(null);
   const [sizes, setSizes] = useState<PageSize[]>([]);
   const [zoom, setZoomState] = useState(() => readZoom(doc.id));
   const [view, setViewState] = useState<PdfView>(() => readView(doc.id));
@@ -104,22 +106,21 @@ export function PdfReader(props: ReaderProps) {
     const controller = new AbortController();
     positioned.current = false;
     setPdf(null);
-    setFailed(false);
+    setOpenError(null);
     import("../../import/pdf_loader").then(async ({ loadStoredPdf }) => {
       if (closed) return;
       task = loadStoredPdf(doc.filePath);
       let opened: PDFDocumentProxy;
+      let first: PDFPageProxy;
       try {
         opened = await task.promise;
+        // A damaged file can open and still have no first page to show.
+        first = await opened.getPage(1);
       } catch (error) {
-        if (!closed) {
-          setFailed(true);
-          notifyCouldNot("open document", error);
-        }
+        if (!closed) setOpenError(openFailureReason(error));
         return;
       }
       if (closed) return;
-      const first = await opened.getPage(1);
       const firstViewport = first.getViewport({ scale: 1 });
       const estimate = { width: firstViewport.width, height: firstViewport.height };
       textCache.current = new PageTextCache(opened);
@@ -356,6 +357,11 @@ export function PdfReader(props: ReaderProps) {
   // Keys of the reader, before other handlers.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
+      if (!pdf) {
+        // Nothing to find or capture in a document that is not open.
+        if (isChord(event, "KeyR")) event.preventDefault();
+        return;
+      }
       if (isChord(event, "KeyF")) {
         event.preventDefault();
         setSidebar("find");
@@ -594,6 +600,7 @@ export function PdfReader(props: ReaderProps) {
         title={doc.title}
         page={currentPage}
         pageCount={pdf?.numPages ?? doc.pageCount ?? 0}
+        disabled={!pdf}
         zoom={zoom}
         fit={view.fit}
         rotation={view.rotation}
@@ -631,9 +638,7 @@ export function PdfReader(props: ReaderProps) {
           />
         )}
         <div ref={scroller} onScroll={onScroll} data-testid="pdf-scroller" className="relative min-w-0 flex-1 overflow-auto">
-          {!pdf && (
-            <p className="p-6 text-sm text-muted-foreground">{failed ? "This document could not be opened." : "Opening…"}</p>
-          )}
+          {!pdf && (openError !== null ? <ReaderOpenError reason={openError} /> : <p className="p-6 text-sm text-muted-foreground">Opening…</p>)}
           {pdf && (
             <div className="relative w-full" style={{ height: columnHeight, minWidth: (boxes[0]?.width ?? 0) + 2 * CONTAINER_PADDING }}>
               {items.map((item) => (

@@ -42,6 +42,8 @@ export interface PdfToolbarProps {
   onReadAloud?: () => void;
   /** The menu beside "Read aloud"; none where nothing can speak. */
   readAloudOptions?: ReadAloudOptionsProps;
+  /** Every tool and the page field off: the document is not open (yet, or at all). */
+  disabled?: boolean;
 }
 
 const iconButton = "inline-flex size-8 items-center justify-center rounded-md text-muted-foreground hover:bg-accent hover:text-foreground disabled:opacity-40 aria-pressed:bg-accent aria-pressed:text-foreground";
@@ -52,7 +54,7 @@ const TONES: { tone: Tone; label: string; hint: string }[] = [
   { tone: "night", label: "Night", hint: "Inverted for dark rooms" },
 ];
 
-function PageField({ page, pageCount, onPage }: { page: number; pageCount: number; onPage: (page: number) => void }) {
+function PageField({ page, pageCount, onPage, disabled }: { page: number; pageCount: number; onPage: (page: number) => void; disabled?: boolean }) {
   const [value, setValue] = useState(String(page));
   useEffect(() => setValue(String(page)), [page]);
   const commit = () => {
@@ -63,6 +65,7 @@ function PageField({ page, pageCount, onPage }: { page: number; pageCount: numbe
   return (
     <input
       inputMode="numeric"
+      disabled={disabled}
       aria-label={`Page ${page} of ${pageCount} — type a page number to jump`}
       title={`Page ${page} of ${pageCount} — type a page number to jump`}
       value={value}
@@ -72,7 +75,7 @@ function PageField({ page, pageCount, onPage }: { page: number; pageCount: numbe
         if (event.key === "Enter") commit();
         if (event.key === "Escape") setValue(String(page));
       }}
-      className="h-7 w-12 rounded-md border border-input bg-background text-center text-sm tabular-nums"
+      className="h-7 w-12 rounded-md border border-input bg-background text-center text-sm tabular-nums disabled:opacity-40"
     />
   );
 }
@@ -80,16 +83,17 @@ function PageField({ page, pageCount, onPage }: { page: number; pageCount: numbe
 export function PdfToolbar(p: PdfToolbarProps) {
   return (
     <div role="toolbar" aria-label="PDF reader tools" className="flex h-11 shrink-0 items-center gap-1 border-b border-border bg-card px-2">
-      <button type="button" className={iconButton} aria-label="Reader sidebar" title="Contents and excerpts" onClick={p.onSidebar}>
+      <button type="button" className={iconButton} disabled={p.disabled} aria-label="Reader sidebar" title="Contents and excerpts" onClick={p.onSidebar}>
         <PanelLeft className="size-4" />
       </button>
       <span className="mx-1 min-w-0 flex-1 truncate text-sm font-medium">{p.title}</span>
-      <button type="button" className={iconButton} aria-label="Find in document" title="Find in document (Ctrl+F)" onClick={p.onFind}>
+      <button type="button" className={iconButton} disabled={p.disabled} aria-label="Find in document" title="Find in document (Ctrl+F)" onClick={p.onFind}>
         <Search className="size-4" />
       </button>
       <button
         type="button"
         className={iconButton}
+        disabled={p.disabled}
         aria-label="Area excerpt"
         title="Area excerpt (R; drag a rectangle)"
         aria-pressed={p.captureMode === "rect"}
@@ -100,6 +104,7 @@ export function PdfToolbar(p: PdfToolbarProps) {
       <button
         type="button"
         className={iconButton}
+        disabled={p.disabled}
         aria-label="Lasso excerpt"
         title="Lasso excerpt (Shift+R; draw round the artwork)"
         aria-pressed={p.captureMode === "lasso"}
@@ -110,6 +115,7 @@ export function PdfToolbar(p: PdfToolbarProps) {
       <button
         type="button"
         className={iconButton}
+        disabled={p.disabled}
         aria-label="Recall mode"
         title="Recall mode: excerpts hide until you recall them (Ctrl+R)"
         aria-pressed={p.recall}
@@ -117,11 +123,11 @@ export function PdfToolbar(p: PdfToolbarProps) {
       >
         <Eye className="size-4" />
       </button>
-      {p.onReadAloud && <ReadAloudButton className={iconButton} onClick={p.onReadAloud} />}
-      {p.readAloudOptions && <ReadAloudOptions className={iconButton} {...p.readAloudOptions} />}
+      {p.onReadAloud && <ReadAloudButton className={iconButton} disabled={p.disabled} onClick={p.onReadAloud} />}
+      {p.readAloudOptions && <ReadAloudOptions className={iconButton} disabled={p.disabled} {...p.readAloudOptions} />}
       <DropdownMenu>
         <DropdownMenuTrigger asChild>
-          <button type="button" className={iconButton} aria-label="Page view" title="Fit, rotation and page tone">
+          <button type="button" className={iconButton} disabled={p.disabled} aria-label="Page view" title="Fit, rotation and page tone">
             <BookOpen className="size-4" />
           </button>
         </DropdownMenuTrigger>
@@ -152,13 +158,13 @@ export function PdfToolbar(p: PdfToolbarProps) {
           ))}
         </DropdownMenuContent>
       </DropdownMenu>
-      <PageField page={p.page} pageCount={p.pageCount} onPage={p.onPage} />
+      <PageField page={p.page} pageCount={p.pageCount} onPage={p.onPage} disabled={p.disabled} />
       <span className="text-xs text-muted-foreground tabular-nums">/ {p.pageCount}</span>
-      <button type="button" className={iconButton} aria-label="Zoom out" disabled={p.zoom <= MIN_ZOOM} onClick={() => p.onZoom(p.zoom / 1.2)}>
+      <button type="button" className={iconButton} aria-label="Zoom out" disabled={p.disabled || p.zoom <= MIN_ZOOM} onClick={() => p.onZoom(p.zoom / 1.2)}>
         <ZoomOut className="size-4" />
       </button>
       <span className="w-11 text-center text-xs tabular-nums">{Math.round(p.zoom * 100)}%</span>
-      <button type="button" className={iconButton} aria-label="Zoom in" disabled={p.zoom >= MAX_ZOOM} onClick={() => p.onZoom(p.zoom * 1.2)}>
+      <button type="button" className={iconButton} aria-label="Zoom in" disabled={p.disabled || p.zoom >= MAX_ZOOM} onClick={() => p.onZoom(p.zoom * 1.2)}>
         <ZoomIn className="size-4" />
       </button>
     </div>

@@ -20,11 +20,11 @@ function ChapterItem({ currentChapter, onReadChapter }: Pick<ReadAloudOptionsPro
   return <DropdownMenuItem onSelect={() => onReadChapter(chapter)}>{`Read “${chapter.title}”`}</DropdownMenuItem>;
 }
 
-export function ReadAloudOptions({ className, ...p }: ReadAloudOptionsProps & { className: string }) {
+export function ReadAloudOptions({ className, disabled, ...p }: ReadAloudOptionsProps & { className: string; disabled?: boolean }) {
   return (
     <DropdownMenu>
       <DropdownMenuTrigger asChild>
-        <button type="button" className={className} aria-label="Read aloud options" title="Read aloud options">
+        <button type="button" className={className} disabled={disabled} aria-label="Read aloud options" title="Read aloud options">
           <ChevronDown className="size-3.5" />
         </button>
       </DropdownMenuTrigger>

@@ -1,0 +1,76 @@
+// A document whose stored file cannot be opened (damaged after import, or
+// taken in before the import tested content): each reader says so with the
+// reason, never waits on "Opening…", and keeps its tools and page field off.
+// The import refuses such files now, so a good file is imported and its
+// stored copy then replaced behind the document's row.
+import assert from "node:assert/strict";
+import { writeFileSync } from "node:fs";
+import { strToU8, zipSync } from "fflate";
+import { test } from "./harness.mjs";
+import { uniqueText } from "./library_fixtures.mjs";
+import { buildEpub, buildPdf, importInNotebook, pageLines } from "./reader_fixtures.mjs";
+
+const noise = Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 2654435761) >>> 24));
+
+const cases = [
+  {
+    what: "a PDF of random bytes",
+    name: "noise.pdf",
+    reader: "pdf-reader",
+    tools: "PDF reader tools",
+    good: (tag) => buildPdf({ pages: [{ lines: pageLines(tag, 1) }, { lines: pageLines(tag, 2) }] }),
+    broken: noise,
+  },
+  {
+    what: "a PDF cut after its header",
+    name: "cut.pdf",
+    reader: "pdf-reader",
+    tools: "PDF reader tools",
+    good: (tag) => buildPdf({ pages: [{ lines: pageLines(tag, 1) }] }),
+    broken: Buffer.from("%PDF-1.7\n%\u00e2\u00e3\n1 0 obj\n<< /Type /Catalog"),
+  },
+  {
+    what: "an EPUB of random bytes",
+    name: "noise.epub",
+    reader: "epub-reader",
+    tools: "E-book reader tools",
+    good: (tag) => buildEpub({ title: tag, identifier: tag, sections: [{ id: "s1", body: `<p>${tag}</p>` }] }),
+    broken: noise,
+  },
+  {
+    what: "an EPUB whose zip lost its container",
+    name: "hollow.epub",
+    reader: "epub-reader",
+    tools: "E-book reader tools",
+    good: (tag) => buildEpub({ title: tag, identifier: tag, sections: [{ id: "s1", body: `<p>${tag}</p>` }] }),
+    broken: Buffer.from(zipSync({ mimetype: [strToU8("application/epub+zip"), { level: 0 }] })),
+  },
+];
+
+for (const c of cases) {
+  test(`reader: ${c.what} shows why it cannot be opened, with its tools off`, async ({ page, app }) => {
+    const opened = await importInNotebook(app, c.name, c.good(uniqueText(c.name)));
+    writeFileSync(opened.document.filePath, c.broken);
+    await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+    const reader = page.getByTestId(c.reader);
+    await reader.waitFor();
+
+    const alert = reader.getByTestId("reader-open-error");
+    await alert.waitFor();
+    const text = await alert.innerText();
+    assert.match(text, /^This document could not be opened\.\n+\S/, `a reason follows the heading: ${JSON.stringify(text)}`);
+    assert.equal(await reader.getByText("Opening…").count(), 0, "no spinner text stays beside the error");
+
+    const toolbar = reader.getByRole("toolbar", { name: c.tools });
+    const controls = toolbar.locator("button, input");
+    const states = await controls.evaluateAll((elements) =>
+      elements.map((e) => ({ name: e.getAttribute("aria-label"), disabled: e.disabled })),
+    );
+    assert.ok(states.length >= 5, JSON.stringify(states));
+    assert.deepEqual(states.filter((s) => !s.disabled), [], "every tool is off");
+
+    // Keys that would open tools do nothing either.
+    await page.keyboard.press("Control+f");
+    assert.equal(await page.getByRole("textbox", { name: "Find in document…" }).count(), 0);
+  });
+}
