@@ -30,6 +30,11 @@ def write(target, name, data):
         f.write(data)
 
 
+def write_each(target, seeds):
+    for name, data in seeds.items():
+        write(target, name, data)
+
+
 def tiny_database(user_version):
     """The smallest SQLite file: one 512-byte page with one table."""
     with tempfile.TemporaryDirectory() as tmp:
@@ -230,8 +235,7 @@ def outside_input_seeds():
         "not_an_object": "[1280, 800]",
         "broken": '{"width":1280,',
     }
-    for name, text in window_states.items():
-        write("window_state", name, text)
+    write_each("window_state", window_states)
 
     profile = '{"baseUrl":"http://127.0.0.1:1234/v1","chatModel":"m","embeddingModel":"e","translationModel":"",' \
               '"translationPrompt":"","translationRequest":"auto","apiKey":""}'
@@ -250,8 +254,7 @@ def outside_input_seeds():
         "unicode": '{"chatModel":"\\u00e9\\ud83d\\ude00","preset":"\\u0000"}',
         "trailing": '{} {}',
     }
-    for name, text in settings.items():
-        write("llm_settings", name, text)
+    write_each("llm_settings", settings)
 
     messages = {
         "call": '{"cmd":"create_notebook","args":{"title":"Reading"}}',
@@ -264,8 +267,7 @@ def outside_input_seeds():
         "origin": "stackmere://app/index.html",
         "broken": '{"cmd":"a","args":{"b":',
     }
-    for name, text in messages.items():
-        write("bridge_message", name, text)
+    write_each("bridge_message", messages)
 
     dialogs = {
         "open": '{"title":"Import","multiple":true,"directory":false,'
@@ -275,8 +277,7 @@ def outside_input_seeds():
         "filter_without_name": '{"filters":[{"extensions":["pdf"]}]}',
         "not_an_object": '["title"]',
     }
-    for name, text in dialogs.items():
-        write("dialog_options", name, text)
+    write_each("dialog_options", dialogs)
 
     calls = {
         "create_excerpt": '{"notebookId":"n","documentId":null,"excerptText":"text","color":"yellow"}',

@@ -55,6 +55,14 @@ class Run:
             sock.close()
         return reply
 
+    def chosen_folder(self):
+        """The folder the user picks for an export, holding a file of their own."""
+        user = os.path.join(self.dir, "chosen folder")
+        os.makedirs(user)
+        with open(os.path.join(user, "notes.txt"), "w") as f:
+            f.write("the user's own file\n")
+        return user
+
     def burst(self, backend, write, earliest, spread):
         """Calls `write(k)` for k = 0, 1, ... on a thread until a call fails
         (the kill ends the burst), and kills the process at a moment drawn
@@ -225,10 +233,7 @@ def measure_export(session):
 
 def run_export(run):
     copy_home(run.fixtures.old_home, run.home)
-    user = os.path.join(run.dir, "chosen folder")
-    os.makedirs(user)
-    with open(os.path.join(user, "notes.txt"), "w") as f:
-        f.write("the user's own file\n")
+    user = run.chosen_folder()
     dest = os.path.join(user, "library backup.zip")
     replaces = run.rng.random() < 0.5
     before = None
@@ -372,10 +377,7 @@ def run_markdown(run):
     destination, the earlier file or the whole outline; nothing else, once
     the next start has run."""
     copy_home(run.fixtures.cards_home, run.home)
-    user = os.path.join(run.dir, "chosen folder")
-    os.makedirs(user)
-    with open(os.path.join(user, "notes.txt"), "w") as f:
-        f.write("the user's own file\n")
+    user = run.chosen_folder()
     dest = os.path.join(user, "outline.md")
     before = None
     if run.rng.random() < 0.5:
