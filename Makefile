@@ -56,10 +56,11 @@ stress: build
 
 # Each fuzz target for FUZZ_SECONDS (60 s) or 10 million executions, two at
 # a time, in its own clang build (build-fuzz/); prints executions and
-# findings per target. make test runs them once over their seeds only.
+# findings per target. make test runs them once over their seeds only. The
+# program itself is built first: one target reads its command table.
 FUZZ_SECONDS ?= 60
-fuzz: deps
-	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) ./tools/run_fuzz.sh build-fuzz
+fuzz: build
+	FUZZ_SECONDS=$(FUZZ_SECONDS) JOBS=$(JOBS) STACKMERE_BINARY=$(BUILD)/stackmere ./tools/run_fuzz.sh build-fuzz
 
 clean:
 	rm -rf $(BUILD) build-fuzz web/dist

@@ -2,7 +2,9 @@
 """Writes the seed corpus of every fuzz target into fuzz/corpus/<target>/.
 
 Seeds are small, made here rather than copied from anywhere: request heads,
-event streams, URLs, argument texts, excerpt and page texts, typed queries,
+event streams, URLs, argument texts (for made-up argument lists and for real
+commands), excerpt and page texts, typed queries, settings and window-state
+files, model and translation replies, bridge messages and dialog options,
 and small zip archives (each holding a tiny SQLite database) for the stager
 and the central-directory reader, including the hostile forms the stager
 must refuse (names leading out, links, duplicates, wrong sizes, zip64).
@@ -26,6 +28,11 @@ def write(target, name, data):
         data = data.encode("utf-8")
     with open(os.path.join(folder, name), "wb") as f:
         f.write(data)
+
+
+def write_each(target, seeds):
+    for name, data in seeds.items():
+        write(target, name, data)
 
 
 def tiny_database(user_version):
@@ -211,6 +218,146 @@ def main():
         write("match_query", f"query_{i}", query)
     # Found by fuzzing: a NUL ended the MATCH text inside its quotes.
     write("match_query", "nul_inside_word", b"\x04\x00\x002")
+
+    outside_input_seeds()
+
+
+def outside_input_seeds():
+    """Files the program reads back and replies of the services it calls."""
+    window_states = {
+        "saved": '{"width":1400,"height":900,"x":20,"y":-40,"maximized":false,"visible":true,'
+                 '"decorated":true,"fullscreen":true}',
+        "out_of_range": '{"width":100,"height":99999,"x":70000,"maximized":"yes"}',
+        "huge_unsigned": '{"width":18446744073709551615,"height":18446744073709551000,'
+                         '"x":18446744073709551615,"y":18446744073709551614}',
+        "floats": '{"width":1200.0,"height":8e2,"x":1.5,"y":2}',
+        "half_position": '{"x":5}',
+        "not_an_object": "[1280, 800]",
+        "broken": '{"width":1280,',
+    }
+    write_each("window_state", window_states)
+
+    profile = '{"baseUrl":"http://127.0.0.1:1234/v1","chatModel":"m","embeddingModel":"e","translationModel":"",' \
+              '"translationPrompt":"","translationRequest":"auto","apiKey":""}'
+    settings = {
+        "written": '{\n  "enabled": true,\n  "preset": "lmstudio",\n  "baseUrl": "http://127.0.0.1:1234/v1",\n'
+                   '  "chatModel": "qwen",\n  "embeddingModel": "nomic",\n  "translationModel": "",\n'
+                   '  "translationPrompt": "Into {language}: {text}",\n  "translationRequest": "chat",\n'
+                   '  "apiKey": "",\n  "translationProvider": "model",\n  "translationPreset": "",\n'
+                   '  "strict": false,\n  "answerLanguage": "de",\n  "temperature": 0.7,\n'
+                   f'  "profiles": {{"lmstudio": {profile}, "openai": {profile}}}\n}}',
+        "repeated_top": '{"chatModel":"a","chatModel":"b"}',
+        "repeated_in_profile": '{"profiles":{"x":{"baseUrl":"u","baseUrl":"v"},"x":{}}}',
+        "repeated_deep": '{"future":[{"k":1,"k":2},[{"z":0,"z":0,"z":0}]]}',
+        "wrong_types": '{"enabled":"true","temperature":"0.2","profiles":[],"strict":null}',
+        "extreme_temperature": '{"temperature":1e39}',
+        "unicode": '{"chatModel":"\\u00e9\\ud83d\\ude00","preset":"\\u0000"}',
+        "trailing": '{} {}',
+    }
+    write_each("llm_settings", settings)
+
+    messages = {
+        "call": '{"cmd":"create_notebook","args":{"title":"Reading"}}',
+        "no_args": '{"cmd":"list_notebooks"}',
+        "null_args": '{"cmd":"health_check","args":null}',
+        "array_args": '{"cmd":"x","args":[1]}',
+        "no_command": '{"args":{}}',
+        "number_command": '{"cmd":5}',
+        "builtin": '{"cmd":"__dialog_open","args":{"filters":[{"name":"Books","extensions":["pdf","epub"]}]}}',
+        "origin": "stackmere://app/index.html",
+        "broken": '{"cmd":"a","args":{"b":',
+    }
+    write_each("bridge_message", messages)
+
+    dialogs = {
+        "open": '{"title":"Import","multiple":true,"directory":false,'
+                '"filters":[{"name":"Books","extensions":["pdf",".epub","*"]}],"defaultPath":"/home/a"}',
+        "glob_characters": '{"filters":[{"name":"odd","extensions":["p[d]f","a*b","q?","x\\\\y","..","\\u00e9"]}]}',
+        "wrong_member": '{"multiple":"yes"}',
+        "filter_without_name": '{"filters":[{"extensions":["pdf"]}]}',
+        "not_an_object": '["title"]',
+    }
+    write_each("dialog_options", dialogs)
+
+    calls = {
+        "create_excerpt": '{"notebookId":"n","documentId":null,"excerptText":"text","color":"yellow"}',
+        "set_card_placements": '{"notebookId":"n","members":[{"id":"a","parentCardId":null,"sortOrder":1.5},'
+                               '["b","a",2,10,20,true]]}',
+        "apply_review": '{"cardId":"c","outcome":{"state":2,"due":1700000000000,"stability":3.5,"difficulty":5,'
+                        '"reps":1,"lapses":0,"rating":3}}',
+        "save_llm_settings": '{"patch":{"enabled":true,"preset":"ollama","baseUrl":"u","chatModel":"m",'
+                             '"embeddingModel":"e","strict":false,"temperature":0.5}}',
+        "index_document_content": '{"documentId":"d","pages":[{"page":1,"text":"t","heading":"h",'
+                                  '"chapterStart":true},[2,"u"]]}',
+        "save_excerpt_image": '{"png":[137,80,78,71,0,255]}',
+        "retrieve_passages": '{"question":"q","documentIds":["a"],"limit":18446744073709551615,"keywordOnly":true}',
+        "synthesize_system_speech": '{"text":"t","voice":"v","rate":3.5e38}',
+        "record_reading_session": '{"documentId":"d","startedAt":1,"endedAt":2.0,"activeMs":-1,"listenedMs":0,'
+                                  '"pagesRead":1e400}',
+        "no_such_command": '{}',
+    }
+    for name, text in calls.items():
+        write("command_args", name, f"{name}\n{text}")
+
+    models = {
+        "entries": '{"data":[{"id":"b","architecture":{"output_modalities":["text"]},"pricing":{"prompt":"0.000001",'
+                   '"completion":"2e-6"},"context_length":8192,"reasoning":{"mandatory":false,"default_enabled":true}},'
+                   '{"id":"a","architecture":{"output_modalities":["embeddings"]}},{"id":"b"}]}',
+        "repeated_key": '{"data":[{"id":"a","id":"b"}]}',
+        "wrong_types": '{"data":[{"id":"a","pricing":{"prompt":1},"context_length":4294967296}]}',
+        "trailing": '{"data":[]} x',
+    }
+    for name, body in models.items():
+        write("model_list", name, "0.000001\\n" + body)
+    write("model_list", "odd_price", "INFinity\\n" + '{"data":[{"id":"x","pricing":{"prompt":"nan"}}]}')
+
+    embeddings = {
+        "two": ('{"data":[{"index":1,"embedding":[0.5,-1e39]},{"index":0,"embedding":[1,2]}]}', 2),
+        "missing_vector": ('{"data":[{"index":0}]}', 1),
+        "wrong_count": ('{"data":[{"embedding":[]}]}', 3),
+        "huge_index": ('{"data":[{"index":18446744073709551615,"embedding":[1]},{"index":-1,"embedding":[2]}]}', 2),
+        "not_a_list": ('{"data":{}}', 0),
+    }
+    for name, (body, sent) in embeddings.items():
+        write("embeddings_reply", name, body.encode() + bytes([sent]))
+
+    chunks = {
+        "content": '{"choices":[{"delta":{"content":"Hi"},"finish_reason":null}]}',
+        "reasoning": '{"choices":[{"delta":{"reasoning_content":"think","content":""}}]}',
+        "finish": '{"choices":[{"delta":{},"finish_reason":"length"}]}',
+        "error": '{"error":{"message":"rate limited","code":429}}',
+        "error_text": '{"error":"plain"}',
+        "odd_types": '{"choices":{"delta":1}}',
+        "not_json": "[DONE]",
+    }
+    for name, payload in chunks.items():
+        write("stream_chunk", name, payload)
+
+    def status_tail(status):
+        offset = status + 1  # the target reads a status from -1 to 999
+        return provider_tail([offset >> 8, offset & 0xFF])
+
+    refusals = {
+        "message": ('{"error":{"message":"invalid model"}}', 400),
+        "plain": ("Bad gateway", 502),
+        "blank_message": ('{"error":{"message":"  "}}', 429),
+        "broken_utf8": (b"\xff\xfe error \xc3", 500),
+        "success": ("{}", 200),
+    }
+    for name, (body, status) in refusals.items():
+        data = body if isinstance(body, bytes) else body.encode()
+        write("provider_error", name, data + status_tail(status))
+
+    replies = {
+        "web": ('[[["Hallo","Hello",null,null,10],[" Welt"," world"]],null,"en"]', True),
+        "web_without_text": ('[[[null]],null,5]', True),
+        "web_odd_shape": ('{"sentences":[]}', True),
+        "model_reply": ('{"choices":[{"text":"```de\\n\\"Hallo\\"\\n```","finish_reason":"stop"}]}', False),
+        "model_no_choices": ('{"choices":[]}', False),
+        "model_answer_text": ('  "\u201cquoted\u201d"  ', False),
+    }
+    for name, (body, web) in replies.items():
+        write("translation_reply", name, body.encode() + bytes([1 if web else 0]))
 
 
 if __name__ == "__main__":

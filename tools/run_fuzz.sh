@@ -13,6 +13,9 @@
 # every crash, sanitizer report, leak or hang is kept in
 # <build-dir>/findings/<target>/. Prints executions and findings per target
 # and fails when there is any finding.
+#
+# The command_args target reads the command table dumped by the program
+# (STACKMERE_COMMAND_TABLE, else a dump by $STACKMERE_BINARY or build/stackmere).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,6 +43,18 @@ for program in "$build"/fuzz/*_fuzz; do
   name=$(basename "$program" _fuzz)
   [ -d "$root/fuzz/corpus/$name" ] || { echo "fuzz target $name has no seeds in fuzz/corpus/$name"; exit 1; }
 done
+
+# The argument reader's target reads the real command table from the
+# program's own dump of it (the file the page's contract check reads).
+if [ -z "${STACKMERE_COMMAND_TABLE:-}" ]; then
+  program=${STACKMERE_BINARY:-$root/build/stackmere}
+  if [ ! -x "$program" ]; then
+    echo "The command_args target needs the program's command table: build the program (make build) or set STACKMERE_COMMAND_TABLE"
+    exit 1
+  fi
+  "$program" --dump-command-table "$build/command_table.json"
+  export STACKMERE_COMMAND_TABLE="$build/command_table.json"
+fi
 
 # Leaks inside libFuzzer's own start-up are not ours; everything else is.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}

@@ -257,8 +257,8 @@ TEST(ExportBackup, AKillLeavesTheChosenFolderAsItWasOnceLeftoversAreCleared) {
     int n;
   };
   const Case cases[] = {
-      {"while writing a new archive", false, ExportStep::ArchiveWrite, 3},
-      {"while writing over an earlier archive", true, ExportStep::ArchiveWrite, 3},
+      {"while writing a new archive", false, ExportStep::Write, 3},
+      {"while writing over an earlier archive", true, ExportStep::Write, 3},
       {"between the hidden name and the rename", true, ExportStep::HiddenNamed, 1},
   };
   for (const Case& c : cases) {

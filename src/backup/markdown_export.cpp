@@ -9,7 +9,10 @@
 #include <compare>
 #include <optional>
 #include <unordered_map>
+#include <system_error>
 #include <utility>
+
+#include "backup/backup_paths.h"
 
 namespace stackmere::backup {
 
@@ -87,6 +90,17 @@ Result<std::string> render_notebook_markdown(db::Connection& conn, const std::st
                                              std::string_view title) {
   SM_TRY_ASSIGN(std::vector<repo::Card> cards, repo::list_cards_for_notebook(conn, notebook_id));
   return render_markdown_outline(title, cards);
+}
+
+Status write_notebook_markdown(db::Connection& conn, const std::filesystem::path& data_dir,
+                               const std::string& notebook_id, std::string_view title,
+                               const std::filesystem::path& dest_arg, const ExportHook& at) {
+  SM_TRY(refuse_inside_data_dir(dest_arg, data_dir));
+  std::error_code ec;
+  const std::filesystem::path dest = std::filesystem::absolute(dest_arg, ec);
+  if (ec) return AppError::io(ec);
+  SM_TRY_ASSIGN(std::string text, render_notebook_markdown(conn, notebook_id, title));
+  return export_file(dest, data_dir, text, at);
 }
 
 }  // namespace stackmere::backup

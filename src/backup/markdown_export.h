@@ -11,14 +11,20 @@
 // order. A card whose parent chain does not reach a root through live cards
 // is left out with its descendants.
 //
-// Threading: render_markdown_outline is pure; render_notebook_markdown runs
-// under the database mutex held by the caller.
+// The file is written like the backup archive (backup/export_output.h): the
+// chosen folder shows the old file or the whole outline, never a working
+// file, and what a killed export left is swept at the next start.
+//
+// Threading: render_markdown_outline is pure; render_notebook_markdown and
+// write_notebook_markdown run under the database mutex held by the caller.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "backup/export_output.h"
 #include "base/app_error.h"
 #include "db/sqlite.h"
 #include "repo/cards.h"
@@ -35,5 +41,16 @@ std::string render_markdown_outline(std::string_view title, const std::vector<re
 // failed read.
 Result<std::string> render_notebook_markdown(db::Connection& conn, const std::string& notebook_id,
                                              std::string_view title);
+
+// Renders the notebook and writes the outline to `dest`, replacing a file
+// there. Failure leaves `dest` as it was and nothing else in its folder:
+//  - `dest` inside the data directory: InvalidInput, before anything else;
+//  - a failed read: the Database error;
+//  - `dest`'s folder missing or not writable, or the write failing: Io with
+//    the system's text.
+// `at` (may be empty) is called at each ExportStep.
+Status write_notebook_markdown(db::Connection& conn, const std::filesystem::path& data_dir,
+                               const std::string& notebook_id, std::string_view title,
+                               const std::filesystem::path& dest, const ExportHook& at = {});
 
 }  // namespace stackmere::backup

@@ -1,6 +1,8 @@
 #include "backup/markdown_export.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -8,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "db/database.h"
 #include "testing/raw_zip.h"
 #include "testing/test_app.h"
+#include "testing/tree_snapshot.h"
 
 namespace stackmere::backup {
 namespace {
@@ -110,6 +114,62 @@ TEST(ExportNotebookMarkdown, WritesTheOutlineOfTheNamedNotebook) {
       "export_notebook_markdown", {{"notebookId", nb}, {"dest", (app.data_dir() / "stackmere.db").string()}});
   EXPECT_EQ(refused.rfind("invalid input: cannot write into the application data directory", 0), 0u) << refused;
   EXPECT_EQ(std::filesystem::file_size(app.data_dir() / "stackmere.db"), db_size);
+}
+
+// Runs the export in a child process that ends at once, as a kill would,
+// the first time it reaches `step`. The child has its own connection.
+void export_markdown_until(const std::filesystem::path& data_dir, const std::string& notebook,
+                           const std::filesystem::path& dest, ExportStep step) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto conn = db::open_database(data_dir / "stackmere.db");
+    if (!conn.ok()) ::_exit(2);
+    Status ignored = write_notebook_markdown(*conn, data_dir, notebook, "T", dest, [&](ExportStep reached) {
+      if (reached == step) ::_exit(0);
+    });
+    ::_exit(ignored.ok() ? 3 : 4);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the export ended before the chosen step";
+}
+
+// The folder the user chose shows no working file of a killed export once
+// the next start has cleared the leftovers, and a file it replaced is whole.
+TEST(ExportNotebookMarkdown, AKillLeavesTheChosenFolderAsItWasOnceLeftoversAreCleared) {
+  stackmere::testing::TestApp app;
+  const std::string nb = app.ok("create_notebook", {{"title", "N"}})["id"];
+  for (int i = 0; i < 50; ++i) {
+    app.ok("create_excerpt", {{"notebookId", nb}, {"excerptText", std::string(20000, 'a' + i % 26)}, {"color", "yellow"}});
+  }
+  struct Case {
+    const char* name;
+    bool dest_exists;
+    ExportStep step;
+  };
+  const Case cases[] = {
+      {"with the outline written, a new file", false, ExportStep::Write},
+      {"with the outline written, over an earlier file", true, ExportStep::Write},
+      {"between the hidden name and the rename", true, ExportStep::HiddenNamed},
+  };
+  const std::filesystem::path chosen = app.data_dir().parent_path() / "chosen";
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(chosen);
+    std::filesystem::create_directories(chosen);
+    stackmere::testing::write_file_bytes(chosen / "mine.txt", "the user's own file");
+    if (c.dest_exists) stackmere::testing::write_file_bytes(chosen / "notes.md", "an earlier outline");
+    const auto before = stackmere::testing::tree_snapshot(chosen);
+
+    export_markdown_until(app.data_dir(), nb, chosen / "notes.md", c.step);
+    if (::testing::Test::HasFatalFailure()) return;
+    clear_export_leftovers(app.data_dir());  // what the next start does
+
+    EXPECT_EQ(stackmere::testing::tree_snapshot(chosen), before) << c.name;
+    for (const auto& entry : std::filesystem::directory_iterator(app.data_dir())) {
+      EXPECT_NE(entry.path().filename().string().rfind(".export-", 0), 0u) << c.name << ": " << entry.path();
+    }
+  }
 }
 
 }  // namespace

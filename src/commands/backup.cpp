@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "backup/archive_writer.h"
-#include "backup/backup_paths.h"
 #include "backup/markdown_export.h"
 #include "backup/stage.h"
-#include "base/file_writes.h"
 #include "base/ids.h"
 #include "db/app_state.h"
 #include "repo/document_files.h"
@@ -38,21 +36,13 @@ Result<Reply> import_backup(CommandContext& ctx, const CommandArgs& args) {
 Result<Reply> export_notebook_markdown(CommandContext& ctx, const CommandArgs& args) {
   const std::string notebook_id = args.str("notebookId");
   const std::string dest = args.str("dest");
-  SM_TRY(backup::refuse_inside_data_dir(dest, ctx.state.data_dir));
-
   auto conn = ctx.state.db.lock();
   SM_TRY_ASSIGN(std::vector<repo::Notebook> notebooks,
                 repo::notebook_summaries(*conn, ctx.state.data_dir, now_millis()));
   auto listed = std::find_if(notebooks.begin(), notebooks.end(),
                              [&](const repo::Notebook& nb) { return nb.id == notebook_id; });
   const std::string title = listed != notebooks.end() ? listed->title : backup::kFallbackNotebookTitle;
-  SM_TRY_ASSIGN(std::string text, backup::render_notebook_markdown(*conn, notebook_id, title));
-  // By way of a temporary file beside dest: an interrupted write never
-  // leaves half an outline in place of a good file. What an earlier export
-  // to the same file left when it was killed goes first; nothing else in
-  // the user's folder is touched.
-  sweep_atomic_write_leftovers(dest);
-  SM_TRY(write_file_atomically(dest, text));
+  SM_TRY(backup::write_notebook_markdown(*conn, ctx.state.data_dir, notebook_id, title, dest));
   return Reply::json(nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "repo/excerpt_images.h"
 #include "testing/raw_zip.h"
 
 namespace stackmere::repo {
@@ -73,6 +74,27 @@ TEST(DocumentFiles, TheSweepTakesAbandonedCopiesButNotOnesStillBeingMade) {
   ::close(writer);
   EXPECT_EQ(sweep_write_leftovers(data_dir), 1u);
   EXPECT_EQ(names_in(documents_dir(data_dir)), std::set<std::string>{stored});
+  fs::remove_all(root);
+}
+
+// What a killed excerpt-image save and a killed settings save leave (each a
+// whole-file write's hidden working file beside its target) goes at start;
+// the images and the settings file stay.
+TEST(DocumentFiles, TheSweepTakesAbandonedImageAndSettingsWrites) {
+  const fs::path root = fs::temp_directory_path() / ("write-leftovers-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  const fs::path data_dir = root / "data";
+  const fs::path images = data_dir / kImagesFolder;
+  fs::create_directories(images);
+  const std::string image = "0190a1b2-c3d4-7e5f-8a9b-0c1d2e3f4a5b.png";
+  write_file_bytes(images / image, "an image");
+  write_file_bytes(images / ("." + image + ".0190a1b2-0000-7000-8000-000000000000.tmp"), "half an image");
+  write_file_bytes(data_dir / "llm.json", "{}");
+  write_file_bytes(data_dir / ".llm.json.0190a1b2-0000-7000-8000-000000000001.tmp", "{\"chat");
+
+  EXPECT_EQ(sweep_write_leftovers(data_dir), 2u);
+  EXPECT_EQ(names_in(images), std::set<std::string>{image});
+  EXPECT_EQ(names_in(data_dir), (std::set<std::string>{"images", "llm.json"}));
   fs::remove_all(root);
 }
 

@@ -76,6 +76,8 @@ std::string extension_pattern(const std::string& extension) {
       pattern += static_cast<char>(std::tolower(c));
       pattern += static_cast<char>(std::toupper(c));
       pattern += ']';
+    } else if (c == '\\') {
+      pattern += "\\\\";  // the glob's escape character, escaped
     } else if (c == '[' || c == ']' || c == '*' || c == '?') {
       pattern += '[';
       pattern += static_cast<char>(c);

@@ -106,6 +106,9 @@ TEST(DialogOptions, ExtensionPatternsIgnoreLetterCase) {
   EXPECT_EQ(extension_pattern("pdf"), "*.[pP][dD][fF]");
   EXPECT_EQ(extension_pattern("mp3"), "*.[mM][pP]3");
   EXPECT_EQ(extension_pattern("*"), "*");
+  // Glob characters of an extension match only themselves (found by fuzzing:
+  // a backslash escaped the character after it).
+  EXPECT_EQ(extension_pattern("a\\b*"), "*.[aA]\\\\[bB][*]");
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ namespace {
 std::optional<int> int_field(const Json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end() || !it->is_number_integer()) return std::nullopt;
+  // Above 2^63 - 1 a number is held unsigned, and read as int64_t it would
+  // wrap to a small one.
+  if (it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(kMaxWindowSide) * 4) return std::nullopt;
   int64_t value = it->get<int64_t>();
   if (value < -kMaxWindowSide * 4 || value > kMaxWindowSide * 4) return std::nullopt;
   return static_cast<int>(value);

@@ -46,6 +46,7 @@ TEST(WindowState, DamagedOrOutOfRangeInputFallsBackToDefaults) {
   half_position.height = 700;
   WindowState flags_only = defaults;
   flags_only.maximized = true;
+  WindowState huge_position = half_position;  // past 2^63: no position, not a wrapped one
   const Case cases[] = {
       {"", defaults},
       {"{", defaults},
@@ -55,6 +56,7 @@ TEST(WindowState, DamagedOrOutOfRangeInputFallsBackToDefaults) {
       {R"({"width":100,"height":100})", defaults},         // below the minimum
       {R"({"width":99999,"height":800})", defaults},       // absurdly large
       {R"({"width":1280.5,"height":800})", defaults},      // not an integer
+      {R"({"width":1000,"height":700,"x":18446744073709551615,"y":18446744073709551614})", huge_position},
       {R"({"width":1000,"height":700,"x":5})", half_position},
       {R"({"maximized":true,"fullscreen":"yes"})", flags_only},
   };

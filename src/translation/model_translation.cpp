@@ -55,18 +55,7 @@ std::string raw_completion_body(std::string_view model, std::string_view prompt,
   return body.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Result<llm::CompletionOutcome> raw_completion(const llm::ChatRequestSettings& settings, std::string_view prompt,
-                                              uint32_t max_tokens) {
-  SM_TRY_ASSIGN(http::ParsedUrl url, http::provider_endpoint_url(settings.endpoint.base_url, "/completions"));
-  SM_TRY_ASSIGN(llm::LlmClient client, llm::build_llm_client(kRawCompletionTimeout));
-  llm::ProviderRequest request =
-      llm::ProviderRequest::post_json(url, raw_completion_body(settings.chat_model, prompt, max_tokens));
-  llm::decorate_provider_request(request, settings.endpoint);
-  SM_TRY_ASSIGN(llm::ProviderResponse response, client.send(request));
-  if (response.end == llm::BodyEnd::Fault) return AppError::model(response.fault);
-
-  Json value = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return llm::transport_error_message(http::TransportFault::Decode, url);
+Result<llm::CompletionOutcome> read_raw_completion(const Json& value) {
   const Json* choices = value.is_object() && value.contains("choices") ? &value["choices"] : nullptr;
   if (choices == nullptr || !choices->is_array() || choices->empty()) {
     return AppError::model("the endpoint returned no completion");
@@ -80,6 +69,21 @@ Result<llm::CompletionOutcome> raw_completion(const llm::ChatRequestSettings& se
     if (reason != first.end() && reason->is_string()) outcome.finish_reason = reason->get<std::string>();
   }
   return outcome;
+}
+
+Result<llm::CompletionOutcome> raw_completion(const llm::ChatRequestSettings& settings, std::string_view prompt,
+                                              uint32_t max_tokens) {
+  SM_TRY_ASSIGN(http::ParsedUrl url, http::provider_endpoint_url(settings.endpoint.base_url, "/completions"));
+  SM_TRY_ASSIGN(llm::LlmClient client, llm::build_llm_client(kRawCompletionTimeout));
+  llm::ProviderRequest request =
+      llm::ProviderRequest::post_json(url, raw_completion_body(settings.chat_model, prompt, max_tokens));
+  llm::decorate_provider_request(request, settings.endpoint);
+  SM_TRY_ASSIGN(llm::ProviderResponse response, client.send(request));
+  if (response.end == llm::BodyEnd::Fault) return AppError::model(response.fault);
+
+  Json value = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+  if (value.is_discarded()) return llm::transport_error_message(http::TransportFault::Decode, url);
+  return read_raw_completion(value);
 }
 
 Result<TranslationResult> translate_with_model(const TranslationEndpoint& endpoint, const llm::LlmSettings& settings,

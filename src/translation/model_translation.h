@@ -54,6 +54,12 @@ std::string raw_completion_body(std::string_view model, std::string_view prompt,
 Result<llm::CompletionOutcome> raw_completion(const llm::ChatRequestSettings& settings, std::string_view prompt,
                                               uint32_t max_tokens);
 
+// Reads a raw-completion reply: the first choice's "text" and
+// "finish_reason" (members of another type count as absent). Failure
+// (Model): "the endpoint returned no completion" for a reply without a
+// non-empty "choices" array.
+Result<llm::CompletionOutcome> read_raw_completion(const Json& value);
+
 // Translates a trimmed, checked text through `endpoint`. A cached result
 // under (model, target, text) answers at once. Failure: the request's Model
 // errors unchanged; Translation with the empty-answer text when nothing is

@@ -6,7 +6,11 @@ writes, starts it again on the same folder and checks that nothing was lost.
 
 Kinds: import (import_documents of large files), burst (acknowledged writes
 in quick succession), settings (save_llm_settings), export (export_backup),
-stage (import_backup staging), apply (the restore applied at start).
+stage (import_backup staging), apply (the restore applied at start),
+markdown (export_notebook_markdown of a long outline), images
+(save_excerpt_image in quick succession), index (index_document_content of
+one document again and again), moves (reparent_card and set_card_placements
+in quick succession).
 
 Run i of a kind uses the seed `--seed` + i; the same seed replays the same
 kill moment. A failing run's folder is kept (its path is printed) and the

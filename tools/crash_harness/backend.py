@@ -102,8 +102,10 @@ class Backend:
 
     # --- Requests --------------------------------------------------------------
 
-    def request_bytes(self, command, args, token=None, host=None):
-        body = json.dumps(args).encode()
+    def request_bytes(self, command, args, token=None, host=None, body=None):
+        """The whole request; `body`, when given, is the argument text
+        already encoded (large arguments are encoded once, not per call)."""
+        body = json.dumps(args).encode() if body is None else body
         head = (
             f"POST /ipc/{command} HTTP/1.1\r\n"
             f"Host: {host or f'127.0.0.1:{self.port}'}\r\n"
@@ -114,21 +116,24 @@ class Backend:
         )
         return head.encode() + body
 
-    def send(self, command, args):
+    def send(self, command, args, body=None):
         """Sends one call and returns its open socket without waiting."""
         sock = socket.create_connection(("127.0.0.1", self.port), timeout=120)
-        sock.sendall(self.request_bytes(command, args))
+        sock.sendall(self.request_bytes(command, args, body=body))
         return sock
 
-    def call(self, command, args=None, timeout=120):
+    def call(self, command, args=None, timeout=120, body=None):
         """Calls a command and answers (ok, value): the JSON result, or the
         rejection text. Raises BackendError when the process goes away."""
-        sock = self.send(command, args or {})
+        try:
+            sock = self.send(command, args or {}, body)
+        except OSError as error:
+            raise BackendError(f"the call could not be sent: {error}")
         sock.settimeout(timeout)
         return read_reply(sock)
 
-    def ok(self, command, args=None, timeout=120):
-        ok, value = self.call(command, args, timeout)
+    def ok(self, command, args=None, timeout=120, body=None):
+        ok, value = self.call(command, args, timeout, body)
         if not ok:
             raise BackendError(f"{command} was refused: {value}")
         return value

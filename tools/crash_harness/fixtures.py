@@ -1,7 +1,9 @@
 """The material every run starts from, made once per session through the
 program itself: an "old" library, a backup archive of a different library
 with hundreds of documents, the same old library with that backup staged
-for the next start, and large files to import.
+for the next start, large files to import, and the old library with two
+notebooks of cards (one whose outline is megabytes long, one of small cards
+to move about) with the outline its export writes.
 
 Document content is the PDF marker and then random bytes under a .pdf name:
 import looks no further than the marker, and random bytes neither compress
@@ -41,6 +43,7 @@ def copy_home(template, home):
 class Fixtures:
     def __init__(self, binary, root, scale=1.0):
         self.binary = binary
+        self.scale = scale
         self.root = root
         rng = random.Random(20261216)
         sources = os.path.join(root, "sources")
@@ -89,6 +92,39 @@ class Fixtures:
         conn = sqlite3.connect(staged_db)
         conn.execute("PRAGMA user_version = 5")
         conn.close()
+
+        # A stored document of the old library, to index again and again.
+        conn = sqlite3.connect(f"file:{os.path.join(data_dir_of(self.old_home), 'stackmere.db')}?mode=ro", uri=True)
+        self.index_document = conn.execute("SELECT id FROM documents ORDER BY id LIMIT 1").fetchone()[0]
+        conn.close()
+
+        # The old library with cards: an outline of megabytes (cards with
+        # long notes, some of them children) and a notebook of small cards.
+        self.cards_home = os.path.join(root, "template-cards")
+        copy_home(self.old_home, self.cards_home)
+        self.outline_dest = os.path.join(root, "outline.md")
+        backend = Backend(binary, self.cards_home).start()
+        try:
+            outline = backend.ok("create_notebook", {"title": "outline"})
+            self.outline_notebook = outline["id"]
+            parent = None
+            for i in range(max(8, int(300 * scale))):
+                note = " ".join(f"word{rng.randrange(1 << 20)}" for _ in range(3000))
+                card = backend.ok("create_excerpt", {"notebookId": outline["id"], "excerptText": f"passage {i}",
+                                                     "noteMd": note, "color": "yellow"})
+                if parent and i % 3:
+                    backend.ok("reparent_card", {"id": card["id"], "parentCardId": parent, "sortOrder": i})
+                else:
+                    parent = card["id"]
+            backend.ok("export_notebook_markdown", {"notebookId": outline["id"], "dest": self.outline_dest})
+            moves = backend.ok("create_notebook", {"title": "moves"})
+            self.moves_notebook = moves["id"]
+            self.move_cards = [backend.ok("create_excerpt", {"notebookId": moves["id"], "excerptText": f"card {i}",
+                                                             "color": "blue"})["id"] for i in range(24)]
+        finally:
+            backend.stop()
+        with open(self.outline_dest, "rb") as f:
+            self.outline_text = f.read()
 
 
 def with_library(binary, home, marker, documents, then=None):

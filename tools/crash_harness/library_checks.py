@@ -82,7 +82,43 @@ def library_faults(data_dir, allow_pending_restore=False):
         names = os.listdir(folder) if os.path.isdir(folder) else []
         faults += summary(f"whole-file write leftovers were not swept from {os.path.basename(folder)}",
                           [n for n in names if n.startswith(".") and n.endswith(".tmp")])
-    return faults
+    # Every hidden name a write leaves (whatever its shape) is a working
+    # file, and the start must have swept it.
+    stray = [n for n in os.listdir(data_dir) if n.startswith(".") and n not in KNOWN_HIDDEN
+             and n not in leftovers and not n.endswith(".tmp")]
+    images = os.path.join(data_dir, "images")
+    stray += [f"images/{n}" for n in (os.listdir(images) if os.path.isdir(images) else [])
+              if n.startswith(".") and not n.endswith(".tmp")]
+    faults += summary("hidden working files were not swept from the data folder", stray)
+    return faults + full_text_faults(data_dir)
+
+
+# The data folder's own hidden files (the window state, the lock of the one
+# running instance, a staged restore).
+KNOWN_HIDDEN = {".window-state.json", ".instance.lock", ".restore-pending"}
+
+
+def full_text_faults(data_dir):
+    """Each full-text index agrees with its rows: FTS5's own integrity
+    check, run on a copy in memory so that the check writes nothing."""
+    source = open_database(data_dir)
+    copy = sqlite3.connect(":memory:")
+    try:
+        source.backup(copy)
+        tables = [r[0] for r in copy.execute(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND sql LIKE 'CREATE VIRTUAL TABLE%fts5%'")]
+        faults = []
+        for table in tables:
+            try:
+                copy.execute(f"INSERT INTO {table}({table}) VALUES('integrity-check')")
+            except sqlite3.Error as error:
+                faults.append(f"the full-text index {table} is damaged: {error}")
+        return faults
+    except sqlite3.Error as error:
+        return [f"the full-text indexes cannot be checked: {error}"]
+    finally:
+        source.close()
+        copy.close()
 
 
 def summary(what, items):
