@@ -11,7 +11,7 @@ APT_PACKAGES := build-essential cmake ninja-build pkg-config \
   libgtest-dev libgmock-dev libbenchmark-dev \
   chromium webkit2gtk-driver xvfb xauth xdotool dbus dbus-x11 gnome-keyring \
   python3-gi gir1.2-gtk-3.0 imagemagick zip unzip \
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev lld
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: all deps page build run test test-cpp test-web test-browser test-window bench stress fuzz clean

@@ -34,6 +34,7 @@ TEST(CommandTable, EveryCommandOnceWithABody) {
     }
     (spec.kind == CommandKind::Sync ? sync : async)++;
   }
+  EXPECT_EQ(table_fault(command_table()), "");
   EXPECT_EQ(names.size(), 84u);
   EXPECT_EQ(sync, 68u);
   EXPECT_EQ(async, 16u);
@@ -70,6 +71,53 @@ TEST(CommandTable, Dump) {
   EXPECT_EQ(first["args"][2].dump(), R"({"key":"label","type":"string","optional":true,"record":null})");
   EXPECT_EQ(first["result"].dump(), R"({"type":"null","list":false})");
   EXPECT_TRUE(dump["records"].contains("ReviewOutcome"));
+  // The injected states by the names the bodies know them by.
+  const Json* ask = nullptr;
+  for (const Json& command : dump["commands"])
+    if (command["name"] == "llm_ask") ask = &command;
+  ASSERT_NE(ask, nullptr);
+  EXPECT_EQ((*ask)["injected"].dump(), R"(["events","state","llmState"])");
+  // Every record a row reads is in the dump, once, and no other.
+  std::set<std::string> read;
+  for (const CommandSpec& spec : command_table())
+    for (const auto& arg : spec.args)
+      if (arg.record != nullptr) read.insert(arg.record->name);
+  std::set<std::string> dumped;
+  for (const auto& [name, fields] : dump["records"].items()) dumped.insert(name);
+  EXPECT_EQ(dumped, read);
+  EXPECT_EQ(dumped.size(), 11u);
+}
+
+// The checks of the join, each against a small table holding one fault.
+Result<Reply> some_body(CommandContext&, const CommandArgs&) { return Reply::json(nullptr); }
+
+TEST(CommandTable, JoinFaultsAreNamed) {
+  using args::Type;
+  static constexpr args::FieldSpec kFields[] = {{"x", Type::Integer}};
+  static constexpr args::RecordSchema kPoint{"Point", kFields};
+  static constexpr args::RecordSchema kOtherPoint{"Point", kFields};
+  auto row = [](const char* name, std::vector<args::ArgSpec> arguments, CommandBody body = some_body) {
+    return CommandSpec{name, CommandKind::Sync, std::move(arguments), kInjectNone, DbLock::None, body, "null", "d"};
+  };
+  struct Case {
+    const char* what;
+    std::vector<CommandSpec> table;
+    std::string fault;
+  };
+  const Case cases[] = {
+      {"sound", {row("a_cmd", {{"p", Type::Record, false, &kPoint}}), row("b_cmd", {{"p", Type::Record, true, &kPoint}})}, ""},
+      {"a name twice", {row("a_cmd", {}), row("a_cmd", {})}, "two rows named a_cmd"},
+      {"no body", {row("a_cmd", {}, nullptr)}, "no body for a_cmd"},
+      {"a key twice", {row("a_cmd", {{"id", Type::String}, {"id", Type::Integer}})}, "a_cmd declares `id` twice"},
+      {"a record without schema", {row("a_cmd", {{"p", Type::RecordList}})},
+       "a_cmd.p: a record type needs a schema, and only it"},
+      {"a schema on a string", {row("a_cmd", {{"p", Type::String, false, &kPoint}})},
+       "a_cmd.p: a record type needs a schema, and only it"},
+      {"one record name, two schemas",
+       {row("a_cmd", {{"p", Type::Record, false, &kPoint}}), row("b_cmd", {{"q", Type::Record, false, &kOtherPoint}})},
+       "two record schemas named Point"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(table_fault(c.table), c.fault) << c.what;
 }
 
 // Each reply is data the page can check: a scalar or one record name, never

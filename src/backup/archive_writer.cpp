@@ -22,6 +22,7 @@
 #include "backup/backup_paths.h"
 #include "backup/removed_on_exit.h"
 #include "backup/zip_errors.h"
+#include "base/unicode_text.h"
 #include "base/working_files.h"
 #include "repo/document_files.h"
 
@@ -174,7 +175,7 @@ Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, cons
                   list_folder(data_dir / folder, documents ? repo::is_stored_document_name : any_name));
     for (const fs::path& file : files) {
       SM_TRY(add_file_to_archive(archive.get(), file,
-                                 std::string(folder) + "/" + utf8_lossy(file.filename().native())));
+                                 std::string(folder) + "/" + text::utf8_lossy(file.filename().native())));
     }
   }
   Status closed = archive.close();

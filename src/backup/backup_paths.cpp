@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "base/unicode_text.h"
 
 namespace stackmere::backup {
 
@@ -37,14 +36,6 @@ Status refuse_inside_data_dir(const fs::path& dest, const fs::path& data_dir) {
   if (!lies_inside(dest, data_dir)) return {};
   return AppError::invalid_input("cannot write into the application data directory (" + data_dir.string() +
                                  "); choose a file outside it");
-}
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) text::append_utf8(out, text::next_code_point(bytes, i));
-  return out;
 }
 
 }  // namespace stackmere::backup

@@ -10,7 +10,6 @@
 #include <array>
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 #include "base/app_error.h"
 
@@ -30,8 +29,5 @@ bool lies_inside(const std::filesystem::path& path, const std::filesystem::path&
 // InvalidInput when `dest` lies inside the data directory: writing there
 // could replace the live database, its log, or the very files being read.
 Status refuse_inside_data_dir(const std::filesystem::path& dest, const std::filesystem::path& data_dir);
-
-// `bytes` with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace stackmere::backup

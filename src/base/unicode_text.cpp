@@ -1,6 +1,8 @@
 // See unicode_text.h.
 #include "base/unicode_text.h"
 
+#include <algorithm>
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -28,6 +30,17 @@ void append_utf8(std::string& out, char32_t c) {
     return;
   }
   out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
+}
+
+std::string utf8_lossy(std::string_view bytes, size_t max_chars) {
+  std::string out;
+  out.reserve(std::min(bytes.size(), max_chars == std::string_view::npos ? bytes.size() : max_chars * 4));
+  size_t i = 0, count = 0;
+  while (i < bytes.size() && count < max_chars) {
+    append_utf8(out, next_code_point(bytes, i));
+    ++count;
+  }
+  return out;
 }
 
 bool is_white_space(char32_t c) {

@@ -47,4 +47,9 @@ char32_t next_code_point(std::string_view s, size_t& i);
 // Appends `c` to `out` as UTF-8.
 void append_utf8(std::string& out, char32_t c);
 
+// `bytes` as UTF-8 text: each invalid sequence becomes one U+FFFD, so a path
+// or a body from outside always reaches the page as a readable string. Keeps
+// at most `max_chars` scalar values (all of them by default).
+std::string utf8_lossy(std::string_view bytes, size_t max_chars = std::string_view::npos);
+
 }  // namespace stackmere::text

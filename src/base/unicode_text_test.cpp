@@ -65,6 +65,27 @@ TEST(UnicodeText, CountsScalarsAndLowersFully) {
   EXPECT_EQ(text::to_lower("İ"), "i\u0307");
 }
 
+// One U+FFFD per bad sequence, valid text (a genuine U+FFFD included) kept
+// byte for byte, and the limit counted in scalar values, replacements included.
+TEST(UnicodeText, LossyTextReplacesEachBadSequenceOnce) {
+  struct Case {
+    std::string in;
+    size_t max;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"plain", std::string_view::npos, "plain"},
+      {"h\xC3\xA9\xEF\xBF\xBD", std::string_view::npos, "h\xC3\xA9\xEF\xBF\xBD"},
+      {"a\xFF" "b", std::string_view::npos, "a\xEF\xBF\xBD" "b"},
+      {"cut \xE2\x82", std::string_view::npos, "cut \xEF\xBF\xBD"},
+      {"\xC0\xAF", std::string_view::npos, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"h\xC3\xA9llo", 2, "h\xC3\xA9"},
+      {"\xFF\xFFz", 2, "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text::utf8_lossy(c.in, c.max), c.out) << c.in;
+}
+
 TEST(Ids, UuidV7IsLowerHyphenatedAndIncreasing) {
   std::string previous;
   for (int i = 0; i < 2000; ++i) {

@@ -1,5 +1,5 @@
 // The study assistant: source indexes, retrieval, chat threads, model answers: the command bodies of this family.
-// Each takes the validated arguments of its row in the command table.
+// Each reads only the arguments its row in assistant_rows.cpp declares.
 #pragma once
 
 #include "dispatch/command.h"

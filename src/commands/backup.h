@@ -1,5 +1,5 @@
 // Backup archive, staged restore and Markdown export: the command bodies of this family.
-// Each takes the validated arguments of its row in the command table.
+// Each reads only the arguments its row in backup_rows.cpp declares.
 #pragma once
 
 #include "dispatch/command.h"

@@ -1,5 +1,5 @@
 // Cards of a notebook map: excerpts, tree, groups, links, tags, views, search: the command bodies of this family.
-// Each takes the validated arguments of its row in the command table.
+// Each reads only the arguments its row in cards_rows.cpp declares.
 #pragma once
 
 #include "dispatch/command.h"

@@ -6,28 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "base/unicode_text.h"
 #include "db/app_state.h"
 #include "db/database.h"
 #include "db/schema_check.h"
 #include "llm/request_registry.h"
+#include "repo/column_reads.h"
 
 namespace stackmere::commands {
-
-namespace {
-
-// The path's text with every byte sequence that is not valid UTF-8 replaced
-// by U+FFFD, so the page always receives a readable string.
-std::string lossy_path_text(const std::filesystem::path& path) {
-  const std::string& raw = path.native();
-  std::string out;
-  out.reserve(raw.size());
-  size_t i = 0;
-  while (i < raw.size()) text::append_utf8(out, text::next_code_point(raw, i));
-  return out;
-}
-
-}  // namespace
 
 // "ok (schema v22)" when all is well; otherwise what is wrong: a schema that
 // lacks tables or columns the program needs (every command touching them
@@ -50,8 +35,8 @@ Result<Reply> health_check(CommandContext& ctx, const CommandArgs&) {
 Result<Reply> get_data_paths(CommandContext& ctx, const CommandArgs&) {
   // data_dir never changes after start-up, so no lock is needed.
   Json paths = Json::object();
-  paths["imagesDir"] = lossy_path_text(ctx.state.data_dir / "images");  // page contract
-  paths["dataDir"] = lossy_path_text(ctx.state.data_dir);               // page contract
+  paths["imagesDir"] = repo::path_text(ctx.state.data_dir / "images");  // page contract
+  paths["dataDir"] = repo::path_text(ctx.state.data_dir);               // page contract
   return Reply::json(std::move(paths));
 }
 

@@ -1,5 +1,5 @@
 // The model provider settings and model list: the command bodies of this family.
-// Each takes the validated arguments of its row in the command table.
+// Each reads only the arguments its row in llm_settings_rows.cpp declares.
 #pragma once
 
 #include "dispatch/command.h"

@@ -1,5 +1,5 @@
 // Notebooks and which documents they hold: the command bodies of this family.
-// Each takes the validated arguments of its row in the command table.
+// Each reads only the arguments its row in notebooks_rows.cpp declares.
 #pragma once
 
 #include "dispatch/command.h"

@@ -54,13 +54,8 @@ Result<Reply> update_reading_position(CommandContext& ctx, const CommandArgs& ar
   const std::string id = args.str("id");
   const std::string notebook_id = args.str("notebookId");
   auto conn = ctx.state.db.lock();
-  // The position is stored only through a notebook that holds the document;
-  // the text itself is opaque and stored byte for byte.
-  SM_TRY_ASSIGN(db::Statement update,
-                conn->cached("UPDATE documents SET reading_position = ?3 WHERE id = ?1 AND EXISTS "
-                             "(SELECT 1 FROM notebook_documents nd WHERE nd.document_id = ?1 AND nd.notebook_id = ?2)"));
-  SM_TRY(update.bind(1, id).bind(2, notebook_id).bind(3, args.str("anchor")).run());
-  if (conn->changes() == 0)
+  SM_TRY_ASSIGN(bool stored, repo::store_reading_position(*conn, id, notebook_id, args.str("anchor")));
+  if (!stored)
     return AppError::invalid_input("document " + id + " is not attached to notebook " + notebook_id);
   return Reply::json(nullptr);
 }
@@ -68,9 +63,8 @@ Result<Reply> update_reading_position(CommandContext& ctx, const CommandArgs& ar
 Result<Reply> reset_reading_progress(CommandContext& ctx, const CommandArgs& args) {
   const std::string id = args.str("id");
   auto conn = ctx.state.db.lock();
-  SM_TRY_ASSIGN(db::Statement update, conn->cached("UPDATE documents SET reading_position = NULL WHERE id = ?1"));
-  SM_TRY(update.bind(1, id).run());
-  if (conn->changes() == 0) return AppError::not_found("document " + id);
+  SM_TRY_ASSIGN(bool cleared, repo::clear_reading_position(*conn, id));
+  if (!cleared) return AppError::not_found("document " + id);
   return Reply::json(nullptr);
 }
 
@@ -95,10 +89,8 @@ Result<Reply> index_document_content(CommandContext& ctx, const CommandArgs& arg
 Result<Reply> is_document_indexed(CommandContext& ctx, const CommandArgs& args) {
   const std::string document_id = args.str("documentId");
   auto conn = ctx.state.db.lock();
-  SM_TRY_ASSIGN(db::Statement query,
-                conn->cached("SELECT content_indexed_at IS NOT NULL FROM documents WHERE id = ?1"));
-  SM_TRY(query.bind(1, document_id).step_row());
-  return Reply::json(query.get_int(0) != 0);
+  SM_TRY_ASSIGN(bool indexed, repo::is_document_indexed(*conn, document_id));
+  return Reply::json(indexed);
 }
 
 Result<Reply> search_document_content(CommandContext& ctx, const CommandArgs& args) {

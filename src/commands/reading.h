@@ -1,5 +1,5 @@
 // Reading position, page-text index and reading activity: the command bodies of this family.
-// Each takes the validated arguments of its row in the command table.
+// Each reads only the arguments its row in reading_rows.cpp declares.
 #pragma once
 
 #include "dispatch/command.h"

@@ -1,5 +1,5 @@
 // Spaced-repetition review records: the command bodies of this family.
-// Each takes the validated arguments of its row in the command table.
+// Each reads only the arguments its row in review_rows.cpp declares.
 #pragma once
 
 #include "dispatch/command.h"

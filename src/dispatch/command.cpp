@@ -1,18 +1,16 @@
 // Accessors of CommandArgs; see command.h.
 #include "dispatch/command.h"
 
-namespace stackmere {
+#include <stdexcept>
+#include <string>
 
-namespace {
-const Json& null_json() {
-  static const Json kNull = nullptr;
-  return kNull;
-}
-}  // namespace
+namespace stackmere {
 
 const Json& CommandArgs::at(std::string_view key) const {
   auto it = values_.find(key);
-  return it == values_.end() ? null_json() : *it;
+  if (it == values_.end())
+    throw std::logic_error("the body reads the argument `" + std::string(key) + "`, which its command does not declare");
+  return *it;
 }
 
 std::optional<std::string> CommandArgs::opt_str(std::string_view key) const {

@@ -28,7 +28,13 @@ class CommandArgs {
   CommandArgs() = default;
   explicit CommandArgs(Json values) : values_(std::move(values)) {}
 
-  // The value under `key` (null when none or not declared).
+  // The value under `key`, null when the call gave none. Every declared key
+  // is present (the dispatcher fills in null), so a key that is missing was
+  // never declared by the command's row: a fault of the body (a mistyped or
+  // forgotten key), which throws std::logic_error naming the key instead of
+  // reading as none. The dispatcher turns that into the end of the program
+  // for a synchronous command and a rejected call for an asynchronous one,
+  // so a test that runs the body cannot miss it.
   const Json& at(std::string_view key) const;
 
   std::string str(std::string_view key) const { return at(key).get<std::string>(); }
@@ -51,8 +57,8 @@ class CommandArgs {
   Json values_ = Json::object();
 };
 
-// The states handed to a body (AppState "state", LlmState "llmState", the
-// application handle "app" whose part a body uses is the event hub).
+// The states handed to a body (AppState "state", LlmState "llmState" and the
+// event hub "events", as the table's dump names them).
 struct CommandContext {
   AppState& state;
   LlmState& llm;

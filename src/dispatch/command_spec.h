@@ -3,9 +3,10 @@
 // types, the states it is handed, how its body holds the database mutex, its
 // body, the shape of its reply and a one-line description.
 //
-// What this file deliberately does not do: list the program's commands (the
-// application joins the families' rows in app/command_table.h) or run
-// anything (dispatcher.h serves a table; args.h reads the arguments).
+// What this file deliberately does not do: list the program's commands (each
+// family writes its rows beside its bodies, commands/*_rows.cpp, with the
+// shorthands of command_rows.h; app/command_table.h joins and checks them)
+// or run anything (dispatcher.h serves a table; args.h reads the arguments).
 //
 // Threading: rows are plain values; a table is built once and then only read.
 #pragma once
@@ -34,7 +35,7 @@ enum class DbLock {
 // The states a body is handed besides its JSON arguments (never part of the JSON).
 enum InjectedState : unsigned {
   kInjectNone = 0,
-  kInjectEvents = 1,  // the event hub (the part of the application handle a body uses)
+  kInjectEvents = 1,  // the event hub, "events" in the table's dump
   kInjectState = 2,   // AppState
   kInjectLlm = 4,     // LlmState
 };

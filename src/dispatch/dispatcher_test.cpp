@@ -68,6 +68,11 @@ Result<Reply> fail_with_error(CommandContext&, const CommandArgs& args) {
 
 Result<Reply> throw_fault(CommandContext&, const CommandArgs&) { throw std::runtime_error("boom"); }
 
+// Its row declares `documentId`; the body mistypes it.
+Result<Reply> read_mistyped_key(CommandContext&, const CommandArgs& args) {
+  return Reply::json(args.opt_str("documentID").value_or("read as none"));
+}
+
 const std::vector<CommandSpec>& test_table() {
   using args::Type;
   static const std::vector<CommandSpec> table = {
@@ -81,6 +86,8 @@ const std::vector<CommandSpec>& test_table() {
       {"wait_for_release", CommandKind::Async, {}, kInjectNone, DbLock::None, wait_for_release, "string", ""},
       {"fail_with_error", CommandKind::Sync, {{"id", Type::String}}, kInjectNone, DbLock::None, fail_with_error, "null", ""},
       {"throw_fault", CommandKind::Async, {}, kInjectNone, DbLock::None, throw_fault, "null", ""},
+      {"read_mistyped_key", CommandKind::Async, {{"documentId", Type::String, true}}, kInjectNone, DbLock::None,
+       read_mistyped_key, "string", ""},
   };
   return table;
 }
@@ -177,6 +184,18 @@ TEST_F(DispatcherTest, BodyErrorsAndFaultsAreAnswered) {
   EXPECT_EQ(dispatcher_->call("fail_with_error", R"({"id":"c1"})").rejection, "not found: card c1");
   // A fault in an asynchronous body answers its call instead of leaving it waiting.
   EXPECT_EQ(dispatcher_->call("throw_fault", "{}").rejection, "command throw_fault failed unexpectedly: boom");
+}
+
+// A key the row does not declare is a fault of the body, never a quiet none:
+// with or without the declared argument in the call. (A synchronous body
+// would end the program, which the other tests would meet the same way.)
+TEST_F(DispatcherTest, BodyReadingAnUndeclaredKeyFailsLoudly) {
+  for (const char* call : {"{}", R"({"documentId":"d1"})", R"({"documentID":"d1"})"}) {
+    EXPECT_EQ(dispatcher_->call("read_mistyped_key", call).rejection,
+              "command read_mistyped_key failed unexpectedly: the body reads the argument `documentID`, which its "
+              "command does not declare")
+        << call;
+  }
 }
 
 // --- The real command table ----------------------------------------------------

@@ -1,28 +1,9 @@
 // Refusal and transport texts of the provider client.
 #include "llm/provider_errors.h"
 
-#include <algorithm>
-
 #include "base/unicode_text.h"
 
 namespace stackmere::llm {
-
-namespace {
-
-// Decodes `bytes` as UTF-8 with U+FFFD for invalid sequences, keeping at most
-// `max_chars` scalar values (all of them when max_chars is npos).
-std::string lossy_utf8(std::string_view bytes, size_t max_chars = std::string::npos) {
-  std::string out;
-  out.reserve(std::min(bytes.size(), max_chars == std::string::npos ? bytes.size() : max_chars * 4));
-  size_t i = 0, count = 0;
-  while (i < bytes.size() && count < max_chars) {
-    text::append_utf8(out, text::next_code_point(bytes, i));
-    ++count;
-  }
-  return out;
-}
-
-}  // namespace
 
 std::string provider_error_message(const Json& error) {
   if (error.is_object()) {
@@ -34,13 +15,13 @@ std::string provider_error_message(const Json& error) {
 
 Status check_response_status(long status, std::string_view body) {
   if (status >= 200 && status <= 299) return {};
-  std::string text = lossy_utf8(body);
+  std::string readable = text::utf8_lossy(body);
   std::string detail;
-  Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
+  Json parsed = Json::parse(readable, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_discarded() && parsed.is_object() && parsed.contains("error")) {
     detail = provider_error_message(parsed["error"]);
   } else {
-    detail = lossy_utf8(text, kRefusalDetailChars);
+    detail = text::utf8_lossy(readable, kRefusalDetailChars);
   }
   if (text::is_blank(detail)) detail = http::status_line(status);
   return AppError::model("provider refused the request: " + detail);

@@ -5,27 +5,12 @@
 
 #include "base/ids.h"
 #include "base/unicode_text.h"
+#include "repo/column_reads.h"
 #include "repo/record_json.h"
 
 namespace stackmere::repo {
 
 namespace {
-
-const char* storage_class_name(int type) {
-  switch (type) {
-    case SQLITE_INTEGER: return "Integer";
-    case SQLITE_FLOAT: return "Real";
-    case SQLITE_TEXT: return "Text";
-    case SQLITE_BLOB: return "Blob";
-    default: return "Null";
-  }
-}
-
-AppError column_type_error(const db::Statement& row, int col, int type) {
-  const char* name = sqlite3_column_name(row.raw(), col);
-  return AppError::database(std::string("Invalid column type ") + storage_class_name(type) + " at index: " +
-                            std::to_string(col) + ", name: " + (name != nullptr ? name : "?"));
-}
 
 // Column readers that refuse a value of the wrong storage class instead of
 // converting it silently.

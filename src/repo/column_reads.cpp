@@ -22,11 +22,6 @@ std::string column_label(const db::Statement& row, int col) {
   return "index: " + std::to_string(col) + ", name: " + (name != nullptr ? name : "?");
 }
 
-AppError wrong_type(const db::Statement& row, int col, int type) {
-  return AppError::database(std::string("Invalid column type ") + storage_class_name(type) + " at " +
-                            column_label(row, col));
-}
-
 bool is_valid_utf8(const std::string& s) {
   size_t i = 0;
   while (i < s.size()) {
@@ -41,10 +36,15 @@ bool is_valid_utf8(const std::string& s) {
 
 }  // namespace
 
+AppError column_type_error(const db::Statement& row, int col, int type) {
+  return AppError::database(std::string("Invalid column type ") + storage_class_name(type) + " at " +
+                            column_label(row, col));
+}
+
 Result<std::string> read_text(const db::Statement& row, int col) {
   if (col >= row.column_count()) return AppError::database("Invalid column index: " + std::to_string(col));
   int type = sqlite3_column_type(row.raw(), col);
-  if (type != SQLITE_TEXT) return wrong_type(row, col, type);
+  if (type != SQLITE_TEXT) return column_type_error(row, col, type);
   std::string value = row.get_text(col);
   if (!is_valid_utf8(value)) return AppError::database("invalid UTF-8 text at " + column_label(row, col));
   return value;
@@ -59,7 +59,7 @@ Result<std::optional<std::string>> read_opt_text(const db::Statement& row, int c
 Result<int64_t> read_int(const db::Statement& row, int col) {
   if (col >= row.column_count()) return AppError::database("Invalid column index: " + std::to_string(col));
   int type = sqlite3_column_type(row.raw(), col);
-  if (type != SQLITE_INTEGER) return wrong_type(row, col, type);
+  if (type != SQLITE_INTEGER) return column_type_error(row, col, type);
   return row.get_int(col);
 }
 
@@ -69,13 +69,6 @@ Result<std::optional<int64_t>> read_opt_int(const db::Statement& row, int col) {
   return std::optional<int64_t>(value);
 }
 
-std::string path_text(const std::filesystem::path& path) {
-  const std::string& raw = path.native();
-  std::string out;
-  out.reserve(raw.size());
-  size_t i = 0;
-  while (i < raw.size()) text::append_utf8(out, text::next_code_point(raw, i));
-  return out;
-}
+std::string path_text(const std::filesystem::path& path) { return text::utf8_lossy(path.native()); }
 
 }  // namespace stackmere::repo

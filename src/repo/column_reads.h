@@ -29,6 +29,11 @@ Result<int64_t> read_int(const db::Statement& row, int col);
 // As read_int, with NULL read as none.
 Result<std::optional<int64_t>> read_opt_int(const db::Statement& row, int col);
 
+// The Database error for column `col` holding a value of SQLite storage
+// class `type` (SQLITE_INTEGER …) where another belongs:
+// "Invalid column type Real at index: 2, name: due".
+AppError column_type_error(const db::Statement& row, int col, int type);
+
 // A path as UTF-8 text; bytes that are not valid UTF-8 become U+FFFD.
 std::string path_text(const std::filesystem::path& path);
 

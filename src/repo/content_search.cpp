@@ -11,6 +11,12 @@
 
 namespace stackmere::repo {
 
+Result<bool> is_document_indexed(db::Connection& conn, const std::string& document_id) {
+  SM_TRY_ASSIGN(db::Statement query, conn.cached("SELECT content_indexed_at IS NOT NULL FROM documents WHERE id = ?1"));
+  SM_TRY(query.bind(1, document_id).step_row());
+  return query.get_int(0) != 0;
+}
+
 Status index_document_pages(db::Connection& conn, const std::string& document_id, const std::vector<PageRow>& pages,
                             int64_t indexed_at) {
   SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));

@@ -1,6 +1,6 @@
 // The page-text index: one `document_pages_fts` row per non-blank page of a
-// document's extracted text, and the full-text search over it that the search
-// screen uses.
+// document's extracted text, whether a document has been indexed, and the
+// full-text search over it that the search screen uses.
 //
 // Not here: the retrieval chunks written in the same indexing call
 // (repo/chunks.h), clearing a document's index (also repo/chunks.h).
@@ -33,6 +33,11 @@ struct PageRow {
 // rolled back: the old rows and time stay.
 Status index_document_pages(db::Connection& conn, const std::string& document_id, const std::vector<PageRow>& pages,
                             int64_t indexed_at);
+
+// Whether document `document_id`'s page text has been indexed (its
+// `content_indexed_at` is set). An unknown document fails with "Query
+// returned no rows".
+Result<bool> is_document_indexed(db::Connection& conn, const std::string& document_id);
 
 struct ContentSearchHit {
   std::string document_id;

@@ -125,6 +125,21 @@ Json books_to_json(const std::vector<ActivityBook>& books) {
 
 }  // namespace
 
+Result<bool> store_reading_position(db::Connection& conn, const std::string& document_id,
+                                    const std::string& notebook_id, const std::string& anchor) {
+  SM_TRY_ASSIGN(db::Statement update,
+                conn.cached("UPDATE documents SET reading_position = ?3 WHERE id = ?1 AND EXISTS "
+                            "(SELECT 1 FROM notebook_documents nd WHERE nd.document_id = ?1 AND nd.notebook_id = ?2)"));
+  SM_TRY(update.bind(1, document_id).bind(2, notebook_id).bind(3, anchor).run());
+  return conn.changes() != 0;
+}
+
+Result<bool> clear_reading_position(db::Connection& conn, const std::string& document_id) {
+  SM_TRY_ASSIGN(db::Statement update, conn.cached("UPDATE documents SET reading_position = NULL WHERE id = ?1"));
+  SM_TRY(update.bind(1, document_id).run());
+  return conn.changes() != 0;
+}
+
 Status insert_reading_session(db::Connection& conn, const NewReadingSession& s) {
   if (s.active_ms <= 0 && s.listened_ms <= 0 && !(s.pages_read > 0)) return {};
   // Persisted: the columns of reading_sessions.

@@ -1,15 +1,14 @@
-// Reading sessions and the activity figures built from them: storing one
-// flushed slice of reading and listening time, the per-day and per-book
-// figures over a range of days, and the make-up of one day. The figures
-// combine the sessions, the live cards created in the period and the review
-// log.
+// The reading position of a document, reading sessions and the activity
+// figures built from them: storing one flushed slice of reading and
+// listening time, the per-day and per-book figures over a range of days, and
+// the make-up of one day. The figures combine the sessions, the live cards
+// created in the period and the review log.
 //
 // Days follow activity_days.h: the page's `dayOffsetMs` shifts UTC times
 // before they are cut into days, so the backend knows no time zone. Sums
 // saturate at the 64-bit limits rather than overflow.
 //
-// Not here: the reading position (one statement each, in the command bodies),
-// the review log itself (repo/review.h).
+// Not here: the review log itself (repo/review.h).
 //
 // Threading: every function takes the open connection and must be called
 // while holding the database mutex; none locks on its own.
@@ -32,6 +31,17 @@ inline constexpr size_t kActivityTitleChars = 160;
 inline constexpr int64_t kDayDetailExcerpts = 24;
 // The title of the book entry that gathers sessions of removed documents.
 inline constexpr char kRemovedSourceTitle[] = "Removed source";
+
+// Stores `anchor` as the reading position of document `document_id`, byte
+// for byte (the text is the page's own, opaque here), but only through a
+// notebook that holds the document: false, and nothing changed, when
+// `notebook_id` does not hold it (or either does not exist).
+Result<bool> store_reading_position(db::Connection& conn, const std::string& document_id,
+                                    const std::string& notebook_id, const std::string& anchor);
+
+// Forgets the reading position of document `document_id`; false when there
+// is no such document.
+Result<bool> clear_reading_position(db::Connection& conn, const std::string& document_id);
 
 struct NewReadingSession {
   std::string document_id;

@@ -1,6 +1,6 @@
 // Reads of a floating-point result column: a REAL, or an INTEGER widened to a
 // double; any other storage class (NULL in a required column included) is a
-// Database error naming the column, worded like repo/column_reads.h.
+// Database error naming the column, in the words of repo/column_reads.h.
 //
 // Threading: pure functions over a statement the caller already owns.
 #pragma once
@@ -9,16 +9,14 @@
 
 #include "base/app_error.h"
 #include "db/sqlite.h"
+#include "repo/column_reads.h"
 
 namespace stackmere::repo {
 
 inline Result<double> read_real(const db::Statement& row, int col) {
   int type = sqlite3_column_type(row.raw(), col);
   if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) return row.get_double(col);
-  const char* names[] = {"", "Integer", "Real", "Text", "Blob", "Null"};
-  const char* column = sqlite3_column_name(row.raw(), col);
-  return AppError::database(std::string("Invalid column type ") + names[type] + " at index: " + std::to_string(col) +
-                            ", name: " + (column != nullptr ? column : "?"));
+  return column_type_error(row, col, type);
 }
 
 }  // namespace stackmere::repo
