@@ -36,6 +36,7 @@ import { metaUpdate } from "./book_meta";
 import { bookStyles } from "./book_styles";
 import { coverPng } from "./cover";
 import { isMarkupType, sanitizeSection } from "./sanitize";
+import { sectionBodyText } from "./section_text";
 import { TextLayoutPopover } from "./TextLayoutPopover";
 import { WheelPager } from "./wheel";
 import type { FoliateBook, FoliateTocItem } from "foliate-js/view.js";
@@ -436,7 +437,7 @@ export function EpubReader(props: ReaderProps) {
       getUnitText: async (unit) => {
         const section = sections[unit - 1];
         const page = section?.createDocument ? await section.createDocument() : null;
-        return (page?.body?.textContent ?? "").replace(/\s+/g, " ").trim();
+        return page ? sectionBodyText(page) : "";
       },
       reveal: (unit) => void view.goTo(unit - 1).catch(() => {}),
     };
