@@ -139,13 +139,17 @@ export function EpubReader(props: ReaderProps) {
       const file = await fetchStoredBook(doc);
       const book = await openBook(file);
       if (closed) return;
+      // Spine sections are shown as pages; the same types elsewhere are a
+      // section's images and stylesheets.
+      const spine = new Set(book.sections.map((section) => section.id));
       book.transformTarget?.addEventListener("data", (event) => {
-        const detail = (event as CustomEvent<{ data: unknown; type: string }>).detail;
+        const detail = (event as CustomEvent<{ data: unknown; type: string; name?: string }>).detail;
         if (!isMarkupType(detail.type)) return;
         const type = detail.type;
+        const page = detail.name !== undefined && spine.has(detail.name);
         const cleaned = Promise.resolve(detail.data).then(async (data) => {
           const text = typeof data === "string" ? data : data instanceof Blob ? await data.text() : String(data ?? "");
-          return sanitizeSection(text, type);
+          return sanitizeSection(text, type, { page });
         });
         detail.data = cleaned.then((c) => c.text);
         detail.type = cleaned.then((c) => c.type) as unknown as string;
