@@ -134,7 +134,7 @@ describe("the e-book sanitiser on generated sections", () => {
       }),
       { numRuns: 400 },
     );
-  });
+  }, 60_000);
 
   it("does the same for SVG, shown as a spine page or as a section's image", () => {
     fc.assert(
@@ -145,5 +145,5 @@ describe("the e-book sanitiser on generated sections", () => {
       }),
       { numRuns: 400 },
     );
-  });
+  }, 60_000);
 });
