@@ -3,7 +3,7 @@
 // data directory, in Chromium at the window's viewport size; then
 //   - every style sheet of the window's page must have rules applied,
 //   - a few computed tokens (body background and text colour, font family,
-//     navigation rail width, a primary button's background, a map card's
+//     font features, navigation rail width, a primary button's background, a map card's
 //     marker border, the read-aloud highlight of the spoken sentence) must
 //     be equal,
 //   - the two screenshots must match: both are blurred by BLUR_SIGMA pixels
@@ -297,6 +297,9 @@ const TOKENS = `() => {
     bodyBackground: body.backgroundColor,
     bodyColor: body.color,
     fontFamily: body.fontFamily,
+    // Contextual alternates off where text from outside shows, so quoted
+    // code such as "<-" is not drawn as an arrow.
+    fontFeatures: (edge ?? body).fontFeatureSettings,
     railWidth: rail ? rail.getBoundingClientRect().width : null,
     primaryBackground: primary ? getComputedStyle(primary).backgroundColor : null,
   };

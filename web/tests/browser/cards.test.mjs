@@ -238,3 +238,18 @@ test("cards: filing by chapter groups a book's loose excerpts, and one undo puts
     "every card back where it was and the groups gone",
   );
 });
+
+test("cards: code-like text in a card's title and excerpt is drawn with contextual alternates off", async ({ page, app }) => {
+  const notebook = await app.invoke("create_notebook", { title: "Code " + Date.now() });
+  await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "x <- y -> z", excerptText: "if a <= b && c >= d", color: "blue" });
+  await openMap(page, app, notebook.id);
+  const card = node(page, "x <- y -> z");
+  await card.waitFor();
+  const features = await card.evaluate((element) =>
+    ["x <- y -> z", "if a <= b && c >= d"].map((text) => {
+      const holder = [...element.querySelectorAll("*")].find((e) => e.children.length === 0 && e.textContent === text);
+      return holder ? getComputedStyle(holder).fontFeatureSettings : `no element shows ${text}`;
+    }),
+  );
+  assert.deepEqual(features, ['"calt" 0', '"calt" 0']);
+});

@@ -203,3 +203,65 @@ test("epub reader: a card's jump from the card parameter reaches its section whi
   // The view the link asked for stays.
   assert.equal(new URL(page.url()).searchParams.get("view"), "reader");
 });
+
+test("epub reader: an SVG spine section displays, and Contents, ArrowLeft and Previous page work past it", async ({ page, app }) => {
+  const tag = uniqueText("svgspine");
+  const text = (n) => ({ id: `c${n}`, title: `T${n}`, body: `<h2>T${n}</h2><p>${tag} section ${n} words.</p>` });
+  const figure = {
+    id: "fig",
+    mediaType: "image/svg+xml",
+    raw:
+      '<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 100" onload="parent.__bookRan=\'svg onload\'">' +
+      `<script>parent.__bookRan = "svg script"</script><rect width="200" height="100" fill="#3a6"/><text x="10" y="50">${tag} drawn figure</text></svg>`,
+  };
+  const opened = await importInNotebook(
+    app,
+    "svgspine.epub",
+    buildEpub({
+      title: `SVG ${tag}`,
+      identifier: tag,
+      toc: [
+        { label: "T1", href: "c1.xhtml" },
+        { label: "Plate", href: "fig.xhtml" },
+        { label: "T3", href: "c3.xhtml" },
+      ],
+      sections: [text(1), figure, text(3)],
+    }),
+  );
+  const spineStep = async (step) =>
+    waitFor(async () => {
+      const docs = await app.invoke("list_notebook_documents", { notebookId: opened.notebook.id });
+      const position = docs.find((d) => d.id === opened.document.id)?.readingPosition;
+      return position && JSON.parse(position).cfi?.startsWith(`epubcfi(/6/${step}!`);
+    }, `the position in spine step ${step}`);
+
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await page.getByTestId("epub-reader").waitFor();
+  await sectionFrame(page, `${tag} section 1`);
+  await page.getByRole("button", { name: "Reader sidebar" }).click();
+  const contents = page.getByRole("tabpanel", { name: "Contents" });
+  await contents.getByRole("button", { name: "Plate" }).click();
+  const plate = await sectionFrame(page, `${tag} drawn figure`);
+  const shown = await plate.evaluate(() => {
+    const svg = document.querySelector("svg");
+    const box = svg?.getBoundingClientRect();
+    return {
+      drawn: Boolean(box && box.width > 0 && box.height > 0),
+      scripts: document.querySelectorAll("script").length,
+      handlers: document.querySelectorAll("[onload]").length,
+      metas: [...document.querySelectorAll("meta[http-equiv]")].map((m) => m.getAttribute("http-equiv")),
+    };
+  });
+  assert.deepEqual(shown, { drawn: true, scripts: 0, handlers: 0, metas: ["Content-Security-Policy"] });
+  await spineStep(4);
+
+  // Back past it with the keyboard, over it from the Contents, and back onto it with Previous page.
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press("ArrowLeft");
+  await spineStep(2);
+  await contents.getByRole("button", { name: "T3" }).click();
+  await spineStep(6);
+  await page.getByRole("button", { name: "Previous page" }).click();
+  await spineStep(4);
+  assert.equal(await page.evaluate(() => window.__bookRan ?? null), null);
+});

@@ -336,3 +336,43 @@ test("pdf reader: a card's jump shows its passage; a reading session is recorded
   assert.ok(sessions[0].activeMs > 0);
   assert.equal(sessions[0].listenedMs, 0);
 });
+
+/** How page `n`'s text layer lies over it: the layer's box against the
+ * page's, and whether every text span is inside the page and turned
+ * (taller than wide) or not. */
+async function textLayerPlacement(page, n) {
+  return page.locator(`[data-page-number="${n}"]`).evaluate((el) => {
+    const pageBox = el.querySelector("canvas").getBoundingClientRect();
+    const layer = el.querySelector(".textLayer").getBoundingClientRect();
+    const spans = [...el.querySelectorAll(".textLayer span")].filter((s) => s.children.length === 0 && s.textContent).map((s) => s.getBoundingClientRect());
+    const within = (r) => r.left >= pageBox.left - 2 && r.right <= pageBox.right + 2 && r.top >= pageBox.top - 2 && r.bottom <= pageBox.bottom + 2;
+    return {
+      layerMatchesPage: Math.abs(layer.left - pageBox.left) < 2 && Math.abs(layer.top - pageBox.top) < 2 && Math.abs(layer.width - pageBox.width) < 2 && Math.abs(layer.height - pageBox.height) < 2,
+      spans: spans.length > 0,
+      spansInside: spans.every(within),
+      spansTurned: spans.every((r) => r.height > r.width),
+    };
+  });
+}
+
+test("pdf reader: a turned page's text layer turns with it; find jumps onto it", async ({ page, app }) => {
+  const tag = uniqueText("turned");
+  const opened = await importPdf(app, "turned.pdf", bookSpec(tag));
+  await openReader(page, app, opened);
+
+  // Page 5 is stored with /Rotate 90.
+  await page.keyboard.press("Control+f");
+  await page.getByRole("textbox", { name: "Find in document…" }).fill(`${tag} page 5 line 2`);
+  await page.getByRole("button", { name: /p\.5/ }).click();
+  await page.locator('[data-page-number="5"] .search-flash').first().waitFor();
+  assert.equal(await pageField(page).inputValue(), "5");
+  assert.deepEqual(await textLayerPlacement(page, 5), { layerMatchesPage: true, spans: true, spansInside: true, spansTurned: true });
+
+  // The user's own turn goes through the same layer.
+  await page.locator('[data-page-number="6"] .textLayer span').first().waitFor();
+  assert.deepEqual(await textLayerPlacement(page, 6), { layerMatchesPage: true, spans: true, spansInside: true, spansTurned: false });
+  await page.getByRole("button", { name: "Page view" }).click();
+  await page.getByRole("menuitem", { name: "Right" }).click();
+  await page.locator('[data-page-number="6"] .textLayer[data-main-rotation="90"] span').first().waitFor();
+  assert.deepEqual(await textLayerPlacement(page, 6), { layerMatchesPage: true, spans: true, spansInside: true, spansTurned: true });
+});

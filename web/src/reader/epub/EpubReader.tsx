@@ -37,6 +37,7 @@ import { metaUpdate } from "./book_meta";
 import { bookStyles } from "./book_styles";
 import { coverPng } from "./cover";
 import { isMarkupType, sanitizeSection } from "./sanitize";
+import { sectionBodyText } from "./section_text";
 import { TextLayoutPopover } from "./TextLayoutPopover";
 import { WheelPager } from "./wheel";
 import type { FoliateBook, FoliateTocItem } from "foliate-js/view.js";
@@ -142,13 +143,17 @@ export function EpubReader(props: ReaderProps) {
       const file = await fetchStoredBook(doc);
       const book = await openBook(file);
       if (closed) return;
+      // Spine sections are shown as pages; the same types elsewhere are a
+      // section's images and stylesheets.
+      const spine = new Set(book.sections.map((section) => section.id));
       book.transformTarget?.addEventListener("data", (event) => {
-        const detail = (event as CustomEvent<{ data: unknown; type: string }>).detail;
+        const detail = (event as CustomEvent<{ data: unknown; type: string; name?: string }>).detail;
         if (!isMarkupType(detail.type)) return;
         const type = detail.type;
+        const page = detail.name !== undefined && spine.has(detail.name);
         const cleaned = Promise.resolve(detail.data).then(async (data) => {
           const text = typeof data === "string" ? data : data instanceof Blob ? await data.text() : String(data ?? "");
-          return sanitizeSection(text, type);
+          return sanitizeSection(text, type, { page });
         });
         detail.data = cleaned.then((c) => c.text);
         detail.type = cleaned.then((c) => c.type) as unknown as string;
@@ -450,7 +455,7 @@ export function EpubReader(props: ReaderProps) {
       getUnitText: async (unit) => {
         const section = sections[unit - 1];
         const page = section?.createDocument ? await section.createDocument() : null;
-        return (page?.body?.textContent ?? "").replace(/\s+/g, " ").trim();
+        return page ? sectionBodyText(page) : "";
       },
       reveal: (unit) => void view.goTo(unit - 1).catch(() => {}),
     };

@@ -1,6 +1,7 @@
 // Making a foliate book from a stored EPUB, and reading its sections' text.
 import type { FoliateBook } from "foliate-js/view.js";
 import { convertFileSrc, type Document as LibraryDocument, type PageText } from "../../ipc";
+import { sectionBodyText } from "./section_text";
 
 /** The stored file of `document` as a File named like it. A failed fetch
  * rejects with "Could not read " + the title. */
@@ -22,11 +23,11 @@ export async function openBook(file: File): Promise<FoliateBook> {
 
 const collapse = (text: string | null | undefined) => (text ?? "").replace(/\s+/g, " ").trim();
 
-/** The body text of a section document and its first h1–h3 heading, white
- * space collapsed and trimmed. */
+/** The body text of a section document (blocks separated, no script or
+ * style) and its first h1–h3 heading, white space collapsed and trimmed. */
 export function sectionText(doc: Document): { text: string; heading: string | null } {
   const heading = collapse(doc.querySelector("h1, h2, h3")?.textContent);
-  return { text: collapse(doc.body?.textContent ?? doc.documentElement?.textContent), heading: heading || null };
+  return { text: sectionBodyText(doc), heading: heading || null };
 }
 
 export function sectionPageText(index: number, doc: Document): PageText | null {

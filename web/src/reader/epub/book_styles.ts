@@ -19,7 +19,9 @@ export function bookStyles(a: ReadingAppearance): string {
     // The serif face under everything: a book that names no font of its own
     // would otherwise get the engine's default, which is a serif in Chromium
     // and a sans in the window's WebKit. The book's own rules still win.
-    `html { font-family: ${TYPEFACES.serif}; font-size: ${a.fontSize}px; line-height: ${a.lineHeight}; hanging-punctuation: allow-end last; orphans: 2; widows: 2; }`,
+    // Contextual alternates off, so quoted code such as "<-" is not drawn
+    // as an arrow by Inter.
+    `html { font-family: ${TYPEFACES.serif}; font-size: ${a.fontSize}px; line-height: ${a.lineHeight}; hanging-punctuation: allow-end last; orphans: 2; widows: 2; font-feature-settings: "calt" 0; }`,
     `p, li, blockquote, dd { line-height: ${a.lineHeight}; }`,
     "[align=left] { text-align: left; } [align=right] { text-align: right; } [align=center] { text-align: center; } [align=justify] { text-align: justify; }",
     "pre { white-space: pre-wrap !important; }",

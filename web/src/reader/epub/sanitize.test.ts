@@ -72,4 +72,16 @@ describe("sanitizeSection", () => {
     expect(out.text).not.toMatch(/alert|script|onload/);
     expect(sanitizeSection("body { color: red }", "text/css")).toEqual({ text: "body { color: red }", type: "text/css" });
   });
+
+  it("answers an SVG spine section as an XHTML page holding the cleaned drawing, the section policy first", () => {
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10" onload="alert(1)"><script>alert(2)</script><circle r="3"/></svg>';
+    const out = sanitizeSection(svg, "image/svg+xml", { page: true });
+    expect(out.type).toBe(XHTML);
+    const doc = parsed(out.text, XHTML);
+    expect(doc.getElementsByTagName("parsererror")).toHaveLength(0);
+    expect(doc.head.firstElementChild?.getAttribute("content")).toBe(SECTION_POLICY);
+    expect(doc.body.firstElementChild?.localName).toBe("svg");
+    expect(doc.body.querySelectorAll("circle")).toHaveLength(1);
+    expect(new XMLSerializer().serializeToString(doc.body)).not.toMatch(/alert|script|onload/);
+  });
 });

@@ -29,10 +29,34 @@ const CONFIG: Config = {
   // Nested browsing contexts, plug-ins, forms, document-wide overrides and
   // SVG animations (which can rewrite a link's target) never survive.
   FORBID_TAGS: ["script", "iframe", "frame", "frameset", "object", "embed", "applet", "base", "meta", "form", "animate", "set", "animateMotion", "animateTransform", "foreignObject", "noscript", "portal"],
-  FORBID_ATTR: ["srcdoc", "formaction", "action", "ping"],
+  // srcset is dropped as well: the book's loader rewrites src but not srcset,
+  // so a srcset can only ever name something outside the book.
+  FORBID_ATTR: ["srcdoc", "formaction", "action", "ping", "srcset"],
   ALLOWED_URI_REGEXP: ALLOWED_URI,
   ALLOW_DATA_ATTR: false,
 };
+
+/** Attributes that make the section load what they name. */
+const LOADING_ATTRS = new Set(["src", "poster", "background", "data", "lowsrc", "dynsrc"]);
+
+/** Whether `url` names something outside the book: any scheme but the
+ * book's own blob: and data: resources and the asset scheme, or a
+ * scheme-relative //host. Control characters and spaces are ignored, as
+ * URL parsing ignores them. */
+export function isOutsideUrl(url: string): boolean {
+  const bare = url.replace(/[\u0000-\u0020]/g, "").toLowerCase();
+  return /^(?:[a-z][a-z0-9+.-]*:|[\\/]{2})/.test(bare) && !/^(?:blob|data|asset):/.test(bare);
+}
+
+/** `css` without the url(…) and @import of anything outside the book. */
+export function withoutOutsideLoads(css: string): string {
+  // An unquoted target runs to the first ")", as a browser reads it.
+  const target = String.raw`(?:"([^"]*)"|'([^']*)'|([^"'\s]*?))`;
+  const outside = (...groups: (string | undefined)[]) => isOutsideUrl(groups.find((g) => g !== undefined) ?? "");
+  return css
+    .replace(new RegExp(String.raw`@import\s+(?:url\(\s*${target}\s*\)|${target})[^;]*;?`, "gi"), (whole, a, b, c, d, e) => (outside(a, b, c, d, e) ? "" : whole))
+    .replace(new RegExp(String.raw`url\(\s*${target}\s*\)`, "gi"), (whole, a, b, c) => (outside(a, b, c) ? "none" : whole));
+}
 
 let hooked = false;
 function installHooks(): void {
@@ -45,6 +69,19 @@ function installHooks(): void {
       const href = node.getAttribute("href") ?? "";
       if (!rel.split(/\s+/).includes("stylesheet") || !/^(?:blob|data):/i.test(href)) node.parentNode?.removeChild(node);
     }
+    if (data.tagName === "style" && node.textContent) node.textContent = withoutOutsideLoads(node.textContent);
+  });
+  // A link is a navigation, not a load; nothing else may make the section
+  // fetch from outside the book. The section policy
+  // forbids such loads too; this keeps them out of the markup itself.
+  DOMPurify.addHook("uponSanitizeAttribute", (node, data) => {
+    const name = data.attrName.toLowerCase();
+    if (name === "style") {
+      data.attrValue = withoutOutsideLoads(data.attrValue);
+      return;
+    }
+    const link = (name === "href" || name === "xlink:href") && node.localName.toLowerCase() !== "a";
+    if ((LOADING_ATTRS.has(name) || link) && isOutsideUrl(data.attrValue)) data.keepAttr = false;
   });
 }
 
@@ -68,8 +105,11 @@ export interface SanitizedSection {
 /** The section `text` of media type `type`, rebuilt from the allowlist.
  * Markup that does not parse as its type is read as HTML (so it is
  * sanitised either way) and answered as text/html. Other types pass
- * unchanged. */
-export function sanitizeSection(text: string, type: string): SanitizedSection {
+ * unchanged. With `page` (a spine section rather than an image a section
+ * shows) an SVG document is answered as an XHTML page holding it, so it
+ * carries the section policy and the paginator, which lays out an HTML
+ * body, can show it. */
+export function sanitizeSection(text: string, type: string, { page = false }: { page?: boolean } = {}): SanitizedSection {
   const base = baseType(type);
   if (!MARKUP_TYPES.has(base)) return { text, type };
   installHooks();
@@ -84,6 +124,7 @@ export function sanitizeSection(text: string, type: string): SanitizedSection {
   const cleaned = DOMPurify.sanitize(root, { ...CONFIG, RETURN_DOM: true }) as HTMLElement;
   if (isSvg) {
     const svg = cleaned.querySelector("svg");
+    if (page) return { text: svgPage(svg), type: "application/xhtml+xml" };
     return { text: svg ? new XMLSerializer().serializeToString(svg) : "<svg xmlns=\"http://www.w3.org/2000/svg\"/>", type: "image/svg+xml" };
   }
   injectPolicy(cleaned);
@@ -102,4 +143,22 @@ function injectPolicy(html: HTMLElement): void {
   meta.setAttribute("http-equiv", "Content-Security-Policy");
   meta.setAttribute("content", SECTION_POLICY);
   head.insertBefore(meta, head.firstChild);
+}
+
+const XHTML_NS = "http://www.w3.org/1999/xhtml";
+
+/** An XHTML page whose body is the (already sanitised) `svg`, scaled to fit
+ * the page, with the section policy first in its head. */
+function svgPage(svg: Element | null): string {
+  const doc = document.implementation.createDocument(XHTML_NS, "html", null);
+  const html = doc.documentElement;
+  const head = doc.createElementNS(XHTML_NS, "head");
+  const style = doc.createElementNS(XHTML_NS, "style");
+  style.textContent = "html, body { margin: 0; padding: 0; height: 100%; } body > svg { display: block; width: 100%; height: 100%; }";
+  head.append(doc.createElementNS(XHTML_NS, "title"), style);
+  const body = doc.createElementNS(XHTML_NS, "body");
+  if (svg) body.append(doc.importNode(svg, true));
+  html.append(head, body);
+  injectPolicy(html as unknown as HTMLElement);
+  return new XMLSerializer().serializeToString(doc);
 }
