@@ -25,18 +25,25 @@ async function destinationPage(pdf: PDFDocumentProxy, dest: OutlineNode["dest"])
 }
 
 /** The outline depth first. An item whose destination cannot be resolved is
- * left out, its children are still walked, one level deeper. */
+ * left out, its children are still walked, one level deeper. The
+ * destinations are asked for all at once: one at a time, a book's thousands
+ * of entries would each wait for the worker's answer to the one before. */
 export async function readOutline(pdf: PDFDocumentProxy): Promise<OutlineEntry[]> {
   const roots = ((await pdf.getOutline()) ?? []) as OutlineNode[];
-  const entries: OutlineEntry[] = [];
-  const walk = async (nodes: OutlineNode[], depth: number): Promise<void> => {
+  const flat: { node: OutlineNode; depth: number }[] = [];
+  const walk = (nodes: OutlineNode[], depth: number): void => {
     for (const node of nodes) {
-      const page = await destinationPage(pdf, node.dest);
-      if (page !== null) entries.push({ label: node.title, page, depth });
-      await walk(node.items ?? [], depth + 1);
+      flat.push({ node, depth });
+      walk(node.items ?? [], depth + 1);
     }
   };
-  await walk(roots, 0);
+  walk(roots, 0);
+  const pages = await Promise.all(flat.map(({ node }) => destinationPage(pdf, node.dest)));
+  const entries: OutlineEntry[] = [];
+  flat.forEach(({ node, depth }, i) => {
+    const page = pages[i]!;
+    if (page !== null) entries.push({ label: node.title, page, depth });
+  });
   return entries;
 }
 
@@ -49,7 +56,10 @@ export async function extractPageText(page: PDFPageProxy): Promise<string> {
   return parts.join(" ");
 }
 
-/** Page texts of one open document, each extracted once. */
+/** Page texts of one open document, each extracted once. A page's resources
+ * in the page's thread are released once its text is read (a page on show
+ * keeps drawing: PDF.js waits for its rendering to end), so reading a whole
+ * book does not hold every page it went through. */
 export class PageTextCache {
   private readonly texts = new Map<number, Promise<string>>();
 
@@ -58,7 +68,11 @@ export class PageTextCache {
   text(page: number): Promise<string> {
     let text = this.texts.get(page);
     if (!text) {
-      text = this.pdf.getPage(page).then(extractPageText);
+      text = this.pdf.getPage(page).then(async (proxy) => {
+        const extracted = await extractPageText(proxy);
+        proxy.cleanup();
+        return extracted;
+      });
       this.texts.set(page, text);
       text.catch(() => this.texts.delete(page));
     }
@@ -79,24 +93,19 @@ export class PageTextCache {
 }
 
 /** Page sizes at scale 1 without rotation of the user (the page's own
- * rotation applied), read in batches; `onBatch` gets each batch's sizes by
- * page index. */
-export async function readPageSizes(
-  pdf: PDFDocumentProxy,
-  onBatch: (sizes: Map<number, PageSize>) => void,
-  signal: AbortSignal,
-  batch = 50,
-): Promise<void> {
-  for (let start = 1; start <= pdf.numPages && !signal.aborted; start += batch) {
+ * rotation applied), by page index. Read in batches that yield between
+ * them; null when `signal` aborted first. */
+export async function readPageSizes(pdf: PDFDocumentProxy, signal: AbortSignal, batch = 50): Promise<PageSize[] | null> {
+  const sizes: PageSize[] = [];
+  for (let start = 1; start <= pdf.numPages; start += batch) {
+    if (signal.aborted) return null;
     const end = Math.min(pdf.numPages, start + batch - 1);
-    const sizes = new Map<number, PageSize>();
     const pages = await Promise.all(Array.from({ length: end - start + 1 }, (_, i) => pdf.getPage(start + i)));
     for (const page of pages) {
       const viewport = page.getViewport({ scale: 1 });
-      sizes.set(page.pageNumber - 1, { width: viewport.width, height: viewport.height });
+      sizes.push({ width: viewport.width, height: viewport.height });
     }
-    if (signal.aborted) return;
-    onBatch(sizes);
     await new Promise((resolve) => setTimeout(resolve, 0));
   }
+  return signal.aborted ? null : sizes;
 }
