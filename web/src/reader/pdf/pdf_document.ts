@@ -56,6 +56,11 @@ export async function extractPageText(page: PDFPageProxy): Promise<string> {
   return parts.join(" ");
 }
 
+/** Pages whose text is asked for at once while reading a whole book. */
+const PAGES_IN_FLIGHT = 4;
+/** The longest stretch of work on the page's thread between two yields. */
+const SLICE_MS = 8;
+
 /** Page texts of one open document, each extracted once. A page's resources
  * in the page's thread are released once its text is read (a page on show
  * keeps drawing: PDF.js waits for its rendering to end), so reading a whole
@@ -79,15 +84,28 @@ export class PageTextCache {
     return text;
   }
 
-  /** Every page's text in order; yields to the event loop between pages so
-   * the page stays responsive, and stops when `signal` aborts. */
+  /** Every page's text in order, a few pages in flight at once so the
+   * worker never waits for the page's thread between two of them; yields to
+   * the event loop every few milliseconds of work here, and stops when
+   * `signal` aborts. */
   async all(signal?: AbortSignal): Promise<string[]> {
-    const texts: string[] = [];
-    for (let page = 1; page <= this.pdf.numPages; page++) {
-      if (signal?.aborted) throw new DOMException("aborted", "AbortError");
-      texts.push(await this.text(page));
-      if (page % 8 === 0) await new Promise((resolve) => setTimeout(resolve, 0));
-    }
+    const count = this.pdf.numPages;
+    const texts = new Array<string>(count);
+    let next = 1;
+    let sliceStart = performance.now();
+    const lane = async (): Promise<void> => {
+      while (next <= count) {
+        if (signal?.aborted) throw new DOMException("aborted", "AbortError");
+        const page = next++;
+        texts[page - 1] = await this.text(page);
+        if (performance.now() - sliceStart > SLICE_MS) {
+          await new Promise((resolve) => setTimeout(resolve, 0));
+          sliceStart = performance.now();
+        }
+      }
+    };
+    await Promise.all(Array.from({ length: Math.min(PAGES_IN_FLIGHT, count) }, lane));
+    if (signal?.aborted) throw new DOMException("aborted", "AbortError");
     return texts;
   }
 }
