@@ -103,11 +103,13 @@ const notebookRoute = createRoute({
   path: "/notebook/$notebookId",
   validateSearch: validateNotebookSearch,
   component: NotebookRouteScreen,
-  // The reader's code and document load beside the screen's chunk; not on a
-  // mere hover, which should not fetch a whole book.
+  // The reader's code and document load beside the screen's chunk, on
+  // entering the notebook only: not on a mere hover, which should not fetch
+  // a whole book, nor when the open workspace changes its view or document
+  // (the reader there loads what it needs itself).
   loaderDeps: ({ search }) => ({ doc: search.doc, view: search.view }),
-  loader: ({ context, params, deps, preload }) => {
-    if (!preload) preloadReader(context.queryClient, { notebookId: params.notebookId, ...deps });
+  loader: ({ context, params, deps, cause }) => {
+    if (cause === "enter") preloadReader(context.queryClient, { notebookId: params.notebookId, ...deps });
   },
 });
 
