@@ -71,12 +71,18 @@ async function indexRun(browser, app, opened) {
   try {
     await page.addInitScript(() => {
       window.__longest = 0;
+      window.__longestAfterFirst = 0;
       new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) window.__longest = Math.max(window.__longest, entry.duration);
+        for (const entry of list.getEntries()) {
+          window.__longest = Math.max(window.__longest, entry.duration);
+          if (window.__firstDrawn) window.__longestAfterFirst = Math.max(window.__longestAfterFirst, entry.duration);
+        }
       }).observe({ type: "longtask", buffered: true });
     });
     const started = Date.now();
     await page.goto(app.pageUrl(readerPath(opened)), { waitUntil: "commit" });
+    await page.locator(FIRST_PAGE).first().waitFor({ state: "attached", timeout: 180_000 });
+    await page.evaluate(() => (window.__firstDrawn = true));
     let peak = 0;
     while (!(await app.invoke("is_document_indexed", { documentId: opened.document.id }))) {
       if (Date.now() - started > 900_000) throw new Error("the book was not indexed within 15 minutes");
@@ -84,9 +90,9 @@ async function indexRun(browser, app, opened) {
       await sleep(100);
     }
     const seconds = Date.now() - started;
-    const longest = await page.evaluate(() => window.__longest);
+    const [longest, longestAfterFirst] = await page.evaluate(() => [window.__longest, window.__longestAfterFirst]);
     await sleep(SETTLE_MS);
-    return { seconds, longest, peak, after: await rendererMb(browser) };
+    return { seconds, longest, longestAfterFirst, peak, after: await rendererMb(browser) };
   } finally {
     await close();
   }
@@ -123,7 +129,10 @@ try {
     const loop = await extracted.jsonValue();
     await closeBare();
     report("open to indexed, real book", indexing.seconds, loop.ms, `bare extraction loop of ${loop.pages} pages`);
-    console.log(`longest main-thread task from opening to indexed: ${ms(indexing.longest)} (aim ≤ 100 ms)`);
+    console.log(
+      `longest main-thread task from opening to indexed: ${ms(indexing.longest)}, ` +
+        `from the first page drawn to indexed: ${ms(indexing.longestAfterFirst)} (aim ≤ 100 ms)`,
+    );
 
     // The page's width in the reader, for the bare page to draw at.
     const { page: probe, close: closeProbe } = await newPage(browser);

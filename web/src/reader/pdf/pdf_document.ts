@@ -24,10 +24,13 @@ async function destinationPage(pdf: PDFDocumentProxy, dest: OutlineNode["dest"])
   }
 }
 
+/** Outline destinations asked for at once: one at a time, each of a book's
+ * thousands of entries would wait for the worker's answer to the one
+ * before; all at once, the asking alone blocks the page for a second. */
+const DESTINATIONS_IN_FLIGHT = 32;
+
 /** The outline depth first. An item whose destination cannot be resolved is
- * left out, its children are still walked, one level deeper. The
- * destinations are asked for all at once: one at a time, a book's thousands
- * of entries would each wait for the worker's answer to the one before. */
+ * left out, its children are still walked, one level deeper. */
 export async function readOutline(pdf: PDFDocumentProxy): Promise<OutlineEntry[]> {
   const roots = ((await pdf.getOutline()) ?? []) as OutlineNode[];
   const flat: { node: OutlineNode; depth: number }[] = [];
@@ -38,7 +41,15 @@ export async function readOutline(pdf: PDFDocumentProxy): Promise<OutlineEntry[]
     }
   };
   walk(roots, 0);
-  const pages = await Promise.all(flat.map(({ node }) => destinationPage(pdf, node.dest)));
+  const pages = new Array<number | null>(flat.length);
+  let next = 0;
+  const lane = async (): Promise<void> => {
+    while (next < flat.length) {
+      const i = next++;
+      pages[i] = await destinationPage(pdf, flat[i]!.node.dest);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(DESTINATIONS_IN_FLIGHT, flat.length) }, lane));
   const entries: OutlineEntry[] = [];
   flat.forEach(({ node, depth }, i) => {
     const page = pages[i]!;

@@ -14,9 +14,11 @@ import { chapterInputs, chooseChapters, type OutlineEntry } from "./chapters";
 import { PageTextCache, readOutline, readPageSizes } from "./pdf_document";
 import type { PageSize } from "./page_layout";
 
-/** How long the background work waits for a first page that is not drawn
- * (a reader opened where it is not shown) before it starts anyway. */
-const FIRST_DRAW_WAIT_MS = 1_500;
+/** How long the background work waits for a first page that is never
+ * drawn (its drawing failed) before it starts anyway. Generous: on a busy
+ * machine page 1 of a large book takes seconds, and background work started
+ * before it is drawn delays it further. */
+const FIRST_DRAW_WAIT_MS = 10_000;
 
 export type PdfOpening =
   | { status: "opening" }
