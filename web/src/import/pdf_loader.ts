@@ -8,11 +8,11 @@
 //
 // Import this module lazily: PDF.js is large, and only the import's
 // background work and the readers need it.
-import { GlobalWorkerOptions, getDocument, type PDFDocumentLoadingTask, type PDFDocumentProxy } from "pdfjs-dist";
-import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
+import { GlobalWorkerOptions, PDFWorker, getDocument, type PDFDocumentLoadingTask, type PDFDocumentProxy } from "pdfjs-dist";
 import { convertFileSrc } from "../ipc";
+import { PDF_WORKER_URL, warmPdfWorker } from "./pdf_prefetch";
 
-GlobalWorkerOptions.workerSrc = workerUrl;
+GlobalWorkerOptions.workerSrc = PDF_WORKER_URL;
 
 type UrlTable = Record<string, string>;
 
@@ -56,14 +56,36 @@ class BundledDataFactory {
   }
 }
 
+let readerWorker: PDFWorker | null = null;
+
+/** The long-lived worker of the readers (started early by the route, see
+ * pdf_prefetch.ts), or null to let PDF.js make one for the document. A
+ * document's task does not end a worker it was handed, so one reader after
+ * another finds it warm. */
+function sharedReaderWorker(): PDFWorker | null {
+  if (readerWorker && !readerWorker.destroyed) return readerWorker;
+  const port = warmPdfWorker();
+  readerWorker = port ? PDFWorker.create({ port, name: "reader" }) : null;
+  return readerWorker;
+}
+
+export interface LoadOptions {
+  /** The file's bytes when already fetched; PDF.js takes them over. */
+  data?: ArrayBuffer | null;
+  /** Opens it in the readers' shared worker rather than one of its own. */
+  readerWorker?: boolean;
+}
+
 /** Starts loading the PDF stored at `filePath` (a path in the data folders).
  * The document's own scripts never run: this PDF.js has no scripting unless
  * a viewer wires it up, and it builds no code at run time (there is no
  * eval-based path to switch off). XFA forms are not rendered. The caller
  * owns the task and must destroy it when done. */
-export function loadStoredPdf(filePath: string): PDFDocumentLoadingTask {
+export function loadStoredPdf(filePath: string, { data = null, readerWorker = false }: LoadOptions = {}): PDFDocumentLoadingTask {
+  const worker = readerWorker ? sharedReaderWorker() : null;
   return getDocument({
-    url: convertFileSrc(filePath),
+    ...(data ? { data: new Uint8Array(data) } : { url: convertFileSrc(filePath) }),
+    ...(worker ? { worker } : {}),
     useWorkerFetch: false,
     BinaryDataFactory: BundledDataFactory,
     cMapPacked: true,

@@ -7,21 +7,23 @@
 // that has text, headed by its first h1–h3.
 import type { QueryClient } from "@tanstack/react-query";
 import type { PDFDocumentProxy } from "pdfjs-dist";
-import { writeCommand, type Document, type PageText } from "../ipc";
-import { chooseChapters, pageTexts } from "./pdf/chapters";
+import { commands, writeCommand, type Document, type PageText } from "../ipc";
+import { chooseChapters, pageTexts, type OutlineEntry } from "./pdf/chapters";
 import { PageTextCache, readOutline } from "./pdf/pdf_document";
 
 function checkAborted(signal?: AbortSignal): void {
   if (signal?.aborted) throw new DOMException("aborted", "AbortError");
 }
 
-/** The page texts of a PDF that is already open. */
+/** The page texts of a PDF that is already open; its outline is read unless
+ * the caller has it already. */
 export async function pdfPageTexts(
   pdf: PDFDocumentProxy,
   texts: { all(signal?: AbortSignal): Promise<string[]> },
   signal?: AbortSignal,
+  knownOutline?: readonly OutlineEntry[],
 ): Promise<PageText[]> {
-  const outline = await readOutline(pdf);
+  const outline = knownOutline ?? (await readOutline(pdf));
   const chapters = chooseChapters(outline, pdf.numPages);
   return pageTexts(await texts.all(signal), outline, chapters);
 }
@@ -57,4 +59,26 @@ export async function indexDocument(queryClient: QueryClient, document: Document
   const pages = await extractDocumentText(document, signal);
   checkAborted(signal);
   await writeCommand(queryClient, "index_document_content", { documentId: document.id, pages });
+}
+
+/** What a reader does with the document it opened: unless the backend has
+ * its text already, `extract` it and send it. A document without any text
+ * (no page or section has some) is not sent, and is tried again at its next
+ * opening. Never rejects: a failure is background work gone wrong, logged;
+ * an abort (the reader closed) is silent. */
+export async function indexUnlessIndexed(
+  queryClient: QueryClient,
+  documentId: string,
+  extract: () => Promise<PageText[]>,
+  signal: AbortSignal,
+): Promise<void> {
+  try {
+    if (await commands.is_document_indexed({ documentId })) return;
+    checkAborted(signal);
+    const pages = await extract();
+    checkAborted(signal);
+    if (pages.length > 0) await writeCommand(queryClient, "index_document_content", { documentId, pages });
+  } catch (error) {
+    if (!signal.aborted) console.error("content indexing failed", error);
+  }
 }

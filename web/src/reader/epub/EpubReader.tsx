@@ -5,7 +5,7 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ChevronLeft, ChevronRight, Eye, PanelLeft, Search, Type } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { commands, queries, writeCommand, type Card } from "../../ipc";
+import { queries, writeCommand, type Card } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
 import type { ReaderProps, ScreenPoint } from "../reader_contract";
 import { parseAnchor, type EpubAnchor } from "../anchors";
@@ -15,7 +15,8 @@ import type { FindResult } from "../FindPanel";
 import { isMarkerColor } from "../../cards/markers";
 import { BOOK_HIGHLIGHTS, defaultMarker } from "../markers";
 import { ProgressSlider } from "../ProgressSlider";
-import { ReaderSidebar, readerChapter, readSidebarTab, writeSidebarTab, type ContentsEntry, type SidebarTab } from "../ReaderSidebar";
+import { indexUnlessIndexed } from "../index_document";
+import { ReaderSidebar, readerChapter, type ContentsEntry, type SidebarTab } from "../ReaderSidebar";
 import { SelectionPopover } from "../SelectionPopover";
 import { openFailureReason, ReaderOpenError } from "../ReaderOpenError";
 import type { ReadAloudSource } from "../../read_aloud/controller";
@@ -28,6 +29,7 @@ import { useReadAloud } from "../../read_aloud/use_read_aloud";
 import { useReadAloudKeys } from "../read_aloud/use_read_aloud_keys";
 import { onWindowEvent, WINDOW_EVENTS } from "../../lib/window_events";
 import { captureSpokenSentence } from "../sentence_capture";
+import { takeReaderChord, useReaderPanelEvents, useReaderPanels } from "../use_reader_panels";
 import { useReaderSession } from "../use_reader_session";
 import { snapSelectionToWords } from "../word_snap";
 import { bookPageTexts, fetchStoredBook, openBook } from "./book_file";
@@ -114,9 +116,8 @@ export function EpubReader(props: ReaderProps) {
   const [toc, setToc] = useState<TocEntry[]>([]);
   const [progress, setProgress] = useState<number | null>(null);
   const [currentHref, setCurrentHref] = useState<{ href: string; label: string } | null>(null);
-  const [sidebar, setSidebar] = useState<SidebarTab | null>(() => readSidebarTab(doc.id));
-  const [recall, setRecall] = useState(false);
-  const [revealed, setRevealed] = useState<ReadonlySet<string>>(new Set());
+  const panels = useReaderPanels(doc.id);
+  const { sidebar, recall, revealed, toggleRecall } = panels;
   const [pending, setPending] = useState<Pending | null>(null);
   const [layoutOpen, setLayoutOpen] = useState(false);
   const annotated = useRef(new Set<string>());
@@ -135,6 +136,7 @@ export function EpubReader(props: ReaderProps) {
   // Opening: the book made from the stored file, its sections sanitised.
   useEffect(() => {
     let closed = false;
+    const opened = new AbortController();
     let view: FoliateView | null = null;
     setReady(false);
     setOpenError(null);
@@ -176,7 +178,7 @@ export function EpubReader(props: ReaderProps) {
       const waiting = waitingJump.current;
       waitingJump.current = null;
       waiting?.(view);
-      void afterReady(book);
+      void afterReady(book, opened.signal);
     })().catch((error: unknown) => {
       if (closed) return;
       console.error("epub open failed", error);
@@ -185,6 +187,7 @@ export function EpubReader(props: ReaderProps) {
     });
     return () => {
       closed = true;
+      opened.abort();
       view?.close?.();
       view?.remove();
       viewRef.current = null;
@@ -194,15 +197,8 @@ export function EpubReader(props: ReaderProps) {
   }, [doc.id, doc.filePath]);
 
   /** Indexing, and the record's metadata and cover on the first opening. */
-  async function afterReady(book: FoliateBook) {
-    try {
-      if (!(await commands.is_document_indexed({ documentId: doc.id }))) {
-        const pages = await bookPageTexts(book, { strict: false });
-        if (pages.length > 0) await writeCommand(queryClient, "index_document_content", { documentId: doc.id, pages });
-      }
-    } catch (error) {
-      console.error("content indexing failed", error);
-    }
+  async function afterReady(book: FoliateBook, signal: AbortSignal) {
+    await indexUnlessIndexed(queryClient, doc.id, () => bookPageTexts(book, { strict: false }), signal);
     try {
       if (doc.coverPath && doc.authors && doc.pageCount !== null) return;
       const update = metaUpdate(doc, book);
@@ -246,7 +242,7 @@ export function EpubReader(props: ReaderProps) {
       const { value } = (event as CustomEvent<{ value: string }>).detail;
       const card = state.current.cards.find((c) => (parseAnchor(c.anchor) as EpubAnchor | null)?.cfi === value);
       if (!card) return;
-      if (state.current.recall && !state.current.revealed.has(card.id)) setRevealed((old) => new Set(old).add(card.id));
+      if (state.current.recall && !state.current.revealed.has(card.id)) panels.reveal(card.id);
       else onSelectCard(card.id);
     });
   }
@@ -356,11 +352,6 @@ export function EpubReader(props: ReaderProps) {
     };
   }, [registerJump, registerPageJump, showCard]);
 
-  const toggleRecall = () => {
-    setRecall((on) => !on);
-    setRevealed(new Set());
-  };
-
   // Keys in the page (the same turns as inside the book) and the page events.
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
@@ -369,16 +360,7 @@ export function EpubReader(props: ReaderProps) {
         if (isChord(event, "KeyR")) event.preventDefault();
         return;
       }
-      if (isChord(event, "KeyF")) {
-        event.preventDefault();
-        setSidebar("find");
-        return;
-      }
-      if (isChord(event, "KeyR")) {
-        event.preventDefault();
-        toggleRecall();
-        return;
-      }
+      if (takeReaderChord(event, panels)) return;
       if (event.defaultPrevented || isInteractiveTarget(event.target) || (event.target as Element | null)?.closest?.(".react-flow")) return;
       if (document.querySelector('[role="dialog"][data-state="open"], [role="menu"]')) return;
       const action = frameKeyAction(event, { hasSelection: false, scrolled: appearance.flow === "scrolled" });
@@ -387,17 +369,10 @@ export function EpubReader(props: ReaderProps) {
         void (action.direction > 0 ? viewRef.current?.next() : viewRef.current?.prev());
       }
     };
-    const onFind = () => setSidebar("find");
-    const onRecall = () => toggleRecall();
     window.addEventListener("keydown", onKey);
-    window.addEventListener("stackmere:find", onFind);
-    window.addEventListener("stackmere:recall", onRecall);
-    return () => {
-      window.removeEventListener("keydown", onKey);
-      window.removeEventListener("stackmere:find", onFind);
-      window.removeEventListener("stackmere:recall", onRecall);
-    };
+    return () => window.removeEventListener("keydown", onKey);
   });
+  useReaderPanelEvents(panels, { recall: true });
 
   const search = useCallback(async (query: string, signal: AbortSignal): Promise<EpubFindResult[]> => {
     const view = viewRef.current;
@@ -418,8 +393,7 @@ export function EpubReader(props: ReaderProps) {
 
   const openSidebar = (tab: SidebarTab | null) => {
     if (tab !== "find") viewRef.current?.clearSearch();
-    setSidebar(tab);
-    writeSidebarTab(doc.id, tab);
+    panels.openSidebar(tab);
   };
 
   // Each entry carries the stored chapter whose heading is its label.
@@ -508,7 +482,7 @@ export function EpubReader(props: ReaderProps) {
         </button>
         <span className="mx-1 min-w-0 flex-1 truncate text-sm font-medium">{doc.title}</span>
         <ProgressSlider progress={progress} onSeek={(f) => void viewRef.current?.goToFraction(Math.min(1, Math.max(0, f)))} />
-        <button type="button" className={iconButton} disabled={off} aria-label="Find in document" title="Find in document (Ctrl+F)" onClick={() => setSidebar("find")}>
+        <button type="button" className={iconButton} disabled={off} aria-label="Find in document" title="Find in document (Ctrl+F)" onClick={panels.showFind}>
           <Search className="size-4" />
         </button>
         <button type="button" className={iconButton} disabled={off} aria-label="Recall mode" title="Recall mode: excerpts hide until you recall them (Ctrl+R)" aria-pressed={recall} onClick={toggleRecall}>

@@ -1,7 +1,7 @@
 // One page of the PDF column: the canvas, PDF.js's text layer above it, and
 // the notebook's excerpts painted over both. Rendering is cancelled and the
 // text layer emptied when the page leaves the list.
-import { TextLayer, type PDFDocumentProxy } from "pdfjs-dist";
+import { TextLayer, type PDFDocumentProxy, type PDFPageProxy } from "pdfjs-dist";
 import { memo, useEffect, useRef } from "react";
 import type { Point, Rect, Rotation } from "../geometry";
 import type { PageSize } from "./page_layout";
@@ -85,6 +85,20 @@ function PdfPageView({ pdf, pageNumber, box, rotation, toneFilter, excerpts, onT
       callbacks.current.onTextLayer(pageNumber, null);
     };
   }, [pdf, pageNumber, box.width, rotation]);
+
+  // A page that leaves the column lets go of what its drawing held in this
+  // thread (its images above all); PDF.js waits for a cancelled rendering to
+  // end first. Not on a new zoom or rotation: the page is drawn again from
+  // the same operator list.
+  useEffect(
+    () => () => {
+      pdf.getPage(pageNumber).then(
+        (page: PDFPageProxy) => page.cleanup(),
+        () => {},
+      );
+    },
+    [pdf, pageNumber],
+  );
 
   return (
     <div

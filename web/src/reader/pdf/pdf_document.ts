@@ -24,19 +24,37 @@ async function destinationPage(pdf: PDFDocumentProxy, dest: OutlineNode["dest"])
   }
 }
 
+/** Outline destinations asked for at once: one at a time, each of a book's
+ * thousands of entries would wait for the worker's answer to the one
+ * before; all at once, the asking alone blocks the page for a second. */
+const DESTINATIONS_IN_FLIGHT = 32;
+
 /** The outline depth first. An item whose destination cannot be resolved is
  * left out, its children are still walked, one level deeper. */
 export async function readOutline(pdf: PDFDocumentProxy): Promise<OutlineEntry[]> {
   const roots = ((await pdf.getOutline()) ?? []) as OutlineNode[];
-  const entries: OutlineEntry[] = [];
-  const walk = async (nodes: OutlineNode[], depth: number): Promise<void> => {
+  const flat: { node: OutlineNode; depth: number }[] = [];
+  const walk = (nodes: OutlineNode[], depth: number): void => {
     for (const node of nodes) {
-      const page = await destinationPage(pdf, node.dest);
-      if (page !== null) entries.push({ label: node.title, page, depth });
-      await walk(node.items ?? [], depth + 1);
+      flat.push({ node, depth });
+      walk(node.items ?? [], depth + 1);
     }
   };
-  await walk(roots, 0);
+  walk(roots, 0);
+  const pages = new Array<number | null>(flat.length);
+  let next = 0;
+  const lane = async (): Promise<void> => {
+    while (next < flat.length) {
+      const i = next++;
+      pages[i] = await destinationPage(pdf, flat[i]!.node.dest);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(DESTINATIONS_IN_FLIGHT, flat.length) }, lane));
+  const entries: OutlineEntry[] = [];
+  flat.forEach(({ node, depth }, i) => {
+    const page = pages[i]!;
+    if (page !== null) entries.push({ label: node.title, page, depth });
+  });
   return entries;
 }
 
@@ -49,7 +67,15 @@ export async function extractPageText(page: PDFPageProxy): Promise<string> {
   return parts.join(" ");
 }
 
-/** Page texts of one open document, each extracted once. */
+/** Pages whose text is asked for at once while reading a whole book. */
+const PAGES_IN_FLIGHT = 4;
+/** The longest stretch of work on the page's thread between two yields. */
+const SLICE_MS = 8;
+
+/** Page texts of one open document, each extracted once. A page's resources
+ * in the page's thread are released once its text is read (a page on show
+ * keeps drawing: PDF.js waits for its rendering to end), so reading a whole
+ * book does not hold every page it went through. */
 export class PageTextCache {
   private readonly texts = new Map<number, Promise<string>>();
 
@@ -58,45 +84,57 @@ export class PageTextCache {
   text(page: number): Promise<string> {
     let text = this.texts.get(page);
     if (!text) {
-      text = this.pdf.getPage(page).then(extractPageText);
+      text = this.pdf.getPage(page).then(async (proxy) => {
+        const extracted = await extractPageText(proxy);
+        proxy.cleanup();
+        return extracted;
+      });
       this.texts.set(page, text);
       text.catch(() => this.texts.delete(page));
     }
     return text;
   }
 
-  /** Every page's text in order; yields to the event loop between pages so
-   * the page stays responsive, and stops when `signal` aborts. */
+  /** Every page's text in order, a few pages in flight at once so the
+   * worker never waits for the page's thread between two of them; yields to
+   * the event loop every few milliseconds of work here, and stops when
+   * `signal` aborts. */
   async all(signal?: AbortSignal): Promise<string[]> {
-    const texts: string[] = [];
-    for (let page = 1; page <= this.pdf.numPages; page++) {
-      if (signal?.aborted) throw new DOMException("aborted", "AbortError");
-      texts.push(await this.text(page));
-      if (page % 8 === 0) await new Promise((resolve) => setTimeout(resolve, 0));
-    }
+    const count = this.pdf.numPages;
+    const texts = new Array<string>(count);
+    let next = 1;
+    let sliceStart = performance.now();
+    const lane = async (): Promise<void> => {
+      while (next <= count) {
+        if (signal?.aborted) throw new DOMException("aborted", "AbortError");
+        const page = next++;
+        texts[page - 1] = await this.text(page);
+        if (performance.now() - sliceStart > SLICE_MS) {
+          await new Promise((resolve) => setTimeout(resolve, 0));
+          sliceStart = performance.now();
+        }
+      }
+    };
+    await Promise.all(Array.from({ length: Math.min(PAGES_IN_FLIGHT, count) }, lane));
+    if (signal?.aborted) throw new DOMException("aborted", "AbortError");
     return texts;
   }
 }
 
 /** Page sizes at scale 1 without rotation of the user (the page's own
- * rotation applied), read in batches; `onBatch` gets each batch's sizes by
- * page index. */
-export async function readPageSizes(
-  pdf: PDFDocumentProxy,
-  onBatch: (sizes: Map<number, PageSize>) => void,
-  signal: AbortSignal,
-  batch = 50,
-): Promise<void> {
-  for (let start = 1; start <= pdf.numPages && !signal.aborted; start += batch) {
+ * rotation applied), by page index. Read in batches that yield between
+ * them; null when `signal` aborted first. */
+export async function readPageSizes(pdf: PDFDocumentProxy, signal: AbortSignal, batch = 50): Promise<PageSize[] | null> {
+  const sizes: PageSize[] = [];
+  for (let start = 1; start <= pdf.numPages; start += batch) {
+    if (signal.aborted) return null;
     const end = Math.min(pdf.numPages, start + batch - 1);
-    const sizes = new Map<number, PageSize>();
     const pages = await Promise.all(Array.from({ length: end - start + 1 }, (_, i) => pdf.getPage(start + i)));
     for (const page of pages) {
       const viewport = page.getViewport({ scale: 1 });
-      sizes.set(page.pageNumber - 1, { width: viewport.width, height: viewport.height });
+      sizes.push({ width: viewport.width, height: viewport.height });
     }
-    if (signal.aborted) return;
-    onBatch(sizes);
     await new Promise((resolve) => setTimeout(resolve, 0));
   }
+  return signal.aborted ? null : sizes;
 }

@@ -1,0 +1,41 @@
+// Entering a notebook that shows a reader: the reader's code, PDF.js's worker
+// and the document itself are all asked for at once, beside the workspace's
+// own chunk, instead of one after the other as each lazily loaded part
+// reaches the next (entry → workspace → reader → PDF.js → loader → worker →
+// document).
+import type { QueryClient } from "@tanstack/react-query";
+import { prefetchStoredPdf, warmPdfWorker } from "../import/pdf_prefetch";
+import { queries } from "../ipc";
+import type { WorkspaceView } from "../lib/search_params";
+import { chooseActiveDocument, choosePaneView } from "../workspace/active_document";
+import { readLayout } from "../workspace/layout_store";
+
+export interface ReaderRoute {
+  notebookId: string;
+  doc?: string;
+  view?: WorkspaceView;
+}
+
+/** Starts loading what the notebook's reader will need, as the workspace
+ * will choose it; nothing when it will show the map alone. Never waits and
+ * never fails: the workspace and the reader load everything themselves
+ * anyway, and report what goes wrong. */
+export function preloadReader(queryClient: QueryClient, { notebookId, doc, view }: ReaderRoute): void {
+  // The same query the workspace asks, so its answer is shared.
+  queryClient
+    .ensureQueryData(queries.notebookDocuments(notebookId))
+    .then((documents) => {
+      const layout = readLayout(notebookId);
+      const active = chooseActiveDocument(documents, doc, layout.activeDocumentId);
+      if (!active || choosePaneView(view, layout.paneView, true) === "map") return;
+      if (active.kind === "epub") {
+        void import("../reader/epub/EpubReader");
+        return;
+      }
+      warmPdfWorker();
+      prefetchStoredPdf(active.filePath);
+      void import("../reader/pdf/PdfReader");
+      void import("../import/pdf_loader");
+    })
+    .catch(() => {});
+}

@@ -1,0 +1,59 @@
+// What the PDF reader needs before its own code has arrived, started as soon
+// as the route that shows it is entered: PDF.js's worker (1.2 MB of script to
+// fetch and compile) and the document's bytes. Without this each waits for
+// the chunk before it (workspace, reader, PDF.js, loader), and the document
+// is asked for only once all of them have run.
+//
+// This module stays tiny and imports no PDF.js code: it is part of the entry
+// bundle so the route can call it before any chunk loads.
+import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
+import { convertFileSrc } from "../ipc";
+
+/** A prefetched document not taken by then is dropped: the reader it was
+ * for did not open (another view was chosen), and the bytes would only
+ * hold memory. */
+const PREFETCH_KEPT_MS = 20_000;
+
+let worker: Worker | null | undefined;
+
+/** The readers' PDF.js worker, started on first call and kept for the
+ * page's life (PDF.js gives each document its own state inside it); null
+ * where no worker can be made (tests under Node). */
+export function warmPdfWorker(): Worker | null {
+  if (worker !== undefined) return worker;
+  try {
+    worker = typeof Worker === "function" ? new Worker(workerUrl, { type: "module" }) : null;
+  } catch {
+    worker = null;
+  }
+  return worker;
+}
+
+/** The worker's script address, for PDF.js's own workers (background work
+ * that should not queue behind the reader's). */
+export const PDF_WORKER_URL: string = workerUrl;
+
+const prefetched = new Map<string, Promise<ArrayBuffer | null>>();
+
+/** Starts fetching the stored PDF at `filePath` unless that is under way. A
+ * failed fetch answers null: the reader then loads the document itself and
+ * reports that failure. */
+export function prefetchStoredPdf(filePath: string): void {
+  if (prefetched.has(filePath) || typeof fetch !== "function") return;
+  const bytes = fetch(convertFileSrc(filePath))
+    .then((response) => (response.ok ? response.arrayBuffer() : null))
+    .catch(() => null);
+  prefetched.set(filePath, bytes);
+  setTimeout(() => {
+    if (prefetched.get(filePath) === bytes) prefetched.delete(filePath);
+  }, PREFETCH_KEPT_MS);
+}
+
+/** The bytes prefetched for `filePath`, taken once (PDF.js takes ownership
+ * of them); null when none were asked for or the fetch failed. */
+export async function takePrefetchedPdf(filePath: string): Promise<ArrayBuffer | null> {
+  const bytes = prefetched.get(filePath);
+  if (!bytes) return null;
+  prefetched.delete(filePath);
+  return bytes;
+}
