@@ -1,7 +1,6 @@
-// The screens the routes show, each loaded on its first visit. A screen that
-// is not part of this build yet shows its route's own "coming" frame.
+// The screens the routes show, each loaded on its first visit so that the
+// first screen does not wait for the code of all the others.
 import { lazyRouteComponent } from "@tanstack/react-router";
-import { ComingScreen } from "./ComingScreen";
 
 export const LibraryRouteScreen = lazyRouteComponent(() => import("../library/LibraryScreen"), "LibraryScreen");
 

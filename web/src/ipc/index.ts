@@ -1,4 +1,6 @@
-// The page's way to the backend: import from here.
+// The backend's commands, records, events and shell calls gathered under one
+// name, for files that use several of them. Many files import the one module
+// they need directly (for example "../ipc/commands"); both ways are fine.
 export { IpcClient, type BackendEvent, type EventHandler } from "./client";
 export { convertFileSrc, hasBackend, installClient, invoke, ipcClient, listen } from "./runtime";
 export { call, commands, COMMAND_ARGS, type ArgsOf, type CommandName, type ResultOf } from "./commands";

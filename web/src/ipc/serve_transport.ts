@@ -91,7 +91,6 @@ export class ServeTransport implements Transport {
   private readonly token: string;
   private readonly fetchFn: typeof fetch;
   private readonly openEvents: EventSourceFactory;
-  private source: EventSource | null = null;
 
   constructor(options: ServeTransportOptions) {
     this.token = options.token;
@@ -102,7 +101,6 @@ export class ServeTransport implements Transport {
   connect(sink: EventSink, onBaseline: (seq: number) => void): Promise<number> {
     return new Promise((resolve, reject) => {
       const source = this.openEvents("/events?token=" + encodeURIComponent(this.token));
-      this.source = source;
       let ready = false;
       source.addEventListener("ready", (message) => {
         const seq = Number((JSON.parse((message as MessageEvent<string>).data) as { seq: unknown }).seq) || 0;

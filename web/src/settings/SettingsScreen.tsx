@@ -1,6 +1,6 @@
 // The settings screen: a column of sections, each applying at once. The
-// order here is the order on screen; a section whose feature is still to
-// come holds its place with its title and a "coming" line.
+// order here is the order on screen; each feature's section lives beside
+// the feature it sets, and only appearance and keyboard are written here.
 import { Keyboard, Monitor, Moon, Sun } from "lucide-react";
 import { openShortcutReference } from "../shortcuts/ShortcutReferenceDialog";
 import { AssistantSection } from "../assistant_settings/AssistantSection";
@@ -11,7 +11,6 @@ import { DataSection } from "../data/DataSection";
 import { ReadAloudSettingsSection } from "../read_aloud/ReadAloudSettingsSection";
 import { ReviewSettingsSection } from "../review/ReviewSettingsSection";
 import { Button } from "../ui/button";
-import { ComingSection } from "./ComingSection";
 import { SettingsSection } from "../ui/settings_section";
 import { TranslationSettingsSection } from "../translation/TranslationSettingsSection";
 
