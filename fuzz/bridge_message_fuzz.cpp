@@ -1,6 +1,6 @@
 // The window bridge's message reader on any text the page could post: it
 // never throws; a message it reads has a command name and an object of
-// arguments that the bridge's serialisation hands on unchanged; a refusal
+// arguments whose text the bridge hands on as sent; a refusal
 // is one of its fixed texts; every envelope it answers with is one JSON
 // object the page's client reads back.
 #include <string>
@@ -33,10 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                error == "invalid bridge message: args must be an object");
     FUZZ_CHECK(read_envelope(error_envelope(7, error))["error"] == error);
   } else {
-    FUZZ_CHECK(message->args.is_object());
-    // What the bridge hands the dispatcher.
-    FUZZ_CHECK(Json::parse(stackmere::dump_json(message->args), nullptr, false) == message->args);
-    FUZZ_CHECK(read_envelope(value_envelope(7, message->args))["value"] == message->args);
+    // What the bridge hands the dispatcher: the argument object's own text.
+    const Json args = message->args_object();
+    FUZZ_CHECK(args.is_object());
+    FUZZ_CHECK(Json::parse(message->args, nullptr, false) == args);
+    FUZZ_CHECK(read_envelope(value_envelope(7, args))["value"] == args);
     FUZZ_CHECK(read_envelope(error_envelope(7, message->cmd))["error"] == message->cmd);
   }
 
