@@ -150,11 +150,7 @@ bool holds_its_type(const ArgSpec& spec, const Json& value) {
       for (const Json& item : value)
         if (!item.is_string()) return false;
       return true;
-    case Type::ByteList:
-      if (!value.is_array()) return false;
-      for (const Json& item : value)
-        if (!item.is_number_integer() || item.get<int64_t>() < 0 || item.get<int64_t>() > 255) return false;
-      return true;
+    case Type::ByteList: return value.is_binary();  // read straight into bytes
     case Type::Record: return holds_record(*spec.record, value);
     case Type::RecordList:
       if (!value.is_array()) return false;

@@ -51,26 +51,37 @@ for (const c of cases) {
   test(`reader: ${c.what} shows why it cannot be opened, with its tools off`, async ({ page, app }) => {
     const opened = await importInNotebook(app, c.name, c.good(uniqueText(c.name)));
     writeFileSync(opened.document.filePath, c.broken);
-    await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
-    const reader = page.getByTestId(c.reader);
-    await reader.waitFor();
-
-    const alert = reader.getByTestId("reader-open-error");
-    await alert.waitFor();
-    const text = await alert.innerText();
-    assert.match(text, /^This document could not be opened\.\n+\S/, `a reason follows the heading: ${JSON.stringify(text)}`);
-    assert.equal(await reader.getByText("Opening…").count(), 0, "no spinner text stays beside the error");
-
-    const toolbar = reader.getByRole("toolbar", { name: c.tools });
-    const controls = toolbar.locator("button, input");
-    const states = await controls.evaluateAll((elements) =>
-      elements.map((e) => ({ name: e.getAttribute("aria-label"), disabled: e.disabled })),
-    );
-    assert.ok(states.length >= 5, JSON.stringify(states));
-    assert.deepEqual(states.filter((s) => !s.disabled), [], "every tool is off");
-
-    // Keys that would open tools do nothing either.
-    await page.keyboard.press("Control+f");
-    assert.equal(await page.getByRole("textbox", { name: "Find in document…" }).count(), 0);
+    try {
+      await showsTheFailure(page, app, c, opened);
+    } finally {
+      // The suite shares one library, whose backups must still restore: a
+      // stored copy that does not hash to its name makes a backup refused.
+      await app.invoke("remove_document", { id: opened.document.id });
+    }
   });
+}
+
+/** Opens the reader on the broken copy and checks what it shows. */
+async function showsTheFailure(page, app, c, opened) {
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  const reader = page.getByTestId(c.reader);
+  await reader.waitFor();
+
+  const alert = reader.getByTestId("reader-open-error");
+  await alert.waitFor();
+  const text = await alert.innerText();
+  assert.match(text, /^This document could not be opened\.\n+\S/, `a reason follows the heading: ${JSON.stringify(text)}`);
+  assert.equal(await reader.getByText("Opening…").count(), 0, "no spinner text stays beside the error");
+
+  const toolbar = reader.getByRole("toolbar", { name: c.tools });
+  const controls = toolbar.locator("button, input");
+  const states = await controls.evaluateAll((elements) =>
+    elements.map((e) => ({ name: e.getAttribute("aria-label"), disabled: e.disabled })),
+  );
+  assert.ok(states.length >= 5, JSON.stringify(states));
+  assert.deepEqual(states.filter((s) => !s.disabled), [], "every tool is off");
+
+  // Keys that would open tools do nothing either.
+  await page.keyboard.press("Control+f");
+  assert.equal(await page.getByRole("textbox", { name: "Find in document…" }).count(), 0);
 }
