@@ -77,6 +77,7 @@ export function PdfReader(props: ReaderProps) {
   const layers = useRef(new Map<number, HTMLDivElement>());
   const positioned = useRef(false);
   const quietUntil = useRef(0);
+  const quietScroll = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const lastPosition = useRef<{ page: number; offset: number }>({ page: 1, offset: 0 });
   /** A jump asked for before the pages were laid out, run once they are. */
   const waitingJump = useRef<(() => void) | null>(null);
@@ -153,11 +154,23 @@ export function PdfReader(props: ReaderProps) {
     setCurrentPage(page);
     // A scroll event that finds the column where the reader itself put it is
     // no reading, even when it arrives after the quiet time of a jump.
-    if (!positioned.current || performance.now() < quietUntil.current || top === ownScrollTop.current) return;
+    if (!positioned.current || top === ownScrollTop.current) return;
+    // The user's scroll during the quiet time of a new layout (page sizes
+    // arrive just after the first page is drawn) is read once it ends, so
+    // a single scroll right after opening still counts.
+    const quiet = quietUntil.current - performance.now();
+    if (quiet > 0) {
+      clearTimeout(quietScroll.current);
+      quietScroll.current = setTimeout(() => latestOnScroll.current(), quiet);
+      return;
+    }
     ownScrollTop.current = null;
     lastPosition.current = { page, offset };
     report({ kind: "pdf", page, offset } satisfies ReadingPosition);
   }, [boxes.length, column.positionAt, ownScrollTop, report]);
+  const latestOnScroll = useRef(onScroll);
+  latestOnScroll.current = onScroll;
+  useEffect(() => () => clearTimeout(quietScroll.current), []);
 
 // Excerpts painted on each page.
   const pdfCards = useMemo(
