@@ -1,8 +1,9 @@
-// The mind-map canvas of one notebook: the layout drawn with React Flow,
-// every gesture turned into card commands, the undo history, and the camera
-// with its focus, density and saved views. Receives the notebook's cards
-// (already narrowed by the workspace's tag filter), its links and the
-// selection from the workspace.
+// The mind-map canvas of one notebook. It composes the layout drawn with
+// React Flow, the gestures (dragging, connecting) turned into card commands,
+// the undo history, the camera with its focus, density and saved views, and
+// what is shown over the map. Receives the notebook's cards (already
+// narrowed by the workspace's tag filter), its links and the selection from
+// the workspace.
 import {
   Background,
   BackgroundVariant,
@@ -13,30 +14,28 @@ import {
   type Edge,
   type Node,
   type NodeChangeset,
-  type OnConnectEnd,
-  type OnNodeDrag,
   type Viewport,
 } from "@xyflow/react";
 import { useQuery } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
-import { CardEditPopover, cardTitle, InboxMenu, markerColor, PeekPopover, TagFilterMenu, useCardWrites, type ScreenPoint } from "../cards";
+import { InboxMenu, markerColor, TagFilterMenu, useCardWrites } from "../cards";
 import { useChapterFiling } from "../filing/use_chapter_filing";
 import { OutlinePanel } from "../outline/OutlinePanel";
 import { queries, rejectionText } from "../ipc";
 import type { CanvasDensity, CanvasView, Card, CardLink, CardTag, Document } from "../ipc/records";
-import { childrenIndex, descendantsOf } from "../cards/card_tree";
-import { ancestorsOf, buildCanvas, cardsInScope, type CanvasModel, type CanvasNode } from "./canvas_model";
+import { childrenIndex } from "../cards/card_tree";
+import { ancestorsOf, buildCanvas, cardsInScope, type CanvasNode } from "./canvas_model";
 import { CanvasActionsContext, type CanvasActions } from "./canvas_context";
-import { ConfirmDialog, TextDialog } from "./CanvasDialogs";
-import { EdgeMenu, NodeMenu, type MenuPoint } from "./CanvasMenus";
+import { CanvasOverlays, closeMenus, NO_OVERLAY, overlayHoldsKeys, type CanvasOverlay } from "./CanvasOverlays";
 import { CanvasToolbar } from "./CanvasToolbar";
 import { CanvasChrome } from "./CanvasChrome";
 import { NODE_TYPES } from "./canvas_nodes";
 import { DENSITIES } from "./density";
-import { dragHint, dragPanLimit, dropOutcome, findDropTarget, type DragSubject, type DropTargetInfo, type TargetBox } from "./drag_rules";
 import type { Point } from "./layout";
-import { canvasOperations, type DraggedNode } from "./use_canvas_operations";
+import { useCardConnect } from "./use_card_connect";
+import { useCardDrag } from "./use_card_drag";
+import { canvasOperations } from "./use_canvas_operations";
 import { useCanvasHistory } from "./use_canvas_history";
 import { useCanvasKeys } from "./use_canvas_keys";
 import { useCanvasCamera } from "./use_canvas_camera";
@@ -67,14 +66,6 @@ export function MindMapCanvas(props: MindMapCanvasProps) {
   );
 }
 
-type Menu = { kind: "node"; card: Card; point: MenuPoint } | { kind: "edge"; edge: Edge; point: MenuPoint } | null;
-
-interface DragState {
-  subject: DragSubject;
-  excluded: Set<string>;
-  target: DropTargetInfo | null;
-}
-
 function CanvasSurface(props: MindMapCanvasProps) {
   const { notebookId, cards, links, selectedId } = props;
   const flow = useReactFlow<CanvasNode, Edge>();
@@ -91,20 +82,11 @@ function CanvasSurface(props: MindMapCanvasProps) {
   const [pendingVersion, setPendingVersion] = useState(0);
   const pending = useRef(new Set<string>()).current;
   const [dimTag, setDimTag] = useState<string | null>(null);
-  const [popover, setPopover] = useState<{ kind: "peek" | "edit"; card: Card; point: ScreenPoint } | null>(null);
+  const [overlay, setOverlay] = useState<CanvasOverlay>(NO_OVERLAY);
   const [outlineFocus, setOutlineFocus] = useState<string | null>(null);
-  const [hint, setHint] = useState<string | null>(null);
-  const [menu, setMenu] = useState<Menu>(null);
-  const [newCardOpen, setNewCardOpen] = useState(false);
-  const [groupOpen, setGroupOpen] = useState(false);
-  const [labelLink, setLabelLink] = useState<CardLink | null>(null);
-  const [tidyOpen, setTidyOpen] = useState(false);
   const [multi, setMulti] = useState<string[]>([]);
-  const [panLimit, setPanLimit] = useState<[[number, number], [number, number]] | undefined>(undefined);
   const [width, setWidth] = useState(1000);
   const containerRef = useRef<HTMLDivElement>(null);
-  const dragRef = useRef<DragState | null>(null);
-  const dropClassRef = useRef<string | null>(null);
   /** The card last selected by the canvas itself: no camera move for it. */
   const selectedHere = useRef<string | null>(null);
 
@@ -265,7 +247,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
   const actions = useMemo<CanvasActions>(
     () => ({
       commitEdit: (card, title, intent) => void opsRef.current.commitEdit(card, title, intent),
-      peek: (card, point) => setPopover({ kind: "peek", card, point }),
+      peek: (card, point) => setOverlay({ kind: "peek", card, point }),
       toggleCollapse: (card) => opsRef.current.toggleCollapse(card),
       resizeFrame: (card, w, h, x, y) => opsRef.current.resizeFrame(card, w, h, x, y),
       fitFrame: (card) => opsRef.current.fitFrame(card),
@@ -274,10 +256,9 @@ function CanvasSurface(props: MindMapCanvasProps) {
   );
 
   const selectedCard = selectedId !== null ? byId.get(selectedId) : undefined;
-  const dialogOpen = newCardOpen || groupOpen || labelLink !== null || tidyOpen || popover !== null;
   useCanvasKeys({
     enabled: true,
-    treeKeysBlocked: editingId !== null || dialogOpen,
+    treeKeysBlocked: editingId !== null || overlayHoldsKeys(overlay),
     hasSelection: selectedCard !== undefined,
     onUndo: () => void history.undo(),
     onRedo: () => void history.redo(),
@@ -305,134 +286,9 @@ function CanvasSurface(props: MindMapCanvasProps) {
     setNodes((current) => changes.applyTo(current));
   }, []);
 
-  // ---- dragging -------------------------------------------------------------
+  const drag = useCardDrag({ model, density, byId, kids, selectedId, containerRef, ops, selectOnCanvas });
 
-  // The drop targets of the drawn nodes, built once per model rather than on
-  // every pointer move of a drag.
-  const boxCache = useRef<{ model: CanvasModel; density: CanvasDensity; list: TargetBox[] } | null>(null);
-  const boxes = useCallback((): TargetBox[] => {
-    const preset = DENSITIES[density];
-    const cached = boxCache.current;
-    if (cached && cached.model === modelRef.current && cached.density === density) return cached.list;
-    const list = modelRef.current.nodes.map((node) => {
-      const at = modelRef.current.absolute.get(node.id) ?? node.position;
-      return {
-        id: node.id,
-        x: at.x,
-        y: at.y,
-        width: node.type === "frame" ? (node.width ?? 0) : preset.nodeWidth,
-        height: node.type === "frame" ? (node.height ?? 0) : preset.nodeHeight,
-        inFrame: node.parentId !== undefined,
-      };
-    });
-    boxCache.current = { model: modelRef.current, density, list };
-    return list;
-  }, [density]);
-
-  /** The dragged nodes and everything under them: never a drop target. */
-  const draggedAndBelow = (ids: string[]) => {
-    const out = new Set(ids);
-    for (const id of ids) for (const card of descendantsOf(id, kids)) out.add(card.id);
-    return out;
-  };
-
-  const targetInfo = (box: TargetBox | null): DropTargetInfo | null => {
-    if (!box) return null;
-    const card = byId.get(box.id);
-    const node = modelRef.current.nodes.find((n) => n.id === box.id);
-    const isFrame = node?.type === "frame";
-    return {
-      id: box.id,
-      title: cardTitle(card),
-      holdsGroup: isFrame || Boolean(card?.isGroup),
-      frameId: isFrame ? box.id : (modelRef.current.frameOf.get(box.id) ?? null),
-    };
-  };
-
-  const markTarget = (id: string | null) => {
-    const root = containerRef.current;
-    if (!root || dropClassRef.current === id) return;
-    root.querySelectorAll(".canvas-drop-target").forEach((el) => el.classList.remove("canvas-drop-target"));
-    if (id !== null) root.querySelector(`.react-flow__node[data-id="${CSS.escape(id)}"]`)?.classList.add("canvas-drop-target");
-    dropClassRef.current = id;
-  };
-
-  const onNodeDragStart: OnNodeDrag<CanvasNode> = (_event, node, dragged) => {
-    const card = byId.get(node.id);
-    const frameId = model.frameOf.get(node.id) ?? null;
-    const ancestors = new Set(ancestorsOf(node.id, byId).map((c) => c.id));
-    dragRef.current = {
-      subject: { count: dragged.length, isFrame: node.type === "frame", frameId, parentId: card?.parentCardId ?? null, ancestorIds: ancestors },
-      excluded: draggedAndBelow(dragged.map((n) => n.id)),
-      target: null,
-    };
-    const element = containerRef.current;
-    if (element) setPanLimit(dragPanLimit(flow.getViewport(), { width: element.clientWidth, height: element.clientHeight }));
-  };
-
-  const onNodeDrag: OnNodeDrag<CanvasNode> = (event, _node) => {
-    const drag = dragRef.current;
-    if (!drag) return;
-    const source = "touches" in event ? event.touches[0] : event;
-    if (!source) return;
-    const pointer = flow.screenToFlowPosition({ x: source.clientX, y: source.clientY });
-    const box = drag.subject.count === 1 && !drag.subject.isFrame ? findDropTarget(pointer, boxes(), drag.excluded, drag.subject.frameId !== null) : null;
-    drag.target = targetInfo(box);
-    markTarget(box?.id ?? null);
-    setHint(dragHint(drag.subject, dropOutcome(drag.subject, drag.target)));
-  };
-
-  const onNodeDragStop: OnNodeDrag<CanvasNode> = (_event, node, dragged) => {
-    const drag = dragRef.current;
-    dragRef.current = null;
-    setPanLimit(undefined);
-    setHint(null);
-    markTarget(null);
-    if (!drag) return;
-    const selectedSet = new Set(dragged.map((n) => n.id));
-    const moving = dragged.length > 1 ? dragged.filter((n) => !(n.parentId && selectedSet.has(n.parentId))) : [node];
-    const list: DraggedNode[] = moving.map((n) => {
-      const internal = flow.getInternalNode(n.id);
-      const absolute = internal?.internals.positionAbsolute ?? n.position;
-      return { id: n.id, position: round(n.position), absolute: round(absolute) };
-    });
-    const wasSelected = node.id === selectedId;
-    void ops.drop(list, { ...drag.subject, count: list.length }, drag.target, () => {
-      if (list.length === 1 && !wasSelected) selectOnCanvas(list[0]!.id);
-    });
-  };
-
-  // ---- connecting -----------------------------------------------------------
-
-  const altHeld = useRef(false);
-  useEffect(() => {
-    const track = (event: KeyboardEvent | PointerEvent) => (altHeld.current = event.altKey);
-    window.addEventListener("keydown", track, true);
-    window.addEventListener("keyup", track, true);
-    window.addEventListener("pointerdown", track, true);
-    window.addEventListener("pointermove", track, true);
-    return () => {
-      window.removeEventListener("keydown", track, true);
-      window.removeEventListener("keyup", track, true);
-      window.removeEventListener("pointerdown", track, true);
-      window.removeEventListener("pointermove", track, true);
-    };
-  }, []);
-
-  const onConnectEnd: OnConnectEnd = (event, state) => {
-    const from = state.fromNode?.id;
-    if (!from) return;
-    // The flow finds a target only near one of its handles; a release on the
-    // body of another card still means that card, not the empty canvas.
-    const to = state.toNode?.id ?? otherNodeUnderPointer(event, from);
-    const alt = altHeld.current || ("altKey" in event && event.altKey);
-    if (to === null) {
-      void ops.quickCreate(from);
-      return;
-    }
-    if (state.fromHandle?.type === "target") ops.connect(to, from, alt);
-    else ops.connect(from, to, alt);
-  };
+  const onConnectEnd = useCardConnect(ops);
 
   // ---- deleting -------------------------------------------------------------
 
@@ -461,8 +317,6 @@ function CanvasSurface(props: MindMapCanvasProps) {
 
   const compact = width < 560;
   const selectedInScope = selectedCard !== undefined && model.absolute.has(selectedCard.id);
-  const menuCard = menu?.kind === "node" ? menu.card : null;
-  const edgeLink = (edge: Edge) => links.find((l) => l.fromCardId === edge.source && l.toCardId === edge.target) ?? null;
   const groupBoxes = () => {
     const map = new Map<string, Point>();
     for (const id of multi) {
@@ -500,26 +354,26 @@ function CanvasSurface(props: MindMapCanvasProps) {
             const card = byId.get(node.id);
             if (card) {
               selectOnCanvas(card.id);
-              setMenu({ kind: "node", card, point: { x: event.clientX, y: event.clientY } });
+              setOverlay({ kind: "node-menu", card, point: { x: event.clientX, y: event.clientY } });
             }
           }}
           onEdgeContextMenu={(event, edge) => {
             event.preventDefault();
-            setMenu({ kind: "edge", edge, point: { x: event.clientX, y: event.clientY } });
+            setOverlay({ kind: "edge-menu", edge, point: { x: event.clientX, y: event.clientY } });
           }}
           onPaneClick={() => {
             selectOnCanvas(null);
-            setMenu(null);
+            setOverlay(closeMenus);
           }}
-          onNodeDragStart={onNodeDragStart}
-          onNodeDrag={onNodeDrag}
-          onNodeDragStop={onNodeDragStop}
+          onNodeDragStart={drag.onNodeDragStart}
+          onNodeDrag={drag.onNodeDrag}
+          onNodeDragStop={drag.onNodeDragStop}
           onConnectEnd={onConnectEnd}
           onBeforeDelete={onBeforeDelete}
           onMove={(_event, viewport: Viewport) => camera.onMove(viewport)}
           onMoveEnd={(_event, viewport: Viewport) => camera.onMoveEnd(viewport)}
           nodesDraggable={!history.busy}
-          translateExtent={panLimit}
+          translateExtent={drag.panLimit}
           autoPanSpeed={6}
           minZoom={MIN_ZOOM}
           maxZoom={MAX_ZOOM}
@@ -574,8 +428,8 @@ function CanvasSurface(props: MindMapCanvasProps) {
             filingLabel={filing.reading ? "Reading chapters…" : "File unfiled cards by chapter"}
             onFile={() => void filing.start()}
             viewsSlot={<ViewsMenu notebookId={notebookId} compact={compact} currentInput={currentInput} onOpen={openView} />}
-            onNewCard={() => setNewCardOpen(true)}
-            onGroup={() => setGroupOpen(true)}
+            onNewCard={() => setOverlay({ kind: "new-card" })}
+            onGroup={() => setOverlay({ kind: "group" })}
             onAlign={(action) =>
               ops.align(
                 multiCards.map((id) => {
@@ -589,7 +443,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
             onToggleOutline={toggleOutline}
             onUndo={() => void history.undo()}
             onRedo={() => void history.redo()}
-            onTidy={() => setTidyOpen(true)}
+            onTidy={() => setOverlay({ kind: "tidy" })}
             onFocusSelected={() => selectedCard && focusBranch(selectedCard.id)}
             onDensity={setDensity}
           />
@@ -602,7 +456,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
           onZoomIn={camera.zoomIn}
           onZoomOut={camera.zoomOut}
           onFit={camera.fit}
-          hint={hint}
+          hint={drag.hint}
           insertHint={
             selectedCard && editingId === null
               ? {
@@ -612,34 +466,6 @@ function CanvasSurface(props: MindMapCanvasProps) {
               : null
           }
         />
-        {menu?.kind === "node" && menuCard && (
-          <NodeMenu
-            card={menuCard}
-            point={menu.point}
-            inGroup={menuCard.parentCardId !== null && Boolean(byId.get(menuCard.parentCardId)?.isGroup)}
-            onClose={() => setMenu(null)}
-            onPeek={() => setPopover({ kind: "peek", card: menuCard, point: menu.point })}
-            onEdit={() => setPopover({ kind: "edit", card: menuCard, point: menu.point })}
-            onNewChild={() => void ops.quickCreate(menuCard.id)}
-            onFocus={() => focusBranch(menuCard.id)}
-            onFit={() => ops.fitFrame(menuCard)}
-            onOpenSource={() => props.onOpenSource(menuCard)}
-            onRemoveFromGroup={() => void ops.removeFromGroup(menuCard).then((done) => done && camera.centreOn(menuCard.id))}
-            onInbox={(inInbox) => ops.setInbox(menuCard, inInbox)}
-            onDelete={() => void ops.deleteCards([menuCard.id])}
-          />
-        )}
-        {menu?.kind === "edge" && (
-          <EdgeMenu
-            point={menu.point}
-            link={edgeLink(menu.edge)}
-            from={byId.get(menu.edge.source)}
-            to={byId.get(menu.edge.target)}
-            onClose={() => setMenu(null)}
-            onEditLabel={() => setLabelLink(edgeLink(menu.edge))}
-            onRemove={() => void ops.deleteEdges([menu.edge])}
-          />
-        )}
         {outlineOpen && (
           <div className="absolute top-14 left-2 bottom-10 z-20 w-72">
             <OutlinePanel
@@ -660,110 +486,27 @@ function CanvasSurface(props: MindMapCanvasProps) {
             />
           </div>
         )}
-        {popover?.kind === "peek" && (
-          <PeekPopover
-            card={popover.card}
-            imagesDir={imagesDir}
-            tagNames={tagNames.get(popover.card.id) ?? []}
-            sourceTitle={popover.card.documentId !== null ? (documentTitles.get(popover.card.documentId) ?? null) : null}
-            point={popover.point}
-            onOpenSource={(card) => {
-              setPopover(null);
-              props.onOpenSource(card);
-            }}
-            onEdit={(card) => setPopover({ kind: "edit", card, point: popover.point })}
-            onClose={() => setPopover(null)}
-          />
-        )}
-        {popover?.kind === "edit" && (
-          <CardEditPopover
-            card={popover.card}
-            notebookId={notebookId}
-            point={popover.point}
-            onSave={(patch) =>
-              void writes.updateCard({ id: popover.card.id, ...patch }).catch((error) => toast.error(rejectionText(error)))
-            }
-            onDelete={() => {
-              const card = popover.card;
-              setPopover(null);
-              void ops.deleteCards([card.id]);
-            }}
-            onClose={() => setPopover(null)}
-          />
-        )}
+        <CanvasOverlays
+          overlay={overlay}
+          setOverlay={setOverlay}
+          notebookId={notebookId}
+          byId={byId}
+          links={links}
+          imagesDir={imagesDir}
+          tagNames={tagNames}
+          documentTitles={documentTitles}
+          writes={writes}
+          ops={ops}
+          selectedCard={selectedCard}
+          focus={focus}
+          groupCards={multiCards}
+          groupBoxes={groupBoxes}
+          onFocusBranch={focusBranch}
+          onOpenSource={props.onOpenSource}
+          onCentreOn={camera.centreOn}
+          onTidied={() => camera.requestFit()}
+        />
         {filing.dialog}
-        <TextDialog
-          open={newCardOpen}
-          onOpenChange={setNewCardOpen}
-          title={selectedCard ? "New child card" : "New card"}
-          description={
-            selectedCard
-              ? "Added under the selected card — good for grouping excerpts."
-              : "A standalone card at the root level — drag excerpts onto it to group them."
-          }
-          placeholder="e.g. Chapter 3 — Heuristics"
-          submitLabel="Create"
-          onSubmit={async (text) => {
-            let id: string | null = null;
-            try {
-              const created = await writes.createExcerpt({ displayTitle: text.trim(), color: "blue" });
-              id = created.id;
-              if (selectedCard) {
-                await writes.reparentCard({ id, parentCardId: selectedCard.id, sortOrder: ops.nextUnder(selectedCard.id), x: null, y: null });
-              }
-              if (!history.recordApplied({ label: "Create card", apply: () => writes.restoreCard(created.id, []), revert: () => writes.deleteCard(created.id) })) {
-                toast.error("Could not add card creation to canvas history");
-              }
-              return true;
-            } catch (error) {
-              if (id !== null) await writes.deleteCard(id).catch(() => {});
-              toast.error("Could not create card: " + rejectionText(error));
-              return false;
-            }
-          }}
-        />
-        <TextDialog
-          open={groupOpen}
-          onOpenChange={setGroupOpen}
-          title={"Group " + multiCards.length + " cards"}
-          description="A new card is created and the selected cards become its children."
-          placeholder="Group name, e.g. Heuristics & Biases"
-          submitLabel="Group"
-          allowEmpty
-          onSubmit={(text) => ops.group(multiCards, groupBoxes(), text)}
-        />
-        <TextDialog
-          open={labelLink !== null}
-          onOpenChange={(open) => !open && setLabelLink(null)}
-          title="Edit link label"
-          placeholder="e.g. supports, contrasts, example of"
-          submitLabel="Save label"
-          maxLength={80}
-          allowEmpty
-          initialText={labelLink?.label ?? ""}
-          onSubmit={async (text) => {
-            if (labelLink) await ops.relabel(labelLink, text);
-            return true;
-          }}
-        />
-        <ConfirmDialog
-          open={tidyOpen}
-          onOpenChange={setTidyOpen}
-          title={focus !== null ? "Reset branch positions?" : "Reset card positions?"}
-          description={
-            focus !== null
-              ? "Tidy clears manual positions only inside the focused branch. Cards elsewhere in the notebook stay where they are."
-              : "Tidy clears every manual card and group position in this notebook and returns the canvas to the automatic tree layout."
-          }
-          confirmLabel="Reset positions"
-          onConfirm={() => {
-            setTidyOpen(false);
-            void writes
-              .tidy(focus)
-              .then(() => camera.requestFit())
-              .catch((error) => toast.error(rejectionText(error)));
-          }}
-        />
       </div>
     </CanvasActionsContext.Provider>
   );
@@ -778,23 +521,6 @@ function minimapColor(node: Node): string {
   return node.type === "frame" ? "color-mix(in srgb, var(--accent) 14%, transparent)" : markerColor((node.data as { card: Card }).card.color);
 }
 
-function round(point: Point): Point {
-  return { x: Math.round(point.x), y: Math.round(point.y) };
-}
-
 function shortTitle(card: Card): string {
   return card.displayTitle?.trim() || (card.isGroup ? "Group" : "Untitled card");
-}
-
-/** The id of the map node under the pointer where a connection from
- * `source` was released; null over empty canvas or over the source itself
- * (a release there is a click on its handle). */
-function otherNodeUnderPointer(event: MouseEvent | TouchEvent, source: string): string | null {
-  const point = "changedTouches" in event ? event.changedTouches[0] : event;
-  if (!point) return null;
-  for (const element of document.elementsFromPoint(point.clientX, point.clientY)) {
-    const id = element.closest<HTMLElement>(".react-flow__node")?.dataset.id;
-    if (id !== undefined) return id === source ? null : id;
-  }
-  return null;
 }

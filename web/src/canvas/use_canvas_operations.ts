@@ -1,8 +1,9 @@
-// Every change the canvas makes to the notebook's cards: quick creation and
-// the inline editor's commits, deletion of cards, groups and edges, tree
-// moves (indent, outdent, up, down, detach), links, grouping, alignment,
-// frames and collapse. Undoable changes go through the history; the rest
-// are sent directly. Failures reach the user as notices.
+// Every change the canvas makes to the notebook's cards: quick creation,
+// the "New card" dialog's card and the inline editor's commits, deletion of
+// cards, groups and edges, tree moves (indent, outdent, up, down, detach),
+// links, grouping, alignment, frames and collapse. Undoable changes go
+// through the history; the rest are sent directly. Failures reach the user
+// as notices.
 import { toast } from "sonner";
 import type { Edge } from "@xyflow/react";
 import { inlineCommitPlan, type CardWrites, type CommitIntent } from "../cards";
@@ -102,6 +103,27 @@ export function canvasOperations(ctx: OperationsContext) {
     } catch (error) {
       if (createdId !== null) await writes.deleteCard(createdId).catch(() => {});
       showError(error);
+    }
+  }
+
+  /** A card titled in the "New card" dialog, at the root or under
+   * `parentId`, undoable at once; answers whether it was made. */
+  async function createTitled(title: string, parentId: string | null) {
+    let createdId: string | null = null;
+    try {
+      const created = await writes.createExcerpt({ displayTitle: title.trim(), color: "blue" });
+      createdId = created.id;
+      if (parentId !== null) {
+        await writes.reparentCard({ id: created.id, parentCardId: parentId, sortOrder: nextUnder(parentId), x: null, y: null });
+      }
+      if (!history.recordApplied(createCardStep(writes, created.id))) {
+        toast.error("Could not add card creation to canvas history");
+      }
+      return true;
+    } catch (error) {
+      if (createdId !== null) await writes.deleteCard(createdId).catch(() => {});
+      toast.error("Could not create card: " + rejectionText(error));
+      return false;
     }
   }
 
@@ -374,6 +396,7 @@ export function canvasOperations(ctx: OperationsContext) {
 
   return {
     quickCreate,
+    createTitled,
     commitEdit,
     deleteCards,
     deleteEdges,
