@@ -7,7 +7,8 @@ import { toast } from "sonner";
 import { CardEditPopover, PeekPopover, type CardWrites, type ScreenPoint } from "../cards";
 import { rejectionText } from "../ipc";
 import type { Card, CardLink } from "../ipc/records";
-import { ConfirmDialog, TextDialog } from "./CanvasDialogs";
+import { ConfirmDialog } from "../ui/confirm_dialog";
+import { TextDialog } from "../ui/text_dialog";
 import { EdgeMenu, NodeMenu, type MenuPoint } from "./CanvasMenus";
 import type { Point } from "./layout";
 import type { CanvasOperations } from "./use_canvas_operations";
@@ -179,6 +180,7 @@ export function CanvasOverlays(props: CanvasOverlaysProps) {
             : "Tidy clears every manual card and group position in this notebook and returns the canvas to the automatic tree layout."
         }
         confirmLabel="Reset positions"
+        destructive
         onConfirm={() => {
           closeDialog("tidy")(false);
           void writes

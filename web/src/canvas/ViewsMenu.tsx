@@ -18,7 +18,8 @@ import {
   DropdownMenuSubTrigger,
   DropdownMenuTrigger,
 } from "../ui/menu";
-import { ConfirmDialog, TextDialog } from "./CanvasDialogs";
+import { ConfirmDialog } from "../ui/confirm_dialog";
+import { TextDialog } from "../ui/text_dialog";
 
 export interface ViewsMenuProps {
   notebookId: string;
@@ -108,6 +109,7 @@ export function ViewsMenu({ notebookId, compact, currentInput, onOpen }: ViewsMe
         title="Delete saved view?"
         description={"The saved view \"" + (deleting?.name ?? "") + "\" will be removed. Cards and their positions are not affected."}
         confirmLabel="Delete view"
+        destructive
         busy={deleteBusy}
         onConfirm={() => void remove()}
       />

@@ -5,22 +5,8 @@ import { useState, type ComponentProps, type FormEvent } from "react";
 import { toast } from "sonner";
 import { notifyCouldNot, type Document } from "../ipc";
 import { Button } from "../ui/button";
-import {
-  AlertDialog,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogHeader,
-  AlertDialogTitle,
-  Dialog,
-  DialogClose,
-  DialogContent,
-  DialogDescription,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
-} from "../ui/dialog";
+import { ConfirmDialog } from "../ui/confirm_dialog";
+import { Dialog, DialogClose, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "../ui/dialog";
 import { Input } from "../ui/input";
 import { Spinner } from "../ui/spinner";
 import { cleanUpSuggestion, metaChangeOf } from "./edit_rules";
@@ -109,58 +95,15 @@ export function EditDocumentDialog({ document, writes, onClose }: DialogProps) {
   );
 }
 
-/** A confirmation whose action stays on screen (disabled) while it runs. */
-function ConfirmDialog({
-  title,
-  description,
-  action,
-  destructive = false,
-  run,
-  onClose,
-}: {
-  title: string;
-  description: string;
-  action: string;
-  destructive?: boolean;
-  run: () => Promise<void>;
-  onClose: () => void;
-}) {
-  const [running, setRunning] = useState(false);
-  const confirm = async () => {
-    setRunning(true);
-    try {
-      await run();
-    } finally {
-      setRunning(false);
-    }
-  };
-  return (
-    <AlertDialog open onOpenChange={(open) => !open && !running && onClose()}>
-      <AlertDialogContent>
-        <AlertDialogHeader>
-          <AlertDialogTitle>{title}</AlertDialogTitle>
-          <AlertDialogDescription>{description}</AlertDialogDescription>
-        </AlertDialogHeader>
-        <AlertDialogFooter>
-          <AlertDialogCancel disabled={running}>Cancel</AlertDialogCancel>
-          <Button variant={destructive ? "destructive" : "default"} disabled={running} onClick={() => void confirm()}>
-            {running && <Spinner />}
-            {action}
-          </Button>
-        </AlertDialogFooter>
-      </AlertDialogContent>
-    </AlertDialog>
-  );
-}
-
 export function ResetProgressDialog({ document, writes, onClose }: DialogProps) {
   return (
     <ConfirmDialog
+      open
+      onOpenChange={(open) => !open && onClose()}
       title={"Start “" + document.title + "” over?"}
       description="The book will open at its first page again and the progress bar clears. Excerpts, notes and the reading time already recorded on the Activity screen all stay — only the bookmark is dropped."
-      action="Reset progress"
-      onClose={onClose}
-      run={async () => {
+      confirmLabel="Reset progress"
+      onConfirm={async () => {
         try {
           await writes.resetReadingProgress(document.id);
           onClose();
@@ -176,12 +119,13 @@ export function ResetProgressDialog({ document, writes, onClose }: DialogProps) 
 export function RemoveDocumentDialog({ document, writes, onClose }: DialogProps) {
   return (
     <ConfirmDialog
+      open
+      onOpenChange={(open) => !open && onClose()}
       title={"Remove “" + document.title + "”?"}
       description="Cards and notes stay in their notebooks, but highlights and source jumps for this file will stop working. The stored source and cover are permanently removed."
-      action="Remove source"
+      confirmLabel="Remove source"
       destructive
-      onClose={onClose}
-      run={async () => {
+      onConfirm={async () => {
         try {
           await writes.removeDocument(document.id);
           onClose();
@@ -192,5 +136,3 @@ export function RemoveDocumentDialog({ document, writes, onClose }: DialogProps)
     />
   );
 }
-
-export { ConfirmDialog };

@@ -2,10 +2,10 @@
 import { useState, type FormEvent } from "react";
 import { notifyCouldNot, type Notebook } from "../ipc";
 import { Button } from "../ui/button";
+import { ConfirmDialog } from "../ui/confirm_dialog";
 import { Dialog, DialogClose, DialogContent, DialogFooter, DialogHeader, DialogTitle } from "../ui/dialog";
 import { Input } from "../ui/input";
 import { Spinner } from "../ui/spinner";
-import { ConfirmDialog } from "./DocumentDialogs";
 import { retitleOf } from "./edit_rules";
 import type { LibraryWrites } from "./library_data";
 
@@ -98,16 +98,17 @@ export function RenameNotebookDialog({ notebook, writes, onClose }: NotebookDial
 export function DeleteNotebookDialog({ notebook, writes, onClose }: NotebookDialogProps) {
   return (
     <ConfirmDialog
+      open
+      onOpenChange={(open) => !open && onClose()}
       title={"Delete “" + notebook.title + "”?"}
       description={
         "All " +
         notebook.cardCount +
         " cards, their review history, tags and links will be deleted permanently. Imported documents stay in the library."
       }
-      action="Delete"
+      confirmLabel="Delete"
       destructive
-      onClose={onClose}
-      run={async () => {
+      onConfirm={async () => {
         try {
           await writes.deleteNotebook(notebook.id);
           onClose();

@@ -1,24 +1,10 @@
-// The canvas's small dialogs: one text field with a submit button (new card,
-// group name, link label, saved view name) and the confirmations (tidy,
-// delete a saved view).
-import { useEffect, useState, type ReactNode } from "react";
-import { Button } from "../ui/button";
-import {
-  AlertDialog,
-  AlertDialogCancel,
-  AlertDialogContent,
-  AlertDialogDescription,
-  AlertDialogFooter,
-  AlertDialogHeader,
-  AlertDialogTitle,
-  Dialog,
-  DialogContent,
-  DialogDescription,
-  DialogFooter,
-  DialogHeader,
-  DialogTitle,
-} from "../ui/dialog";
-import { Input } from "../ui/input";
+// A dialog of one text field and a submit button (a new card's title, a
+// group's name, a link's label, a saved view's name). Enter submits; the
+// dialog closes when the submit answers true.
+import { useEffect, useState } from "react";
+import { Button } from "./button";
+import { Dialog, DialogContent, DialogDescription, DialogFooter, DialogHeader, DialogTitle } from "./dialog";
+import { Input } from "./input";
 
 export interface TextDialogProps {
   open: boolean;
@@ -89,34 +75,5 @@ export function TextDialog(props: TextDialogProps) {
         </DialogFooter>
       </DialogContent>
     </Dialog>
-  );
-}
-
-export interface ConfirmDialogProps {
-  open: boolean;
-  onOpenChange: (open: boolean) => void;
-  title: string;
-  description: ReactNode;
-  confirmLabel: string;
-  busy?: boolean;
-  onConfirm: () => void;
-}
-
-export function ConfirmDialog(props: ConfirmDialogProps) {
-  return (
-    <AlertDialog open={props.open} onOpenChange={props.onOpenChange}>
-      <AlertDialogContent>
-        <AlertDialogHeader>
-          <AlertDialogTitle>{props.title}</AlertDialogTitle>
-          <AlertDialogDescription>{props.description}</AlertDialogDescription>
-        </AlertDialogHeader>
-        <AlertDialogFooter>
-          <AlertDialogCancel>Cancel</AlertDialogCancel>
-          <Button variant="destructive" disabled={props.busy} onClick={props.onConfirm}>
-            {props.confirmLabel}
-          </Button>
-        </AlertDialogFooter>
-      </AlertDialogContent>
-    </AlertDialog>
   );
 }
