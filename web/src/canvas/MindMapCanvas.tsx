@@ -35,6 +35,7 @@ import { DENSITIES } from "./density";
 import type { Point } from "./layout";
 import { useCardConnect } from "./use_card_connect";
 import { useCardDrag } from "./use_card_drag";
+import { useDeferredOverview } from "./use_deferred_overview";
 import { canvasOperations } from "./use_canvas_operations";
 import { useCanvasHistory } from "./use_canvas_history";
 import { useCanvasKeys } from "./use_canvas_keys";
@@ -180,6 +181,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
       return changed ? next : model.nodes;
     });
   }, [model]);
+  const overviewShown = useDeferredOverview(notebookId, !waiting && (model.nodes.length === 0 || nodes.length > 0));
   useEffect(() => {
     if (selectedId === null && multiRef.current.length <= 1) setNodes((current) => current.map((n) => (n.selected ? ({ ...n, selected: false } as CanvasNode) : n)));
   }, [selectedId]);
@@ -391,14 +393,16 @@ function CanvasSurface(props: MindMapCanvasProps) {
             color="var(--muted-foreground)"
             style={{ opacity: camera.zoom < 0.35 ? 0 : Math.min(0.36, 0.14 + 0.16 * camera.zoom) }}
           />
-          <MiniMap
-            pannable
-            zoomable
-            ariaLabel="Notebook map overview. Drag to pan, scroll to zoom."
-            style={MINIMAP_SIZE}
-            nodeColor={minimapColor}
-            maskStrokeColor="var(--primary)"
-          />
+          {overviewShown && (
+            <MiniMap
+              pannable
+              zoomable
+              ariaLabel="Notebook map overview. Drag to pan, scroll to zoom."
+              style={MINIMAP_SIZE}
+              nodeColor={minimapColor}
+              maskStrokeColor="var(--primary)"
+            />
+          )}
         </ReactFlow>
         <div className="absolute top-2 left-2 z-10 max-w-[calc(100%-1rem)]">
           <CanvasToolbar
