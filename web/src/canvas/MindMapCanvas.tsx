@@ -7,7 +7,6 @@
 import {
   Background,
   BackgroundVariant,
-  MiniMap,
   ReactFlow,
   ReactFlowProvider,
   useReactFlow,
@@ -27,6 +26,7 @@ import type { CanvasDensity, CanvasView, Card, CardLink, CardTag, Document } fro
 import { childrenIndex } from "../cards/card_tree";
 import { ancestorsOf, buildCanvas, cardsInScope, type CanvasNode } from "./canvas_model";
 import { CanvasActionsContext, type CanvasActions } from "./canvas_context";
+import { CanvasOverview } from "./CanvasOverview";
 import { CanvasOverlays, closeMenus, NO_OVERLAY, overlayHoldsKeys, type CanvasOverlay } from "./CanvasOverlays";
 import { CanvasToolbar } from "./CanvasToolbar";
 import { CanvasChrome } from "./CanvasChrome";
@@ -35,7 +35,6 @@ import { DENSITIES } from "./density";
 import type { Point } from "./layout";
 import { useCardConnect } from "./use_card_connect";
 import { useCardDrag } from "./use_card_drag";
-import { useDeferredOverview } from "./use_deferred_overview";
 import { canvasOperations } from "./use_canvas_operations";
 import { useCanvasHistory } from "./use_canvas_history";
 import { useCanvasKeys } from "./use_canvas_keys";
@@ -181,7 +180,6 @@ function CanvasSurface(props: MindMapCanvasProps) {
       return changed ? next : model.nodes;
     });
   }, [model]);
-  const overviewShown = useDeferredOverview(notebookId, !waiting && (model.nodes.length === 0 || nodes.length > 0));
   useEffect(() => {
     if (selectedId === null && multiRef.current.length <= 1) setNodes((current) => current.map((n) => (n.selected ? ({ ...n, selected: false } as CanvasNode) : n)));
   }, [selectedId]);
@@ -393,16 +391,13 @@ function CanvasSurface(props: MindMapCanvasProps) {
             color="var(--muted-foreground)"
             style={{ opacity: camera.zoom < 0.35 ? 0 : Math.min(0.36, 0.14 + 0.16 * camera.zoom) }}
           />
-          {overviewShown && (
-            <MiniMap
-              pannable
-              zoomable
-              ariaLabel="Notebook map overview. Drag to pan, scroll to zoom."
-              style={MINIMAP_SIZE}
-              nodeColor={minimapColor}
-              maskStrokeColor="var(--primary)"
-            />
-          )}
+          <CanvasOverview
+            width={176}
+            height={112}
+            ariaLabel="Notebook map overview. Drag to pan, scroll to zoom."
+            nodeColor={minimapColor}
+            maskStrokeColor="var(--primary)"
+          />
         </ReactFlow>
         <div className="absolute top-2 left-2 z-10 max-w-[calc(100%-1rem)]">
           <CanvasToolbar
@@ -516,10 +511,9 @@ function CanvasSurface(props: MindMapCanvasProps) {
   );
 }
 
-// The minimap's props stay the same objects from one render to the next: a
-// new colour function would redraw every card of the overview on each frame
-// of a drag.
-const MINIMAP_SIZE = { width: 176, height: 112 };
+// The overview's colour function stays the same from one render to the
+// next: a new one would redraw every card of the overview on each frame of a
+// drag.
 
 function minimapColor(node: Node): string {
   return node.type === "frame" ? "color-mix(in srgb, var(--accent) 14%, transparent)" : markerColor((node.data as { card: Card }).card.color);
