@@ -1,9 +1,9 @@
 // The canvas's overview in the corner: every card and group frame drawn
 // small, the view's rectangle over them, dragged to pan and scrolled to zoom
-// (React Flow's minimap interaction). The shapes are drawn as a few paths,
-// one per run of up to CHUNK shapes of one colour, rather than one element
-// per card as React Flow's own minimap does: at 10,000 cards its node
-// components and rects cost more than the rest of the map's first paint.
+// (React Flow's minimap interaction). The shapes are drawn as a few paths
+// (overview_shapes.ts) rather than one element per card as React Flow's own
+// minimap does: at 10,000 cards its node components and rects cost more
+// than the rest of the map's first paint.
 import {
   Panel,
   useNodesStore,
@@ -15,11 +15,10 @@ import {
   type Node,
   type ViewportStore,
 } from "@xyflow/react";
-import { getBoundsOfRects, getInternalNodesBounds, getNodeDimensions, XYMinimap, type Rect, type XYMinimapInstance } from "@xyflow/system";
+import { getBoundsOfRects, getInternalNodesBounds, XYMinimap, type Rect, type XYMinimapInstance } from "@xyflow/system";
 import { memo, useEffect, useLayoutEffect, useRef, type CSSProperties } from "react";
+import { overviewRuns, type ShapeRun } from "./overview_shapes";
 
-const CHUNK = 250;
-const RADIUS = 5;
 const OFFSET_SCALE = 5;
 
 export interface CanvasOverviewProps {
@@ -114,80 +113,22 @@ export function CanvasOverview({ width: elementWidth, height: elementHeight, ari
   );
 }
 
-interface Chunk {
-  fill: string;
-  members: InternalNode[];
-  d: string;
-}
-
 const SHAPE_RENDERING = typeof window !== "undefined" && "chrome" in window ? "crispEdges" : "geometricPrecision";
 
-/** The shapes, redrawn when the nodes change (not when the view moves);
- * a run whose nodes are all the same objects as last time keeps its path,
- * so a drag redraws only the run of the dragged card. Group frames are drawn
- * first, under the cards. */
+/** The shapes, redrawn when the nodes change (not when the view moves). */
 const OverviewShapes = memo(function OverviewShapes({ nodeColor }: { nodeColor: (node: Node) => string }) {
   const nodes = useNodesStore((s) => s.nodes);
   const nodeLookup = useNodesStore((s) => s.nodeLookup);
-  const previous = useRef(new Map<string, Chunk>());
+  const previous = useRef<ReadonlyMap<string, ShapeRun>>(new Map());
 
-  const runs = new Map<string, InternalNode[][]>();
-  const frames: string[] = [];
-  const cards: string[] = [];
-  for (const node of nodes) {
-    const internal = nodeLookup.get(node.id);
-    if (!internal || internal.hidden) continue;
-    const { width, height } = getNodeDimensions(internal);
-    if (width === 0 || height === 0) continue;
-    const fill = nodeColor(internal.internals.userNode);
-    let list = runs.get(fill);
-    if (!list) {
-      list = [];
-      runs.set(fill, list);
-      (node.type === "frame" ? frames : cards).push(fill);
-    }
-    const last = list[list.length - 1];
-    if (last && last.length < CHUNK) last.push(internal);
-    else list.push([internal]);
-  }
-
-  const next = new Map<string, Chunk>();
-  const drawn: Chunk[] = [];
-  for (const fill of [...frames, ...cards]) {
-    runs.get(fill)!.forEach((members, index) => {
-      const key = fill + "\n" + index;
-      const old = previous.current.get(key);
-      const chunk = old && sameMembers(old.members, members) ? old : { fill, members, d: pathOf(members) };
-      next.set(key, chunk);
-      drawn.push(chunk);
-    });
-  }
-  previous.current = next;
+  const runs = overviewRuns(nodes, nodeLookup, nodeColor, previous.current);
+  previous.current = runs;
 
   return (
     <>
-      {drawn.map((chunk, index) => (
-        <path key={chunk.fill + "\n" + index} className="react-flow__minimap-node" d={chunk.d} style={{ fill: chunk.fill }} shapeRendering={SHAPE_RENDERING} />
+      {[...runs].map(([key, run]) => (
+        <path key={key} className="react-flow__minimap-node" d={run.d} style={{ fill: run.fill }} shapeRendering={SHAPE_RENDERING} />
       ))}
     </>
   );
 });
-
-function sameMembers(a: InternalNode[], b: InternalNode[]): boolean {
-  if (a.length !== b.length) return false;
-  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-  return true;
-}
-
-/** Rounded rectangles, each as its own closed outline turning the same way,
- * so overlapping ones fill as their union. */
-function pathOf(members: InternalNode[]): string {
-  let d = "";
-  for (const node of members) {
-    const { width: w, height: h } = getNodeDimensions(node);
-    const { x, y } = node.internals.positionAbsolute;
-    const r = Math.min(RADIUS, w / 2, h / 2);
-    d += `M${x + r},${y}h${w - 2 * r}a${r},${r} 0 0 1 ${r},${r}v${h - 2 * r}a${r},${r} 0 0 1 ${-r},${r}h${2 * r - w}a${r},${r} 0 0 1 ${-r},${-r}v${2 * r - h}a${r},${r} 0 0 1 ${r},${-r}z`;
-  }
-  return d;
-}
