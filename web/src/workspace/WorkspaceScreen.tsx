@@ -26,6 +26,7 @@ import type { ReaderProps } from "../reader/reader_contract";
 import { ReaderSlot } from "./ReaderSlot";
 import { SourceSwitcher } from "./SourceSwitcher";
 import { StudyPane } from "./StudyPane";
+import { useCardParameter } from "./use_card_parameter";
 import { useWorkspaceKeys } from "./use_workspace_keys";
 import { useWorkspaceSources } from "./use_workspace_sources";
 import { WorkspaceHeader } from "./WorkspaceHeader";
@@ -182,26 +183,13 @@ function Workspace({ notebookId }: { notebookId: string }) {
     [pageJump, activeId],
   );
 
-  // The `card` parameter opens that card's source once, after the cards
-  // load, and is then dropped from the route. The view stays: changing it
-  // would mount the reader afresh and lose the jump just made. The timer
-  // reads the latest cards and openSource, so a card list refreshed in the
-  // meantime neither cancels the jump nor runs it on stale data.
-  const servedCard = useRef<string | null>(null);
-  const latest = useRef({ cards: cardsQuery.data, openSource });
-  latest.current = { cards: cardsQuery.data, openSource };
-  const cardTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  useEffect(() => () => clearTimeout(cardTimer.current), []);
-  useEffect(() => {
-    const id = search.card;
-    if (id === undefined || !cardsQuery.data || servedCard.current === id) return;
-    servedCard.current = id;
-    cardTimer.current = setTimeout(() => {
-      const card = latest.current.cards?.find((c) => c.id === id);
-      if (card) latest.current.openSource(card);
-      void navigate({ to: ".", search: (prev) => ({ from: prev.from, view: prev.view }), replace: true });
-    }, 500);
-  }, [search.card, cardsQuery.data]);
+  useCardParameter({
+    card: search.card,
+    view: search.view,
+    cards: cardsQuery.data,
+    openSource,
+    keepView: (next) => store("paneView", next),
+  });
 
   const restoring = useRef<string | null>(null);
   const restoreDeleted = () => {

@@ -2,7 +2,7 @@
 // building a tree with the keyboard, nesting by drag with undo and redo, a
 // refused reparent snapping back, links with labels, frames, the camera and
 // saved views across a reload, the stored layout's checks, frame resizing
-// and Fit, and linking by Alt+drag.
+// and Fit, linking by Alt+drag, and a card jump asked for in the address.
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
@@ -384,4 +384,52 @@ test("workspace: a drag from a handle onto another card's body links with Alt he
   await eventually(parentOfTarget, (parent) => parent === from.id, "nested");
   assert.deepEqual(await links(), []);
   await undoTitle(page, "Undo Reparent card (Ctrl+Z)");
+});
+
+test("workspace: a card jump from the address leaves only `from` there and keeps the document and view it asked for", async ({ page, app }) => {
+  const notebook = await newNotebook(app, "Card address");
+  const dir = fixtureDir();
+  const imported = [];
+  for (const name of ["first", "second"]) {
+    const path = writeFixture(dir, name + ".pdf", pdfBytes({ text: uniqueText(name), pages: 4, title: "Address " + name }));
+    const [{ document }] = await app.invoke("import_documents", { paths: [path] });
+    await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: document.id });
+    imported.push(document);
+  }
+  const second = imported[1];
+  const jumped = await app.invoke("create_excerpt", {
+    notebookId: notebook.id,
+    documentId: second.id,
+    anchor: JSON.stringify({ kind: "pdf", page: 3, rects: [{ x: 0.1, y: 0.2, w: 0.5, h: 0.03 }], quote: { exact: "x" } }),
+    excerptText: "x",
+    color: "blue",
+  });
+  // The stored layout says split view on the first document; the address
+  // asks for the second one in reader-only view.
+  await page.goto(app.pageUrl("/library"));
+  await page.evaluate(
+    ({ id, first }) => localStorage.setItem("stackmere:workspace-layout:" + id, JSON.stringify({ activeDocumentId: first, paneView: "split", studyPaneTab: "map", split: { reader: 62, map: 38 } })),
+    { id: notebook.id, first: imported[0].id },
+  );
+  await page.goto(app.pageUrl(`/notebook/${notebook.id}?doc=${second.id}&view=reader&card=${jumped.id}&from=search`));
+  const pageField = page.getByRole("textbox", { name: /^Page \d+ of \d+/ });
+  await page.getByTestId("pdf-reader").waitFor();
+  await page.waitForFunction(() => !new URL(location.href).searchParams.has("card"));
+  assert.equal(new URL(page.url()).search, "?from=search");
+  const shows = async () => {
+    await page.getByTestId("pdf-reader").waitFor();
+    return {
+      view: await page.getByRole("button", { name: "Reader only (Ctrl+1)" }).getAttribute("aria-pressed"),
+      map: await page.getByTestId("mind-map").count(),
+      source: await page.getByRole("button", { name: "Notebook sources" }).locator("span.truncate").textContent(),
+    };
+  };
+  const expected = { view: "true", map: 0, source: "Address second" };
+  await page.locator(`[data-page-number="3"] [data-excerpt="${jumped.id}"]`).waitFor();
+  await eventually(() => pageField.inputValue(), (value) => value === "3", "the card's page");
+  assert.deepEqual(await shows(), expected);
+  // What the address asked for outlives it.
+  await page.reload();
+  assert.deepEqual(await shows(), expected);
+  assert.equal(new URL(page.url()).search, "?from=search");
 });
