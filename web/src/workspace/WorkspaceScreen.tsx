@@ -11,22 +11,22 @@ import { useCardWrites } from "../cards";
 import { MindMapCanvas } from "../canvas/MindMapCanvas";
 import { ExcerptList } from "../excerpts/ExcerptList";
 import { queries, rejectionText } from "../ipc";
-import type { Card, CardLink, CardTag, Citation, Document } from "../ipc/records";
+import type { Card, CardLink, CardTag, Document } from "../ipc/records";
 import type { WorkspaceView } from "../lib/search_params";
 import { useDocumentImport } from "../import/use_document_import";
 import { Button } from "../ui/button";
 import { ResizableHandle, ResizablePanel, ResizablePanelGroup } from "../ui/resizable";
 import { Spinner } from "../ui/spinner";
 import { chooseActiveDocument, choosePaneView } from "./active_document";
-import { createReaderJump } from "./reader_jump";
 import { flyExcerptDot } from "./excerpt_fly_in";
-import { isInteractiveTarget, isUndoShortcut } from "../lib/keys";
 import { readLayout, updateLayout, type StudyTab, type WorkspaceLayout } from "./layout_store";
 import type { ReaderProps } from "../reader/reader_contract";
 import { ReaderSlot } from "./ReaderSlot";
 import { SourceSwitcher } from "./SourceSwitcher";
 import { StudyPane } from "./StudyPane";
 import { useCardParameter } from "./use_card_parameter";
+import { useReaderDeleteUndo } from "./use_reader_delete_undo";
+import { useSourceJumps } from "./use_source_jumps";
 import { useWorkspaceKeys } from "./use_workspace_keys";
 import { useWorkspaceSources } from "./use_workspace_sources";
 import { WorkspaceHeader } from "./WorkspaceHeader";
@@ -67,10 +67,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const [layout, setLayout] = useState<WorkspaceLayout>(() => readLayout(notebookId));
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [tagFilter, setTagFilter] = useState<string | null>(null);
-  const cardJump = useRef(createReaderJump<Card>()).current;
   const mapPaneRef = useRef<HTMLDivElement>(null);
-  const lastDeleted = useRef<{ card: Card; childIds: string[]; wasSelected: boolean } | null>(null);
-  const pageJump = useRef(createReaderJump<number>()).current;
   const [summaryRequest, setSummaryRequest] = useState<SummaryRequest | null>(null);
   const store = useCallback(<K extends keyof WorkspaceLayout>(field: K, value: WorkspaceLayout[K]) => setLayout(updateLayout(notebookId, field, value)), [notebookId]);
 
@@ -129,59 +126,14 @@ function Workspace({ notebookId }: { notebookId: string }) {
     if (imported.length > 0) await sources.attachImported(imported);
   };
 
-  const openSource = (card: Card) => {
-    setSelectedId(card.id);
-    if (card.documentId === null || card.documentId === active?.id) {
-      cardJump.run(card.documentId, card);
-      return;
-    }
-    const documentId = card.documentId;
-    if (documents.some((d) => d.id === documentId)) {
-      makeActive(documentId);
-      setTimeout(() => cardJump.run(documentId, card), 400);
-      return;
-    }
-    const inLibrary = library?.find((d) => d.id === card.documentId);
-    if (inLibrary) {
-      toast("“" + inLibrary.title.slice(0, 42) + "” is not on this notebook’s shelf", {
-        description: "Add it back to jump to the passage again.",
-        action: {
-          label: "Add it back",
-          onClick: () =>
-            void sources.attach(inLibrary, "add the source").then((ok) => ok && setTimeout(() => cardJump.run(documentId, card), 400)),
-        },
-      });
-    } else {
-      toast("This excerpt’s source is no longer in your library", { description: "The excerpt stays, but its passage cannot be opened." });
-    }
-  };
-
-  // A cited page of another document waits for that document's reader,
-  // however long it takes to load, and never lands in the closing one.
-  const jumpToCitation = (citation: Citation) => {
-    if (!documents.some((d) => d.id === citation.documentId)) {
-      toast.info("That passage’s source is no longer on this notebook’s shelf");
-      return;
-    }
-    if (citation.documentId !== active?.id) makeActive(citation.documentId);
-    pageJump.run(citation.documentId, citation.pageStart);
-  };
-
-  // Each reader registers its jumps under its own document, so a jump
-  // meant for the next document is never run by the one closing.
-  const activeId = active?.id ?? null;
-  const registerJump = useCallback(
-    (jump: ((card: Card) => void) | null) => {
-      if (activeId !== null) cardJump.register(activeId, jump);
-    },
-    [cardJump, activeId],
-  );
-  const registerPageJump = useCallback(
-    (jump: ((page: number) => void) | null) => {
-      if (activeId !== null) pageJump.register(activeId, jump);
-    },
-    [pageJump, activeId],
-  );
+  const { openSource, jumpToCitation, registerJump, registerPageJump } = useSourceJumps({
+    documents,
+    library,
+    activeId: active?.id ?? null,
+    makeActive,
+    selectCard: setSelectedId,
+    attach: sources.attach,
+  });
 
   useCardParameter({
     card: search.card,
@@ -191,49 +143,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
     keepView: (next) => store("paneView", next),
   });
 
-  const restoring = useRef<string | null>(null);
-  const restoreDeleted = () => {
-    const last = lastDeleted.current;
-    if (!last || restoring.current === last.card.id) return;
-    restoring.current = last.card.id;
-    void writes
-      .restoreCard(last.card.id, last.childIds)
-      .then(() => {
-        if (lastDeleted.current === last) lastDeleted.current = null;
-        if (last.wasSelected) setSelectedId(last.card.id);
-      })
-      .catch((error) => toast.error("Could not restore: " + rejectionText(error)))
-      .finally(() => (restoring.current = null));
-  };
-  // In reader-only view the map's history is away: Ctrl+Z brings back the
-  // card last deleted from the reader.
-  useEffect(() => {
-    if (view !== "reader") return;
-    const onKey = (event: KeyboardEvent) => {
-      if (!isUndoShortcut(event) || isInteractiveTarget(event.target)) return;
-      event.preventDefault();
-      restoreDeleted();
-    };
-    document.addEventListener("keydown", onKey);
-    return () => document.removeEventListener("keydown", onKey);
-  });
-
-  const deleteFromReader = async (card: Card) => {
-    try {
-      await writes.deleteCard(card.id);
-    } catch (error) {
-      toast.error("Could not delete: " + rejectionText(error));
-      return;
-    }
-    const wasSelected = selectedId === card.id;
-    if (wasSelected) setSelectedId(null);
-    const childIds = allCards.filter((c) => c.parentCardId === card.id).map((c) => c.id);
-    lastDeleted.current = { card, childIds, wasSelected };
-    toast("Card deleted", {
-      description: view === "reader" ? "Press Ctrl+Z to restore" : undefined,
-      action: { label: "Undo", onClick: restoreDeleted },
-    });
-  };
+  const deleteFromReader = useReaderDeleteUndo({ writes, allCards, selectedId, setSelectedId, readerOnly: view === "reader" });
 
   if (documentsQuery.isPending || cardsQuery.isPending) {
     return (
