@@ -1,35 +1,35 @@
 // The notebook workspace at "/notebook/$notebookId": the reader of the
 // active document beside the study pane (Map, Excerpts, Ask), the header
 // with the views, the tag filter and the source switcher, and the layout
-// kept per notebook. Composes; the rules live in layout_store.ts,
-// active_document.ts and the hooks beside them.
+// kept per notebook. Composes: the layout and view come from
+// use_workspace_layout.ts, opening a card's or a citation's source from
+// use_source_jumps.ts (and the address's card from use_card_parameter.ts),
+// deleting from the reader with undo from use_reader_delete_undo.ts, the
+// sources from use_workspace_sources.ts.
 import { useQuery } from "@tanstack/react-query";
 import { getRouteApi, useNavigate, useRouter } from "@tanstack/react-router";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { useCardWrites } from "../cards";
 import { MindMapCanvas } from "../canvas/MindMapCanvas";
 import { ExcerptList } from "../excerpts/ExcerptList";
 import { queries, rejectionText } from "../ipc";
 import type { Card, CardLink, CardTag, Document } from "../ipc/records";
-import type { WorkspaceView } from "../lib/search_params";
 import { useDocumentImport } from "../import/use_document_import";
-import { Button } from "../ui/button";
-import { ResizableHandle, ResizablePanel, ResizablePanelGroup } from "../ui/resizable";
-import { Spinner } from "../ui/spinner";
-import { chooseActiveDocument, choosePaneView } from "./active_document";
 import { flyExcerptDot } from "./excerpt_fly_in";
-import { readLayout, updateLayout, type StudyTab, type WorkspaceLayout } from "./layout_store";
 import type { ReaderProps } from "../reader/reader_contract";
 import { ReaderSlot } from "./ReaderSlot";
 import { SourceSwitcher } from "./SourceSwitcher";
+import { SplitPanes } from "./SplitPanes";
 import { StudyPane } from "./StudyPane";
 import { useCardParameter } from "./use_card_parameter";
 import { useReaderDeleteUndo } from "./use_reader_delete_undo";
 import { useSourceJumps } from "./use_source_jumps";
 import { useWorkspaceKeys } from "./use_workspace_keys";
+import { useWorkspaceLayout } from "./use_workspace_layout";
 import { useWorkspaceSources } from "./use_workspace_sources";
 import { WorkspaceHeader } from "./WorkspaceHeader";
+import { EmptyWorkspace, WorkspaceLoadError, WorkspaceLoading } from "./WorkspaceStates";
 import { ExportNotebookButton } from "../data/ExportNotebookButton";
 import { AssistantPanel, type SummaryRequest } from "../assistant/AssistantPanel";
 
@@ -64,34 +64,16 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const library = useQuery(queries.documents()).data;
   const writes = useCardWrites(notebookId);
 
-  const [layout, setLayout] = useState<WorkspaceLayout>(() => readLayout(notebookId));
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [tagFilter, setTagFilter] = useState<string | null>(null);
   const mapPaneRef = useRef<HTMLDivElement>(null);
   const [summaryRequest, setSummaryRequest] = useState<SummaryRequest | null>(null);
-  const store = useCallback(<K extends keyof WorkspaceLayout>(field: K, value: WorkspaceLayout[K]) => setLayout(updateLayout(notebookId, field, value)), [notebookId]);
 
   const documents = documentsQuery.data ?? NO_DOCUMENTS;
   const allCards = cardsQuery.data ?? NO_CARDS;
   const notebook = notebooks.data?.find((n) => n.id === notebookId);
 
-  // The `doc` parameter is also remembered as the active document.
-  useEffect(() => {
-    if (search.doc !== undefined && search.doc !== readLayout(notebookId).activeDocumentId) store("activeDocumentId", search.doc);
-  }, [search.doc, notebookId, store]);
-
-  const active = chooseActiveDocument(documents, search.doc, layout.activeDocumentId);
-  const view = choosePaneView(search.view, layout.paneView, active !== null);
-
-  const setView = (next: WorkspaceView) => {
-    store("paneView", next);
-    void navigate({ to: ".", search: (prev) => ({ ...prev, view: next }), replace: true });
-  };
-  const makeActive = (id: string | null) => {
-    store("activeDocumentId", id);
-    if (search.doc !== undefined) void navigate({ to: ".", search: (prev) => ({ ...prev, doc: undefined }), replace: true });
-  };
-  const setTab = (tab: StudyTab) => store("studyPaneTab", tab);
+  const { layout, store, active, view, setView, makeActive, setTab, toggleAsk } = useWorkspaceLayout(notebookId, documents, search);
 
   const taggedIds = useMemo(() => {
     if (tagFilter === null) return null;
@@ -104,14 +86,6 @@ function Workspace({ notebookId }: { notebookId: string }) {
     if (selectedId !== null && cardsQuery.data && !cardsQuery.data.some((card) => card.id === selectedId)) setSelectedId(null);
   }, [cardsQuery.data, selectedId]);
 
-  const toggleAsk = () => {
-    if (layout.studyPaneTab === "ask") {
-      setTab("map");
-      return;
-    }
-    setTab("ask");
-    if (view === "reader") setView(active ? "split" : "map");
-  };
   useWorkspaceKeys({
     onReader: () => active && setView("reader"),
     onMap: () => setView("map"),
@@ -145,27 +119,15 @@ function Workspace({ notebookId }: { notebookId: string }) {
 
   const deleteFromReader = useReaderDeleteUndo({ writes, allCards, selectedId, setSelectedId, readerOnly: view === "reader" });
 
-  if (documentsQuery.isPending || cardsQuery.isPending) {
-    return (
-      <div className="flex h-full items-center justify-center gap-2 text-sm text-muted-foreground">
-        <Spinner /> Loading workspace…
-      </div>
-    );
-  }
+  if (documentsQuery.isPending || cardsQuery.isPending) return <WorkspaceLoading />;
   if (documentsQuery.isError || cardsQuery.isError) {
     return (
-      <div className="flex h-full flex-col items-center justify-center gap-3 text-sm">
-        <p>Could not load this workspace</p>
-        <Button
-          variant="outline"
-          onClick={() => {
-            void documentsQuery.refetch();
-            void cardsQuery.refetch();
-          }}
-        >
-          Retry
-        </Button>
-      </div>
+      <WorkspaceLoadError
+        onRetry={() => {
+          void documentsQuery.refetch();
+          void cardsQuery.refetch();
+        }}
+      />
     );
   }
 
@@ -273,47 +235,15 @@ function Workspace({ notebookId }: { notebookId: string }) {
         ) : view === "reader" ? (
           <ReaderSlot key={active!.id} {...readerProps} />
         ) : (
-          <ResizablePanelGroup
+          <SplitPanes
             key={notebookId + ":" + view}
-            orientation="horizontal"
-            defaultLayout={{ reader: layout.split.reader, map: layout.split.map }}
-            onLayoutChanged={(next, meta) => {
-              if (!meta.isUserInteraction) return;
-              const reader = next.reader;
-              const map = next.map;
-              if (reader !== undefined && map !== undefined) store("split", { reader, map });
-            }}
-          >
-            <ResizablePanel id="reader" minSize="30">
-              <ReaderSlot key={active!.id} {...readerProps} />
-            </ResizablePanel>
-            <SplitHandle onEven={() => store("split", { reader: 50, map: 50 })} />
-            <ResizablePanel id="map" minSize={280}>
-              {studyPane}
-            </ResizablePanel>
-          </ResizablePanelGroup>
+            split={layout.split}
+            onSplit={(split) => store("split", split)}
+            reader={<ReaderSlot key={active!.id} {...readerProps} />}
+            study={studyPane}
+          />
         )}
       </main>
-    </div>
-  );
-}
-
-function SplitHandle({ onEven }: { onEven: () => void }) {
-  return <ResizableHandle title="Double-click to split evenly" disableDoubleClick onDoubleClick={onEven} />;
-}
-
-function EmptyWorkspace({ importing, onImport, libraryHasMore }: { importing: boolean; onImport: () => void; libraryHasMore: boolean }) {
-  return (
-    <div className="flex h-full flex-col items-center justify-center gap-3 px-8 text-center">
-      <h2 className="text-lg font-semibold">This notebook has no source yet</h2>
-      <p className="max-w-md text-sm text-muted-foreground">
-        {libraryHasMore
-          ? "Add a source from your library with the Sources button in the top bar, or import a new PDF or EPUB. Excerpts you make live in this notebook."
-          : "Import a PDF or EPUB to read here. Excerpts you make live in this notebook and become a mind map and flashcards."}
-      </p>
-      <Button onClick={onImport} disabled={importing}>
-        {importing ? "Importing…" : "Import a document"}
-      </Button>
     </div>
   );
 }
