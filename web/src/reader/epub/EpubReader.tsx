@@ -7,6 +7,7 @@ import { ChevronLeft, ChevronRight, Eye, PanelLeft, Search, Type } from "lucide-
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { queries, writeCommand, type Card } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
+import { storedCfi } from "../../lib/reading_position";
 import type { ReaderProps, ScreenPoint } from "../reader_contract";
 import { parseAnchor, type EpubAnchor } from "../anchors";
 import { useReadingAppearance } from "../../lib/reading_appearance";
@@ -87,15 +88,6 @@ function flattenToc(items: FoliateTocItem[] | undefined, depth = 0, out: TocEntr
     flattenToc(item.subitems, depth + 1, out);
   }
   return out;
-}
-
-function storedCfi(text: string | null): string | null {
-  try {
-    const p = text ? (JSON.parse(text) as { kind?: unknown; cfi?: unknown }) : null;
-    return p?.kind === "epub" && typeof p.cfi === "string" ? p.cfi : null;
-  } catch {
-    return null;
-  }
 }
 
 export function EpubReader(props: ReaderProps) {
