@@ -15,7 +15,7 @@ import { cn } from "../ui/cn";
 import type { CaptureChoice } from "./capture";
 import { MARKER_COLORS, type MarkerColor } from "../cards/markers";
 import { excerptHintSeen, markerOfDigit } from "./markers";
-import type { ScreenPoint } from "./reader_contract";
+import type { ScreenPoint } from "../lib/screen_point";
 
 /** The window event an e-book frame sends for the popover's keys. */
 export const SELECTION_SHORTCUT_EVENT = "stackmere:selection-shortcut";
