@@ -29,7 +29,7 @@ import { readerReadAloud } from "../read_aloud/reader_controls";
 import { selectionSource } from "../../read_aloud/sources";
 import { useReadAloud } from "../../read_aloud/use_read_aloud";
 import { useReadAloudKeys } from "../read_aloud/use_read_aloud_keys";
-import { onWindowEvent, WINDOW_EVENTS } from "../../lib/window_events";
+import { onWindowEvent, sendWindowEvent, WINDOW_EVENTS } from "../../lib/window_events";
 import { captureSpokenSentence } from "../sentence_capture";
 import { takeReaderChord, useReaderPanelEvents, useReaderPanels } from "../use_reader_panels";
 import { useReaderSession } from "../use_reader_session";
@@ -254,7 +254,7 @@ export function EpubReader(props: ReaderProps) {
         void (action.direction > 0 ? view.next() : view.prev());
       } else if (action.kind === "event") {
         event.preventDefault();
-        window.dispatchEvent(new CustomEvent(action.name, { detail: action.detail }));
+        sendWindowEvent(action.name, action.detail);
       } else if (action.kind === "forward") {
         if (isChord(event, "KeyR")) event.preventDefault();
         const copy = new KeyboardEvent("keydown", event);
