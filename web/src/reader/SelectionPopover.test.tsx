@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act } from "react";
-import { byLabel, click, mount, type Mounted } from "../ui/render_for_test";
+import { byLabel, click, mount, type Mounted } from "../ui/testing/render";
 import { IpcClient } from "../ipc/client";
 import { installClient } from "../ipc/runtime";
 import { FakeTransport } from "../ipc/testing/fake_transport";

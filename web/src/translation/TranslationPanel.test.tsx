@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act } from "react";
-import { click, flush, mount, type Mounted } from "../ui/render_for_test";
+import { click, flush, mount, type Mounted } from "../ui/testing/render";
 import type { TranslationResult } from "../ipc";
 import { NO_OFFSET } from "../ui/floating_panel";
 import { TranslationPanel, type TranslationPanelProps } from "./TranslationPanel";

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
-import { makeDocument } from "./testing";
+import { makeDocument } from "../ipc/testing/make_document";
 import { chooseActiveDocument, choosePaneView } from "./active_document";
 import { DEFAULT_LAYOUT, parseLayout, readLayout, updateLayout } from "./layout_store";
 import { STORAGE_KEYS } from "../lib/storage_keys";
