@@ -1,6 +1,7 @@
-// The reading position a reader stores for its document, and the progress
-// the shelf and the source switcher show from it. One reading of the stored
-// text, so every screen gives one answer for one book.
+// The reading position a reader stores for its document: where each reader
+// opens from it, and the progress the shelf and the source switcher show.
+// One reading of the stored text, so every screen gives one answer for one
+// book.
 //
 // The text is written by the page (compact JSON, keys in this order) and kept
 // by the backend without parsing: persisted, so the forms must not change.
