@@ -20,7 +20,8 @@ import {
 import { useQuery } from "@tanstack/react-query";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
-import { CardEditPopover, cardTitle, InboxMenu, markerColor, PeekPopover, TagFilterMenu, useCardWrites, type ScreenPoint } from "../cards";
+import { CardEditPopover, cardTitle, InboxMenu, markerColor, PeekPopover, TagFilterMenu, useCardWrites } from "../cards";
+import type { ScreenPoint } from "../lib/screen_point";
 import { useChapterFiling } from "../filing/use_chapter_filing";
 import { OutlinePanel } from "../outline/OutlinePanel";
 import { queries, rejectionText } from "../ipc";
