@@ -1,11 +1,10 @@
 // The search screen (route /search): the page text of every indexed
 // document and every notebook's cards, searched at once. The input, tab and
 // filters live in the route's search parameters.
-import { useQuery, useQueryClient } from "@tanstack/react-query";
+import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { Search } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { flushSync } from "react-dom";
+import { useEffect, useMemo, useState } from "react";
 import { queries, type Document, type Notebook } from "../ipc";
 import { searchScreenParams, type SearchTab } from "../lib/search_params";
 import { InputGroup, InputGroupAddon, InputGroupInput } from "../ui/input";
@@ -20,38 +19,13 @@ import { cardResults, contentResults, DEBOUNCE_MS, MIN_QUERY, tabLabel } from ".
 const NO_DOCUMENTS: Document[] = [];
 const NO_NOTEBOOKS: Notebook[] = [];
 
-/** `value` once it has stayed the same for `ms`. `onSettle` is told first,
- * from the timer itself, so what the settled value starts need not wait for
- * the render that shows it; that render is then drawn at once, so nothing
- * the start sets off (an answer already there) can come before it. */
-function useDebounced(value: string, ms: number, onSettle: (value: string) => void): string {
+function useDebounced(value: string, ms: number): string {
   const [settled, setSettled] = useState(value);
-  const settle = useRef(onSettle);
   useEffect(() => {
-    settle.current = onSettle;
-  });
-  useEffect(() => {
-    const timer = setTimeout(() => {
-      settle.current(value);
-      flushSync(() => setSettled(value));
-    }, ms);
+    const timer = setTimeout(() => setSettled(value), ms);
     return () => clearTimeout(timer);
   }, [value, ms]);
   return settled;
-}
-
-/** Starts both searches for a settled query as soon as it settles; the
- * screen's queries then find them under way. */
-function useStartSearches(): (query: string) => void {
-  const client = useQueryClient();
-  return useCallback(
-    (query: string) => {
-      if (query.length < MIN_QUERY) return;
-      void client.prefetchQuery(searchQueries.content(query));
-      void client.prefetchQuery(searchQueries.cards(query));
-    },
-    [client],
-  );
 }
 
 export function SearchScreen() {
@@ -64,8 +38,7 @@ export function SearchScreen() {
   const [notebookId, setNotebookId] = useState<string | null>(params.notebook ?? null);
 
   const typed = input.trim();
-  const startSearches = useStartSearches();
-  const query = useDebounced(typed, DEBOUNCE_MS, startSearches);
+  const query = useDebounced(typed, DEBOUNCE_MS);
   const searching = query.length >= MIN_QUERY;
   const documents = useQuery(queries.documents());
   const notebooks = useQuery(queries.notebooks());
