@@ -9,13 +9,23 @@ and small zip archives (each holding a tiny SQLite database) for the stager
 and the central-directory reader, including the hostile forms the stager
 must refuse (names leading out, links, duplicates, wrong sizes, zip64).
 
-Usage: fuzz/make_seeds.py  (rewrites the seeds it makes; leaves others alone)
+Usage: fuzz/make_seeds.py [path/to/stackmere]
+  (rewrites the seeds it makes; leaves others alone). Given the program, it
+  also writes the stager's seeds that hold a real database of the current
+  schema, made by starting serve mode once on an empty folder: only those
+  pass the stager's schema check, so only they reach a successful staging.
 """
+import hashlib
 import io
 import os
+import select
+import signal
 import sqlite3
 import struct
+import subprocess
+import sys
 import tempfile
+import time
 import zipfile
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus")
@@ -48,6 +58,54 @@ def tiny_database(user_version):
         conn.close()
         with open(path, "rb") as f:
             return f.read()
+
+
+def real_database(binary):
+    """A fresh database of the program's current schema, as serve mode
+    creates it on an empty data folder, compacted to small pages."""
+    with tempfile.TemporaryDirectory() as tmp:
+        env = dict(os.environ, XDG_DATA_HOME=tmp, XDG_CONFIG_HOME=tmp, XDG_CACHE_HOME=tmp)
+        process = subprocess.Popen([binary, "--serve", "--port", "0"], env=env,
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select([process.stdout], [], [], 0.5)
+                if ready and process.stdout.readline().startswith(b"serving "):
+                    break
+            else:
+                raise SystemExit("serve mode did not start")
+        finally:
+            process.send_signal(signal.SIGTERM)
+            process.wait(timeout=30)
+        path = os.path.join(tmp, "com.stackmere.app", "stackmere.db")
+        conn = sqlite3.connect(path)
+        conn.execute("PRAGMA journal_mode = DELETE")
+        conn.execute("PRAGMA page_size = 512")
+        conn.execute("VACUUM")
+        conn.close()
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def real_database_seeds(binary):
+    db = real_database(binary)
+    book = b"%PDF-1.4 a tiny book"
+    named = "documents/" + hashlib.sha256(book).hexdigest() + ".pdf"
+    D = zipfile.ZIP_DEFLATED
+    return {
+        "real_database.zip": archive([("stackmere.db", db, {"method": D})]),
+        "real_database_with_files.zip": archive([
+            ("stackmere.db", db, {"method": D}),
+            ("documents/", b"", {"mode": 0o040755}),
+            (named, book, {"method": D}),
+            ("covers/c.png", b"\x89PNG", {}),
+        ]),
+        "real_database_misnamed_document.zip": archive([
+            ("stackmere.db", db, {"method": D}),
+            ("documents/" + "0" * 64 + ".pdf", book, {}),
+        ]),
+    }
 
 
 def archive(entries, zip64=False):
@@ -130,7 +188,10 @@ def provider_tail(values):
 
 
 def main():
-    for name, data in zip_seeds().items():
+    seeds = zip_seeds()
+    if len(sys.argv) > 1:
+        seeds.update(real_database_seeds(sys.argv[1]))
+    for name, data in seeds.items():
         write("zip_stage", name, data)
         write("central_directory", name, data)
 

@@ -15,16 +15,17 @@
 // STACKMERE_KEEP_LOOK is set, for looking at them by hand).
 //
 // To add a screen, append one entry to LOOK_SCREENS:
-//   { name, route, setUp?, ready, open?, opened? }
+//   { name, route, setUp?, ready, open?, opened?, cleanUp? }
 // `name` names its artefacts; `route` is the page path opened in both;
 // `setUp(ctx)` (optional) makes the data it needs before the route opens,
 // through ctx.app (the serve-mode backend: invoke, answerDialogs) and
 // ctx.chromium / ctx.window (the two surfaces below); `ready` is the source
 // of a page function that answers true once the route shows what is to be
 // compared; `open(surface)` (optional) then acts on it in each engine, e.g.
-// presses a shortcut, and `opened` says when that has settled. Entries run
-// in order and share the data directory, so an entry sees what earlier ones
-// made.
+// presses a shortcut, and `opened` says when that has settled;
+// `cleanUp(ctx)` (optional) undoes what must not outlive the screen. Entries
+// run in order and share the data directory, so an entry sees what earlier
+// ones made.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, rmdirSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -253,6 +254,23 @@ export const READER_LOOK_SCREENS = [
     },
     ready: epubSectionShown,
   },
+  {
+    // A book whose stored copy was damaged after import: the reader's error
+    // state, its tools and page field off.
+    name: "reader-open-failure",
+    get route() {
+      return readerRoutes.damaged.route;
+    },
+    setUp: async (ctx) => {
+      const bytes = buildPdf({ pages: [{ lines: pageLines("Damaged", 1) }] });
+      readerRoutes.damaged = await importForReading(ctx, "Damaged Look.pdf", bytes);
+      writeFileSync(readerRoutes.damaged.document.filePath, "%PDF-1.7\n1 0 obj\n<< /Type /Catalog");
+    },
+    ready: `() => !!document.querySelector('[data-testid="reader-open-error"]') &&
+      !document.body.innerText.includes("Opening…")`,
+    // A copy that does not hash to its name would make later backups refused.
+    cleanUp: ({ app }) => app.invoke("remove_document", { id: readerRoutes.damaged.document.id }),
+  },
 ];
 LOOK_SCREENS.push(...READER_LOOK_SCREENS);
 
@@ -459,6 +477,7 @@ export async function checkLook({ driver, session, binary, dataHome, workDir, ch
       if (ok && !process.env.STACKMERE_KEEP_LOOK) rmSync(folder, { recursive: true, force: true });
       else detail += `; screenshots in ${folder}`;
       check(`${screen.name}: screenshot matches Chromium's`, ok, detail);
+      if (screen.cleanUp) await screen.cleanUp({ app, chromium, window, workDir });
     }
     await context.close();
   } finally {

@@ -100,14 +100,17 @@ def main():
                 print(f"{kind}: the uninterrupted write takes {session.duration(kind):.3f} s", flush=True)
         tasks = [(kind, seed + i, args.keep) for kind in kinds for i in range(args.runs)]
         tally = {kind: [0, 0] for kind in kinds}
+        seconds = {kind: 0.0 for kind in kinds}
+        started = time.monotonic()
         if args.jobs > 1:
             pool = multiprocessing.Pool(args.jobs, _init_worker, (session,))
             results = pool.imap_unordered(_run_one, tasks)
         else:
             _init_worker(session)
             results = map(_run_one, tasks)
-        for kind, run_seed, faults, kept, _ in results:
+        for kind, run_seed, faults, kept, run_seconds in results:
             tally[kind][1 if faults else 0] += 1
+            seconds[kind] += run_seconds
             if faults:
                 print(f"FAILED {kind} seed {run_seed} (data kept in {kept}):", flush=True)
                 for fault in faults:
@@ -116,7 +119,10 @@ def main():
         for kind in kinds:
             passed, failures = tally[kind]
             failed += failures
-            print(f"{kind}: {passed + failures} runs, {passed} passed, {failures} failed", flush=True)
+            runs = passed + failures
+            print(f"{kind}: {runs} runs, {passed} passed, {failures} failed"
+                  f" ({seconds[kind] / max(runs, 1):.1f} s a run)", flush=True)
+        print(f"all kinds: {time.monotonic() - started:.0f} s with {args.jobs} at once", flush=True)
         return 1 if failed else 0
     finally:
         shutil.rmtree(root, ignore_errors=True)

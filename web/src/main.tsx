@@ -15,16 +15,20 @@ import "./index.css";
 // preload a style sheet for a screen loaded later.
 import "@xyflow/react/dist/style.css";
 
-function localStore(): Storage | null {
+function storageArea(name: "localStorage" | "sessionStorage"): Storage | null {
   try {
-    return globalThis.localStorage ?? null;
+    return globalThis[name] ?? null;
   } catch {
     return null;
   }
 }
 
-const storage = localStore();
-if (storage) migrateStorageKeys(storage);
+// Both areas hold stored keys (session storage the review in progress, which
+// survives a reload), so both move their former spellings.
+for (const name of ["localStorage", "sessionStorage"] as const) {
+  const storage = storageArea(name);
+  if (storage) migrateStorageKeys(storage);
+}
 // The theme applies before the first render, so the page never flashes the
 // other colours.
 initTheme();

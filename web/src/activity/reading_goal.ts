@@ -1,10 +1,10 @@
 // The daily reading goal: minutes of reading that make a day count. One
 // value for the whole page, kept in local storage under
-// "stackmere.reading-goal" as {"dailyMinutes": n}.
+// `STORAGE_KEYS.readingGoal` as {"dailyMinutes": n}.
 import { createLocalPreference, nearestChoice, numberField, readPreference } from "../lib/local_preference";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
-// Local-storage key and JSON field (page contract; do not rename).
-export const READING_GOAL_KEY = "stackmere.reading-goal";
+// The JSON field is page contract; do not rename.
 
 /** The goals offered, in order; 0 means no goal. */
 export const GOAL_CHOICES = [0, 10, 20, 30, 45, 60, 90] as const;
@@ -26,9 +26,9 @@ export function normalizeReadingGoal(value: unknown): ReadingGoal {
 
 /** The stored goal; absent or unparsable gives the default of 30 minutes. */
 export function readReadingGoal(store: Pick<Storage, "getItem"> | null): ReadingGoal {
-  return readPreference(store, READING_GOAL_KEY, DEFAULT_READING_GOAL, normalizeReadingGoal);
+  return readPreference(store, STORAGE_KEYS.readingGoal, DEFAULT_READING_GOAL, normalizeReadingGoal);
 }
 
-export const readingGoal = createLocalPreference<ReadingGoal>(READING_GOAL_KEY, DEFAULT_READING_GOAL, normalizeReadingGoal);
+export const readingGoal = createLocalPreference<ReadingGoal>(STORAGE_KEYS.readingGoal, DEFAULT_READING_GOAL, normalizeReadingGoal);
 
 export const useReadingGoal = readingGoal.use;

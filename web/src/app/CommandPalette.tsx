@@ -1,7 +1,7 @@
 // The command palette: quick navigation, theme and help commands, and card
 // search once two characters are typed. Ctrl/⌘ K toggles it anywhere;
 // Ctrl/⌘ Shift F closes it and goes to the search screen; the rail's button
-// opens it through the "stackmere:open-palette" window event.
+// opens it through the window event WINDOW_EVENTS.openPalette.
 import { useEffect, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { afterEach, describe, expect, it } from "vitest";
-import { mount, type Mounted } from "../ui/render_for_test";
+import { mount, type Mounted } from "../ui/testing/render";
 import type { ChatMessage, Citation } from "../ipc";
 import { AssistantMessage } from "./AssistantMessage";
 

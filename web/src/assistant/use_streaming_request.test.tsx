@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { flush, mount, type Mounted } from "../ui/render_for_test";
+import { flush, mount, type Mounted } from "../ui/testing/render";
 import { IpcClient, installClient } from "../ipc";
 import { FakeTransport, type SentCall } from "../ipc/testing/fake_transport";
 import { askQuestion } from "./assistant_client";

@@ -4,7 +4,8 @@
 import type { Edge } from "@xyflow/react";
 import type { Dispatch, SetStateAction } from "react";
 import { toast } from "sonner";
-import { CardEditPopover, PeekPopover, type CardWrites, type ScreenPoint } from "../cards";
+import { CardEditPopover, PeekPopover, type CardWrites } from "../cards";
+import type { ScreenPoint } from "../lib/screen_point";
 import { rejectionText } from "../ipc";
 import type { Card, CardLink } from "../ipc/records";
 import { ConfirmDialog } from "../ui/confirm_dialog";

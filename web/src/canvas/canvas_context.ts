@@ -2,7 +2,8 @@
 // context, so node data stays plain records and a rebuild does not make new
 // callbacks for every node.
 import { createContext, useContext } from "react";
-import type { CommitIntent, ScreenPoint } from "../cards";
+import type { CommitIntent } from "../cards";
+import type { ScreenPoint } from "../lib/screen_point";
 import type { Card } from "../ipc/records";
 
 export interface CanvasActions {

@@ -4,7 +4,7 @@ import { hierarchy, tree } from "d3-hierarchy";
 import { bench, describe } from "vitest";
 import type { Card } from "../ipc/records";
 import { buildCanvas } from "./canvas_model";
-import { card } from "./test_cards";
+import { card } from "./testing/cards";
 
 /** A tree of `count` cards: ten roots, each card with up to four children. */
 function bigTree(count: number): Card[] {

@@ -4,7 +4,7 @@ import { childrenIndex, descendantsOf } from "../cards/card_tree";
 import { ancestorsOf, buildCanvas, cardsInScope } from "./canvas_model";
 import { DENSITIES } from "./density";
 import { layoutTree, looseColumns, type LayoutItem } from "./layout";
-import { card, child } from "./test_cards";
+import { card, child } from "./testing/cards";
 
 const item = (id: string, parentId: string | null, sortOrder = 1, extra: Partial<LayoutItem> = {}): LayoutItem => ({
   id,

@@ -3,6 +3,7 @@
 import type { CanvasDensity } from "../ipc/records";
 import { DEFAULT_DENSITY, isDensity } from "./density";
 import type { Viewport } from "./drag_rules";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 export const MIN_ZOOM = 0.2;
 export const MAX_ZOOM = 2;
@@ -52,10 +53,6 @@ export function parseViewport(text: string | null): Viewport | null {
   }
 }
 
-export const viewportKey = (notebookId: string) => "stackmere:mindmap-viewport:" + notebookId;
-export const densityKey = (notebookId: string) => "stackmere:mindmap-density:" + notebookId;
-export const outlineKey = (notebookId: string) => "stackmere:mindmap-outline:" + notebookId;
-
 function read(key: string): string | null {
   try {
     return window.localStorage.getItem(key);
@@ -73,13 +70,13 @@ function write(key: string, value: string) {
 }
 
 export const canvasStore = {
-  viewport: (notebookId: string) => parseViewport(read(viewportKey(notebookId))),
-  saveViewport: (notebookId: string, viewport: Viewport) => write(viewportKey(notebookId), JSON.stringify(viewport)),
+  viewport: (notebookId: string) => parseViewport(read(STORAGE_KEYS.canvasViewport(notebookId))),
+  saveViewport: (notebookId: string, viewport: Viewport) => write(STORAGE_KEYS.canvasViewport(notebookId), JSON.stringify(viewport)),
   density: (notebookId: string): CanvasDensity => {
-    const value = read(densityKey(notebookId));
+    const value = read(STORAGE_KEYS.canvasDensity(notebookId));
     return isDensity(value) ? value : DEFAULT_DENSITY;
   },
-  saveDensity: (notebookId: string, density: CanvasDensity) => write(densityKey(notebookId), density),
-  outlineOpen: (notebookId: string) => read(outlineKey(notebookId)) === "open",
-  saveOutline: (notebookId: string, open: boolean) => write(outlineKey(notebookId), open ? "open" : "closed"),
+  saveDensity: (notebookId: string, density: CanvasDensity) => write(STORAGE_KEYS.canvasDensity(notebookId), density),
+  outlineOpen: (notebookId: string) => read(STORAGE_KEYS.canvasOutline(notebookId)) === "open",
+  saveOutline: (notebookId: string, open: boolean) => write(STORAGE_KEYS.canvasOutline(notebookId), open ? "open" : "closed"),
 };

@@ -11,7 +11,7 @@ import type { Card } from "../ipc/records";
 import { Button } from "../ui/button";
 import { cn } from "../ui/cn";
 import { useCardWrites } from "./card_writes";
-import type { ScreenPoint } from "./CardNode";
+import type { ScreenPoint } from "../lib/screen_point";
 import { TITLE_MAX_LENGTH } from "./CardNode";
 import { MARKER_COLORS, markerColor } from "./markers";
 import { PointPopover } from "./PointPopover";

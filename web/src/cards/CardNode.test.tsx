@@ -5,8 +5,8 @@ import type { CanvasDensity } from "../ipc/records";
 import { cardNodeContent } from "./card_node_content";
 import { CardNode, type CardNodeProps } from "./CardNode";
 import { GroupFrameNode } from "./GroupFrameNode";
-import { byLabel, click, flush, mount, press, type, type Mounted } from "../ui/render_for_test";
-import { makeCard } from "./testing";
+import { byLabel, click, flush, mount, press, type, type Mounted } from "../ui/testing/render";
+import { makeCard } from "../ipc/testing/make_card";
 
 let mounted: Mounted | null = null;
 afterEach(() => {

@@ -12,15 +12,11 @@ import { cardNodeContent } from "./card_node_content";
 import { markerColor } from "./markers";
 import { CARD_NODE_SIZES, MARKER_BORDER } from "./node_sizes";
 import { TagChips } from "./TagChips";
+import type { ScreenPoint } from "../lib/screen_point";
 
 /** What the inline editor asks for when it closes: a new sibling, a new
  * child, to move the card one level out, or nothing further. */
 export type CommitIntent = "sibling" | "child" | "outdent" | "none";
-
-export interface ScreenPoint {
-  x: number;
-  y: number;
-}
 
 export interface CardNodeProps {
   card: Card;

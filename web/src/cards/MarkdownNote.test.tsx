@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
 import { MarkdownNote } from "./MarkdownNote";
-import { mount, type Mounted } from "../ui/render_for_test";
+import { mount, type Mounted } from "../ui/testing/render";
 
 let mounted: Mounted | null = null;
 afterEach(() => {

@@ -4,7 +4,7 @@
 import type { Card } from "../ipc/records";
 import { convertFileSrc } from "../ipc/runtime";
 import { Button } from "../ui/button";
-import type { ScreenPoint } from "./CardNode";
+import type { ScreenPoint } from "../lib/screen_point";
 import { markerColor } from "./markers";
 import { MarkdownNote } from "./MarkdownNote";
 import { PointPopover } from "./PointPopover";

@@ -3,7 +3,7 @@
 import { Popover as PopoverPrimitive } from "radix-ui";
 import type { CSSProperties, ReactNode } from "react";
 import { cn } from "../ui/cn";
-import type { ScreenPoint } from "./CardNode";
+import type { ScreenPoint } from "../lib/screen_point";
 
 export function PointPopover({
   point,

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { anchorLabel, anchorPage, cardTitle, clipText, nextSelection, parseAnchor } from "./card_text";
 import { markerColor, MARKER_COLORS } from "./markers";
-import { makeCard } from "./testing";
+import { makeCard } from "../ipc/testing/make_card";
 
 describe("cardTitle", () => {
   it.each([

@@ -6,7 +6,7 @@ import { installClient } from "../ipc/runtime";
 import { FakeTransport, settle } from "../ipc/testing/fake_transport";
 import { patchCardInCache } from "../ipc/writes";
 import { cardWrites } from "./card_writes";
-import { makeCard } from "./testing";
+import { makeCard } from "../ipc/testing/make_card";
 
 let transport: FakeTransport;
 let client: QueryClient;

@@ -13,7 +13,7 @@ export {
 } from "./markdown";
 export { cardWrites, useCardWrites, type CardWrites, type CardPatch, type NewExcerpt } from "./card_writes";
 export { patchCardInCache } from "../ipc/writes";
-export { CardNode, type CardNodeProps, type CommitIntent, type ScreenPoint } from "./CardNode";
+export { CardNode, type CardNodeProps, type CommitIntent } from "./CardNode";
 export { cardNodeContent, type CardNodeContent } from "./card_node_content";
 export { GroupFrameNode, frameIsOversized, type GroupFrameNodeProps } from "./GroupFrameNode";
 export { TagChips } from "./TagChips";

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { Card } from "../ipc/records";
 import type { CommitIntent } from "./CardNode";
 import { hasContent, inlineCommitPlan } from "./inline_commit";
-import { makeCard } from "./testing";
+import { makeCard } from "../ipc/testing/make_card";
 
 // The rule as first written: an empty card closed with no intent is deleted
 // without a history step, whether or not this edit created it.

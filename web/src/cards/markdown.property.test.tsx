@@ -8,7 +8,7 @@ import fc from "fast-check";
 import { afterEach, describe, expect, it } from "vitest";
 import { markdownPreview, parseInlineSpans, parseMarkdownBlocks, plainInline, type InlineSpan } from "./markdown";
 import { MarkdownNote } from "./MarkdownNote";
-import { mount, type Mounted } from "../ui/render_for_test";
+import { mount, type Mounted } from "../ui/testing/render";
 
 // Pieces that make notes interesting: the dialect's marks, markup and
 // entities, line breaks of every kind, and text outside the basic plane.

@@ -8,9 +8,9 @@ import { FakeTransport } from "../ipc/testing/fake_transport";
 import { CardEditPopover, editPatch } from "./CardEditPopover";
 import { InboxMenu } from "./InboxMenu";
 import { PeekPopover } from "./PeekPopover";
-import { byLabel, click, flush, mount, press, type, type Mounted } from "../ui/render_for_test";
+import { byLabel, click, flush, mount, press, type, type Mounted } from "../ui/testing/render";
 import { tagCounts } from "./tag_counts";
-import { makeCard } from "./testing";
+import { makeCard } from "../ipc/testing/make_card";
 
 let transport: FakeTransport;
 let mounted: Mounted | null = null;

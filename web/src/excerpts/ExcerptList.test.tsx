@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { click, mount, type Mounted } from "../ui/render_for_test";
-import { makeCard } from "../cards/testing";
+import { click, mount, type Mounted } from "../ui/testing/render";
+import { makeCard } from "../ipc/testing/make_card";
 import { IpcClient } from "../ipc/client";
 import { installClient } from "../ipc/runtime";
 import { FakeTransport } from "../ipc/testing/fake_transport";

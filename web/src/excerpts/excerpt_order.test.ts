@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { makeCard } from "../cards/testing";
+import { makeCard } from "../ipc/testing/make_card";
 import type { Card } from "../ipc/records";
 import { excerptLocation, excerptSections, readingOrder } from "./excerpt_order";
 

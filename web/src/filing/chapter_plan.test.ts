@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { makeCard } from "../cards/testing";
+import { makeCard } from "../ipc/testing/make_card";
 import type { Card, DocumentSection, SourceIndexState } from "../ipc/records";
 import { chapterOf, planFiling, planSummary, problemText, type FilingInput, type FilingPlan } from "./chapter_plan";
 

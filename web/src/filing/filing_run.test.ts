@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { makeCard } from "../cards/testing";
+import { makeCard } from "../ipc/testing/make_card";
 import type { Card, CardPlacementInput, DocumentSection } from "../ipc/records";
 import { planFiling, type FilingPlan } from "./chapter_plan";
 import { fileByChapter } from "./filing_run";

@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
-  DOCUMENT_SORT_KEY,
   filterDocuments,
   readDocumentSort,
   sizeLine,
@@ -10,6 +9,7 @@ import {
   writeDocumentSort,
   type DocumentSort,
 } from "./document_list";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 describe("size line and byline", () => {
   const cases: [string, number | null, string | null, string, string][] = [
@@ -67,7 +67,7 @@ describe("the stored document sort", () => {
   afterEach(() => vi.unstubAllGlobals());
 
   function storageHolding(value: string | null, throws = false) {
-    const store = new Map<string, string>(value === null ? [] : [[DOCUMENT_SORT_KEY, value]]);
+    const store = new Map<string, string>(value === null ? [] : [[STORAGE_KEYS.documentSort, value]]);
     return {
       getItem: (key: string) => {
         if (throws) throw new Error("denied");
@@ -98,7 +98,7 @@ describe("the stored document sort", () => {
     const storage = storageHolding(null);
     vi.stubGlobal("localStorage", storage);
     writeDocumentSort("added");
-    expect(storage.store.get(DOCUMENT_SORT_KEY)).toBe("added");
+    expect(storage.store.get(STORAGE_KEYS.documentSort)).toBe("added");
     expect(readDocumentSort()).toBe("added");
   });
 });

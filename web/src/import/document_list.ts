@@ -4,6 +4,7 @@
 // and the notebook workspace; pure apart from the two storage functions.
 import type { Document } from "../ipc";
 import { readingProgress } from "../lib/reading_position";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 // ---- labels ---------------------------------------------------------------
 
@@ -79,9 +80,6 @@ export function documentComparator(sort: DocumentSort): (a: Sortable, b: Sortabl
 
 // ---- the stored sort ----------------------------------------------------------
 
-/** Persisted local-storage key: must not be renamed. */
-export const DOCUMENT_SORT_KEY = "stackmere:library-sort";
-
 /** Reads a stored choice among `choices`; anything else, or an unreadable
  * storage, gives `fallback`. */
 export function readStoredChoice<T extends string>(key: string, choices: readonly T[], fallback: T): T {
@@ -103,11 +101,11 @@ export function writeStoredChoice(key: string, value: string): void {
 }
 
 export function readDocumentSort(): DocumentSort {
-  return readStoredChoice(DOCUMENT_SORT_KEY, DOCUMENT_SORTS, "recent");
+  return readStoredChoice(STORAGE_KEYS.documentSort, DOCUMENT_SORTS, "recent");
 }
 
 export function writeDocumentSort(sort: DocumentSort): void {
-  writeStoredChoice(DOCUMENT_SORT_KEY, sort);
+  writeStoredChoice(STORAGE_KEYS.documentSort, sort);
 }
 
 // ---- the opening stamp -----------------------------------------------------

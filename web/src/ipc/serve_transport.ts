@@ -13,6 +13,7 @@
 // session storage, so in-page navigation and reloads keep working.
 import { jsonOffThread, OFF_THREAD_ARGUMENTS } from "./off_thread_json";
 import type { Envelope, EventSink, Transport } from "./transport";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 /** Every event name the backend emits. An EventSource drops named messages
  * nobody listens for, and a dropped event would hold back the reply stamped
@@ -25,9 +26,6 @@ export const BACKEND_EVENTS = [
   "drag-leave",
   "drag-drop",
 ] as const;
-
-// Session storage key of the serve-mode token (page contract).
-export const SERVE_TOKEN_KEY = "stackmere:serve-token";
 
 const TOKEN_HEADER = "X-Stackmere-Token";
 const SEQ_HEADER = "X-Stackmere-Event-Seq";
@@ -42,14 +40,14 @@ export function readServeToken(search: string, store: TokenStore | null): string
   const fromAddress = new URLSearchParams(search).get("token");
   if (fromAddress) {
     try {
-      store?.setItem(SERVE_TOKEN_KEY, fromAddress);
+      store?.setItem(STORAGE_KEYS.serveToken, fromAddress);
     } catch {
       // Storage can be unavailable; the address still carries the token.
     }
     return fromAddress;
   }
   try {
-    return store?.getItem(SERVE_TOKEN_KEY) ?? null;
+    return store?.getItem(STORAGE_KEYS.serveToken) ?? null;
   } catch {
     return null;
   }

@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { envelopeFromResponse, readServeToken, SERVE_TOKEN_KEY, ServeTransport } from "./serve_transport";
+import { envelopeFromResponse, readServeToken, ServeTransport } from "./serve_transport";
 import type { Envelope } from "./transport";
 import { parseEnvelope, WindowTransport } from "./window_transport";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 describe("window bridge replies", () => {
   it.each<[string, unknown, Envelope]>([
@@ -42,7 +43,7 @@ describe("serve replies", () => {
     const store = { getItem: (k: string) => kept.get(k) ?? null, setItem: (k: string, v: string) => void kept.set(k, v) };
     expect(readServeToken("", store)).toBeNull();
     expect(readServeToken("?token=abc", store)).toBe("abc");
-    expect(kept.get(SERVE_TOKEN_KEY)).toBe("abc");
+    expect(kept.get(STORAGE_KEYS.serveToken)).toBe("abc");
     expect(readServeToken("?view=map", store)).toBe("abc");
   });
 });

@@ -1,9 +1,9 @@
-// The reader appearance: one record under `stackmere.reading`, shared by
-// both readers (tone) and read-aloud (voice, rate, pitch), normalised on
-// every read and write so a hand-edited value can never break a reader.
+// The reader appearance: one record under `STORAGE_KEYS.readingAppearance`,
+// shared by both readers (tone) and read-aloud (voice, rate, pitch),
+// normalised on every read and write so a hand-edited value can never break
+// a reader.
 import { useSyncExternalStore } from "react";
-
-export const APPEARANCE_KEY = "stackmere.reading";
+import { STORAGE_KEYS } from "./storage_keys";
 
 export type Tone = "paper" | "sepia" | "night";
 export type FontFamily = "original" | "serif" | "sans";
@@ -78,7 +78,7 @@ export function isDefaultAppearance(a: ReadingAppearance): boolean {
 
 function readStored(): ReadingAppearance {
   try {
-    const text = globalThis.localStorage?.getItem(APPEARANCE_KEY);
+    const text = globalThis.localStorage?.getItem(STORAGE_KEYS.readingAppearance);
     return normalizeAppearance(text ? JSON.parse(text) : null);
   } catch {
     return { ...DEFAULT_APPEARANCE };
@@ -97,7 +97,7 @@ export function getAppearance(): ReadingAppearance {
 export function updateAppearance(changes: Partial<ReadingAppearance>): void {
   current = normalizeAppearance({ ...current, ...changes });
   try {
-    globalThis.localStorage?.setItem(APPEARANCE_KEY, JSON.stringify(current));
+    globalThis.localStorage?.setItem(STORAGE_KEYS.readingAppearance, JSON.stringify(current));
   } catch {
     // A refusing storage keeps the value for this session only.
   }

@@ -1,6 +1,7 @@
-// The reading position a reader stores for its document, and the progress
-// the shelf and the source switcher show from it. One reading of the stored
-// text, so every screen gives one answer for one book.
+// The reading position a reader stores for its document: where each reader
+// opens from it, and the progress the shelf and the source switcher show.
+// One reading of the stored text, so every screen gives one answer for one
+// book.
 //
 // The text is written by the page (compact JSON, keys in this order) and kept
 // by the backend without parsing: persisted, so the forms must not change.
@@ -31,13 +32,24 @@ function storedFields(text: string | null): Record<string, unknown> | null {
   return typeof parsed === "object" && parsed !== null && !Array.isArray(parsed) ? (parsed as Record<string, unknown>) : null;
 }
 
-/** The page position to open a PDF at, or null when the text holds none. */
+/** The page position the text holds, read leniently as progress reads it,
+ * or null when it holds none. */
 export function storedPagePosition(text: string | null): { page: number; offset: number } | null {
   const fields = storedFields(text);
   if (fields === null || fields.kind === "epub") return null;
   const page = finite(fields.page);
   if (page === null) return null;
   return { page, offset: clampUnit(finite(fields.offset) ?? 0) };
+}
+
+/** Where the PDF reader opens, or null for its first page. The reader opens
+ * only at a position it wrote itself (`kind` "pdf"). Any number is a page
+ * (the reader clamps it to the document, so an infinite page is the last
+ * one); an offset is clamped to its page and a missing one is the top. */
+export function pdfStartPosition(text: string | null): { page: number; offset: number } | null {
+  const fields = storedFields(text);
+  if (fields?.kind !== "pdf" || typeof fields.page !== "number") return null;
+  return { page: fields.page, offset: typeof fields.offset === "number" ? clampUnit(fields.offset) : 0 };
 }
 
 /** The CFI to open an e-book at, or null when the text holds none. */

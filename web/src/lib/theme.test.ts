@@ -1,7 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { readTheme, resolveTheme, THEME_KEY } from "./theme";
+import { readTheme, resolveTheme } from "./theme";
+import { STORAGE_KEYS } from "./storage_keys";
 
-const store = (value: string | null) => ({ getItem: (key: string) => (key === THEME_KEY ? value : null) });
+const store = (value: string | null) => ({ getItem: (key: string) => (key === STORAGE_KEYS.theme ? value : null) });
 
 describe("readTheme", () => {
   it.each([

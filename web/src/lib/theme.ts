@@ -1,16 +1,14 @@
 // The page's colour theme: light, dark, or following the system.
 //
-// The choice lives in local storage under `stackmere.theme` ("light" or
+// The choice lives in local storage under `STORAGE_KEYS.theme` ("light" or
 // "dark"; no key means follow the system, and so does any other stored word)
 // and shows as the class "dark" on the document element, which selects the
 // dark column of the visual tokens. Components read it with `useTheme`.
 import { useSyncExternalStore } from "react";
+import { STORAGE_KEYS } from "./storage_keys";
 
 export type ThemeChoice = "light" | "dark" | "system";
 export type ResolvedTheme = "light" | "dark";
-
-// Local-storage key (page contract; do not rename).
-export const THEME_KEY = "stackmere.theme";
 
 const DARK_QUERY = "(prefers-color-scheme: dark)";
 
@@ -26,7 +24,7 @@ function storage(): Storage | null {
 export function readTheme(store: Pick<Storage, "getItem"> | null = storage()): ThemeChoice {
   let stored: string | null = null;
   try {
-    stored = store?.getItem(THEME_KEY) ?? null;
+    stored = store?.getItem(STORAGE_KEYS.theme) ?? null;
   } catch {
     stored = null;
   }
@@ -70,8 +68,8 @@ export function applyTheme(): void {
 export function setTheme(choice: ThemeChoice): void {
   const store = storage();
   try {
-    if (choice === "system") store?.removeItem(THEME_KEY);
-    else store?.setItem(THEME_KEY, choice);
+    if (choice === "system") store?.removeItem(STORAGE_KEYS.theme);
+    else store?.setItem(STORAGE_KEYS.theme, choice);
   } catch {
     // Storage refused; the theme still changes for this page's life.
   }

@@ -3,12 +3,15 @@
 // scrolling ancestor), so what sits above it — the resume strip, the filter
 // bar — scrolls away with it and there is no second scroll bar. Columns
 // follow the shelf's width by the rule of CSS auto-fill; rows are measured
-// as rendered, since a card's height follows its width.
+// as rendered, since a card's height follows its width. The mounted cards
+// are children of one grid, keyed by item, so a card that a filter, a sort
+// or the scroll moves to another row keeps its element (and its focus, its
+// loaded cover) instead of being built again.
 //
 // What it does not own: the cards themselves, and filtering or sorting.
-import { Fragment, useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode } from "react";
+import { useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode, type RefObject } from "react";
 import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
-import { columnCount, columnWidth, rowCount, rowItems, rowsToMount } from "./shelf_grid";
+import { columnCount, columnWidth, rowCount, rowsToMount, shelfLayer } from "./shelf_grid";
 
 /** Rows mounted beyond each edge of the screen: enough that Tab and
  * Shift+Tab always find the next card in the document. */
@@ -84,30 +87,58 @@ function useShelfLayout() {
   return { shelfRef, layout };
 }
 
-/** The row holding keyboard focus, kept mounted while it has it. */
-function useFocusedRow() {
-  const focusedRow = useRef<number | null>(null);
+/** The card holding keyboard focus, kept mounted while it has it, by its
+ * key: a filter may move it to another row. */
+function useFocusedCard() {
+  const focusedKey = useRef<string | null>(null);
+  const keptRow = useRef<number | null>(null);
   const onFocus = useCallback((event: FocusEvent<HTMLElement>) => {
-    const row = event.target instanceof Element ? event.target.closest<HTMLElement>("[data-index]") : null;
-    focusedRow.current = row !== null ? Number(row.dataset.index) : null;
+    const cell = event.target instanceof Element ? event.target.closest<HTMLElement>("[data-key]") : null;
+    focusedKey.current = cell?.dataset.key ?? null;
+    keptRow.current = cell !== null ? Number(cell.dataset.index) : null;
   }, []);
   const onBlur = useCallback((event: FocusEvent<HTMLElement>) => {
-    if (!(event.relatedTarget instanceof Node) || !event.currentTarget.contains(event.relatedTarget)) focusedRow.current = null;
+    if (!(event.relatedTarget instanceof Node) || !event.currentTarget.contains(event.relatedTarget)) {
+      focusedKey.current = null;
+      keptRow.current = null;
+    }
   }, []);
-  const rangeExtractor = useCallback((range: Range) => rowsToMount(defaultRangeExtractor(range), focusedRow.current, range.count), []);
-  return { onFocus, onBlur, rangeExtractor };
+  const rangeExtractor = useCallback((range: Range) => rowsToMount(defaultRangeExtractor(range), keptRow.current, range.count), []);
+  return { focusedKey, keptRow, onFocus, onBlur, rangeExtractor };
+}
+
+/** Hands the virtualiser each mounted row's first card to measure after
+ * every render (the grid stretches every card of a row to the tallest, so
+ * any card's height is its row's; each carries its row as `data-index`).
+ * The virtualiser keeps watching those cards for later changes of size. */
+function useRowHeights(layerRef: RefObject<HTMLDivElement | null>, measure: (cell: Element) => void) {
+  useLayoutEffect(() => {
+    const layer = layerRef.current;
+    if (layer === null) return;
+    for (const cell of layer.children) {
+      if (cell instanceof HTMLElement && cell.dataset.column === "0") measure(cell);
+    }
+  });
 }
 
 export function VirtualShelf<T>(props: VirtualShelfProps<T>) {
   const { items, columnRem, columnTrack, maxColumnRem, gapXRem, gapYRem, estimateRowHeight, itemKey, renderItem } = props;
   const { shelfRef, layout } = useShelfLayout();
-  const { onFocus, onBlur, rangeExtractor } = useFocusedRow();
+  const { focusedKey, keptRow, onFocus, onBlur, rangeExtractor } = useFocusedCard();
 
   const rem = layout?.rem ?? 16;
   const gapX = gapXRem * rem;
+  const gapY = gapYRem * rem;
   const columns = layout ? columnCount(layout.width, columnRem * rem, gapX) : 1;
   const rows = layout ? rowCount(items.length, columns) : 0;
   const estimate = estimateRowHeight(columnWidth(layout?.width ?? 0, columns, gapX, (maxColumnRem ?? Infinity) * rem));
+
+  // The focused card's row in this list, which a filter or a new column
+  // count may have changed since it took the focus.
+  if (focusedKey.current !== null) {
+    const at = items.findIndex((item) => itemKey(item) === focusedKey.current);
+    keptRow.current = at >= 0 ? Math.floor(at / columns) : null;
+  }
 
   const virtualizer = useVirtualizer({
     count: rows,
@@ -118,30 +149,43 @@ export function VirtualShelf<T>(props: VirtualShelfProps<T>) {
     getItemKey: (row) => columns + ":" + row,
     overscan: OVERSCAN_ROWS,
     scrollMargin: layout?.offset ?? 0,
-    gap: gapYRem * rem,
+    gap: gapY,
     rangeExtractor,
   });
 
-  const template = `repeat(${columns}, ${columnTrack})`;
+  const layerRef = useRef<HTMLDivElement>(null);
+  useRowHeights(layerRef, virtualizer.measureElement);
+  const layer = shelfLayer(virtualizer.getVirtualItems(), items.length, columns, gapY);
   return (
     <div ref={shelfRef} className="relative w-full" style={{ height: virtualizer.getTotalSize() }} onFocus={onFocus} onBlur={onBlur}>
-      {virtualizer.getVirtualItems().map((row) => (
-        <div
-          key={row.key}
-          data-index={row.index}
-          ref={virtualizer.measureElement}
-          className="absolute top-0 left-0 grid w-full"
-          style={{
-            gridTemplateColumns: template,
-            columnGap: gapX,
-            transform: `translateY(${row.start - virtualizer.options.scrollMargin}px)`,
-          }}
-        >
-          {rowItems(items, row.index, columns).map((item) => (
-            <Fragment key={itemKey(item)}>{renderItem(item)}</Fragment>
-          ))}
-        </div>
-      ))}
+      <div
+        ref={layerRef}
+        className="absolute top-0 left-0 grid w-full"
+        style={{
+          gridTemplateColumns: `repeat(${columns}, ${columnTrack})`,
+          gridTemplateRows: layer.tracks.map((track) => (track === "auto" ? track : track + "px")).join(" "),
+          columnGap: gapX,
+          rowGap: gapY,
+          transform: `translateY(${layer.top - virtualizer.options.scrollMargin}px)`,
+        }}
+      >
+        {layer.cells.map((cell) => {
+          const item = items[cell.item] as T;
+          const key = itemKey(item);
+          return (
+            <div
+              key={key}
+              data-key={key}
+              data-index={cell.row}
+              data-column={cell.column}
+              className="grid"
+              style={{ gridRow: cell.track, gridColumn: cell.column + 1 }}
+            >
+              {renderItem(item)}
+            </div>
+          );
+        })}
+      </div>
     </div>
   );
 }

@@ -1,7 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
-  LIBRARY_TAB_KEY,
-  NOTEBOOK_SORT_KEY,
   filterNotebooks,
   notebookCountsLine,
   readLibraryTab,
@@ -10,6 +8,7 @@ import {
   totalDue,
   type NotebookSort,
 } from "./notebook_list";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 describe("notebookCountsLine", () => {
   const cases: [number, number, string][] = [
@@ -56,8 +55,8 @@ describe("stored library choices", () => {
 
   it.each([
     [{}, "documents", "recent"],
-    [{ [LIBRARY_TAB_KEY]: "notebooks", [NOTEBOOK_SORT_KEY]: "due" }, "notebooks", "due"],
-    [{ [LIBRARY_TAB_KEY]: "cards", [NOTEBOOK_SORT_KEY]: "progress" }, "documents", "recent"],
+    [{ [STORAGE_KEYS.libraryTab]: "notebooks", [STORAGE_KEYS.notebookSort]: "due" }, "notebooks", "due"],
+    [{ [STORAGE_KEYS.libraryTab]: "cards", [STORAGE_KEYS.notebookSort]: "progress" }, "documents", "recent"],
   ])("%j", (values, tab, sort) => {
     stub(values);
     expect(readLibraryTab()).toBe(tab);

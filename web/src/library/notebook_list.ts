@@ -3,6 +3,7 @@
 // from the storage functions.
 import type { Notebook } from "../ipc";
 import { filterNeedle, readStoredChoice, writeStoredChoice } from "../import/document_list";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 export const NOTEBOOK_SORTS = ["recent", "due", "title", "cards"] as const;
 export type NotebookSort = (typeof NOTEBOOK_SORTS)[number];
@@ -58,11 +59,8 @@ export function totalDue(notebooks: readonly Pick<Notebook, "dueCount">[]): numb
 export const LIBRARY_TABS = ["documents", "notebooks"] as const;
 export type LibraryTab = (typeof LIBRARY_TABS)[number];
 
-/** Persisted local-storage keys: must not be renamed. */
-export const LIBRARY_TAB_KEY = "stackmere:library-tab";
-export const NOTEBOOK_SORT_KEY = "stackmere:notebook-sort";
 
-export const readLibraryTab = (): LibraryTab => readStoredChoice(LIBRARY_TAB_KEY, LIBRARY_TABS, "documents");
-export const writeLibraryTab = (tab: LibraryTab): void => writeStoredChoice(LIBRARY_TAB_KEY, tab);
-export const readNotebookSort = (): NotebookSort => readStoredChoice(NOTEBOOK_SORT_KEY, NOTEBOOK_SORTS, "recent");
-export const writeNotebookSort = (sort: NotebookSort): void => writeStoredChoice(NOTEBOOK_SORT_KEY, sort);
+export const readLibraryTab = (): LibraryTab => readStoredChoice(STORAGE_KEYS.libraryTab, LIBRARY_TABS, "documents");
+export const writeLibraryTab = (tab: LibraryTab): void => writeStoredChoice(STORAGE_KEYS.libraryTab, tab);
+export const readNotebookSort = (): NotebookSort => readStoredChoice(STORAGE_KEYS.notebookSort, NOTEBOOK_SORTS, "recent");
+export const writeNotebookSort = (sort: NotebookSort): void => writeStoredChoice(STORAGE_KEYS.notebookSort, sort);

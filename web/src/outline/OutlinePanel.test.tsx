@@ -1,8 +1,8 @@
 // @vitest-environment jsdom
 import { act } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { byLabel, click, flush, mount, press, type, type Mounted } from "../ui/render_for_test";
-import { makeCard } from "../cards/testing";
+import { byLabel, click, flush, mount, press, type, type Mounted } from "../ui/testing/render";
+import { makeCard } from "../ipc/testing/make_card";
 import type { Card } from "../ipc/records";
 import { OutlinePanel, type OutlinePanelProps } from "./OutlinePanel";
 

@@ -5,7 +5,7 @@
 //
 //   npx vitest bench --run src/outline
 import { bench, describe } from "vitest";
-import { makeCard } from "../cards/testing";
+import { makeCard } from "../ipc/testing/make_card";
 import type { Card } from "../ipc/records";
 import { buildOutlineIndex, flattenOutline } from "./outline_rows";
 

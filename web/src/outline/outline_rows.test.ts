@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { makeCard } from "../cards/testing";
+import { makeCard } from "../ipc/testing/make_card";
 import type { Card } from "../ipc/records";
 import { outlineKeyAction, outlineFitOptions } from "./outline_keys";
 import { buildOutlineIndex, findRange, flattenOutline, type OutlineRow } from "./outline_rows";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { ReadAloudController, type ActiveSentence, type ReadAloudSource, type ReadAloudStatus } from "./controller";
-import { FakeEngine, settle } from "./testing";
+import { FakeEngine, settle } from "./testing/fake_engine";
 
 function setup(units: string[], { canPause = false, failUnit = 0 } = {}) {
   const engine = new FakeEngine(canPause);

@@ -2,6 +2,7 @@
 // voices by quality then name, names without their quality suffix; the
 // speeds of the speed menu; and the stored consent to online voices.
 import type { Voice, VoiceQuality } from "./engine";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 export const SPEED_STEPS = [0.75, 1, 1.25, 1.5, 1.75, 2, 2.5] as const;
 
@@ -29,12 +30,9 @@ export function voiceDisplayName(voice: Voice): string {
 /** What the picker's search matches. */
 export const voiceSearchText = (voice: Voice) => `${voice.name} ${voice.lang}`;
 
-/** Local storage: "1" once the user accepted the note about online voices. */
-export const ONLINE_VOICE_CONSENT_KEY = "stackmere.googleTtsNotice";
-
 export function onlineVoicesAccepted(): boolean {
   try {
-    return globalThis.localStorage?.getItem(ONLINE_VOICE_CONSENT_KEY) === "1";
+    return globalThis.localStorage?.getItem(STORAGE_KEYS.onlineVoiceConsent) === "1";
   } catch {
     return false;
   }
@@ -42,7 +40,7 @@ export function onlineVoicesAccepted(): boolean {
 
 export function acceptOnlineVoices(): void {
   try {
-    globalThis.localStorage?.setItem(ONLINE_VOICE_CONSENT_KEY, "1");
+    globalThis.localStorage?.setItem(STORAGE_KEYS.onlineVoiceConsent, "1");
   } catch {
     // A refusing storage asks again next time.
   }

@@ -7,6 +7,7 @@ import type { Card, DocumentSection } from "../ipc";
 import type { ReaderChapter } from "./reader_contract";
 import { cn } from "../ui/cn";
 import { FindPanel, type FindResult } from "./FindPanel";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 export type SidebarTab = "contents" | "excerpts" | "find";
 
@@ -24,12 +25,10 @@ export function readerChapter(section: DocumentSection): ReaderChapter {
   return { title: section.heading, startPage: section.pageStart, endPage: section.pageEnd };
 }
 
-const tabKey = (documentId: string) => `stackmere:reader-sidebar:${documentId}`;
-
 /** The stored tab of a document's sidebar, or null when it is closed. */
 export function readSidebarTab(documentId: string): SidebarTab | null {
   try {
-    const value = globalThis.localStorage?.getItem(tabKey(documentId));
+    const value = globalThis.localStorage?.getItem(STORAGE_KEYS.readerSidebar(documentId));
     return value === "contents" || value === "excerpts" ? value : null;
   } catch {
     return null;
@@ -39,8 +38,8 @@ export function readSidebarTab(documentId: string): SidebarTab | null {
 /** Stores the open tab ("find" writes nothing); null removes the key. */
 export function writeSidebarTab(documentId: string, tab: SidebarTab | null): void {
   try {
-    if (tab === null) globalThis.localStorage?.removeItem(tabKey(documentId));
-    else if (tab !== "find") globalThis.localStorage?.setItem(tabKey(documentId), tab);
+    if (tab === null) globalThis.localStorage?.removeItem(STORAGE_KEYS.readerSidebar(documentId));
+    else if (tab !== "find") globalThis.localStorage?.setItem(STORAGE_KEYS.readerSidebar(documentId), tab);
   } catch {
     // preference only
   }

@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act } from "react";
-import { byLabel, click, mount, type Mounted } from "../ui/render_for_test";
+import { byLabel, click, mount, type Mounted } from "../ui/testing/render";
 import { IpcClient } from "../ipc/client";
 import { installClient } from "../ipc/runtime";
 import { FakeTransport } from "../ipc/testing/fake_transport";
+import { WINDOW_EVENTS } from "../lib/window_events";
 import { SelectionPopover } from "./SelectionPopover";
 
 let mounted: Mounted | null = null;
@@ -35,7 +36,7 @@ describe("selection popover's translation", () => {
   it.each([
     { name: "T over text", text: "Hello", press: () => key("KeyT"), opens: true },
     { name: "Shift+T over text", text: "Hello", press: () => key("KeyT", { shiftKey: true }), opens: true },
-    { name: "the frame's event", text: "Hello", press: () => act(() => void window.dispatchEvent(new CustomEvent("stackmere:translate-selection"))), opens: true },
+    { name: "the frame's event", text: "Hello", press: () => act(() => void window.dispatchEvent(new CustomEvent(WINDOW_EVENTS.translateSelection))), opens: true },
     { name: "Ctrl+T", text: "Hello", press: () => key("KeyT", { ctrlKey: true }), opens: false },
     { name: "Meta+T", text: "Hello", press: () => key("KeyT", { metaKey: true }), opens: false },
     { name: "T over a region without text", text: "  \n ", press: () => key("KeyT"), opens: false },

@@ -15,10 +15,7 @@ import { cn } from "../ui/cn";
 import type { CaptureChoice } from "./capture";
 import { MARKER_COLORS, type MarkerColor } from "../cards/markers";
 import { excerptHintSeen, markerOfDigit } from "./markers";
-import type { ScreenPoint } from "./reader_contract";
-
-/** The window event an e-book frame sends for the popover's keys. */
-export const SELECTION_SHORTCUT_EVENT = "stackmere:selection-shortcut";
+import type { ScreenPoint } from "../lib/screen_point";
 
 export interface SelectionShortcut {
   key: string;
@@ -123,12 +120,12 @@ export function SelectionPopover({
       if (box.current && !box.current.contains(target)) latest.current.onDismiss();
     };
     window.addEventListener("keydown", onKey, true);
-    window.addEventListener(SELECTION_SHORTCUT_EVENT, onShortcut, true);
+    window.addEventListener(WINDOW_EVENTS.selectionShortcut, onShortcut, true);
     window.addEventListener(WINDOW_EVENTS.translateSelection, onTranslate);
     document.addEventListener("pointerdown", onPointer, true);
     return () => {
       window.removeEventListener("keydown", onKey, true);
-      window.removeEventListener(SELECTION_SHORTCUT_EVENT, onShortcut, true);
+      window.removeEventListener(WINDOW_EVENTS.selectionShortcut, onShortcut, true);
       window.removeEventListener(WINDOW_EVENTS.translateSelection, onTranslate);
       document.removeEventListener("pointerdown", onPointer, true);
     };

@@ -3,7 +3,7 @@
 // workspace's fly-in, and select the new card when its editor was asked for.
 import type { QueryClient } from "@tanstack/react-query";
 import { notifyCouldNot, writeCommand } from "../ipc";
-import type { ScreenPoint } from "./reader_contract";
+import type { ScreenPoint } from "../lib/screen_point";
 import type { ExcerptAnchor } from "./anchors";
 import type { MarkerColor } from "../cards/markers";
 import { rememberCapture } from "./markers";

@@ -3,9 +3,7 @@
 // hint shows until then). The five colours themselves are the cards'.
 import { isMarkerColor, MARKER_COLORS, type MarkerColor } from "../cards/markers";
 import { readStoredText as read, writeStoredText as write } from "../lib/stored_text";
-
-export const DEFAULT_MARKER_KEY = "stackmere.defaultMarker";
-export const HINT_SEEN_KEY = "stackmere.excerptHintSeen";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 /** Colours of highlights inside a book's own pages, which do not see the
  * page's theme variables. */
@@ -18,18 +16,18 @@ export const BOOK_HIGHLIGHTS: Record<MarkerColor, string> = {
 };
 
 export function defaultMarker(): MarkerColor {
-  const stored = read(DEFAULT_MARKER_KEY);
+  const stored = read(STORAGE_KEYS.defaultMarker);
   return isMarkerColor(stored) ? stored : "yellow";
 }
 
 export function excerptHintSeen(): boolean {
-  return read(HINT_SEEN_KEY) === "1";
+  return read(STORAGE_KEYS.excerptHintSeen) === "1";
 }
 
 /** What every capture remembers: its colour, and that the hint was seen. */
 export function rememberCapture(color: MarkerColor): void {
-  write(DEFAULT_MARKER_KEY, color);
-  write(HINT_SEEN_KEY, "1");
+  write(STORAGE_KEYS.defaultMarker, color);
+  write(STORAGE_KEYS.excerptHintSeen, "1");
 }
 
 /** The marker of a digit key 1–5, else null. */

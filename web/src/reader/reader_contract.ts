@@ -2,15 +2,10 @@
 // reader hands back. The workspace owns the route, the layout and the cards;
 // a reader owns its document view and reports through these callbacks.
 import type { Card, Document } from "../ipc/records";
+import type { ScreenPoint } from "../lib/screen_point";
 
 /** Fields of a card a reader may change through the workspace. */
 export type CardChanges = Partial<Pick<Card, "displayTitle" | "noteMd" | "color" | "excerptText" | "inInbox">>;
-
-/** A point on the screen (client coordinates), where a new excerpt appeared. */
-export interface ScreenPoint {
-  x: number;
-  y: number;
-}
 
 /** A chapter the user asked to summarise, as the reader knows it. */
 export interface ReaderChapter {

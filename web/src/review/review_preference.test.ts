@@ -7,10 +7,10 @@ import {
   updateReviewPreference,
   currentReviewPreference,
   subscribeReviewPreference,
-  REVIEW_PREFERENCE_KEY,
 } from "./review_preference";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
-const stored = (raw: string | null) => ({ getItem: (key: string) => (key === REVIEW_PREFERENCE_KEY ? raw : null) });
+const stored = (raw: string | null) => ({ getItem: (key: string) => (key === STORAGE_KEYS.reviewPreference ? raw : null) });
 
 describe("the review preference", () => {
   it.each([
@@ -79,7 +79,7 @@ describe("the preference store", () => {
     expect(currentReviewPreference()).toEqual({ sessionLimit: 10 });
 
     updateReviewPreference({ sessionLimit: 22 });
-    expect(writes).toEqual([[REVIEW_PREFERENCE_KEY, '{"sessionLimit":20}']]);
+    expect(writes).toEqual([[STORAGE_KEYS.reviewPreference, '{"sessionLimit":20}']]);
     expect(currentReviewPreference()).toEqual({ sessionLimit: 20 });
 
     refuse = true;

@@ -1,10 +1,10 @@
 // The review preference: how many due cards one session takes. One value for
-// the whole page, kept in local storage under "stackmere.review" as
-// {"sessionLimit": n}; every screen that shows it changes together.
+// the whole page, kept in local storage under `STORAGE_KEYS.reviewPreference`
+// as {"sessionLimit": n}; every screen that shows it changes together.
 import { createLocalPreference, nearestChoice, numberField, readPreference } from "../lib/local_preference";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
-// Local-storage key and JSON field (page contract; do not rename).
-export const REVIEW_PREFERENCE_KEY = "stackmere.review";
+// The JSON field is page contract; do not rename.
 
 /** The session sizes offered, in order; 0 means every due card. */
 export const SESSION_LIMIT_CHOICES = [0, 10, 20, 30, 50, 100] as const;
@@ -27,7 +27,7 @@ export function normalizeReviewPreference(value: unknown): ReviewPreference {
 /** Reads the stored preference; a missing, unparsable or unreadable value
  * gives the default. */
 export function readReviewPreference(store: Pick<Storage, "getItem"> | null): ReviewPreference {
-  return readPreference(store, REVIEW_PREFERENCE_KEY, DEFAULT_REVIEW_PREFERENCE, normalizeReviewPreference);
+  return readPreference(store, STORAGE_KEYS.reviewPreference, DEFAULT_REVIEW_PREFERENCE, normalizeReviewPreference);
 }
 
 /** The first `limit` entries, or the whole list when the limit is 0. */
@@ -35,7 +35,7 @@ export function limitSession<T>(items: readonly T[], limit: number): T[] {
   return limit > 0 ? items.slice(0, limit) : [...items];
 }
 
-const preference = createLocalPreference<ReviewPreference>(REVIEW_PREFERENCE_KEY, DEFAULT_REVIEW_PREFERENCE, normalizeReviewPreference);
+const preference = createLocalPreference<ReviewPreference>(STORAGE_KEYS.reviewPreference, DEFAULT_REVIEW_PREFERENCE, normalizeReviewPreference);
 
 /** The preference in force: read from storage on first use. */
 export const currentReviewPreference = preference.current;

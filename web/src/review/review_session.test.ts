@@ -9,8 +9,8 @@ import {
   noteReviewChange,
   readStoredSession,
   resetReviewChangesForTests,
-  STORED_SESSION_KEY,
 } from "./review_session";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 class MemoryStore {
   items = new Map<string, string>();
@@ -36,10 +36,10 @@ describe("the stored session", () => {
 
   it("is written with its keys in order and read back", () => {
     keepSession({ notebookId: "n1", tagId: null }, [entry("a"), entry("b")], 3, store);
-    expect(store.getItem(STORED_SESSION_KEY)).toBe('{"notebookId":"n1","tagId":null,"queueCardIds":["a","b"],"reviewedCount":3}');
+    expect(store.getItem(STORAGE_KEYS.reviewSession)).toBe('{"notebookId":"n1","tagId":null,"queueCardIds":["a","b"],"reviewedCount":3}');
     expect(readStoredSession(store)).toEqual({ notebookId: "n1", tagId: null, queueCardIds: ["a", "b"], reviewedCount: 3 });
     keepSession({ notebookId: "n1", tagId: null }, [], 4, store);
-    expect(store.getItem(STORED_SESSION_KEY)).toBeNull();
+    expect(store.getItem(STORAGE_KEYS.reviewSession)).toBeNull();
   });
 
   it.each<[string, string]>([
@@ -51,13 +51,13 @@ describe("the stored session", () => {
     ["a fractional count", '{"notebookId":null,"queueCardIds":["a"],"reviewedCount":1.5}'],
     ["a tag id that is a number", '{"notebookId":null,"tagId":2,"queueCardIds":["a"],"reviewedCount":0}'],
   ])("a stored value that is %s is removed", (_name, raw) => {
-    store.setItem(STORED_SESSION_KEY, raw);
+    store.setItem(STORAGE_KEYS.reviewSession, raw);
     expect(readStoredSession(store)).toBeNull();
-    expect(store.getItem(STORED_SESSION_KEY)).toBeNull();
+    expect(store.getItem(STORAGE_KEYS.reviewSession)).toBeNull();
   });
 
   it("an absent tag id reads as null", () => {
-    store.setItem(STORED_SESSION_KEY, '{"notebookId":null,"queueCardIds":["a"],"reviewedCount":0}');
+    store.setItem(STORAGE_KEYS.reviewSession, '{"notebookId":null,"queueCardIds":["a"],"reviewedCount":0}');
     expect(readStoredSession(store)?.tagId).toBeNull();
   });
 

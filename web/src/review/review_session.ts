@@ -4,9 +4,10 @@
 import type { DueCard } from "../ipc";
 import { limitSession } from "./review_preference";
 import type { Deck } from "./review_data";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
-// Session-storage key and JSON shape (page contract; do not rename).
-export const STORED_SESSION_KEY = "stackmere.reviewSession.v1";
+// The JSON shape under STORAGE_KEYS.reviewSession is page contract; do not
+// rename its fields.
 
 export interface StoredSession {
   notebookId: string | null;
@@ -43,7 +44,7 @@ function isStoredSession(value: unknown): value is StoredSession {
  * valid session is removed. */
 export function readStoredSession(store: Store | null = sessionStore()): StoredSession | null {
   try {
-    const raw = store?.getItem(STORED_SESSION_KEY) ?? null;
+    const raw = store?.getItem(STORAGE_KEYS.reviewSession) ?? null;
     if (raw === null) return null;
     let value: unknown;
     try {
@@ -52,7 +53,7 @@ export function readStoredSession(store: Store | null = sessionStore()): StoredS
       value = undefined;
     }
     if (!isStoredSession(value)) {
-      store?.removeItem(STORED_SESSION_KEY);
+      store?.removeItem(STORAGE_KEYS.reviewSession);
       return null;
     }
     return { notebookId: value.notebookId, tagId: value.tagId ?? null, queueCardIds: [...value.queueCardIds], reviewedCount: value.reviewedCount };
@@ -66,7 +67,7 @@ export function readStoredSession(store: Store | null = sessionStore()): StoredS
 export function keepSession(deck: Deck, queue: readonly DueCard[], reviewedCount: number, store: Store | null = sessionStore()): void {
   try {
     if (queue.length === 0) {
-      store?.removeItem(STORED_SESSION_KEY);
+      store?.removeItem(STORAGE_KEYS.reviewSession);
       return;
     }
     const value: StoredSession = {
@@ -75,7 +76,7 @@ export function keepSession(deck: Deck, queue: readonly DueCard[], reviewedCount
       queueCardIds: queue.map((entry) => entry.card.id),
       reviewedCount,
     };
-    store?.setItem(STORED_SESSION_KEY, JSON.stringify(value));
+    store?.setItem(STORAGE_KEYS.reviewSession, JSON.stringify(value));
   } catch {
     // A session that cannot be kept is only lost on reload.
   }
@@ -83,7 +84,7 @@ export function keepSession(deck: Deck, queue: readonly DueCard[], reviewedCount
 
 export function forgetStoredSession(store: Store | null = sessionStore()): void {
   try {
-    store?.removeItem(STORED_SESSION_KEY);
+    store?.removeItem(STORAGE_KEYS.reviewSession);
   } catch {
     // Nothing to do.
   }

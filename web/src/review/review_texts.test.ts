@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Card, Document } from "../ipc";
 import { clipText } from "../cards";
-import { makeCard } from "../cards/testing";
+import { makeCard } from "../ipc/testing/make_card";
 import { deckName, promptFromExcerpt, sourceLine, weekAhead, weekSummary } from "./review_texts";
 
 const words = (n: number, from = 1) => Array.from({ length: n }, (_, i) => `w${i + from}`).join(" ");

@@ -1,5 +1,6 @@
 // The search screen's result lists. Snippets are drawn from text nodes with
 // the matched words marked: whatever a book or card holds stays text.
+import { memo } from "react";
 import { useNavigate } from "@tanstack/react-router";
 import type { Document, Notebook } from "../ipc";
 import { cardTitle } from "../cards";
@@ -12,7 +13,7 @@ function MoreNotice({ shown }: { shown: number }) {
 
 const HIT = "flex w-full flex-col gap-0.5 rounded-md px-3 py-2 text-left text-sm hover:bg-accent";
 
-export function ContentHits({ results, documents }: { results: ContentResults; documents: readonly Document[] }) {
+export const ContentHits = memo(function ContentHits({ results, documents }: { results: ContentResults; documents: readonly Document[] }) {
   const navigate = useNavigate();
   if (results.shown === 0) {
     const searchable = documents.filter((d) => d.contentIndexedAt !== null).length;
@@ -54,9 +55,9 @@ export function ContentHits({ results, documents }: { results: ContentResults; d
       ))}
     </div>
   );
-}
+});
 
-export function CardHits({ results, notebooks }: { results: CardResults; notebooks: readonly Notebook[] }) {
+export const CardHits = memo(function CardHits({ results, notebooks }: { results: CardResults; notebooks: readonly Notebook[] }) {
   const navigate = useNavigate();
   if (results.hits.length === 0) {
     return <p className="py-10 text-center text-sm text-muted-foreground">No cards match the current search and notebook filter</p>;
@@ -83,4 +84,4 @@ export function CardHits({ results, notebooks }: { results: CardResults; noteboo
       </ul>
     </div>
   );
-}
+});

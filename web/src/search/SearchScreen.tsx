@@ -4,8 +4,8 @@
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate, useSearch } from "@tanstack/react-router";
 import { Search } from "lucide-react";
-import { useEffect, useState } from "react";
-import { queries } from "../ipc";
+import { useEffect, useMemo, useState } from "react";
+import { queries, type Document, type Notebook } from "../ipc";
 import { searchScreenParams, type SearchTab } from "../lib/search_params";
 import { InputGroup, InputGroupAddon, InputGroupInput } from "../ui/input";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../ui/tabs";
@@ -15,6 +15,9 @@ import { IndexBar } from "./IndexBar";
 import { useSearchIndexer } from "./index_document_hook";
 import { searchQueries } from "./search_data";
 import { cardResults, contentResults, DEBOUNCE_MS, MIN_QUERY, tabLabel } from "./search_results";
+
+const NO_DOCUMENTS: Document[] = [];
+const NO_NOTEBOOKS: Notebook[] = [];
 
 function useDebounced(value: string, ms: number): string {
   const [settled, setSettled] = useState(value);
@@ -34,19 +37,29 @@ export function SearchScreen() {
   const [documentId, setDocumentId] = useState<string | null>(params.document ?? null);
   const [notebookId, setNotebookId] = useState<string | null>(params.notebook ?? null);
 
-  useEffect(() => {
-    void navigate({ search: searchScreenParams({ query: input.trim(), tab, document: documentId, notebook: notebookId }), replace: true });
-  }, [navigate, input, tab, documentId, notebookId]);
-
-  const query = useDebounced(input.trim(), DEBOUNCE_MS);
+  const typed = input.trim();
+  const query = useDebounced(typed, DEBOUNCE_MS);
   const searching = query.length >= MIN_QUERY;
   const documents = useQuery(queries.documents());
   const notebooks = useQuery(queries.notebooks());
   const content = useQuery(searchQueries.content(query));
   const cards = useQuery(searchQueries.cards(query));
-  const contentView = searching && content.data ? contentResults(content.data, documentId) : null;
-  const cardView = searching && cards.data ? cardResults(cards.data, notebookId) : null;
-  const allDocuments = documents.data ?? [];
+  // A keystroke changes none of these, so the lists are not drawn again
+  // while the query settles.
+  const contentView = useMemo(() => (searching && content.data ? contentResults(content.data, documentId) : null), [searching, content.data, documentId]);
+  const cardView = useMemo(() => (searching && cards.data ? cardResults(cards.data, notebookId) : null), [searching, cards.data, notebookId]);
+  const allDocuments = documents.data ?? NO_DOCUMENTS;
+  const allNotebooks = notebooks.data ?? NO_NOTEBOOKS;
+  const sourceOptions = useMemo(() => allDocuments.map((d) => ({ id: d.id, title: d.title })), [allDocuments]);
+  const notebookOptions = useMemo(() => allNotebooks.map((n) => ({ id: n.id, title: n.title })), [allNotebooks]);
+
+  // The address follows each keystroke. Writing it (the history entry and
+  // the router's own render) takes several milliseconds, so it comes after
+  // the debounce's timer is set above, inside the time the debounce waits,
+  // not before it.
+  useEffect(() => {
+    void navigate({ search: searchScreenParams({ query: typed, tab, document: documentId, notebook: notebookId }), replace: true });
+  }, [navigate, typed, tab, documentId, notebookId]);
 
   return (
     <div className="h-full overflow-y-auto">
@@ -74,14 +87,14 @@ export function SearchScreen() {
             {tab === "content" ? (
               <FilterMenu
                 allLabel="All sources"
-                options={allDocuments.map((d) => ({ id: d.id, title: d.title }))}
+                options={sourceOptions}
                 value={documentId}
                 onChange={setDocumentId}
               />
             ) : (
               <FilterMenu
                 allLabel="All notebooks"
-                options={(notebooks.data ?? []).map((n) => ({ id: n.id, title: n.title }))}
+                options={notebookOptions}
                 value={notebookId}
                 onChange={setNotebookId}
               />
@@ -100,7 +113,7 @@ export function SearchScreen() {
             {!searching ? (
               <Hint text="Type at least two characters" />
             ) : cardView ? (
-              <CardHits results={cardView} notebooks={notebooks.data ?? []} />
+              <CardHits results={cardView} notebooks={allNotebooks} />
             ) : (
               <Hint text="Searching cards…" />
             )}

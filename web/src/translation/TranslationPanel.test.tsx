@@ -1,12 +1,12 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act } from "react";
-import { click, flush, mount, type Mounted } from "../ui/render_for_test";
+import { click, flush, mount, type Mounted } from "../ui/testing/render";
 import type { TranslationResult } from "../ipc";
 import { NO_OFFSET } from "../ui/floating_panel";
-import { TRANSLATION_NOTICE_KEY, TRANSLATION_TARGET_KEY } from "./targets";
 import { TranslationPanel, type TranslationPanelProps } from "./TranslationPanel";
 import type { TranslateCall } from "./use_translation_request";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 let mounted: Mounted | null = null;
 afterEach(() => {
@@ -45,14 +45,14 @@ async function answer(call: { resolve: (r: TranslationResult) => void }, result:
 
 describe("translation panel", () => {
   it("asks for consent once, then translates the normalised selection at once in later panels", async () => {
-    localStorage.setItem(TRANSLATION_TARGET_KEY, "de");
+    localStorage.setItem(STORAGE_KEYS.translationTarget, "de");
     const first = pendingCalls();
     mounted = mount(panel({ translate: first.translate }));
     expect(mounted.container.textContent).toContain("The selected text will be sent to Google through an unofficial translation service.");
     expect(first.calls).toHaveLength(0);
 
     click(buttonNamed("Translate now"));
-    expect(localStorage.getItem(TRANSLATION_NOTICE_KEY)).toBe("1");
+    expect(localStorage.getItem(STORAGE_KEYS.translationNoticeSeen)).toBe("1");
     expect(first.calls.map((c) => c.args)).toEqual([{ text: "Hello world", targetLanguage: "de" }]);
     expect(mounted.container.querySelector('[aria-label="Translating"]')).not.toBeNull();
     mounted.unmount();
@@ -64,7 +64,7 @@ describe("translation panel", () => {
   });
 
   it("shows only the newest request's answer when the selection changes while one runs", async () => {
-    localStorage.setItem(TRANSLATION_NOTICE_KEY, "1");
+    localStorage.setItem(STORAGE_KEYS.translationNoticeSeen, "1");
     const { calls, translate } = pendingCalls();
     mounted = mount(panel({ translate, text: "first" }));
     mounted.rerender(panel({ translate, text: "second" }));
@@ -80,8 +80,8 @@ describe("translation panel", () => {
   });
 
   it("names the model that answered, and puts the translation in the excerpt's note", async () => {
-    localStorage.setItem(TRANSLATION_NOTICE_KEY, "1");
-    localStorage.setItem(TRANSLATION_TARGET_KEY, "es");
+    localStorage.setItem(STORAGE_KEYS.translationNoticeSeen, "1");
+    localStorage.setItem(STORAGE_KEYS.translationTarget, "es");
     const onExcerpt = vi.fn();
     const cases: { engine: string; byline: string | null }[] = [
       { engine: "google", byline: null },
@@ -103,7 +103,7 @@ describe("translation panel", () => {
   });
 
   it("shows a failure with Try again, which asks afresh", async () => {
-    localStorage.setItem(TRANSLATION_NOTICE_KEY, "1");
+    localStorage.setItem(STORAGE_KEYS.translationNoticeSeen, "1");
     const { calls, translate } = pendingCalls();
     mounted = mount(panel({ translate }));
     await act(async () => calls[0]!.reject("translation service error: the translation service answered 500"));
@@ -117,7 +117,7 @@ describe("translation panel", () => {
   });
 
   it("refuses a selection over the limit without asking, counting code points", async () => {
-    localStorage.setItem(TRANSLATION_NOTICE_KEY, "1");
+    localStorage.setItem(STORAGE_KEYS.translationNoticeSeen, "1");
     const { calls, translate } = pendingCalls();
     mounted = mount(panel({ translate, text: "😀".repeat(5001) }));
     expect(mounted.container.textContent).toContain("Select no more than 5,000 characters.");
@@ -127,7 +127,7 @@ describe("translation panel", () => {
   });
 
   it("says so when the clipboard refuses, keeping the result", async () => {
-    localStorage.setItem(TRANSLATION_NOTICE_KEY, "1");
+    localStorage.setItem(STORAGE_KEYS.translationNoticeSeen, "1");
     const writeText = vi.fn().mockRejectedValueOnce(new Error("denied")).mockResolvedValueOnce(undefined);
     vi.stubGlobal("navigator", { ...navigator, language: "en-US", clipboard: { writeText } });
     try {

@@ -3,10 +3,10 @@ import { afterEach, describe, expect, it } from "vitest";
 import {
   defaultTargetLanguage,
   initialTarget,
-  TRANSLATION_TARGET_KEY,
   tooLongToTranslate,
   translationNote,
 } from "./targets";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 describe("defaultTargetLanguage", () => {
   it.each([
@@ -28,10 +28,10 @@ describe("initialTarget", () => {
   afterEach(() => localStorage.clear());
 
   it("takes a stored code of the menu and ignores any other", () => {
-    localStorage.setItem(TRANSLATION_TARGET_KEY, "es");
+    localStorage.setItem(STORAGE_KEYS.translationTarget, "es");
     expect(initialTarget("de-AT")).toBe("es");
     for (const stored of ["zh-cn", "xx", ""]) {
-      localStorage.setItem(TRANSLATION_TARGET_KEY, stored);
+      localStorage.setItem(STORAGE_KEYS.translationTarget, stored);
       expect(initialTarget("de-AT")).toBe("de");
     }
   });

@@ -6,6 +6,7 @@
 // The storage keys and the codes are part of the page's stored contract and
 // of the backend's: never renamed.
 import { readStoredText as read, writeStoredText as write } from "../lib/stored_text";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 export interface TranslationTarget {
   code: string;
@@ -28,9 +29,6 @@ export const TRANSLATION_TARGETS: readonly TranslationTarget[] = [
   { code: "ja", label: "Japanese" },
   { code: "ko", label: "Korean" },
 ];
-
-export const TRANSLATION_NOTICE_KEY = "stackmere.translationNoticeSeen";
-export const TRANSLATION_TARGET_KEY = "stackmere.translationTargetLanguage";
 
 /** The backend's limit, in code points of the normalised selection. */
 export const TRANSLATION_MAX_CHARS = 5000;
@@ -57,21 +55,21 @@ export function defaultTargetLanguage(languageTag: string): string {
 
 /** The stored target when it is one of ours, else the web view's default. */
 export function initialTarget(languageTag: string): string {
-  const stored = read(TRANSLATION_TARGET_KEY);
+  const stored = read(STORAGE_KEYS.translationTarget);
   if (stored !== null && targetLabel(stored) !== undefined) return stored;
   return defaultTargetLanguage(languageTag);
 }
 
 export function rememberTarget(code: string): void {
-  write(TRANSLATION_TARGET_KEY, code);
+  write(STORAGE_KEYS.translationTarget, code);
 }
 
 export function translationConsentGiven(): boolean {
-  return read(TRANSLATION_NOTICE_KEY) === "1";
+  return read(STORAGE_KEYS.translationNoticeSeen) === "1";
 }
 
 export function giveTranslationConsent(): void {
-  write(TRANSLATION_NOTICE_KEY, "1");
+  write(STORAGE_KEYS.translationNoticeSeen, "1");
 }
 
 /** Whether the backend would refuse `text` for its length. */

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { click, flush, mount, press, type Mounted } from "./render_for_test";
+import { click, flush, mount, press, type Mounted } from "./testing/render";
 import { ConfirmDialog } from "./confirm_dialog";
 
 let mounted: Mounted | null = null;

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act } from "react";
-import { byLabel, click, mount, type Mounted } from "./render_for_test";
+import { byLabel, click, mount, type Mounted } from "./testing/render";
 import { FloatingPanelControls, FloatingPanelGrip, useFloatingPanel, type PanelOffset } from "./floating_panel";
 
 let mounted: Mounted | null = null;

@@ -1,34 +1,35 @@
 // The notebook workspace at "/notebook/$notebookId": the reader of the
 // active document beside the study pane (Map, Excerpts, Ask), the header
 // with the views, the tag filter and the source switcher, and the layout
-// kept per notebook. Composes; the rules live in layout_store.ts,
-// active_document.ts and the hooks beside them.
+// kept per notebook. Composes: the layout and view come from
+// use_workspace_layout.ts, opening a card's or a citation's source from
+// use_source_jumps.ts (and the address's card from use_card_parameter.ts),
+// deleting from the reader with undo from use_reader_delete_undo.ts, the
+// sources from use_workspace_sources.ts.
 import { useQuery } from "@tanstack/react-query";
 import { getRouteApi, useNavigate, useRouter } from "@tanstack/react-router";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { useCardWrites } from "../cards";
 import { MindMapCanvas } from "../canvas/MindMapCanvas";
 import { ExcerptList } from "../excerpts/ExcerptList";
 import { queries, rejectionText } from "../ipc";
-import type { Card, CardLink, CardTag, Citation, Document } from "../ipc/records";
-import type { WorkspaceView } from "../lib/search_params";
+import type { Card, CardLink, CardTag, Document } from "../ipc/records";
 import { useDocumentImport } from "../import/use_document_import";
-import { Button } from "../ui/button";
-import { ResizableHandle, ResizablePanel, ResizablePanelGroup } from "../ui/resizable";
-import { Spinner } from "../ui/spinner";
-import { chooseActiveDocument, choosePaneView } from "./active_document";
-import { createReaderJump } from "./reader_jump";
 import { flyExcerptDot } from "./excerpt_fly_in";
-import { isInteractiveTarget, isUndoShortcut } from "../lib/keys";
-import { readLayout, updateLayout, type StudyTab, type WorkspaceLayout } from "./layout_store";
 import type { ReaderProps } from "../reader/reader_contract";
 import { ReaderSlot } from "./ReaderSlot";
 import { SourceSwitcher } from "./SourceSwitcher";
+import { SplitPanes } from "./SplitPanes";
 import { StudyPane } from "./StudyPane";
+import { useCardParameter } from "./use_card_parameter";
+import { useReaderDeleteUndo } from "./use_reader_delete_undo";
+import { useSourceJumps } from "./use_source_jumps";
 import { useWorkspaceKeys } from "./use_workspace_keys";
+import { useWorkspaceLayout } from "./use_workspace_layout";
 import { useWorkspaceSources } from "./use_workspace_sources";
 import { WorkspaceHeader } from "./WorkspaceHeader";
+import { EmptyWorkspace, WorkspaceLoadError, WorkspaceLoading } from "./WorkspaceStates";
 import { ExportNotebookButton } from "../data/ExportNotebookButton";
 import { AssistantPanel, type SummaryRequest } from "../assistant/AssistantPanel";
 
@@ -63,37 +64,16 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const library = useQuery(queries.documents()).data;
   const writes = useCardWrites(notebookId);
 
-  const [layout, setLayout] = useState<WorkspaceLayout>(() => readLayout(notebookId));
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [tagFilter, setTagFilter] = useState<string | null>(null);
-  const cardJump = useRef(createReaderJump<Card>()).current;
   const mapPaneRef = useRef<HTMLDivElement>(null);
-  const lastDeleted = useRef<{ card: Card; childIds: string[]; wasSelected: boolean } | null>(null);
-  const pageJump = useRef(createReaderJump<number>()).current;
   const [summaryRequest, setSummaryRequest] = useState<SummaryRequest | null>(null);
-  const store = useCallback(<K extends keyof WorkspaceLayout>(field: K, value: WorkspaceLayout[K]) => setLayout(updateLayout(notebookId, field, value)), [notebookId]);
 
   const documents = documentsQuery.data ?? NO_DOCUMENTS;
   const allCards = cardsQuery.data ?? NO_CARDS;
   const notebook = notebooks.data?.find((n) => n.id === notebookId);
 
-  // The `doc` parameter is also remembered as the active document.
-  useEffect(() => {
-    if (search.doc !== undefined && search.doc !== readLayout(notebookId).activeDocumentId) store("activeDocumentId", search.doc);
-  }, [search.doc, notebookId, store]);
-
-  const active = chooseActiveDocument(documents, search.doc, layout.activeDocumentId);
-  const view = choosePaneView(search.view, layout.paneView, active !== null);
-
-  const setView = (next: WorkspaceView) => {
-    store("paneView", next);
-    void navigate({ to: ".", search: (prev) => ({ ...prev, view: next }), replace: true });
-  };
-  const makeActive = (id: string | null) => {
-    store("activeDocumentId", id);
-    if (search.doc !== undefined) void navigate({ to: ".", search: (prev) => ({ ...prev, doc: undefined }), replace: true });
-  };
-  const setTab = (tab: StudyTab) => store("studyPaneTab", tab);
+  const { layout, store, active, view, setView, makeActive, setTab, toggleAsk } = useWorkspaceLayout(notebookId, documents, search);
 
   const taggedIds = useMemo(() => {
     if (tagFilter === null) return null;
@@ -106,14 +86,6 @@ function Workspace({ notebookId }: { notebookId: string }) {
     if (selectedId !== null && cardsQuery.data && !cardsQuery.data.some((card) => card.id === selectedId)) setSelectedId(null);
   }, [cardsQuery.data, selectedId]);
 
-  const toggleAsk = () => {
-    if (layout.studyPaneTab === "ask") {
-      setTab("map");
-      return;
-    }
-    setTab("ask");
-    if (view === "reader") setView(active ? "split" : "map");
-  };
   useWorkspaceKeys({
     onReader: () => active && setView("reader"),
     onMap: () => setView("map"),
@@ -128,146 +100,34 @@ function Workspace({ notebookId }: { notebookId: string }) {
     if (imported.length > 0) await sources.attachImported(imported);
   };
 
-  const openSource = (card: Card) => {
-    setSelectedId(card.id);
-    if (card.documentId === null || card.documentId === active?.id) {
-      cardJump.run(card.documentId, card);
-      return;
-    }
-    const documentId = card.documentId;
-    if (documents.some((d) => d.id === documentId)) {
-      makeActive(documentId);
-      setTimeout(() => cardJump.run(documentId, card), 400);
-      return;
-    }
-    const inLibrary = library?.find((d) => d.id === card.documentId);
-    if (inLibrary) {
-      toast("“" + inLibrary.title.slice(0, 42) + "” is not on this notebook’s shelf", {
-        description: "Add it back to jump to the passage again.",
-        action: {
-          label: "Add it back",
-          onClick: () =>
-            void sources.attach(inLibrary, "add the source").then((ok) => ok && setTimeout(() => cardJump.run(documentId, card), 400)),
-        },
-      });
-    } else {
-      toast("This excerpt’s source is no longer in your library", { description: "The excerpt stays, but its passage cannot be opened." });
-    }
-  };
-
-  // A cited page of another document waits for that document's reader,
-  // however long it takes to load, and never lands in the closing one.
-  const jumpToCitation = (citation: Citation) => {
-    if (!documents.some((d) => d.id === citation.documentId)) {
-      toast.info("That passage’s source is no longer on this notebook’s shelf");
-      return;
-    }
-    if (citation.documentId !== active?.id) makeActive(citation.documentId);
-    pageJump.run(citation.documentId, citation.pageStart);
-  };
-
-  // Each reader registers its jumps under its own document, so a jump
-  // meant for the next document is never run by the one closing.
-  const activeId = active?.id ?? null;
-  const registerJump = useCallback(
-    (jump: ((card: Card) => void) | null) => {
-      if (activeId !== null) cardJump.register(activeId, jump);
-    },
-    [cardJump, activeId],
-  );
-  const registerPageJump = useCallback(
-    (jump: ((page: number) => void) | null) => {
-      if (activeId !== null) pageJump.register(activeId, jump);
-    },
-    [pageJump, activeId],
-  );
-
-  // The `card` parameter opens that card's source once, after the cards
-  // load, and is then dropped from the route. The view stays: changing it
-  // would mount the reader afresh and lose the jump just made. The timer
-  // reads the latest cards and openSource, so a card list refreshed in the
-  // meantime neither cancels the jump nor runs it on stale data.
-  const servedCard = useRef<string | null>(null);
-  const latest = useRef({ cards: cardsQuery.data, openSource });
-  latest.current = { cards: cardsQuery.data, openSource };
-  const cardTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  useEffect(() => () => clearTimeout(cardTimer.current), []);
-  useEffect(() => {
-    const id = search.card;
-    if (id === undefined || !cardsQuery.data || servedCard.current === id) return;
-    servedCard.current = id;
-    cardTimer.current = setTimeout(() => {
-      const card = latest.current.cards?.find((c) => c.id === id);
-      if (card) latest.current.openSource(card);
-      void navigate({ to: ".", search: (prev) => ({ from: prev.from, view: prev.view }), replace: true });
-    }, 500);
-  }, [search.card, cardsQuery.data]);
-
-  const restoring = useRef<string | null>(null);
-  const restoreDeleted = () => {
-    const last = lastDeleted.current;
-    if (!last || restoring.current === last.card.id) return;
-    restoring.current = last.card.id;
-    void writes
-      .restoreCard(last.card.id, last.childIds)
-      .then(() => {
-        if (lastDeleted.current === last) lastDeleted.current = null;
-        if (last.wasSelected) setSelectedId(last.card.id);
-      })
-      .catch((error) => toast.error("Could not restore: " + rejectionText(error)))
-      .finally(() => (restoring.current = null));
-  };
-  // In reader-only view the map's history is away: Ctrl+Z brings back the
-  // card last deleted from the reader.
-  useEffect(() => {
-    if (view !== "reader") return;
-    const onKey = (event: KeyboardEvent) => {
-      if (!isUndoShortcut(event) || isInteractiveTarget(event.target)) return;
-      event.preventDefault();
-      restoreDeleted();
-    };
-    document.addEventListener("keydown", onKey);
-    return () => document.removeEventListener("keydown", onKey);
+  const { openSource, jumpToCitation, registerJump, registerPageJump } = useSourceJumps({
+    documents,
+    library,
+    activeId: active?.id ?? null,
+    makeActive,
+    selectCard: setSelectedId,
+    attach: sources.attach,
   });
 
-  const deleteFromReader = async (card: Card) => {
-    try {
-      await writes.deleteCard(card.id);
-    } catch (error) {
-      toast.error("Could not delete: " + rejectionText(error));
-      return;
-    }
-    const wasSelected = selectedId === card.id;
-    if (wasSelected) setSelectedId(null);
-    const childIds = allCards.filter((c) => c.parentCardId === card.id).map((c) => c.id);
-    lastDeleted.current = { card, childIds, wasSelected };
-    toast("Card deleted", {
-      description: view === "reader" ? "Press Ctrl+Z to restore" : undefined,
-      action: { label: "Undo", onClick: restoreDeleted },
-    });
-  };
+  useCardParameter({
+    card: search.card,
+    view: search.view,
+    cards: cardsQuery.data,
+    openSource,
+    keepView: (next) => store("paneView", next),
+  });
 
-  if (documentsQuery.isPending || cardsQuery.isPending) {
-    return (
-      <div className="flex h-full items-center justify-center gap-2 text-sm text-muted-foreground">
-        <Spinner /> Loading workspace…
-      </div>
-    );
-  }
+  const deleteFromReader = useReaderDeleteUndo({ writes, allCards, selectedId, setSelectedId, readerOnly: view === "reader" });
+
+  if (documentsQuery.isPending || cardsQuery.isPending) return <WorkspaceLoading />;
   if (documentsQuery.isError || cardsQuery.isError) {
     return (
-      <div className="flex h-full flex-col items-center justify-center gap-3 text-sm">
-        <p>Could not load this workspace</p>
-        <Button
-          variant="outline"
-          onClick={() => {
-            void documentsQuery.refetch();
-            void cardsQuery.refetch();
-          }}
-        >
-          Retry
-        </Button>
-      </div>
+      <WorkspaceLoadError
+        onRetry={() => {
+          void documentsQuery.refetch();
+          void cardsQuery.refetch();
+        }}
+      />
     );
   }
 
@@ -375,47 +235,15 @@ function Workspace({ notebookId }: { notebookId: string }) {
         ) : view === "reader" ? (
           <ReaderSlot key={active!.id} {...readerProps} />
         ) : (
-          <ResizablePanelGroup
+          <SplitPanes
             key={notebookId + ":" + view}
-            orientation="horizontal"
-            defaultLayout={{ reader: layout.split.reader, map: layout.split.map }}
-            onLayoutChanged={(next, meta) => {
-              if (!meta.isUserInteraction) return;
-              const reader = next.reader;
-              const map = next.map;
-              if (reader !== undefined && map !== undefined) store("split", { reader, map });
-            }}
-          >
-            <ResizablePanel id="reader" minSize="30">
-              <ReaderSlot key={active!.id} {...readerProps} />
-            </ResizablePanel>
-            <SplitHandle onEven={() => store("split", { reader: 50, map: 50 })} />
-            <ResizablePanel id="map" minSize={280}>
-              {studyPane}
-            </ResizablePanel>
-          </ResizablePanelGroup>
+            split={layout.split}
+            onSplit={(split) => store("split", split)}
+            reader={<ReaderSlot key={active!.id} {...readerProps} />}
+            study={studyPane}
+          />
         )}
       </main>
-    </div>
-  );
-}
-
-function SplitHandle({ onEven }: { onEven: () => void }) {
-  return <ResizableHandle title="Double-click to split evenly" disableDoubleClick onDoubleClick={onEven} />;
-}
-
-function EmptyWorkspace({ importing, onImport, libraryHasMore }: { importing: boolean; onImport: () => void; libraryHasMore: boolean }) {
-  return (
-    <div className="flex h-full flex-col items-center justify-center gap-3 px-8 text-center">
-      <h2 className="text-lg font-semibold">This notebook has no source yet</h2>
-      <p className="max-w-md text-sm text-muted-foreground">
-        {libraryHasMore
-          ? "Add a source from your library with the Sources button in the top bar, or import a new PDF or EPUB. Excerpts you make live in this notebook."
-          : "Import a PDF or EPUB to read here. Excerpts you make live in this notebook and become a mind map and flashcards."}
-      </p>
-      <Button onClick={onImport} disabled={importing}>
-        {importing ? "Importing…" : "Import a document"}
-      </Button>
     </div>
   );
 }

@@ -2,7 +2,7 @@
 // excerpt to the top centre of the map pane, shrinking and fading. Nothing
 // moves when the user prefers reduced motion or the map pane is hidden.
 import { markerColor } from "../cards";
-import type { ScreenPoint } from "../reader/reader_contract";
+import type { ScreenPoint } from "../lib/screen_point";
 
 export function flyExcerptDot(from: ScreenPoint, mapPane: HTMLElement | null, color: string): void {
   if (!mapPane || window.matchMedia?.("(prefers-reduced-motion: reduce)").matches) return;

@@ -1,8 +1,9 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from "vitest";
-import { makeDocument } from "./testing";
+import { makeDocument } from "../ipc/testing/make_document";
 import { chooseActiveDocument, choosePaneView } from "./active_document";
-import { DEFAULT_LAYOUT, layoutKey, parseLayout, readLayout, updateLayout } from "./layout_store";
+import { DEFAULT_LAYOUT, parseLayout, readLayout, updateLayout } from "./layout_store";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 const stored = (fields: Record<string, unknown>) => JSON.stringify({ ...DEFAULT_LAYOUT, ...fields });
 
@@ -26,15 +27,15 @@ describe("layout updates", () => {
   afterEach(() => window.localStorage.clear());
 
   it("replaces one field of the stored record and keeps the others", () => {
-    window.localStorage.setItem(layoutKey("nb"), stored({ paneView: "reader", studyPaneTab: "ask" }));
+    window.localStorage.setItem(STORAGE_KEYS.workspaceLayout("nb"), stored({ paneView: "reader", studyPaneTab: "ask" }));
     updateLayout("nb", "split", { reader: 50, map: 50 });
     expect(readLayout("nb")).toEqual({ ...DEFAULT_LAYOUT, paneView: "reader", studyPaneTab: "ask", split: { reader: 50, map: 50 } });
   });
 
   it("writes over a bad stored record with the default and the new field", () => {
-    window.localStorage.setItem(layoutKey("nb"), stored({ split: { reader: 85, map: 15 }, paneView: "reader" }));
+    window.localStorage.setItem(STORAGE_KEYS.workspaceLayout("nb"), stored({ split: { reader: 85, map: 15 }, paneView: "reader" }));
     updateLayout("nb", "studyPaneTab", "excerpts");
-    expect(JSON.parse(window.localStorage.getItem(layoutKey("nb"))!)).toEqual({ ...DEFAULT_LAYOUT, studyPaneTab: "excerpts" });
+    expect(JSON.parse(window.localStorage.getItem(STORAGE_KEYS.workspaceLayout("nb"))!)).toEqual({ ...DEFAULT_LAYOUT, studyPaneTab: "excerpts" });
   });
 });
 

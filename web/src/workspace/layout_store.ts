@@ -7,6 +7,7 @@
 // writes it back, so two screens changing different fields do not undo each
 // other; a refusing storage is ignored.
 import type { WorkspaceView } from "../lib/search_params";
+import { STORAGE_KEYS } from "../lib/storage_keys";
 
 export type StudyTab = "map" | "excerpts" | "ask";
 
@@ -28,8 +29,6 @@ export const DEFAULT_LAYOUT: WorkspaceLayout = {
   studyPaneTab: "map",
   split: { reader: 62, map: 38 },
 };
-
-export const layoutKey = (notebookId: string) => "stackmere:workspace-layout:" + notebookId;
 
 const finiteIn = (value: unknown, low: number, high: number): value is number =>
   typeof value === "number" && Number.isFinite(value) && value >= low && value <= high;
@@ -65,7 +64,7 @@ export function parseLayout(text: string | null): WorkspaceLayout {
 
 export function readLayout(notebookId: string): WorkspaceLayout {
   try {
-    return parseLayout(window.localStorage.getItem(layoutKey(notebookId)));
+    return parseLayout(window.localStorage.getItem(STORAGE_KEYS.workspaceLayout(notebookId)));
   } catch {
     return DEFAULT_LAYOUT;
   }
@@ -76,7 +75,7 @@ export function readLayout(notebookId: string): WorkspaceLayout {
 export function updateLayout<K extends keyof WorkspaceLayout>(notebookId: string, field: K, value: WorkspaceLayout[K]): WorkspaceLayout {
   const next = { ...readLayout(notebookId), [field]: value };
   try {
-    window.localStorage.setItem(layoutKey(notebookId), JSON.stringify(next));
+    window.localStorage.setItem(STORAGE_KEYS.workspaceLayout(notebookId), JSON.stringify(next));
   } catch {
     // The layout is a preference: losing it costs nothing else.
   }

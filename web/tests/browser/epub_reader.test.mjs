@@ -200,8 +200,10 @@ test("epub reader: a card's jump from the card parameter reaches its section whi
     return position ? JSON.parse(position) : null;
   }, "the position after the jump");
   assert.match(saved.cfi, /^epubcfi\(\/6\/6!/);
-  // The view the link asked for stays.
-  assert.equal(new URL(page.url()).searchParams.get("view"), "reader");
+  // The view the link asked for stays, though the address no longer holds it.
+  assert.equal(new URL(page.url()).search, "");
+  assert.equal(await page.getByRole("button", { name: "Reader only (Ctrl+1)" }).getAttribute("aria-pressed"), "true");
+  assert.equal(await page.getByTestId("mind-map").count(), 0);
 });
 
 test("epub reader: an SVG spine section displays, and Contents, ArrowLeft and Previous page work past it", async ({ page, app }) => {

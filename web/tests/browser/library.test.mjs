@@ -275,7 +275,7 @@ test("the filter bar shows above five documents, filters by author and keeps its
   assert.ok(sixth.id);
 });
 
-test("a long shelf mounts its cards as it scrolls, and keeps the focused one", async ({ page, app }) => {
+test("a long shelf mounts its cards as it scrolls, keeps the focused one, and keeps the cards a narrower filter still shows", async ({ page, app }) => {
   await clearLibrary(app);
   const dir = fixtureDir();
   const titles = Array.from({ length: 60 }, (_, i) => "Shelf " + String(i).padStart(2, "0"));
@@ -322,6 +322,18 @@ test("a long shelf mounts its cards as it scrolls, and keeps the focused one", a
   await page.keyboard.press("Escape");
   await item.waitFor({ state: "detached" });
   assert.equal(await focused(actions), true);
+
+  // Narrowing the filter keeps the element of a card that still matches,
+  // though it moves to another row: it is not built again.
+  const moving = documentCard(page, "Shelf 12");
+  await moving.evaluate((card) => (card.dataset.seenBefore = "yes"));
+  await page.getByLabel("Filter documents").fill("shelf 1");
+  await page.getByTestId("filter-count").filter({ hasText: "10 of 60" }).waitFor();
+  assert.equal(await moving.getAttribute("data-seen-before"), "yes", "the card kept its element");
+  assert.deepEqual(
+    await page.getByTestId("document-card").locator("h3").allTextContents(),
+    Array.from({ length: 10 }, (_, i) => "Shelf 1" + i),
+  );
 
   // A filter matching one card far down shows it first, under the bar.
   await page.getByLabel("Filter documents").fill("shelf 57");

@@ -57,23 +57,41 @@ async function keystrokeToResults(page, query) {
   await page.evaluate(() => {
     const isShown = () =>
       /In documents \(\d+/.test(document.querySelector('[role="tab"]')?.textContent ?? "") && !!document.querySelector('[data-testid="content-results"]');
+    let started = 0;
+    document.addEventListener("keydown", () => (started = performance.now()), { once: true, capture: true });
+    /** Resolves with the frame after the list is seen: two animation
+     * frames, as the library benchmark counts it. */
+    const frameAfter = (resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - started)));
+    // A new query empties the list until its answer is there: the list
+    // that counts is the one drawn after that. It is seen as the page puts
+    // it in the document (as the library benchmark sees its count change).
     window.__results = new Promise((resolve) => {
-      let started = 0;
       let cleared = false;
-      document.addEventListener("keydown", () => (started = performance.now()), { once: true, capture: true });
-      // A new query empties the list until its answer is there: the list
-      // that counts is the one drawn after that.
+      const observer = new MutationObserver(() => {
+        if (started === 0) return;
+        if (!isShown()) cleared = true;
+        else if (cleared) {
+          observer.disconnect();
+          frameAfter(resolve);
+        }
+      });
+      observer.observe(document.body, { characterData: true, childList: true, subtree: true });
+    });
+    // The same seen by looking once a frame, as this benchmark did first:
+    // up to a frame later.
+    window.__polled = new Promise((resolve) => {
+      let cleared = false;
       const check = () => {
         if (started > 0 && !isShown()) cleared = true;
-        if (cleared && isShown()) {
-          requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - started)));
-        } else requestAnimationFrame(check);
+        if (cleared && isShown()) frameAfter(resolve);
+        else requestAnimationFrame(check);
       };
       check();
     });
   });
   await page.keyboard.press(query.slice(-1));
-  return (await page.evaluate(() => window.__results)) - DEBOUNCE_MS;
+  const [seen, polled] = await page.evaluate(() => Promise.all([window.__results, window.__polled]));
+  return { seen: seen - DEBOUNCE_MS, polled: polled - DEBOUNCE_MS };
 }
 
 async function commandAlone(page, app, query) {
@@ -95,6 +113,7 @@ async function commandAlone(page, app, query) {
 await withBrowser((chromium) =>
   withBackend(fill, async (app) => {
     const screen = [];
+    const polled = [];
     const alone = [];
     for (let round = 0; round < ROUNDS; round++) {
       const query = WORDS[round % WORDS.length];
@@ -102,9 +121,12 @@ await withBrowser((chromium) =>
         await page.goto(app.pageUrl("/search"));
         await page.getByTestId("index-bar").waitFor();
         alone.push(await commandAlone(page, app, query));
-        screen.push(await keystrokeToResults(page, query));
+        const times = await keystrokeToResults(page, query);
+        screen.push(times.seen);
+        polled.push(times.polled);
       });
     }
     report(`search screen, keystroke to results past the debounce (${DOCUMENTS} documents)`, median(screen), median(alone), "for search_document_content alone");
+    report("the same, the list looked for once a frame", median(polled), median(alone), "for search_document_content alone");
   }),
 );

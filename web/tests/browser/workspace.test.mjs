@@ -2,7 +2,8 @@
 // building a tree with the keyboard, nesting by drag with undo and redo, a
 // refused reparent snapping back, links with labels, frames, the camera and
 // saved views across a reload, the stored layout's checks, frame resizing
-// and Fit, and linking by Alt+drag.
+// and Fit, linking by Alt+drag, and opening a card's source: from the
+// address, in another source, in one taken off the shelf.
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
@@ -384,4 +385,96 @@ test("workspace: a drag from a handle onto another card's body links with Alt he
   await eventually(parentOfTarget, (parent) => parent === from.id, "nested");
   assert.deepEqual(await links(), []);
   await undoTitle(page, "Undo Reparent card (Ctrl+Z)");
+});
+
+/** Imports a four-page PDF for each name, attached to `notebook` when one
+ * is given; answers the documents. */
+async function fourPagePdfs(app, names, notebook) {
+  const dir = fixtureDir();
+  const documents = [];
+  for (const name of names) {
+    const path = writeFixture(dir, name + ".pdf", pdfBytes({ text: uniqueText(name), pages: 4 }));
+    const [{ document }] = await app.invoke("import_documents", { paths: [path] });
+    if (notebook) await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: document.id });
+    documents.push(document);
+  }
+  return documents;
+}
+
+async function excerptOnPage(app, notebook, document, page, text) {
+  return app.invoke("create_excerpt", {
+    notebookId: notebook.id,
+    documentId: document.id,
+    anchor: JSON.stringify({ kind: "pdf", page, rects: [{ x: 0.1, y: 0.2, w: 0.5, h: 0.03 }], quote: { exact: text } }),
+    excerptText: text,
+    color: "blue",
+  });
+}
+
+const pageField = (page) => page.getByRole("textbox", { name: /^Page \d+ of \d+/ });
+const activeSource = (page) => page.getByRole("button", { name: "Notebook sources" }).locator("span.truncate");
+
+test("workspace: a card jump from the address leaves only `from` there and keeps the document and view it asked for", async ({ page, app }) => {
+  const notebook = await newNotebook(app, "Card address");
+  const imported = await fourPagePdfs(app, ["first", "second"], notebook);
+  const second = imported[1];
+  const jumped = await excerptOnPage(app, notebook, second, 3, "x");
+  // The stored layout says split view on the first document; the address
+  // asks for the second one in reader-only view.
+  await page.goto(app.pageUrl("/library"));
+  await page.evaluate(
+    ({ id, first }) => localStorage.setItem("stackmere:workspace-layout:" + id, JSON.stringify({ activeDocumentId: first, paneView: "split", studyPaneTab: "map", split: { reader: 62, map: 38 } })),
+    { id: notebook.id, first: imported[0].id },
+  );
+  await page.goto(app.pageUrl(`/notebook/${notebook.id}?doc=${second.id}&view=reader&card=${jumped.id}&from=search`));
+  await page.getByTestId("pdf-reader").waitFor();
+  await page.waitForFunction(() => !new URL(location.href).searchParams.has("card"));
+  assert.equal(new URL(page.url()).search, "?from=search");
+  const shows = async () => {
+    await page.getByTestId("pdf-reader").waitFor();
+    return {
+      view: await page.getByRole("button", { name: "Reader only (Ctrl+1)" }).getAttribute("aria-pressed"),
+      map: await page.getByTestId("mind-map").count(),
+      source: await activeSource(page).textContent(),
+    };
+  };
+  const expected = { view: "true", map: 0, source: second.title };
+  await page.locator(`[data-page-number="3"] [data-excerpt="${jumped.id}"]`).waitFor();
+  await eventually(() => pageField(page).inputValue(), (value) => value === "3", "the card's page");
+  assert.deepEqual(await shows(), expected);
+  // What the address asked for outlives it.
+  await page.reload();
+  assert.deepEqual(await shows(), expected);
+  assert.equal(new URL(page.url()).search, "?from=search");
+});
+
+test("workspace: an excerpt of another source opens that source at its passage; one of a source taken off the shelf after Add it back", async ({ page, app }) => {
+  const notebook = await newNotebook(app, "Other source");
+  const [first, second] = await fourPagePdfs(app, ["first", "second"], notebook);
+  const [away] = await fourPagePdfs(app, ["away"]);
+  const onSecond = await excerptOnPage(app, notebook, second, 3, "passage on second");
+  // A card of a document on the shelf once, since taken off it.
+  await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: away.id });
+  const onAway = await excerptOnPage(app, notebook, away, 2, "passage on away");
+  await app.invoke("detach_document_from_notebook", { notebookId: notebook.id, documentId: away.id });
+
+  await page.goto(app.pageUrl(`/notebook/${notebook.id}?doc=${first.id}&view=split`));
+  await page.getByTestId("pdf-reader").waitFor();
+  await page.locator('[data-page-number="1"] .textLayer span').first().waitFor();
+  await page.getByRole("tab", { name: "Excerpts" }).click();
+  const opens = async (card, title, pageNumber) => {
+    await page.getByTestId("excerpt-entry").and(page.locator(`[data-card-id="${card.id}"]`)).click();
+    await eventually(() => activeSource(page).textContent(), (text) => text === title, "the card's source active");
+    await page.locator(`[data-page-number="${pageNumber}"] [data-excerpt="${card.id}"]`).waitFor();
+    await eventually(() => pageField(page).inputValue(), (value) => value === String(pageNumber), "the card's page");
+  };
+  await opens(onSecond, second.title, 3);
+
+  await page.getByTestId("excerpt-entry").and(page.locator(`[data-card-id="${onAway.id}"]`)).click();
+  const offShelf = notice(page, "is not on this notebook’s shelf");
+  await offShelf.getByRole("button", { name: "Add it back" }).click();
+  await eventually(() => activeSource(page).textContent(), (text) => text === away.title, "the source added back and active");
+  await page.locator(`[data-page-number="2"] [data-excerpt="${onAway.id}"]`).waitFor();
+  await eventually(() => pageField(page).inputValue(), (value) => value === "2", "the passage in the source added back");
+  assert.ok((await app.invoke("list_notebook_documents", { notebookId: notebook.id })).some((d) => d.id === away.id));
 });

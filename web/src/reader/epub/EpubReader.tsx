@@ -7,7 +7,9 @@ import { ChevronLeft, ChevronRight, Eye, PanelLeft, Search, Type } from "lucide-
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { queries, writeCommand, type Card } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
-import type { ReaderProps, ScreenPoint } from "../reader_contract";
+import { storedCfi } from "../../lib/reading_position";
+import type { ReaderProps } from "../reader_contract";
+import type { ScreenPoint } from "../../lib/screen_point";
 import { parseAnchor, type EpubAnchor } from "../anchors";
 import { useReadingAppearance } from "../../lib/reading_appearance";
 import { captureExcerpt, type CaptureChoice } from "../capture";
@@ -27,7 +29,7 @@ import { readerReadAloud } from "../read_aloud/reader_controls";
 import { selectionSource } from "../../read_aloud/sources";
 import { useReadAloud } from "../../read_aloud/use_read_aloud";
 import { useReadAloudKeys } from "../read_aloud/use_read_aloud_keys";
-import { onWindowEvent, WINDOW_EVENTS } from "../../lib/window_events";
+import { onWindowEvent, sendWindowEvent, WINDOW_EVENTS } from "../../lib/window_events";
 import { captureSpokenSentence } from "../sentence_capture";
 import { takeReaderChord, useReaderPanelEvents, useReaderPanels } from "../use_reader_panels";
 import { useReaderSession } from "../use_reader_session";
@@ -87,15 +89,6 @@ function flattenToc(items: FoliateTocItem[] | undefined, depth = 0, out: TocEntr
     flattenToc(item.subitems, depth + 1, out);
   }
   return out;
-}
-
-function storedCfi(text: string | null): string | null {
-  try {
-    const p = text ? (JSON.parse(text) as { kind?: unknown; cfi?: unknown }) : null;
-    return p?.kind === "epub" && typeof p.cfi === "string" ? p.cfi : null;
-  } catch {
-    return null;
-  }
 }
 
 export function EpubReader(props: ReaderProps) {
@@ -261,7 +254,7 @@ export function EpubReader(props: ReaderProps) {
         void (action.direction > 0 ? view.next() : view.prev());
       } else if (action.kind === "event") {
         event.preventDefault();
-        window.dispatchEvent(new CustomEvent(action.name, { detail: action.detail }));
+        sendWindowEvent(action.name, action.detail);
       } else if (action.kind === "forward") {
         if (isChord(event, "KeyR")) event.preventDefault();
         const copy = new KeyboardEvent("keydown", event);

@@ -10,6 +10,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { queries, type Card, type DocumentSection } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
+import { pdfStartPosition } from "../../lib/reading_position";
 import type { ReaderProps } from "../reader_contract";
 import { anchorRectsOnPage, parseAnchor } from "../anchors";
 import { PAGE_TONE_FILTERS, useReadingAppearance } from "../../lib/reading_appearance";
@@ -48,16 +49,6 @@ const CARD_JUMP_MARGIN = 0.08;
 const FLASH_MS = 3_000;
 
 const NO_CHAPTERS: DocumentSection[] = [];
-
-function storedPosition(text: string | null): { page: number; offset: number } | null {
-  try {
-    const p = text ? (JSON.parse(text) as { kind?: unknown; page?: unknown; offset?: unknown }) : null;
-    if (p?.kind !== "pdf" || typeof p.page !== "number") return null;
-    return { page: p.page, offset: typeof p.offset === "number" ? Math.min(1, Math.max(0, p.offset)) : 0 };
-  } catch {
-    return null;
-  }
-}
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -117,7 +108,7 @@ export function PdfReader(props: ReaderProps) {
   useLayoutEffect(() => {
     if (!pdf || positioned.current || column.container.width === 0 || boxes.length === 0) return;
     positioned.current = true;
-    const stored = storedPosition(doc.readingPosition);
+    const stored = pdfStartPosition(doc.readingPosition);
     if (stored && stored.page > 1) goToPage(stored.page, stored.offset, { silent: true });
     else lastPosition.current = { page: 1, offset: 0 };
     const waiting = waitingJump.current;

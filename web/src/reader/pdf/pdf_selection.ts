@@ -3,7 +3,7 @@
 // as fractions of the unrotated page, and the point below its last line.
 import type { PdfAnchor } from "../anchors";
 import { inverseRotation, mergeRectsPerLine, rotateRect, toBoxFractions, type Rect, type Rotation } from "../geometry";
-import type { ScreenPoint } from "../reader_contract";
+import type { ScreenPoint } from "../../lib/screen_point";
 import { measureInLayer, type CharRange } from "./selection_place";
 
 export interface PendingText {

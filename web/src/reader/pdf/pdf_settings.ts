@@ -2,6 +2,7 @@
 // and the fit and rotation. A value that does not parse or fails its checks
 // takes its default.
 import type { Rotation } from "../geometry";
+import { STORAGE_KEYS } from "../../lib/storage_keys";
 
 export type Fit = "width" | "page";
 
@@ -12,9 +13,6 @@ export interface PdfView {
 
 export const MIN_ZOOM = 0.5;
 export const MAX_ZOOM = 4;
-
-const zoomKey = (documentId: string) => `stackmere:pdf-zoom:${documentId}`;
-const viewKey = (documentId: string) => `stackmere:pdf-view:${documentId}`;
 
 function storage(): Storage | null {
   try {
@@ -49,7 +47,7 @@ export function parseView(text: string | null): PdfView {
 
 export function readZoom(documentId: string): number {
   try {
-    return parseZoom(storage()?.getItem(zoomKey(documentId)) ?? null);
+    return parseZoom(storage()?.getItem(STORAGE_KEYS.pdfZoom(documentId)) ?? null);
   } catch {
     return 1;
   }
@@ -57,7 +55,7 @@ export function readZoom(documentId: string): number {
 
 export function writeZoom(documentId: string, zoom: number): void {
   try {
-    storage()?.setItem(zoomKey(documentId), String(clampZoom(zoom)));
+    storage()?.setItem(STORAGE_KEYS.pdfZoom(documentId), String(clampZoom(zoom)));
   } catch {
     // preference only
   }
@@ -65,7 +63,7 @@ export function writeZoom(documentId: string, zoom: number): void {
 
 export function readView(documentId: string): PdfView {
   try {
-    return parseView(storage()?.getItem(viewKey(documentId)) ?? null);
+    return parseView(storage()?.getItem(STORAGE_KEYS.pdfView(documentId)) ?? null);
   } catch {
     return parseView(null);
   }
@@ -73,7 +71,7 @@ export function readView(documentId: string): PdfView {
 
 export function writeView(documentId: string, view: PdfView): void {
   try {
-    storage()?.setItem(viewKey(documentId), JSON.stringify(view));
+    storage()?.setItem(STORAGE_KEYS.pdfView(documentId), JSON.stringify(view));
   } catch {
     // preference only
   }

@@ -1,7 +1,7 @@
 // Card records for the canvas's tests: titled by their id, first among
 // their siblings unless told otherwise.
-import { makeCard } from "../cards/testing";
-import type { Card } from "../ipc/records";
+import { makeCard } from "../../ipc/testing/make_card";
+import type { Card } from "../../ipc/records";
 
 export function card(id: string, fields: Partial<Card> = {}): Card {
   return makeCard(id, { displayTitle: id, sortOrder: 1, color: "blue", notebookId: "nb", ...fields });

@@ -1,5 +1,5 @@
-// A document record for the workspace's tests: every field present, overridable.
-import type { Document } from "../ipc/records";
+// A document record for tests: every field present, overridable.
+import type { Document } from "../records";
 
 export function makeDocument(id: string, fields: Partial<Document> = {}): Document {
   return {

@@ -1,6 +1,6 @@
 // A scripted speech engine for the controller's and the hooks' tests: it
 // records what it was asked to say and lets the test end or fail a sentence.
-import type { SpeakOptions, SpeechEngine, Voice } from "./engine";
+import type { SpeakOptions, SpeechEngine, Voice } from "../engine";
 
 export class FakeEngine implements SpeechEngine {
   readonly isSupported = true;
