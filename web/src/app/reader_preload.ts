@@ -2,7 +2,7 @@
 // and the document itself are all asked for at once, beside the workspace's
 // own chunk, instead of one after the other as each lazily loaded part
 // reaches the next (entry → workspace → reader → PDF.js → loader → worker →
-// document).
+// document); a PDF is opened as soon as its bytes are in.
 import type { QueryClient } from "@tanstack/react-query";
 import { prefetchStoredPdf, warmPdfWorker } from "../import/pdf_prefetch";
 import { queries } from "../ipc";
@@ -35,7 +35,7 @@ export function preloadReader(queryClient: QueryClient, { notebookId, doc, view 
       warmPdfWorker();
       prefetchStoredPdf(active.filePath);
       void import("../reader/pdf/PdfReader");
-      void import("../import/pdf_loader");
+      void import("../reader/pdf/pdf_preopen").then(({ preopenStoredPdf }) => preopenStoredPdf(active.filePath));
     })
     .catch(() => {});
 }
