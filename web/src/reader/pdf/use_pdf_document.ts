@@ -83,15 +83,17 @@ export function usePdfDocument(doc: Pick<Document, "id" | "filePath">, onPageSiz
         (sizes) => sizes && sizesTo.current(sizes),
         () => {},
       );
-      const entries = await readOutline(pdf).catch(() => [] as OutlineEntry[]);
-      if (signal.aborted) return;
-      setOutline(entries);
-      writeCommand(queryClient, "set_document_chapters", {
-        documentId: doc.id,
-        chapters: chapterInputs(chooseChapters(entries, pdf.numPages)),
-        unitCount: pdf.numPages,
-      }).catch((error: unknown) => console.error("Could not record chapters", error));
-      await indexUnlessIndexed(queryClient, doc.id, () => pdfPageTexts(pdf, texts, signal, entries), signal);
+      const outlineRead = readOutline(pdf).catch(() => [] as OutlineEntry[]);
+      void outlineRead.then((entries) => {
+        if (signal.aborted) return;
+        setOutline(entries);
+        writeCommand(queryClient, "set_document_chapters", {
+          documentId: doc.id,
+          chapters: chapterInputs(chooseChapters(entries, pdf.numPages)),
+          unitCount: pdf.numPages,
+        }).catch((error: unknown) => console.error("Could not record chapters", error));
+      });
+      await indexUnlessIndexed(queryClient, doc.id, () => pdfPageTexts(pdf, texts, signal, outlineRead), signal);
     };
     void open();
     return () => {
