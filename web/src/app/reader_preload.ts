@@ -2,9 +2,9 @@
 // and the document itself are all asked for at once, beside the workspace's
 // own chunk, instead of one after the other as each lazily loaded part
 // reaches the next (entry → workspace → reader → PDF.js → loader → worker →
-// document).
+// document); a PDF is opened as soon as its bytes are in.
 import type { QueryClient } from "@tanstack/react-query";
-import { prefetchStoredPdf, warmPdfWorker } from "../import/pdf_prefetch";
+import { prefetchStoredPdf, warmPdfFetcher, warmPdfWorker } from "../import/pdf_prefetch";
 import { queries } from "../ipc";
 import type { WorkspaceView } from "../lib/search_params";
 import { chooseActiveDocument, choosePaneView } from "../workspace/active_document";
@@ -21,6 +21,7 @@ export interface ReaderRoute {
  * never fails: the workspace and the reader load everything themselves
  * anyway, and report what goes wrong. */
 export function preloadReader(queryClient: QueryClient, { notebookId, doc, view }: ReaderRoute): void {
+  warmPdfFetcher();
   // The same query the workspace asks, so its answer is shared.
   queryClient
     .ensureQueryData(queries.notebookDocuments(notebookId))
@@ -35,7 +36,7 @@ export function preloadReader(queryClient: QueryClient, { notebookId, doc, view 
       warmPdfWorker();
       prefetchStoredPdf(active.filePath);
       void import("../reader/pdf/PdfReader");
-      void import("../import/pdf_loader");
+      void import("../reader/pdf/pdf_preopen").then(({ preopenStoredPdf }) => preopenStoredPdf(active.filePath));
     })
     .catch(() => {});
 }

@@ -35,14 +35,61 @@ export const PDF_WORKER_URL: string = workerUrl;
 
 const prefetched = new Map<string, Promise<ArrayBuffer | null>>();
 
+const fetchHere = (url: string): Promise<ArrayBuffer | null> =>
+  fetch(url)
+    .then((response) => (response.ok ? response.arrayBuffer() : null))
+    .catch(() => null);
+
+/** A worker started ahead of the fetch it will make (starting one takes as
+ * long as a fetch), dropped when no fetch came for it in time. */
+let spareFetcher: Worker | null = null;
+
+function newFetcher(): Worker | null {
+  try {
+    return typeof Worker === "function" ? new Worker(new URL("./pdf_fetch_worker.ts", import.meta.url), { type: "module" }) : null;
+  } catch {
+    return null;
+  }
+}
+
+/** Starts the worker the next prefetch will fetch in, while what to fetch is
+ * still being asked for. */
+export function warmPdfFetcher(): void {
+  if (spareFetcher) return;
+  const fetcher = newFetcher();
+  spareFetcher = fetcher;
+  setTimeout(() => {
+    if (spareFetcher !== fetcher) return;
+    spareFetcher = null;
+    fetcher?.terminate();
+  }, PREFETCH_KEPT_MS);
+}
+
+/** The bytes at `url`, fetched in a worker of their own: on the page's
+ * thread a large body is read only in the gaps between the page's other
+ * tasks, which while a screen starts are many and long. Fetched here when no
+ * worker can be had or its fetch fails. */
+function fetchInWorker(url: string): Promise<ArrayBuffer | null> {
+  const fetcher = spareFetcher ?? newFetcher();
+  spareFetcher = null;
+  if (!fetcher) return fetchHere(url);
+  return new Promise<ArrayBuffer | null>((resolve) => {
+    const settle = (bytes: ArrayBuffer | null) => {
+      fetcher.terminate();
+      resolve(bytes ?? fetchHere(url));
+    };
+    fetcher.onmessage = (message: MessageEvent<ArrayBuffer | null>) => settle(message.data);
+    fetcher.onerror = () => settle(null);
+    fetcher.postMessage(new URL(url, globalThis.location?.href).href);
+  });
+}
+
 /** Starts fetching the stored PDF at `filePath` unless that is under way. A
  * failed fetch answers null: the reader then loads the document itself and
  * reports that failure. */
 export function prefetchStoredPdf(filePath: string): void {
   if (prefetched.has(filePath) || typeof fetch !== "function") return;
-  const bytes = fetch(convertFileSrc(filePath))
-    .then((response) => (response.ok ? response.arrayBuffer() : null))
-    .catch(() => null);
+  const bytes = fetchInWorker(convertFileSrc(filePath));
   prefetched.set(filePath, bytes);
   setTimeout(() => {
     if (prefetched.get(filePath) === bytes) prefetched.delete(filePath);

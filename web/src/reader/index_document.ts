@@ -16,16 +16,17 @@ function checkAborted(signal?: AbortSignal): void {
 }
 
 /** The page texts of a PDF that is already open; its outline is read unless
- * the caller has it already. */
+ * the caller has it or is reading it. The texts are read while the outline
+ * is: a large book's outline takes seconds of small questions to PDF.js's
+ * worker, which the texts' questions fill the gaps of. */
 export async function pdfPageTexts(
   pdf: PDFDocumentProxy,
   texts: { all(signal?: AbortSignal): Promise<string[]> },
   signal?: AbortSignal,
-  knownOutline?: readonly OutlineEntry[],
+  knownOutline?: readonly OutlineEntry[] | Promise<readonly OutlineEntry[]>,
 ): Promise<PageText[]> {
-  const outline = knownOutline ?? (await readOutline(pdf));
-  const chapters = chooseChapters(outline, pdf.numPages);
-  return pageTexts(await texts.all(signal), outline, chapters);
+  const [outline, all] = await Promise.all([knownOutline ?? readOutline(pdf), texts.all(signal)]);
+  return pageTexts(all, outline, chooseChapters(outline, pdf.numPages));
 }
 
 async function extractPdf(document: Document, signal?: AbortSignal): Promise<PageText[]> {

@@ -1,17 +1,17 @@
-// The PDF reader's document: opened from the stored file (with the bytes
-// and PDF.js worker the route started fetching, when it did), and the work
-// done once per document after its first page is on screen: the outline and
-// the chapters recorded from it, every page's size, and the text indexed
-// when the backend has none. That work waits for the first page because it
+// The PDF reader's document: opened from the stored file (or taken opened
+// from the route that showed it, see pdf_preopen.ts), and the work done once
+// per document after its first page is on screen: the outline and the
+// chapters recorded from it, every page's size, and the text indexed when
+// the backend has none. That work waits for the first page because it
 // would otherwise compete with it for PDF.js's worker.
 import { useQueryClient } from "@tanstack/react-query";
 import type { PDFDocumentLoadingTask, PDFDocumentProxy } from "pdfjs-dist";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { takePrefetchedPdf } from "../../import/pdf_prefetch";
 import { notifyCouldNot, writeCommand, type Document } from "../../ipc";
 import { indexUnlessIndexed, pdfPageTexts } from "../index_document";
 import { chapterInputs, chooseChapters, type OutlineEntry } from "./chapters";
 import { PageTextCache, readOutline, readPageSizes } from "./pdf_document";
+import { openReaderPdf } from "./pdf_preopen";
 import { openFailureReason } from "../ReaderOpenError";
 import type { PageSize } from "./page_layout";
 
@@ -55,9 +55,12 @@ export function usePdfDocument(doc: Pick<Document, "id" | "filePath">, onPageSiz
     setOutline([]);
 
     const open = async (): Promise<void> => {
-      const [{ loadStoredPdf }, data] = await Promise.all([import("../../import/pdf_loader"), takePrefetchedPdf(doc.filePath)]);
-      if (signal.aborted) return;
-      task = loadStoredPdf(doc.filePath, { data, readerWorker: true });
+      const loading = await openReaderPdf(doc.filePath);
+      if (signal.aborted) {
+        void loading.destroy();
+        return;
+      }
+      task = loading;
       let pdf: PDFDocumentProxy;
       let firstPage: PageSize;
       try {
@@ -80,15 +83,17 @@ export function usePdfDocument(doc: Pick<Document, "id" | "filePath">, onPageSiz
         (sizes) => sizes && sizesTo.current(sizes),
         () => {},
       );
-      const entries = await readOutline(pdf).catch(() => [] as OutlineEntry[]);
-      if (signal.aborted) return;
-      setOutline(entries);
-      writeCommand(queryClient, "set_document_chapters", {
-        documentId: doc.id,
-        chapters: chapterInputs(chooseChapters(entries, pdf.numPages)),
-        unitCount: pdf.numPages,
-      }).catch((error: unknown) => console.error("Could not record chapters", error));
-      await indexUnlessIndexed(queryClient, doc.id, () => pdfPageTexts(pdf, texts, signal, entries), signal);
+      const outlineRead = readOutline(pdf).catch(() => [] as OutlineEntry[]);
+      void outlineRead.then((entries) => {
+        if (signal.aborted) return;
+        setOutline(entries);
+        writeCommand(queryClient, "set_document_chapters", {
+          documentId: doc.id,
+          chapters: chapterInputs(chooseChapters(entries, pdf.numPages)),
+          unitCount: pdf.numPages,
+        }).catch((error: unknown) => console.error("Could not record chapters", error));
+      });
+      await indexUnlessIndexed(queryClient, doc.id, () => pdfPageTexts(pdf, texts, signal, outlineRead), signal);
     };
     void open();
     return () => {
