@@ -22,9 +22,8 @@ namespace stackmere {
 namespace {
 
 using testing::CannedReply;
+using testing::kChatPath;
 using testing::streamed_answer;
-
-constexpr const char* kChat = "/v1/chat/completions";
 
 class AskCommand : public ::testing::Test {
  protected:
@@ -68,7 +67,7 @@ class AskCommand : public ::testing::Test {
   std::vector<Json> chat_bodies() {
     std::vector<Json> bodies;
     for (const auto& request : server_.requests())
-      if (request.path == kChat) bodies.push_back(Json::parse(request.body));
+      if (request.path == kChatPath) bodies.push_back(Json::parse(request.body));
     return bodies;
   }
 
@@ -81,7 +80,7 @@ class AskCommand : public ::testing::Test {
 TEST_F(AskCommand, StreamsTheAnswerAndStoresItWithRenumberedCitations) {
   const std::string id = thread();
   // Keyword retrieval finds the entropy chunk alone: it is passage [1].
-  server_.on(kChat, streamed_answer({"It rises [1]", " \u2014 see [1][4]. "}));
+  server_.on(kChatPath, streamed_answer({"It rises [1]", " \u2014 see [1][4]. "}));
   testing::EventLog deltas(app_.events(), llm::kLlmDeltaEvent);
 
   const Json answer = app_.ok("llm_ask", ask("q1", id, "  Does entropy rise? "));
@@ -118,7 +117,7 @@ TEST_F(AskCommand, StreamsTheAnswerAndStoresItWithRenumberedCitations) {
 TEST_F(AskCommand, CitationsAreRenumberedInTheOrderTheAnswerCitesThem) {
   const std::string id = thread();
   // Both chunks match "entropy" or "light"; the model cites them out of order.
-  server_.on(kChat, streamed_answer({"B [2]. A [1]. B again [2]."}));
+  server_.on(kChatPath, streamed_answer({"B [2]. A [1]. B again [2]."}));
   const Json answer = app_.ok("llm_ask", ask("q", id, "entropy light"));
   ASSERT_EQ(answer["citations"].size(), 2u);
   const std::string first_cited = answer["citations"][0]["chunkId"];
@@ -135,7 +134,7 @@ TEST_F(AskCommand, FollowUpIsRewrittenBeforeRetrieval) {
     ASSERT_TRUE(repo::append_chat_message(*conn, id, "user", "Tell me about plants", {}).ok());
     ASSERT_TRUE(repo::append_chat_message(*conn, id, "assistant", "They make sugar [1].", {}).ok());
   }
-  server_.on_each(kChat, {streamed_answer({"\"Why does entropy rise?\""}, "stop"), streamed_answer({"Because [1]."})});
+  server_.on_each(kChatPath, {streamed_answer({"\"Why does entropy rise?\""}, "stop"), streamed_answer({"Because [1]."})});
 
   const Json answer = app_.ok("llm_ask", ask("q2", id, "and the heat one?"));
   EXPECT_EQ(answer["content"], "Because [1].");
@@ -173,7 +172,7 @@ TEST_F(AskCommand, AFailedOrRefusedRewriteSearchesWithTheQuestionItself) {
       ASSERT_TRUE(repo::append_chat_message(*conn, id, "user", "earlier", {}).ok());
       ASSERT_TRUE(repo::append_chat_message(*conn, id, "assistant", "answer", {}).ok());
     }
-    server_.on_each(kChat, {c.rewrite, streamed_answer({"Plants [1]."})});
+    server_.on_each(kChatPath, {c.rewrite, streamed_answer({"Plants [1]."})});
     const Json answer = app_.ok("llm_ask", ask("q", id, "light into sugar?"));
     ASSERT_EQ(answer["citations"].size(), 1u) << c.name;
     EXPECT_EQ(answer["citations"][0]["chunkId"], chunks_[0]) << c.name;
@@ -185,7 +184,7 @@ TEST_F(AskCommand, EmbedsTheSearchQuestionOnceForHybridRetrieval) {
   testing::store_vector(app_.state(), chunks_[0], "nomic", {1, 0});
   testing::store_vector(app_.state(), chunks_[3], "nomic", {-1, 0});  // pointing away: never ranked
   server_.on("/v1/embeddings", CannedReply::json(200, R"({"data":[{"embedding":[1,0.1]}]})"));
-  server_.on(kChat, streamed_answer({"[1] [2]"}));
+  server_.on(kChatPath, streamed_answer({"[1] [2]"}));
   const std::string id = thread();
 
   const Json answer = app_.ok("llm_ask", ask("q", id, "  entropy  "));
@@ -216,7 +215,7 @@ TEST_F(AskCommand, ThreadScopeDecidesWhatIsSearched) {
       {"the chapter's pages only", {{"title", "Ch"}, {"unitStart", 3}, {"unitEnd", 9}}, false, {other_chunks[0]}},
   };
   for (const Case& c : cases) {
-    server_.on(kChat, streamed_answer({"[1][2]"}));
+    server_.on(kChatPath, streamed_answer({"[1][2]"}));
     const Json answer = app_.ok("llm_ask", ask("q", thread(c.chapter, c.with_document), "light"));
     std::vector<std::string> cited;
     for (const Json& citation : answer["citations"]) cited.push_back(citation["chunkId"]);
@@ -230,14 +229,14 @@ TEST_F(AskCommand, ThreadScopeDecidesWhatIsSearched) {
   const std::string empty_notebook = testing::insert_notebook(app_.state(), "Empty");
   const std::string lone = app_.ok("create_chat_thread", {{"notebookId", empty_notebook}, {"documentId", document_}})["id"];
   testing::exec_sql(app_.state(), "UPDATE chat_threads SET document_id = NULL WHERE id = '" + lone + "'");
-  server_.on(kChat, streamed_answer({"Nothing found."}));
+  server_.on(kChatPath, streamed_answer({"Nothing found."}));
   EXPECT_EQ(app_.ok("llm_ask", ask("q", lone, "light"))["citations"], Json::array());
   EXPECT_TRUE(chat_bodies().back()["messages"][1]["content"].get<std::string>().starts_with("No passages were found"));
 }
 
 TEST_F(AskCommand, CancelMidStreamStoresWhatArrived) {
   const std::string id = thread();
-  server_.on(kChat, CannedReply::head_then_stall({testing::stream_delta("Entropy rises [1]")}));
+  server_.on(kChatPath, CannedReply::head_then_stall({testing::stream_delta("Entropy rises [1]")}));
   testing::EventLog deltas(app_.events(), llm::kLlmDeltaEvent);
   std::future<Reply> reply = std::async(std::launch::async, [&] { return app_.call("llm_ask", ask("c1", id, "entropy")); });
   ASSERT_TRUE(deltas.wait_for(1));
@@ -283,7 +282,7 @@ TEST_F(AskCommand, FailuresLeaveTheQuestionOnlyOnceItWasStored) {
   };
   for (const Case& c : cases) {
     const std::string fresh = thread();
-    server_.on(kChat, c.reply);
+    server_.on(kChatPath, c.reply);
     const std::string error = app_.rejected("llm_ask", ask("f", fresh, c.question));
     if (!c.error.empty()) {
       EXPECT_EQ(error, c.error) << c.name;

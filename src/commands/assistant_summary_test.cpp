@@ -19,9 +19,8 @@ namespace stackmere {
 namespace {
 
 using testing::CannedReply;
+using testing::kChatPath;
 using testing::streamed_answer;
-
-constexpr const char* kChat = "/v1/chat/completions";
 
 class SummaryCommand : public ::testing::Test {
  protected:
@@ -62,7 +61,7 @@ class SummaryCommand : public ::testing::Test {
   std::vector<Json> chat_bodies() {
     std::vector<Json> bodies;
     for (const auto& r : server_.requests())
-      if (r.path == kChat) bodies.push_back(Json::parse(r.body));
+      if (r.path == kChatPath) bodies.push_back(Json::parse(r.body));
     return bodies;
   }
 
@@ -76,7 +75,7 @@ class SummaryCommand : public ::testing::Test {
 TEST_F(SummaryCommand, ShortChapterIsOneStreamedRequest) {
   configure(true, "German");
   const auto ids = chunks_of({10, 20, 30});
-  server_.on(kChat, streamed_answer({"It opens [3]", " and ends [1]."}));
+  server_.on(kChatPath, streamed_answer({"It opens [3]", " and ends [1]."}));
   testing::EventLog deltas(app_.events(), llm::kLlmDeltaEvent);
 
   const Json answer = app_.ok("summarize_chapter", request("s1", " Forces ", 1, 3));
@@ -107,7 +106,7 @@ TEST_F(SummaryCommand, LongChapterIsSummarisedInPartsThenJoined) {
   // Six chunks of 10,000 characters fold into three passages of 20,001:
   // each passes the budget with any other, so each is a part of its own.
   const auto ids = chunks_of({10000, 10000, 10000, 10000, 10000, 10000});
-  server_.on_each(kChat, {streamed_answer({"Part one [1]."}), streamed_answer({" Part two [2]. "}),
+  server_.on_each(kChatPath, {streamed_answer({"Part one [1]."}), streamed_answer({" Part two [2]. "}),
                           streamed_answer({"Part three [3]."}), streamed_answer({"Joined [3] then [1]."})});
   testing::EventLog deltas(app_.events(), llm::kLlmDeltaEvent);
 
@@ -139,7 +138,7 @@ TEST_F(SummaryCommand, LongChapterIsSummarisedInPartsThenJoined) {
 
 TEST_F(SummaryCommand, ABlankPartFailsBeforeTheJoinAndStoresNothing) {
   chunks_of({10000, 10000, 10000, 10000, 10000, 10000});
-  server_.on_each(kChat, {streamed_answer({"Part one."}), streamed_answer({"  "}, "length"),
+  server_.on_each(kChatPath, {streamed_answer({"Part one."}), streamed_answer({"  "}, "length"),
                           streamed_answer({"never asked"})});
   EXPECT_EQ(app_.rejected("summarize_chapter", request("s3", "Forces", 1, 6)),
             "model error: part 2 of this chapter came back empty \u2014 " +
@@ -150,7 +149,7 @@ TEST_F(SummaryCommand, ABlankPartFailsBeforeTheJoinAndStoresNothing) {
 
 TEST_F(SummaryCommand, CancelDuringTheFinalStreamStoresWhatArrived) {
   const auto ids = chunks_of({10, 10});
-  server_.on(kChat, CannedReply::head_then_stall({testing::stream_delta("So far [1]")}));
+  server_.on(kChatPath, CannedReply::head_then_stall({testing::stream_delta("So far [1]")}));
   testing::EventLog deltas(app_.events(), llm::kLlmDeltaEvent);
   std::future<Reply> reply =
       std::async(std::launch::async, [&] { return app_.call("summarize_chapter", request("s4", "Forces", 1, 2)); });

@@ -13,12 +13,6 @@ namespace {
 
 using namespace cards_test;
 
-std::string repeat(const std::string& piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
-
 Json link_of(TestApp& app, const std::string& nb, const std::string& from, const std::string& to) {
   for (const Json& link : app.ok("list_card_links", {{"notebookId", nb}})) {
     if (link["fromCardId"] == from && link["toCardId"] == to) return link;

@@ -13,12 +13,6 @@ namespace {
 
 using namespace cards_test;
 
-std::string repeat(const std::string& piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
-
 TEST(CreateExcerpt, RecordReviewStateAndNotebookTouch) {
   TestApp app;
   std::string nb = make_notebook(app);

@@ -9,16 +9,19 @@
 #include <string>
 
 #include "base/ids.h"
+#include "testing/direct_sql.h"
 #include "testing/test_app.h"
 
 namespace stackmere::cards_test {
 
 using testing::TestApp;
 
-inline void exec(TestApp& app, const std::string& sql) {
-  auto conn = app.state().db.lock();
-  Status status = conn->exec(sql);
-  ASSERT_TRUE(status.ok()) << sql << ": " << status.error().message();
+using testing::exec;
+
+inline std::string repeat(const std::string& piece, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += piece;
+  return out;
 }
 
 // The first column of the first row as text ("NULL" for SQL NULL, "" when no row).

@@ -22,12 +22,6 @@ Json view_input(const std::string& name, double zoom = 1.0, const std::string& d
           {"viewportZoom", zoom},  {"density", density},     {"outlineOpen", true}};
 }
 
-std::string repeat(const std::string& piece, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += piece;
-  return out;
-}
-
 TEST(CanvasViews, ChecksInOrderAndNothingWritten) {
   TestApp app;
   std::string nb = make_notebook(app);

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "base/ids.h"
+#include "testing/direct_sql.h"
 #include "testing/raw_zip.h"
 #include "testing/test_app.h"
 
@@ -16,6 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RawEntry;
 using testing::TestApp;
+using testing::count;
+using testing::exec;
 
 // The smallest files each kind's content test takes: a PDF's marker before
 // `tag`, and an EPUB's zip with its container entry and `tag` inside.
@@ -54,19 +57,6 @@ std::vector<std::string> folder_names(const fs::path& dir) {
   return names;
 }
 
-void exec(TestApp& app, const std::string& sql) {
-  auto conn = app.state().db.lock();
-  Status status = conn->exec(sql);
-  ASSERT_TRUE(status.ok()) << sql << ": " << status.error().message();
-}
-
-int64_t count(TestApp& app, const std::string& sql) {
-  auto conn = app.state().db.lock();
-  auto stmt = conn->prepare(sql);
-  EXPECT_TRUE(stmt.ok()) << sql;
-  EXPECT_TRUE(stmt->step_row().ok()) << sql;
-  return stmt->get_int(0);
-}
 
 Json import_one(TestApp& app, const fs::path& file) {
   Json results = app.ok("import_documents", {{"paths", {file.string()}}});

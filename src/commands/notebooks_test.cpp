@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/ids.h"
+#include "testing/direct_sql.h"
 #include "testing/test_app.h"
 
 namespace stackmere {
@@ -14,19 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TestApp;
 
-void exec(TestApp& app, const std::string& sql) {
-  auto conn = app.state().db.lock();
-  Status status = conn->exec(sql);
-  ASSERT_TRUE(status.ok()) << sql << ": " << status.error().message();
-}
-
-int64_t count(TestApp& app, const std::string& sql) {
-  auto conn = app.state().db.lock();
-  auto stmt = conn->prepare(sql);
-  EXPECT_TRUE(stmt.ok()) << sql;
-  EXPECT_TRUE(stmt->step_row().ok()) << sql;
-  return stmt->get_int(0);
-}
+using testing::count;
+using testing::exec;
 
 // A document row without a stored file: enough for membership and covers.
 std::string add_document(TestApp& app, const std::string& title, int64_t added_at, const std::string& metadata) {
@@ -37,13 +27,13 @@ std::string add_document(TestApp& app, const std::string& title, int64_t added_a
   return id;
 }
 
-struct CardRow {
+struct CardColumns {
   const char* deleted_at = "NULL";
   int64_t due = 0;
   int suspended = 0;
 };
 
-std::string add_card(TestApp& app, const std::string& notebook, CardRow row = {}) {
+std::string add_card(TestApp& app, const std::string& notebook, CardColumns row = {}) {
   std::string id = new_uuid_v7();
   exec(app, "INSERT INTO cards (id, notebook_id, created_at, modified_at, deleted_at) VALUES ('" + id + "', '" +
                 notebook + "', 1, 1, " + row.deleted_at + ")");

@@ -23,8 +23,6 @@ namespace stackmere::http {
 
 namespace {
 
-constexpr std::string_view kHex = "0123456789ABCDEF";
-
 bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -65,9 +63,7 @@ void append_encoded(std::string& out, char c, EncodeSet set) {
     out += c;
     return;
   }
-  out += '%';
-  out += kHex[b >> 4];
-  out += kHex[b & 0xF];
+  append_percent_escape(out, b);
 }
 
 int hex_value(char c) {

@@ -5,10 +5,6 @@
 
 namespace stackmere::http {
 
-namespace {
-constexpr std::string_view kHex = "0123456789ABCDEF";
-}  // namespace
-
 void append_form_encoded(std::string& out, std::string_view s) {
   for (char c : s) {
     auto b = static_cast<unsigned char>(c);
@@ -17,11 +13,16 @@ void append_form_encoded(std::string& out, std::string_view s) {
     } else if (c == ' ') {
       out += '+';
     } else {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
+      append_percent_escape(out, b);
     }
   }
+}
+
+void append_percent_escape(std::string& out, unsigned char b) {
+  constexpr std::string_view kHex = "0123456789ABCDEF";
+  out += '%';
+  out += kHex[b >> 4];
+  out += kHex[b & 0xF];
 }
 
 std::string form_encode(const std::vector<std::pair<std::string, std::string>>& pairs) {

@@ -4,10 +4,10 @@
 #include "repo/reading.h"
 
 #include <algorithm>
-#include <limits>
 #include <map>
 
 #include "base/ids.h"
+#include "base/saturating.h"
 #include "base/unicode_text.h"
 #include "repo/activity_days.h"
 #include "repo/column_reads.h"
@@ -17,12 +17,6 @@
 namespace stackmere::repo {
 
 namespace {
-
-int64_t saturating_add(int64_t a, int64_t b) {
-  int64_t sum;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-}
 
 // The first `limit` scalar values of `s`.
 std::string first_chars(const std::string& s, size_t limit) {

@@ -1,9 +1,9 @@
 // Implementation of the review records; see review.h.
 #include "repo/review.h"
 
-#include <limits>
-
 #include "base/ids.h"
+#include "base/saturating.h"
+#include "repo/activity_days.h"
 #include "repo/column_reads.h"
 #include "repo/real_column.h"
 #include "repo/record_json.h"
@@ -12,7 +12,6 @@ namespace stackmere::repo {
 
 namespace {
 
-constexpr int64_t kDayMs = 86'400'000;
 constexpr int64_t kForecastWindowMs = kDayMs * kForecastDays;
 
 AppError no_review_state(const std::string& card_id) { return AppError::not_found("review state for card " + card_id); }
@@ -20,12 +19,6 @@ AppError no_review_state(const std::string& card_id) { return AppError::not_foun
 int64_t floor_mod(int64_t a, int64_t b) {
   int64_t r = a % b;
   return r < 0 ? r + b : r;
-}
-
-int64_t saturating_add(int64_t a, int64_t b) {
-  int64_t sum;
-  if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
 }
 
 // The six scheduler fields and last_review of one card's state.

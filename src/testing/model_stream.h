@@ -19,6 +19,9 @@
 
 namespace stackmere::testing {
 
+// Where the fake model server takes chat completions.
+inline constexpr const char* kChatPath = "/v1/chat/completions";
+
 // One server-sent event carrying a piece of answer text.
 std::string stream_delta(const std::string& content);
 // One server-sent event with no text and the given finish reason.
