@@ -24,8 +24,8 @@ async function importSentences({ app, chromium, window }) {
   readerRoute = `/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`;
   for (const surface of [chromium, window]) {
     await surface.evaluate(`() => {
-      localStorage.setItem("stackmere:reading", JSON.stringify({ ttsVoiceUri: "google:en", ttsRate: 1 }));
-      localStorage.setItem("stackmere:googleTtsNotice", "1");
+      localStorage.setItem("stackmere.reading", JSON.stringify({ ttsVoiceUri: "google:en", ttsRate: 1 }));
+      localStorage.setItem("stackmere.googleTtsNotice", "1");
     }`);
   }
 }

@@ -155,7 +155,7 @@ async function main() {
     await checkReaders(session);
     await checkLargeBookImports({ driver, session, dataHome, check });
 
-    await run(session, `localStorage.setItem("stackmere:windowTest", "kept");`);
+    await run(session, `localStorage.setItem("stackmere.windowTest", "kept");`);
 
     const second = await launchSecond();
     check("second launch exits", second.code === 0, `exit ${second.code} ${second.stderr.trim().slice(0, 200)}`);
@@ -175,7 +175,7 @@ async function main() {
   session = await startSession();
   try {
     await waitForText(session, "ok (schema v22)");
-    const kept = await run(session, `return localStorage.getItem("stackmere:windowTest");`);
+    const kept = await run(session, `return localStorage.getItem("stackmere.windowTest");`);
     check("local storage survives a restart", kept === "kept", String(kept));
     if (mapNotebook) await checkMapAfterRestart(driver, session, mapNotebook, check);
     const rect = await wd("GET", `/session/${session}/window/rect`);

@@ -15,20 +15,16 @@ import "./index.css";
 // preload a style sheet for a screen loaded later.
 import "@xyflow/react/dist/style.css";
 
-function storageArea(name: "localStorage" | "sessionStorage"): Storage | null {
+function localStore(): Storage | null {
   try {
-    return globalThis[name] ?? null;
+    return globalThis.localStorage ?? null;
   } catch {
     return null;
   }
 }
 
-// Both areas hold stored keys (session storage the review in progress, which
-// survives a reload), so both move their former spellings.
-for (const name of ["localStorage", "sessionStorage"] as const) {
-  const storage = storageArea(name);
-  if (storage) migrateStorageKeys(storage);
-}
+const storage = localStore();
+if (storage) migrateStorageKeys(storage);
 // The theme applies before the first render, so the page never flashes the
 // other colours.
 initTheme();

@@ -28,17 +28,17 @@ const cases: { name: string; before: Record<string, string>; after: Record<strin
   {
     name: "a former theme moves",
     before: { "quillbrook.theme": "dark" },
-    after: { "stackmere:theme": "dark" },
+    after: { "stackmere.theme": "dark" },
     copied: 1,
   },
   {
     name: "a value under the new key wins and the old key still goes",
-    before: { "quillbrook.theme": "dark", "stackmere:theme": "light" },
-    after: { "stackmere:theme": "light" },
+    before: { "quillbrook.theme": "dark", "stackmere.theme": "light" },
+    after: { "stackmere.theme": "light" },
     copied: 0,
   },
   {
-    name: "former colon keys keep their names",
+    name: "the colon separator is kept",
     before: { "quillbrook:pdf-zoom:abc": "1.5", "quillbrook:library-tab": "notebooks" },
     after: { "stackmere:pdf-zoom:abc": "1.5", "stackmere:library-tab": "notebooks" },
     copied: 2,
@@ -46,37 +46,19 @@ const cases: { name: string; before: Record<string, string>; after: Record<strin
   {
     name: "every collected key moves although removing reorders the area",
     before: { "quillbrook.a": "1", "quillbrook.b": "2", "quillbrook.c": "3", other: "x" },
-    after: { other: "x", "stackmere:a": "1", "stackmere:b": "2", "stackmere:c": "3" },
+    after: { other: "x", "stackmere.a": "1", "stackmere.b": "2", "stackmere.c": "3" },
     copied: 3,
   },
   {
     name: "keys that only resemble the former prefix stay",
-    before: { quillbrook: "1", "quillbrookish.x": "2", "x.quillbrook.y": "3", "Quillbrook.theme": "dark", stackmere: "4", "stackmereish.x": "5", "Stackmere.theme": "6" },
-    after: { quillbrook: "1", "quillbrookish.x": "2", "x.quillbrook.y": "3", "Quillbrook.theme": "dark", stackmere: "4", "stackmereish.x": "5", "Stackmere.theme": "6" },
-    copied: 0,
-  },
-  {
-    name: "a key with the former separator moves to the colon",
-    before: { "stackmere.theme": "dark", "stackmere.reviewSession.v1": "{}" },
-    after: { "stackmere:theme": "dark", "stackmere:reviewSession.v1": "{}" },
-    copied: 2,
-  },
-  {
-    name: "a value under the colon key wins over the former separator's",
-    before: { "stackmere.theme": "dark", "stackmere:theme": "light" },
-    after: { "stackmere:theme": "light" },
-    copied: 0,
-  },
-  {
-    name: "keys already under the colon stay as they are",
-    before: { "stackmere:theme": "dark", "stackmere:workspace-layout:n1": "{}" },
-    after: { "stackmere:theme": "dark", "stackmere:workspace-layout:n1": "{}" },
+    before: { quillbrook: "1", "quillbrookish.x": "2", "x.quillbrook.y": "3", "Quillbrook.theme": "dark" },
+    after: { quillbrook: "1", "quillbrookish.x": "2", "x.quillbrook.y": "3", "Quillbrook.theme": "dark" },
     copied: 0,
   },
   {
     name: "an empty value is still a value",
     before: { "quillbrook.excerptHintSeen": "" },
-    after: { "stackmere:excerptHintSeen": "" },
+    after: { "stackmere.excerptHintSeen": "" },
     copied: 1,
   },
 ];
@@ -92,24 +74,24 @@ describe("migrateStorageKeys", () => {
     const storage = new MemoryStorage({ "quillbrook.theme": "dark", "quillbrook.review": "{}" });
     const setItem = storage.setItem.bind(storage);
     storage.setItem = (key, value) => {
-      if (key === "stackmere:theme") throw new Error("quota");
+      if (key === "stackmere.theme") throw new Error("quota");
       setItem(key, value);
     };
     expect(migrateStorageKeys(storage)).toBe(1);
-    expect(Object.fromEntries(storage.entries)).toEqual({ "quillbrook.theme": "dark", "stackmere:review": "{}" });
+    expect(Object.fromEntries(storage.entries)).toEqual({ "quillbrook.theme": "dark", "stackmere.review": "{}" });
   });
 });
 
 describe("the stored keys", () => {
   const keys = Object.values(STORAGE_KEYS).map((key) => (typeof key === "function" ? key("id") : key));
 
-  it("are distinct and written in one style", () => {
+  it("are distinct and under the product's name", () => {
     expect(new Set(keys).size).toBe(keys.length);
-    for (const key of keys) expect(key).toMatch(/^stackmere:[A-Za-z][\w.-]*(:id)?$/);
+    for (const key of keys) expect(key).toMatch(/^stackmere[.:][A-Za-z][\w.-]*(:id)?$/);
   });
 
-  // The spellings earlier builds wrote. Each must arrive at its key, or the
-  // users' values are lost.
+  // The spellings users' values are stored under, today's and the former
+  // name's. Each must arrive at its key, or those values are lost.
   it.each([
     ["stackmere.theme", STORAGE_KEYS.theme],
     ["stackmere.reading", STORAGE_KEYS.readingAppearance],

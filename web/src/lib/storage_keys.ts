@@ -1,37 +1,38 @@
 // Every key the page keeps in the web view's storage, and the start-up move
-// of keys written under former spellings.
+// of keys written under the product's former name.
 //
 // Stored: users' values live under these names, so a key is never renamed
 // without moving its old name in `migrateStorageKeys` (and a test of it).
-// One style: "stackmere:" and the name; a key kept per notebook or document
-// adds ":" and its id.
+// The names keep the spellings they have always been stored under: the
+// page's own preferences "stackmere." and the name, the screens' layout and
+// view records "stackmere:" and the name; a key kept per notebook or
+// document adds ":" and its id.
 //
-// Earlier builds wrote "quillbrook." and "quillbrook:" keys (the product's
-// former name) and "stackmere." keys (the former separator). At start-up
-// each is moved to the same name under "stackmere:". A value already stored
-// under the new key wins; the old key is removed either way, so the move runs
-// once.
+// Earlier builds stored their preferences under "quillbrook." and
+// "quillbrook:" keys. At start-up each is moved to the same key under
+// "stackmere" with the same separator. A value already stored under the new
+// key wins; the old key is removed either way, so the move runs once.
 
 /** Every stored key. Local storage unless marked as session storage. */
 export const STORAGE_KEYS = {
   /** "light" or "dark"; absent follows the system. */
-  theme: "stackmere:theme",
+  theme: "stackmere.theme",
   /** The reader appearance record (tone, text layout, voice, rate, pitch). */
-  readingAppearance: "stackmere:reading",
+  readingAppearance: "stackmere.reading",
   /** The capture colour used last. */
-  defaultMarker: "stackmere:defaultMarker",
+  defaultMarker: "stackmere.defaultMarker",
   /** "1" once the first excerpt was captured. */
-  excerptHintSeen: "stackmere:excerptHintSeen",
+  excerptHintSeen: "stackmere.excerptHintSeen",
   /** "1" once the user accepted the note about online voices. */
-  onlineVoiceConsent: "stackmere:googleTtsNotice",
+  onlineVoiceConsent: "stackmere.googleTtsNotice",
   /** "1" once the translation notice was read. */
-  translationNoticeSeen: "stackmere:translationNoticeSeen",
+  translationNoticeSeen: "stackmere.translationNoticeSeen",
   /** The language code translations go to. */
-  translationTarget: "stackmere:translationTargetLanguage",
+  translationTarget: "stackmere.translationTargetLanguage",
   /** {"dailyMinutes": n}. */
-  readingGoal: "stackmere:reading-goal",
+  readingGoal: "stackmere.reading-goal",
   /** {"sessionLimit": n}. */
-  reviewPreference: "stackmere:review",
+  reviewPreference: "stackmere.review",
   /** The library's open tab. */
   libraryTab: "stackmere:library-tab",
   /** The notebook shelf's sort. */
@@ -53,7 +54,7 @@ export const STORAGE_KEYS = {
   /** A PDF's view record (fit, rotation). */
   pdfView: (documentId: string) => "stackmere:pdf-view:" + documentId,
   /** Session storage: the interrupted review session record. */
-  reviewSession: "stackmere:reviewSession.v1",
+  reviewSession: "stackmere.reviewSession.v1",
   /** Session storage: serve mode's token. */
   serveToken: "stackmere:serve-token",
 } as const;
@@ -67,8 +68,7 @@ export interface KeyedStorage {
   removeItem(key: string): void;
 }
 
-const FORMER_PREFIX = /^(?:quillbrook[.:]|stackmere\.)/;
-const PREFIX = "stackmere:";
+const FORMER_PREFIX = /^quillbrook([.:])/;
 
 /** Moves every former key to its new name; answers how many values were
  * copied. Keys are collected before anything changes, since removing keys
@@ -90,7 +90,7 @@ export function migrateStorageKeys(storage: KeyedStorage): number {
   for (const oldKey of formerKeys) {
     try {
       const value = storage.getItem(oldKey);
-      const newKey = oldKey.replace(FORMER_PREFIX, PREFIX);
+      const newKey = oldKey.replace(FORMER_PREFIX, "stackmere$1");
       if (value !== null && storage.getItem(newKey) === null) {
         storage.setItem(newKey, value);
         copied++;

@@ -14,7 +14,7 @@ test("activity: today's reading, the goal from settings, and a day's make-up", a
 
   await page.goto(app.pageUrl("/settings"));
   await page.getByRole("region", { name: "Daily reading goal" }).getByRole("button", { name: "20 min" }).click();
-  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere:reading-goal")), '{"dailyMinutes":20}');
+  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere.reading-goal")), '{"dailyMinutes":20}');
 
   await page.goto(app.pageUrl("/stats"));
   await page.getByTestId("period-sources").and(page.locator('[data-state="ready"]')).waitFor();

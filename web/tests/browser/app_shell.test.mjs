@@ -35,24 +35,25 @@ test("a theme chosen in the settings is kept across a reload", async ({ page, ap
   await page.reload();
   await healthy(page);
   assert.equal(await isDark(page), true);
-  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere:theme")), "dark");
+  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere.theme")), "dark");
 
   await page.getByRole("region", { name: "Appearance" }).getByRole("button", { name: "System" }).click();
   assert.equal(await isDark(page), false);
-  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere:theme")), null);
+  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere.theme")), null);
 });
 
-for (const former of ["quillbrook.theme", "stackmere.theme"]) {
-  test(`a theme stored under ${former} moves at start-up`, async ({ page, app }) => {
-    await page.emulateMedia({ colorScheme: "light" });
-    await openLibrary(page, app);
-    await page.evaluate((key) => localStorage.setItem(key, "dark"), former);
-    await page.reload();
-    await healthy(page);
-    assert.equal(await isDark(page), true);
-    assert.deepEqual(await page.evaluate((key) => [localStorage.getItem("stackmere:theme"), localStorage.getItem(key)], former), ["dark", null]);
-  });
-}
+test("a theme stored under the former name moves at start-up", async ({ page, app }) => {
+  await page.emulateMedia({ colorScheme: "light" });
+  await openLibrary(page, app);
+  await page.evaluate(() => localStorage.setItem("quillbrook.theme", "dark"));
+  await page.reload();
+  await healthy(page);
+  assert.equal(await isDark(page), true);
+  assert.deepEqual(
+    await page.evaluate(() => [localStorage.getItem("stackmere.theme"), localStorage.getItem("quillbrook.theme")]),
+    ["dark", null],
+  );
+});
 
 test("Ctrl+K opens the palette, one character filters its commands, Ctrl+K closes it", async ({ page, app }) => {
   await openLibrary(page, app);
@@ -215,7 +216,7 @@ test("the review section stores the session size and shows it pressed", async ({
   await page.goto(app.pageUrl("/settings"));
   const review = page.getByRole("region", { name: "Review" });
   await review.getByRole("button", { name: "20 cards" }).click();
-  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere:review")), '{"sessionLimit":20}');
+  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere.review")), '{"sessionLimit":20}');
   await page.reload();
   assert.equal(await page.getByRole("region", { name: "Review" }).getByRole("button", { name: "20 cards" }).getAttribute("aria-pressed"), "true");
   assert.equal(await page.getByRole("region", { name: "Review" }).getByRole("button", { name: "All due" }).getAttribute("aria-pressed"), "false");

@@ -176,7 +176,7 @@ test("pdf reader: a selection across a page break becomes one excerpt painted on
   assert.match(card.excerptText, /^page 1 line 20/);
   await page.locator(`[data-page-number="1"] [data-excerpt="${card.id}"]`).first().waitFor();
   await page.locator(`[data-page-number="2"] [data-excerpt="${card.id}"]`).first().waitFor();
-  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere:defaultMarker")), "blue");
+  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere.defaultMarker")), "blue");
 
   // The next popover starts on blue and has no hint any more.
   await selectText(page, `${tag} page 2 line 3`, `${tag} page 2 line 3 alpha`);

@@ -99,7 +99,7 @@ test("read aloud: the voice picker asks once for online voices and keeps the cho
   assert.equal(await section.getByRole("button", { name: "Voice" }).textContent(), "Google French");
   assert.equal(await section.getByRole("button", { name: "2.5×" }).getAttribute("aria-pressed"), "true");
   assert.equal(await section.getByRole("button", { name: "1×" }).getAttribute("aria-pressed"), "false");
-  const stored = await page.evaluate(() => [JSON.parse(localStorage.getItem("stackmere:reading")), localStorage.getItem("stackmere:googleTtsNotice")]);
+  const stored = await page.evaluate(() => [JSON.parse(localStorage.getItem("stackmere.reading")), localStorage.getItem("stackmere.googleTtsNotice")]);
   assert.deepEqual([stored[0].ttsVoiceUri, stored[0].ttsRate, stored[1]], ["google:fr", 2.5, "1"]);
 });
 
@@ -140,7 +140,7 @@ test("read aloud: the spoken PDF sentence is highlighted, follows the reading an
   const anchor = JSON.parse(card.anchor);
   assert.deepEqual([anchor.kind, anchor.page, anchor.quote.exact], ["pdf", 1, spoken]);
   assert.ok(anchor.rects.length > 0 && anchor.rects.every((r) => r.w > 0 && r.h > 0), JSON.stringify(anchor.rects));
-  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere:defaultMarker")), "coral");
+  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere.defaultMarker")), "coral");
 
   // Over an open selection popover the digit is the popover's.
   await selectText(page, `Third ${tag}`, `Third ${tag}`);

@@ -26,8 +26,8 @@ export const audioLog = (page) => page.evaluate(() => window.__audioLog.map((e) 
 /** Starts every page of `context` with an online voice chosen and accepted. */
 export async function chooseOnlineVoice(context, voiceId = "google:en") {
   await context.addInitScript((id) => {
-    localStorage.setItem("stackmere:reading", JSON.stringify({ ttsVoiceUri: id, ttsRate: 1 }));
-    localStorage.setItem("stackmere:googleTtsNotice", "1");
+    localStorage.setItem("stackmere.reading", JSON.stringify({ ttsVoiceUri: id, ttsRate: 1 }));
+    localStorage.setItem("stackmere.googleTtsNotice", "1");
   }, voiceId);
 }
 

@@ -34,7 +34,7 @@ async function startNotebook(page, title) {
 
 const header = (page) => page.getByTestId("review-session").locator(":scope > div").first();
 const currentTitle = (page) => page.getByTestId("review-title").textContent();
-const stored = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem("stackmere:reviewSession.v1") ?? "null"));
+const stored = (page) => page.evaluate(() => JSON.parse(sessionStorage.getItem("stackmere.reviewSession.v1") ?? "null"));
 const notice = (page, text) => page.locator("[data-sonner-toast]").filter({ hasText: text });
 
 async function reviewState(app, cardId) {

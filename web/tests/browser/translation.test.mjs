@@ -49,7 +49,7 @@ function formOf(request) {
 test("translation: asks consent once, then translates a selection through the web service", async ({ page, app, webServices }) => {
   const tag = uniqueText("consent");
   await openBook(page, app, tag);
-  await page.evaluate(() => localStorage.setItem("stackmere:translationTargetLanguage", "de"));
+  await page.evaluate(() => localStorage.setItem("stackmere.translationTargetLanguage", "de"));
   webServices.on("POST", TRANSLATE_PATH, reply.json(200, webTranslation(["Hallo ", "Welt"])));
 
   let popover = await select(page, `${tag} page 1 line 2`);
@@ -73,7 +73,7 @@ test("translation: asks consent once, then translates a selection through the we
   await page.getByRole("menuitemradio", { name: "French" }).click();
   await panel.getByTestId("translation-text").getByText("Bonjour").waitFor();
   assert.equal(formOf(webServices.requestsTo(TRANSLATE_PATH)[1]).tl, "fr");
-  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere:translationTargetLanguage")), "fr");
+  assert.equal(await page.evaluate(() => localStorage.getItem("stackmere.translationTargetLanguage")), "fr");
   assert.equal(await popover.isVisible(), true, "choosing in the menu keeps the popover");
 
   // Back to the excerpt actions; a new selection translates at once.
@@ -96,8 +96,8 @@ test("translation: a rate-limited web service is answered by the model, which th
   try {
     const { notebook } = await openBook(page, app, tag);
     await page.evaluate(() => {
-      localStorage.setItem("stackmere:translationNoticeSeen", "1");
-      localStorage.setItem("stackmere:translationTargetLanguage", "es");
+      localStorage.setItem("stackmere.translationNoticeSeen", "1");
+      localStorage.setItem("stackmere.translationTargetLanguage", "es");
     });
     webServices.on("POST", TRANSLATE_PATH, reply.json(429, { error: "slow down" }));
     modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream(["Hola ", "mundo"]));
@@ -135,7 +135,7 @@ test("translation: T over a selection in an e-book opens the panel through the b
   const { document, notebook } = await importInNotebook(app, `${tag}.epub`, book);
   await page.goto(app.pageUrl(`/notebook/${notebook.id}?doc=${document.id}&view=reader`));
   await page.getByTestId("epub-reader").waitFor();
-  await page.evaluate(() => localStorage.setItem("stackmere:translationNoticeSeen", "1"));
+  await page.evaluate(() => localStorage.setItem("stackmere.translationNoticeSeen", "1"));
   webServices.on("POST", TRANSLATE_PATH, reply.json(200, webTranslation(["Ein Satz"])));
 
   const frame = await waitFor(async () => {
@@ -166,7 +166,7 @@ test("translation: T over a selection in an e-book opens the panel through the b
 test("translation: a failing web service shows its text, and Try again asks afresh", async ({ page, app, webServices }) => {
   const tag = uniqueText("failing");
   await openBook(page, app, tag);
-  await page.evaluate(() => localStorage.setItem("stackmere:translationNoticeSeen", "1"));
+  await page.evaluate(() => localStorage.setItem("stackmere.translationNoticeSeen", "1"));
   webServices.on("POST", TRANSLATE_PATH, reply.text(200, "<html>not json</html>", "text/html"));
   const popover = await select(page, `${tag} page 1 line 5`);
   await page.keyboard.press("t");
