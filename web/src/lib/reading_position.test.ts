@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { pdfStartPosition, readingProgress, storedCfi, storedPagePosition } from "./reading_position";
+import { readingProgress, storedCfi, storedPagePosition } from "./reading_position";
 
 const stored = (position: unknown, pageCount: number | null = 10) => ({
   readingPosition: typeof position === "string" || position === null ? position : JSON.stringify(position),
@@ -38,30 +38,16 @@ describe("readingProgress", () => {
 });
 
 describe("where a reader opens", () => {
-  it.each([
-    ['{"kind":"pdf","page":6,"offset":0.5}', { page: 6, offset: 0.5 }],
-    ['{"page":6}', { page: 6, offset: 0 }],
-    ['{"kind":"pdf","page":6,"offset":-1}', { page: 6, offset: 0 }],
-    ['{"kind":"pdf","page":"6"}', null],
-    ['{"kind":"epub","cfi":"epubcfi(/6/2)","fraction":0.1}', null],
-    ["broken", null],
-    [null, null],
-  ])("progress reads a page from %s", (text, expected) => {
-    expect(storedPagePosition(text)).toEqual(expected);
-  });
-
-  // The PDF reader is stricter than progress: it opens only at a position it
-  // wrote itself, and takes any number as a page (it clamps to the document).
+  // The PDF reader opens where progress counts, whatever wrote the text.
   it.each([
     ['{"kind":"pdf","page":6,"offset":0.5}', { page: 6, offset: 0.5 }],
     ['{"kind":"pdf","page":6}', { page: 6, offset: 0 }],
+    ['{"page":6}', { page: 6, offset: 0 }],
     ['{"kind":"pdf","page":6,"offset":"half"}', { page: 6, offset: 0 }],
     ['{"kind":"pdf","page":6,"offset":-1}', { page: 6, offset: 0 }],
-    ['{"kind":"pdf","page":6,"offset":1e999}', { page: 6, offset: 1 }],
-    ['{"kind":"pdf","page":1e999,"offset":0}', { page: Infinity, offset: 0 }],
+    ['{"kind":"pdf","page":6,"offset":1e999}', { page: 6, offset: 0 }],
     ['{"kind":"pdf","page":-2,"offset":0.5}', { page: -2, offset: 0.5 }],
-    ['{"page":6,"offset":0.5}', null],
-    ['{"kind":"PDF","page":6}', null],
+    ['{"kind":"pdf","page":1e999,"offset":0}', null],
     ['{"kind":"pdf","page":"6"}', null],
     ['{"kind":"pdf","offset":0.5}', null],
     ['{"kind":"epub","cfi":"epubcfi(/6/2)","fraction":0.1}', null],
@@ -70,10 +56,11 @@ describe("where a reader opens", () => {
     ["6", null],
     ["null", null],
     ['{"kind":"pdf","page":6', null],
+    ["broken", null],
     ["", null],
     [null, null],
   ])("the PDF reader from %s", (text, expected) => {
-    expect(pdfStartPosition(text)).toEqual(expected);
+    expect(storedPagePosition(text)).toEqual(expected);
   });
 
   it.each([

@@ -32,24 +32,18 @@ function storedFields(text: string | null): Record<string, unknown> | null {
   return typeof parsed === "object" && parsed !== null && !Array.isArray(parsed) ? (parsed as Record<string, unknown>) : null;
 }
 
-/** The page position the text holds, read leniently as progress reads it,
- * or null when it holds none. */
+/** The page position the text holds, or null when it holds none: where the
+ * PDF reader opens (it clamps the page to the document) and what progress
+ * counts, so the two never disagree. */
 export function storedPagePosition(text: string | null): { page: number; offset: number } | null {
-  const fields = storedFields(text);
+  return pagePosition(storedFields(text));
+}
+
+function pagePosition(fields: Record<string, unknown> | null): { page: number; offset: number } | null {
   if (fields === null || fields.kind === "epub") return null;
   const page = finite(fields.page);
   if (page === null) return null;
   return { page, offset: clampUnit(finite(fields.offset) ?? 0) };
-}
-
-/** Where the PDF reader opens, or null for its first page. The reader opens
- * only at a position it wrote itself (`kind` "pdf"). Any number is a page
- * (the reader clamps it to the document, so an infinite page is the last
- * one); an offset is clamped to its page and a missing one is the top. */
-export function pdfStartPosition(text: string | null): { page: number; offset: number } | null {
-  const fields = storedFields(text);
-  if (fields?.kind !== "pdf" || typeof fields.page !== "number") return null;
-  return { page: fields.page, offset: typeof fields.offset === "number" ? clampUnit(fields.offset) : 0 };
 }
 
 /** The CFI to open an e-book at, or null when the text holds none. */
@@ -69,7 +63,7 @@ export function readingProgress(document: { readingPosition: string | null; page
     const fraction = finite(fields.fraction);
     return fraction === null ? null : clampUnit(fraction);
   }
-  const position = storedPagePosition(document.readingPosition);
+  const position = pagePosition(fields);
   const pageCount = document.pageCount;
   if (position === null || pageCount === null || !(pageCount > 0)) return null;
   return clampUnit((position.page + position.offset - 1) / pageCount);

@@ -10,7 +10,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { queries, type Card, type DocumentSection } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
-import { pdfStartPosition } from "../../lib/reading_position";
+import { storedPagePosition } from "../../lib/reading_position";
 import type { ReaderProps } from "../reader_contract";
 import { anchorRectsOnPage, parseAnchor } from "../anchors";
 import { PAGE_TONE_FILTERS, useReadingAppearance } from "../../lib/reading_appearance";
@@ -108,7 +108,7 @@ export function PdfReader(props: ReaderProps) {
   useLayoutEffect(() => {
     if (!pdf || positioned.current || column.container.width === 0 || boxes.length === 0) return;
     positioned.current = true;
-    const stored = pdfStartPosition(doc.readingPosition);
+    const stored = storedPagePosition(doc.readingPosition);
     if (stored && stored.page > 1) goToPage(stored.page, stored.offset, { silent: true });
     else lastPosition.current = { page: 1, offset: 0 };
     const waiting = waitingJump.current;
