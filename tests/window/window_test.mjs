@@ -121,6 +121,7 @@ async function main() {
       JSON.stringify(part));
 
     await checkContentTypes(session);
+    await checkWorkerFetch(session);
 
     const evalBlocked = await run(session, `try { return eval("1 + 1") === 2 ? "ran" : "?"; } catch (e) { return "blocked"; }`);
     check("page policy forbids eval", evalBlocked === "blocked", evalBlocked);
@@ -212,6 +213,23 @@ async function checkContentTypes(session) {
     const bare = String(answer.type ?? "").split(";")[0].trim();
     check(`${what} is served with its Content-Type`, bare === expected, `${url}: ${answer.status} ${answer.type}`);
   }
+}
+
+// The readers fetch a book's bytes in a worker of their own, so the asset
+// scheme must answer a worker's fetch as it answers the page's (else every
+// opening silently falls back to fetching on the page's thread).
+async function checkWorkerFetch(session) {
+  const built = readdirSync(path.join(pageDir, "assets")).find((name) => /^pdf_fetch_worker-.*\.js$/.test(name));
+  const answer = await runAsync(
+    session,
+    `const [script, url, done] = arguments;
+     const worker = new Worker(script, { type: "module" });
+     worker.onmessage = (m) => { worker.terminate(); done(m.data ? new TextDecoder().decode(m.data) : "no bytes"); };
+     worker.onerror = (e) => done("worker failed: " + (e.message || "error"));
+     worker.postMessage(url);`,
+    ["/assets/" + built, assetUrl(path.join(dataDir, "documents", "sample.txt"))],
+  );
+  check("a worker's fetch through the asset scheme gets the document", answer === "0123456789", String(answer));
 }
 
 // A PDF dropped from another program onto the empty library is imported
