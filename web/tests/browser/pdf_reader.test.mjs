@@ -257,7 +257,8 @@ test("pdf reader: a click on a painted excerpt opens its editor at the pointer; 
   await openReader(page, app, opened);
   const painted = page.locator(`[data-page-number="1"] [data-excerpt="${card.id}"]`);
   await painted.waitFor();
-  await editDeleteAndRestore(page, app, opened.notebook, card, () => clickPainted(page, 1, card.id));
+  // Reader-only view: Ctrl+Z brings the deleted card back.
+  await editDeleteAndRestore(page, app, opened.notebook, card, () => clickPainted(page, 1, card.id), { undoKey: true });
   // The restored card is painted again, in its new colour and still selected.
   await waitFor(async () => ((await painted.getAttribute("style").catch(() => "")) ?? "").includes("--highlight-green"), "the green paint");
   assert.match(await painted.getAttribute("style"), /outline: 2px solid/);

@@ -20,13 +20,32 @@ export async function editorOpensAt(page, point) {
   const below = box.y >= point.y && box.y - point.y <= 24;
   const above = box.y + box.height <= point.y && point.y - (box.y + box.height) <= 24;
   assert.ok(below || above, where);
+  // Drawn as the card editor everywhere, and over the page, not under it.
+  const look = await editor.evaluate((element) => {
+    const probe = document.createElement("div");
+    probe.style.background = "var(--popover)";
+    document.body.append(probe);
+    const popover = getComputedStyle(probe).backgroundColor;
+    probe.remove();
+    const r = element.getBoundingClientRect();
+    const style = getComputedStyle(element);
+    return {
+      // The layout width: the opening animation scales the drawn box.
+      width: element.offsetWidth,
+      background: style.backgroundColor === popover,
+      shadow: style.boxShadow !== "none",
+      onTop: element.contains(document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)),
+    };
+  });
+  assert.deepEqual(look, { width: 300, background: true, shadow: true, onTop: true });
   return editor;
 }
 
 /** Opens the editor on `card` with `open` (which answers the point the
  * editor belongs at), edits the card there, then deletes it and undoes the
- * deletion; answers once the card is back. */
-export async function editDeleteAndRestore(page, app, notebook, card, open) {
+ * deletion, with the notice's Undo or, when `undoKey`, with Ctrl+Z (the
+ * reader-only view's undo); answers once the card is back. */
+export async function editDeleteAndRestore(page, app, notebook, card, open, { undoKey = false } = {}) {
   let editor = await editorOpensAt(page, await open());
   assert.ok(await editor.getByText(card.excerptText).isVisible(), "the excerpt shows in the editor");
   await editor.getByRole("textbox", { name: "Card title" }).fill("Retitled in the reader");
@@ -50,7 +69,11 @@ export async function editDeleteAndRestore(page, app, notebook, card, open) {
   await editor.waitFor({ state: "hidden" });
   await waitFor(async () => !(await storedCard(app, notebook, card.id)), "the card deleted");
   const notice = page.locator("[data-sonner-toast]").filter({ hasText: "Card deleted" });
-  await notice.getByRole("button", { name: "Undo" }).click();
+  await notice.waitFor();
+  if (undoKey) {
+    assert.ok(await notice.getByText("Press Ctrl+Z to restore").isVisible());
+    await page.keyboard.press("Control+z");
+  } else await notice.getByRole("button", { name: "Undo" }).click();
   const back = await waitFor(() => storedCard(app, notebook, card.id), "the card restored");
   assert.equal(back.noteMd, "A note typed over the page");
 }
