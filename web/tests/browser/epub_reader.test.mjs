@@ -247,8 +247,12 @@ test("epub reader: a click on a highlight opens its editor below it; edits are s
   await clickHighlight();
   await page.waitForTimeout(300);
   assert.equal(await cardEditor(page).count(), 0, "revealing opens no editor");
+  // One overlay at a time: the editor takes the place of an open panel, and a
+  // new selection in the book closes the editor for its popover.
+  await page.getByRole("button", { name: "Text and layout" }).click();
+  await page.getByTestId("reading-appearance").waitFor();
   await editorOpensAt(page, await clickHighlight());
-  // One overlay at a time: a new selection in the book closes the editor for its popover.
+  assert.equal(await page.getByTestId("reading-appearance").count(), 0, "the text and layout panel closed");
   await selectInBook(frame, `${tag} paragraph 3`, "worth keeping");
   await page.getByTestId("selection-popover").waitFor();
   await cardEditor(page).waitFor({ state: "hidden" });
