@@ -258,7 +258,7 @@ test("epub reader: a click on a highlight opens its editor below it; edits are s
   await cardEditor(page).waitFor({ state: "hidden" });
 });
 
-test("epub reader: Shift+Enter in the book captures and opens the new card's editor below the selection", async ({ page, app }) => {
+test("epub reader: Shift+Enter in the book captures and opens the new card's editor below the selection; a click in the book closes it", async ({ page, app }) => {
   const tag = uniqueText("epubnote");
   const opened = await importInNotebook(
     app,
@@ -274,7 +274,9 @@ test("epub reader: Shift+Enter in the book captures and opens the new card's edi
   await frame.press("body", "Shift+Enter");
   const editor = await editorOpensAt(page, below);
   await editor.getByRole("textbox", { name: "Note" }).fill("annotated at once");
-  await page.keyboard.press("Escape");
+  // A click elsewhere in the book closes it, keeping what was typed.
+  const heading = await (await frame.$("h1")).boundingBox();
+  await page.mouse.click(heading.x + heading.width / 2, heading.y + heading.height / 2);
   await editor.waitFor({ state: "hidden" });
   const card = await waitFor(async () => (await app.invoke("list_cards", { notebookId: opened.notebook.id })).find((c) => c.noteMd === "annotated at once"), "the note stored");
   assert.equal(card.excerptText, "sentence to annotate");
