@@ -255,6 +255,48 @@ export const READER_LOOK_SCREENS = [
     ready: epubSectionShown,
   },
   {
+    // The card editor over a PDF page: an excerpt painted on the page and
+    // clicked, its note field left so no caret blinks in the shot.
+    name: "reader-card-editor",
+    get route() {
+      return readerRoutes.editor;
+    },
+    setUp: async (ctx) => {
+      const bytes = buildPdf({ pages: [{ lines: pageLines("Editor", 1, 9), figure: true }] });
+      const { document, route } = await importForReading(ctx, "Editor Look.pdf", bytes);
+      readerRoutes.editor = route;
+      const notebook = await ctx.app.invoke("resolve_document_notebook", { documentId: document.id });
+      await ctx.app.invoke("create_excerpt", {
+        notebookId: notebook.id,
+        documentId: document.id,
+        anchor: JSON.stringify({ kind: "pdf", page: 1, rects: [{ x: 0.09, y: 0.152, w: 0.5, h: 0.028 }], quote: { exact: "Editor page 1 line 3" } }),
+        excerptText: "Editor page 1 line 3 alpha beta gamma",
+        displayTitle: "A line worth keeping",
+        noteMd: "Why it matters, in **two** words.",
+        color: "blue",
+      });
+    },
+    ready: `() => (${pdfPageDrawn})() && !!document.querySelector('[data-page-number="1"] [data-excerpt]')`,
+    // The click as the reader receives it: a release over the painted excerpt.
+    open: (surface) =>
+      surface.evaluate(`() => {
+        const painted = document.querySelector('[data-page-number="1"] [data-excerpt]').getBoundingClientRect();
+        const under = document.elementFromPoint(painted.left + 24, painted.top + painted.height / 2);
+        under.dispatchEvent(new MouseEvent("mouseup", { bubbles: true, clientX: painted.left + 24, clientY: painted.top + painted.height / 2 }));
+        const timer = setInterval(() => {
+          const note = document.querySelector('[role="dialog"][aria-label="Edit card"] textarea');
+          if (note && document.activeElement === note) { clearInterval(timer); note.blur(); }
+        }, 20);
+        return true;
+      }`),
+    opened: `() => {
+      const editor = document.querySelector('[role="dialog"][aria-label="Edit card"]');
+      return !!editor && !editor.contains(document.activeElement) &&
+        editor.querySelector('[role="switch"]')?.disabled === false &&
+        document.getAnimations().every((animation) => animation.playState === "finished");
+    }`,
+  },
+  {
     // A book whose stored copy was damaged after import: the reader's error
     // state, its tools and page field off.
     name: "reader-open-failure",

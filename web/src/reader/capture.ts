@@ -1,8 +1,10 @@
 // Turning what the user marked in a book into an excerpt card, the same way
 // in both readers: remember the colour, send `create_excerpt`, start the
-// workspace's fly-in, and select the new card when its editor was asked for.
+// workspace's fly-in, and select the new card and open its editor when the
+// user asked for it.
 import type { QueryClient } from "@tanstack/react-query";
 import { notifyCouldNot, writeCommand } from "../ipc";
+import type { Card } from "../ipc/records";
 import type { ScreenPoint } from "../lib/screen_point";
 import type { ExcerptAnchor } from "./anchors";
 import type { MarkerColor } from "../cards/markers";
@@ -20,6 +22,8 @@ export interface CaptureTarget {
   documentId: string;
   onExcerptCreated: (point: ScreenPoint, color: string) => void;
   onSelectCard: (cardId: string | null) => void;
+  /** Opens the reader's card editor on `card` at `point`. */
+  onOpenEditor: (card: Card, point: ScreenPoint) => void;
 }
 
 export interface ExcerptContent {
@@ -51,7 +55,10 @@ export async function captureExcerpt(
   target.onExcerptCreated(content.point, choice.color);
   try {
     const card = await created;
-    if (choice.openEditor) target.onSelectCard(card.id);
+    if (choice.openEditor) {
+      target.onSelectCard(card.id);
+      target.onOpenEditor(card, content.point);
+    }
     return card.id;
   } catch (error) {
     notifyCouldNot(action, error);

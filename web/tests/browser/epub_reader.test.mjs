@@ -1,11 +1,13 @@
 // The e-book reader through the real backend: a hostile book whose scripts,
 // handlers and links never run or reach the page, the table of contents,
-// turning pages, excerpts from selections, the first opening's metadata and
-// cover, and reopening at the same place.
+// turning pages, excerpts from selections, the card editor over a
+// highlight and after a capture, the first opening's metadata and cover,
+// and reopening at the same place.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "./harness.mjs";
 import { uniqueText } from "./library_fixtures.mjs";
+import { cardEditor, editDeleteAndRestore, editorOpensAt } from "./reader_card_editor.mjs";
 import { buildEpub, importInNotebook, waitFor } from "./reader_fixtures.mjs";
 
 // A 2 × 2 red PNG.
@@ -173,6 +175,111 @@ test("epub reader: first opening stores metadata and cover; a selection becomes 
   await page.waitForTimeout(800);
   const after = (await app.invoke("list_documents")).find((d) => d.id === opened.document.id);
   assert.equal(after.title, "Edited later");
+});
+
+/** Selects `words` in the paragraph of `frame` that holds `paragraph` and
+ * releases the mouse there, as a drag would. */
+function selectInBook(frame, paragraph, words) {
+  return frame.evaluate(
+    ([p, w]) => {
+      const element = [...document.querySelectorAll("p")].find((e) => e.textContent.includes(p));
+      const text = element.firstChild;
+      const range = document.createRange();
+      range.setStart(text, text.data.indexOf(w));
+      range.setEnd(text, text.data.indexOf(w) + w.length);
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      element.dispatchEvent(new MouseEvent("mouseup", { bubbles: true }));
+    },
+    [paragraph, words],
+  );
+}
+
+/** The page point in the middle of the first line of `words` in the
+ * paragraph of `frame` that holds `paragraph`, and the middle of their
+ * bottom edge (where the editor belongs). */
+async function wordsInBook(frame, paragraph, words) {
+  const inFrame = await frame.evaluate(([p, w]) => {
+    const element = [...document.querySelectorAll("p")].find((e) => e.textContent.includes(p));
+    const text = element.firstChild;
+    const range = document.createRange();
+    range.setStart(text, text.data.indexOf(w));
+    range.setEnd(text, text.data.indexOf(w) + w.length);
+    // The words may wrap: the click goes to their first line.
+    const first = range.getClientRects()[0];
+    const all = range.getBoundingClientRect();
+    return { x: first.left + first.width / 2, y: first.top + first.height / 2, belowX: all.left + all.width / 2, bottom: all.bottom };
+  }, [paragraph, words]);
+  const box = await (await frame.frameElement()).boundingBox();
+  return { middle: { x: box.x + inFrame.x, y: box.y + inFrame.y }, below: { x: box.x + inFrame.belowX, y: box.y + inFrame.bottom } };
+}
+
+test("epub reader: a click on a highlight opens its editor below it; edits are stored, delete is undone; recall reveals first", async ({ page, app }) => {
+  const tag = uniqueText("epubedit");
+  const para = (n) => `<p>${tag} paragraph ${n} holds words worth keeping here.</p>`;
+  const opened = await importInNotebook(
+    app,
+    "edit.epub",
+    buildEpub({ title: `Edit ${tag}`, identifier: tag, toc: [{ label: "One", href: "c1.xhtml" }], sections: [{ id: "c1", title: "One", body: `<h1>One</h1>${[1, 2, 3].map(para).join("")}` }] }),
+  );
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await page.getByTestId("epub-reader").waitFor();
+  const frame = await sectionFrame(page, `${tag} paragraph 2`);
+  await selectInBook(frame, `${tag} paragraph 2`, "words worth keeping");
+  await page.getByTestId("selection-popover").waitFor();
+  await frame.press("body", "Enter");
+  const card = await waitFor(async () => (await app.invoke("list_cards", { notebookId: opened.notebook.id }))[0], "the card");
+  assert.equal(card.excerptText, "words worth keeping");
+  await frame.evaluate(() => getSelection().removeAllRanges());
+
+  const clickHighlight = async () => {
+    const { middle, below } = await wordsInBook(frame, `${tag} paragraph 2`, "words worth keeping");
+    await page.mouse.click(middle.x, middle.y);
+    return below;
+  };
+  // The highlight is drawn once the card list holds the new card.
+  await page.waitForTimeout(300);
+  await editDeleteAndRestore(page, app, opened.notebook, card, clickHighlight);
+
+  // Recall mode: the first click reveals the hidden highlight, the second opens its editor.
+  await page.waitForTimeout(300);
+  await page.getByRole("button", { name: "Recall mode" }).click();
+  await clickHighlight();
+  await page.waitForTimeout(300);
+  assert.equal(await cardEditor(page).count(), 0, "revealing opens no editor");
+  // One overlay at a time: the editor takes the place of an open panel, and a
+  // new selection in the book closes the editor for its popover.
+  await page.getByRole("button", { name: "Text and layout" }).click();
+  await page.getByTestId("reading-appearance").waitFor();
+  await editorOpensAt(page, await clickHighlight());
+  assert.equal(await page.getByTestId("reading-appearance").count(), 0, "the text and layout panel closed");
+  await selectInBook(frame, `${tag} paragraph 3`, "worth keeping");
+  await page.getByTestId("selection-popover").waitFor();
+  await cardEditor(page).waitFor({ state: "hidden" });
+});
+
+test("epub reader: Shift+Enter in the book captures and opens the new card's editor below the selection; a click in the book closes it", async ({ page, app }) => {
+  const tag = uniqueText("epubnote");
+  const opened = await importInNotebook(
+    app,
+    "note.epub",
+    buildEpub({ title: `Note ${tag}`, identifier: tag, toc: [{ label: "One", href: "c1.xhtml" }], sections: [{ id: "c1", title: "One", body: `<h1>One</h1><p>${tag} a sentence to annotate at once.</p>` }] }),
+  );
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await page.getByTestId("epub-reader").waitFor();
+  const frame = await sectionFrame(page, `${tag} a sentence`);
+  await selectInBook(frame, `${tag} a sentence`, "sentence to annotate");
+  await page.getByTestId("selection-popover").waitFor();
+  const { below } = await wordsInBook(frame, `${tag} a sentence`, "sentence to annotate");
+  await frame.press("body", "Shift+Enter");
+  const editor = await editorOpensAt(page, below);
+  await editor.getByRole("textbox", { name: "Note" }).fill("annotated at once");
+  // A click elsewhere in the book closes it, keeping what was typed.
+  const heading = await (await frame.$("h1")).boundingBox();
+  await page.mouse.click(heading.x + heading.width / 2, heading.y + heading.height / 2);
+  await editor.waitFor({ state: "hidden" });
+  const card = await waitFor(async () => (await app.invoke("list_cards", { notebookId: opened.notebook.id })).find((c) => c.noteMd === "annotated at once"), "the note stored");
+  assert.equal(card.excerptText, "sentence to annotate");
 });
 
 test("epub reader: a card's jump from the card parameter reaches its section while the book still opens", async ({ page, app }) => {

@@ -1,10 +1,12 @@
 // The PDF reader through the real backend: opening, position saving and
 // restoring, the page parameter, excerpts from selections (also across a
-// page break), areas and lassos, find, a card's jump, mixed page sizes and
-// a recorded reading session.
+// page break), areas and lassos, the card editor over a painted excerpt
+// and after a capture, find, a card's jump, mixed page sizes and a recorded
+// reading session.
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
 import { uniqueText } from "./library_fixtures.mjs";
+import { cardEditor, editDeleteAndRestore, editorOpensAt } from "./reader_card_editor.mjs";
 import { buildPdf, importInNotebook, pageLines, selectText, waitFor } from "./reader_fixtures.mjs";
 
 function importPdf(app, name, spec) {
@@ -231,6 +233,75 @@ test("pdf reader: area and lasso captures make image cards; recall hides them", 
   await page.keyboard.press("Control+r");
   await figurePage.locator("[data-hidden]").first().waitFor();
   assert.equal(await page.getByTestId("pdf-reader").count(), 1, "Ctrl+R did not reload the page");
+});
+
+/** Clicks the middle of card `id`'s painted rectangle on `pageNumber`;
+ * answers the point clicked. */
+async function clickPainted(page, pageNumber, id) {
+  const box = await page.locator(`[data-page-number="${pageNumber}"] [data-excerpt="${id}"]`).first().boundingBox();
+  const point = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  await page.mouse.click(point.x, point.y);
+  return point;
+}
+
+test("pdf reader: a click on a painted excerpt opens its editor at the pointer; edits are stored, delete is undone", async ({ page, app }) => {
+  const tag = uniqueText("pdfedit");
+  const opened = await importPdf(app, "edit.pdf", bookSpec(tag));
+  const card = await app.invoke("create_excerpt", {
+    notebookId: opened.notebook.id,
+    documentId: opened.document.id,
+    anchor: JSON.stringify({ kind: "pdf", page: 1, rects: [{ x: 0.1, y: 0.15, w: 0.4, h: 0.03 }], quote: { exact: `${tag} painted` } }),
+    excerptText: `${tag} painted`,
+    color: "coral",
+  });
+  await openReader(page, app, opened);
+  const painted = page.locator(`[data-page-number="1"] [data-excerpt="${card.id}"]`);
+  await painted.waitFor();
+  // Reader-only view: Ctrl+Z brings the deleted card back.
+  await editDeleteAndRestore(page, app, opened.notebook, card, () => clickPainted(page, 1, card.id), { undoKey: true });
+  // The restored card is painted again, in its new colour and still selected.
+  await waitFor(async () => ((await painted.getAttribute("style").catch(() => "")) ?? "").includes("--highlight-green"), "the green paint");
+  assert.match(await painted.getAttribute("style"), /outline: 2px solid/);
+
+  // Recall mode: the first click reveals the hidden excerpt, the second opens its editor.
+  await page.keyboard.press("Control+r");
+  await page.locator(`[data-page-number="1"] [data-excerpt="${card.id}"][data-hidden]`).waitFor();
+  await clickPainted(page, 1, card.id);
+  await page.locator(`[data-page-number="1"] [data-excerpt="${card.id}"]:not([data-hidden])`).waitFor();
+  await page.waitForTimeout(200);
+  assert.equal(await cardEditor(page).count(), 0, "revealing opens no editor");
+  await editorOpensAt(page, await clickPainted(page, 1, card.id));
+  // One overlay at a time: a new selection closes the editor for its popover.
+  await selectText(page, `${tag} page 1 line 9`, `${tag} page 1 line 9 alpha`);
+  await page.getByTestId("selection-popover").waitFor();
+  await cardEditor(page).waitFor({ state: "hidden" });
+});
+
+test("pdf reader: '+ note' and Shift with a digit capture and open the new card's editor at the popover point", async ({ page, app }) => {
+  const tag = uniqueText("pdfnote");
+  const opened = await importPdf(app, "note.pdf", bookSpec(tag));
+  await openReader(page, app, opened);
+  const popover = page.getByTestId("selection-popover");
+  const cases = [
+    { line: 4, ask: () => popover.getByRole("button", { name: /^\+ note/ }).click(), color: "yellow" },
+    { line: 6, ask: () => page.keyboard.press("Shift+Digit3"), color: "blue" },
+  ];
+  for (const { line, ask, color } of cases) {
+    await selectText(page, `${tag} page 1 line ${line} `, `${tag} page 1 line ${line} alpha`);
+    await popover.waitFor();
+    // The popover hangs 10 pixels below the point, centred on it.
+    const shown = await popover.boundingBox();
+    const point = { x: shown.x + shown.width / 2, y: shown.y - 10 };
+    await ask();
+    const editor = await editorOpensAt(page, point);
+    assert.ok(await editor.getByText(`${tag} page 1 line ${line} alpha`).isVisible(), "the new card's excerpt");
+    await editor.getByRole("textbox", { name: "Note" }).fill(`note on line ${line}`);
+    await page.keyboard.press("Escape");
+    await editor.waitFor({ state: "hidden" });
+    const card = await waitFor(async () => (await cardsOf(app, opened.notebook)).find((c) => c.noteMd === `note on line ${line}`), "the note stored");
+    assert.equal(card.color, color);
+    assert.match(card.excerptText, new RegExp(`line ${line} alpha$`));
+  }
 });
 
 test("pdf reader: a drawn rectangle is resized by its handles; a resize that ends too small keeps it", async ({ page, app }) => {

@@ -20,6 +20,7 @@ import { ProgressSlider } from "../ProgressSlider";
 import { indexUnlessIndexed } from "../index_document";
 import { ReaderSidebar, readerChapter, type ContentsEntry, type SidebarTab } from "../ReaderSidebar";
 import { SelectionPopover } from "../SelectionPopover";
+import { ReaderCardEditor, useEditorGivesWay, useReaderCardEditor } from "../ReaderCardEditor";
 import { openFailureReason, ReaderOpenError } from "../ReaderOpenError";
 import type { ReadAloudSource } from "../../read_aloud/controller";
 import { ReadAloudBar } from "../../read_aloud/ReadAloudBar";
@@ -83,6 +84,14 @@ interface FoliateView extends HTMLElement {
   renderer: HTMLElement & { setStyles?: (css: string) => void; getContents?: () => { doc: Document; index: number }[] };
 }
 
+/** The middle of the bottom of a range inside a book frame, in the page's
+ * coordinates (the frame's position added). */
+function belowRange(range: Range): ScreenPoint {
+  const rect = range.getBoundingClientRect();
+  const frame = range.startContainer.ownerDocument?.defaultView?.frameElement?.getBoundingClientRect();
+  return { x: (frame?.left ?? 0) + rect.left + rect.width / 2, y: (frame?.top ?? 0) + rect.bottom };
+}
+
 function flattenToc(items: FoliateTocItem[] | undefined, depth = 0, out: TocEntry[] = []): TocEntry[] {
   for (const item of items ?? []) {
     out.push({ label: (item.label ?? "").trim(), href: item.href ?? "", depth });
@@ -112,6 +121,8 @@ export function EpubReader(props: ReaderProps) {
   const panels = useReaderPanels(doc.id);
   const { sidebar, recall, revealed, toggleRecall } = panels;
   const [pending, setPending] = useState<Pending | null>(null);
+  const editor = useReaderCardEditor(cards);
+  useEditorGivesWay(pending !== null, editor.closeEditor);
   const [layoutOpen, setLayoutOpen] = useState(false);
   const annotated = useRef(new Set<string>());
   const state = useRef({ cards, recall, revealed, flow: appearance.flow, tocLabel: "", reading: false });
@@ -232,11 +243,15 @@ export function EpubReader(props: ReaderProps) {
       });
     });
     view.addEventListener("show-annotation", (event) => {
-      const { value } = (event as CustomEvent<{ value: string }>).detail;
+      const { value, range } = (event as CustomEvent<{ value: string; range?: Range }>).detail;
       const card = state.current.cards.find((c) => (parseAnchor(c.anchor) as EpubAnchor | null)?.cfi === value);
       if (!card) return;
-      if (state.current.recall && !state.current.revealed.has(card.id)) panels.reveal(card.id);
-      else onSelectCard(card.id);
+      if (state.current.recall && !state.current.revealed.has(card.id)) {
+        panels.reveal(card.id);
+        return;
+      }
+      onSelectCard(card.id);
+      if (range) editor.openEditor(card, belowRange(range));
     });
   }
 
@@ -262,6 +277,8 @@ export function EpubReader(props: ReaderProps) {
       }
     });
     section.addEventListener("contextmenu", (event) => event.preventDefault());
+    // The editor's own outside-click handling never sees presses in the book.
+    section.addEventListener("mousedown", editor.dismissSoon);
     section.addEventListener(
       "wheel",
       (event) => {
@@ -287,13 +304,11 @@ export function EpubReader(props: ReaderProps) {
           return;
         }
         const range = selection.getRangeAt(0);
-        const rect = range.getBoundingClientRect();
-        const frame = section.defaultView?.frameElement?.getBoundingClientRect();
         const label = state.current.tocLabel;
         setPending({
           anchor: { kind: "epub", cfi: view.getCFI(index, range), ...(label ? { label } : {}), quote: { exact: text } },
           text,
-          point: { x: (frame?.left ?? 0) + rect.left + rect.width / 2, y: (frame?.top ?? 0) + rect.bottom },
+          point: belowRange(range),
         });
       }, 0);
     });
@@ -401,7 +416,7 @@ export function EpubReader(props: ReaderProps) {
       : toc.findIndex((t) => t.label === currentHref.label)
     : -1;
 
-  const captureTarget = { queryClient, notebookId, documentId: doc.id, onExcerptCreated: props.onExcerptCreated, onSelectCard };
+  const captureTarget = { queryClient, notebookId, documentId: doc.id, onExcerptCreated: props.onExcerptCreated, onSelectCard, onOpenEditor: editor.openEditor };
   const capture = (choice: CaptureChoice) => {
     const current = pending;
     setPending(null);
@@ -536,6 +551,13 @@ export function EpubReader(props: ReaderProps) {
           onReadAloud={readAloud.supported ? () => readSelection(pending.text) : undefined}
         />
       )}
+      <ReaderCardEditor
+        editing={editor.editing}
+        notebookId={notebookId}
+        onEditCard={props.onEditCard}
+        onDeleteCard={props.onDeleteCard}
+        onClose={editor.closeEditor}
+      />
       <ReadAloudBar readAloud={readAloud} />
     </div>
   );

@@ -19,6 +19,7 @@ import { insidePolygon } from "../lasso";
 import { defaultMarker } from "../markers";
 import { ReaderSidebar, readerChapter, type ContentsEntry } from "../ReaderSidebar";
 import { SelectionPopover } from "../SelectionPopover";
+import { ReaderCardEditor, useEditorGivesWay, useReaderCardEditor } from "../ReaderCardEditor";
 import { ReaderOpenError } from "../ReaderOpenError";
 import type { ReadAloudSource } from "../../read_aloud/controller";
 import { ReadAloudBar } from "../../read_aloud/ReadAloudBar";
@@ -80,7 +81,8 @@ export function PdfReader(props: ReaderProps) {
   sizesTo.current = column.applyPageSizes;
   const { view, zoom, boxes, starts, columnHeight, virtualizer, scrollToPosition, ownScrollTop } = column;
 
-  const target = { queryClient, notebookId, documentId: doc.id, onExcerptCreated: props.onExcerptCreated, onSelectCard };
+  const editor = useReaderCardEditor(cards);
+  const target = { queryClient, notebookId, documentId: doc.id, onExcerptCreated: props.onExcerptCreated, onSelectCard, onOpenEditor: editor.openEditor };
 
   const { captureMode, pending, setPending, toggleCaptureMode, cancelCapture, capture } = usePdfCapture({
     root,
@@ -89,6 +91,7 @@ export function PdfReader(props: ReaderProps) {
     target,
     onPlainClick: hitExcerpt,
   });
+  useEditorGivesWay(pending !== null, editor.closeEditor);
 
   /** Shows `page` at `offset`; reports it unless it is a restore. */
   const goToPage = useCallback(
@@ -286,7 +289,8 @@ export function PdfReader(props: ReaderProps) {
   useEffect(() => (root.current ? installSelectionAid(root.current) : undefined), []);
 
   /** A click on a page without a selection: the painted cards from the last
-   * to the first; a hidden one is revealed, a visible one selected. */
+   * to the first; a hidden one is revealed, a visible one selected and its
+   * editor opened at the pointer. */
   function hitExcerpt(event: MouseEvent) {
     const page = (event.target as Element | null)?.closest?.<HTMLElement>("[data-page-number]");
     if (!page) return;
@@ -299,8 +303,13 @@ export function PdfReader(props: ReaderProps) {
         ? insidePolygon(point, e.polygon)
         : e.rects.some((r) => point.x >= r.x && point.x <= r.x + r.w && point.y >= r.y && point.y <= r.y + r.h);
       if (!hit) continue;
-      if (e.hidden) panels.reveal(e.cardId);
-      else onSelectCard(e.cardId);
+      if (e.hidden) {
+        panels.reveal(e.cardId);
+        return;
+      }
+      const card = cards.find((c) => c.id === e.cardId);
+      onSelectCard(e.cardId);
+      if (card) editor.openEditor(card, { x: event.clientX, y: event.clientY });
       return;
     }
   }
@@ -484,6 +493,13 @@ export function PdfReader(props: ReaderProps) {
           onDismiss={() => setPending(null)}
         />
       )}
+      <ReaderCardEditor
+        editing={editor.editing}
+        notebookId={notebookId}
+        onEditCard={props.onEditCard}
+        onDeleteCard={props.onDeleteCard}
+        onClose={editor.closeEditor}
+      />
       <ReadAloudBar readAloud={readAloud} />
     </div>
   );
