@@ -1,10 +1,11 @@
 // @vitest-environment jsdom
 // React's own scheduling, real timers: the order of sends and renders is
 // what is checked, so nothing here wraps the page's work in act().
-import { QueryClient, QueryClientProvider, useQuery } from "@tanstack/react-query";
+import { QueryClientProvider, useQuery } from "@tanstack/react-query";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { IpcClient } from "../ipc/client";
+import { createQueryClient } from "../ipc/queries";
 import { installClient } from "../ipc/runtime";
 import { FakeTransport } from "../ipc/testing/fake_transport";
 import { searchQueries } from "./search_data";
@@ -45,7 +46,7 @@ beforeEach(async () => {
   document.body.append(container);
   root = createRoot(container);
   root.render(
-    <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
+    <QueryClientProvider client={createQueryClient()}>
       <Probe />
     </QueryClientProvider>,
   );
