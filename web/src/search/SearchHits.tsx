@@ -13,6 +13,16 @@ function MoreNotice({ shown }: { shown: number }) {
 
 const HIT = "flex w-full flex-col gap-0.5 rounded-md px-3 py-2 text-left text-sm hover:bg-accent";
 
+// A result list is drawn in one frame, and most of its groups are below the
+// window then: each group skips its style, layout and paint until it comes
+// near the view. Until drawn once it counts as this tall (a heading and
+// one-line hits); after that, as tall as it was drawn. Skipping needs paint
+// containment, which would clip a focused hit's outline at the group's
+// edges: the group reaches 4 px past its hits on every side (its padding
+// given back by its margins), so the outline stays inside it.
+const GROUP = "-mx-1 -mt-1 mb-3 px-1 py-1 [content-visibility:auto]";
+const groupSize = (hits: number) => ({ containIntrinsicSize: `auto ${24 + 54 * hits}px` });
+
 export const ContentHits = memo(function ContentHits({ results, documents }: { results: ContentResults; documents: readonly Document[] }) {
   const navigate = useNavigate();
   if (results.shown === 0) {
@@ -30,7 +40,7 @@ export const ContentHits = memo(function ContentHits({ results, documents }: { r
     <div data-testid="content-results">
       {results.more && <MoreNotice shown={CONTENT_SHOWN} />}
       {results.groups.map((group) => (
-        <section key={group.documentId} className="mb-4">
+        <section key={group.documentId} className={GROUP} style={groupSize(group.hits.length)}>
           <h3 className="mb-1 flex items-center justify-between px-3 text-sm font-semibold">
             <span className="truncate">{group.title}</span>
             <span className="text-xs font-normal text-muted-foreground">{group.hits.length}</span>

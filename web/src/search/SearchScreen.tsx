@@ -14,19 +14,11 @@ import { FilterMenu } from "./FilterMenu";
 import { IndexBar } from "./IndexBar";
 import { useSearchIndexer } from "./index_document_hook";
 import { searchQueries } from "./search_data";
-import { cardResults, contentResults, DEBOUNCE_MS, MIN_QUERY, tabLabel } from "./search_results";
+import { cardResults, contentResults, MIN_QUERY, tabLabel } from "./search_results";
+import { useSettledQuery } from "./settled_query";
 
 const NO_DOCUMENTS: Document[] = [];
 const NO_NOTEBOOKS: Notebook[] = [];
-
-function useDebounced(value: string, ms: number): string {
-  const [settled, setSettled] = useState(value);
-  useEffect(() => {
-    const timer = setTimeout(() => setSettled(value), ms);
-    return () => clearTimeout(timer);
-  }, [value, ms]);
-  return settled;
-}
 
 export function SearchScreen() {
   const indexOne = useSearchIndexer();
@@ -38,7 +30,8 @@ export function SearchScreen() {
   const [notebookId, setNotebookId] = useState<string | null>(params.notebook ?? null);
 
   const typed = input.trim();
-  const query = useDebounced(typed, DEBOUNCE_MS);
+  const settled = useSettledQuery(typed);
+  const query = settled.query;
   const searching = query.length >= MIN_QUERY;
   const documents = useQuery(queries.documents());
   const notebooks = useQuery(queries.notebooks());
@@ -54,9 +47,9 @@ export function SearchScreen() {
   const notebookOptions = useMemo(() => allNotebooks.map((n) => ({ id: n.id, title: n.title })), [allNotebooks]);
 
   // The address follows each keystroke. Writing it (the history entry and
-  // the router's own render) takes several milliseconds, so it comes after
-  // the debounce's timer is set above, inside the time the debounce waits,
-  // not before it.
+  // the router's own render) takes several milliseconds, so it is done in an
+  // effect, inside the time the debounce waits, after the keystroke's
+  // handler has set the debounce's timer.
   useEffect(() => {
     void navigate({ search: searchScreenParams({ query: typed, tab, document: documentId, notebook: notebookId }), replace: true });
   }, [navigate, typed, tab, documentId, notebookId]);
@@ -74,7 +67,10 @@ export function SearchScreen() {
             aria-label="Search"
             placeholder="Search everything — excerpts, notes, and book text…"
             value={input}
-            onChange={(e) => setInput(e.target.value)}
+            onChange={(e) => {
+              setInput(e.target.value);
+              settled.inputChanged(e.target.value.trim());
+            }}
           />
         </InputGroup>
         {allDocuments.length > 0 && <IndexBar documents={allDocuments} indexOne={indexOne} />}
@@ -104,7 +100,9 @@ export function SearchScreen() {
             {!searching ? (
               <Hint text="Type at least two characters" />
             ) : contentView ? (
-              <ContentHits results={contentView} documents={allDocuments} />
+              // Keyed by the query: another query's answer is a new list,
+              // whether or not its waiting state was drawn in between.
+              <ContentHits key={query} results={contentView} documents={allDocuments} />
             ) : (
               <Hint text="Searching indexed sources…" />
             )}
@@ -113,7 +111,7 @@ export function SearchScreen() {
             {!searching ? (
               <Hint text="Type at least two characters" />
             ) : cardView ? (
-              <CardHits results={cardView} notebooks={allNotebooks} />
+              <CardHits key={query} results={cardView} notebooks={allNotebooks} />
             ) : (
               <Hint text="Searching cards…" />
             )}

@@ -1,5 +1,8 @@
 // A search snippet shown as text, its marked words highlighted. Built from
 // text nodes only: whatever the snippet holds stays characters on screen.
+// The plain runs are bare text nodes, not elements of their own: a result
+// list draws dozens of snippets in one frame, and every element counts in
+// that frame's style and layout.
 import { snippetParts } from "../lib/snippet";
 import { cn } from "./cn";
 
@@ -12,7 +15,7 @@ export function Snippet({ text, className }: { text: string; className?: string 
             {part.text}
           </mark>
         ) : (
-          <span key={index}>{part.text}</span>
+          part.text
         ),
       )}
     </span>

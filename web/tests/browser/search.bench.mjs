@@ -59,18 +59,30 @@ async function keystrokeToResults(page, query) {
       /In documents \(\d+/.test(document.querySelector('[role="tab"]')?.textContent ?? "") && !!document.querySelector('[data-testid="content-results"]');
     let started = 0;
     document.addEventListener("keydown", () => (started = performance.now()), { once: true, capture: true });
-    /** Resolves with the frame after the list is seen: two animation
-     * frames, as the library benchmark counts it. */
-    const frameAfter = (resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - started)));
-    // A new query empties the list until its answer is there: the list
-    // that counts is the one drawn after that. It is seen as the page puts
+    /** Resolves with two times once the list is seen: `painted`, when the
+     * first frame with it has been drawn (a task posted from that frame's
+     * animation callback runs after its style, layout and paint), and
+     * `after`, the frame after it (two animation frames, as the library
+     * benchmark counts it). The second also counts the wait for the next
+     * frame, which nobody sees: the results were on screen one frame
+     * earlier. */
+    const frameAfter = (resolve) =>
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        let painted = 0;
+        channel.port1.onmessage = () => (painted = performance.now() - started);
+        channel.port2.postMessage(null);
+        requestAnimationFrame(() => resolve({ painted, after: performance.now() - started }));
+      });
+    // The list that counts is a new one: the query's answer replaces the
+    // list of the query before (emptied first while the answer is pending,
+    // if it is pending long enough to be drawn). It is seen as the page puts
     // it in the document (as the library benchmark sees its count change).
+    const before = document.querySelector('[data-testid="content-results"]');
+    const isNew = () => isShown() && document.querySelector('[data-testid="content-results"]') !== before;
     window.__results = new Promise((resolve) => {
-      let cleared = false;
       const observer = new MutationObserver(() => {
-        if (started === 0) return;
-        if (!isShown()) cleared = true;
-        else if (cleared) {
+        if (started > 0 && isNew()) {
           observer.disconnect();
           frameAfter(resolve);
         }
@@ -80,10 +92,8 @@ async function keystrokeToResults(page, query) {
     // The same seen by looking once a frame, as this benchmark did first:
     // up to a frame later.
     window.__polled = new Promise((resolve) => {
-      let cleared = false;
       const check = () => {
-        if (started > 0 && !isShown()) cleared = true;
-        if (cleared && isShown()) frameAfter(resolve);
+        if (started > 0 && isNew()) frameAfter(resolve);
         else requestAnimationFrame(check);
       };
       check();
@@ -91,7 +101,7 @@ async function keystrokeToResults(page, query) {
   });
   await page.keyboard.press(query.slice(-1));
   const [seen, polled] = await page.evaluate(() => Promise.all([window.__results, window.__polled]));
-  return { seen: seen - DEBOUNCE_MS, polled: polled - DEBOUNCE_MS };
+  return { painted: seen.painted - DEBOUNCE_MS, seen: seen.after - DEBOUNCE_MS, polled: polled.after - DEBOUNCE_MS };
 }
 
 async function commandAlone(page, app, query) {
@@ -112,6 +122,7 @@ async function commandAlone(page, app, query) {
 
 await withBrowser((chromium) =>
   withBackend(fill, async (app) => {
+    const painted = [];
     const screen = [];
     const polled = [];
     const alone = [];
@@ -122,11 +133,13 @@ await withBrowser((chromium) =>
         await page.getByTestId("index-bar").waitFor();
         alone.push(await commandAlone(page, app, query));
         const times = await keystrokeToResults(page, query);
+        painted.push(times.painted);
         screen.push(times.seen);
         polled.push(times.polled);
       });
     }
     report(`search screen, keystroke to results past the debounce (${DOCUMENTS} documents)`, median(screen), median(alone), "for search_document_content alone");
+    report("the same, to the first frame painted with the list", median(painted), median(alone), "for search_document_content alone");
     report("the same, the list looked for once a frame", median(polled), median(alone), "for search_document_content alone");
   }),
 );

@@ -1,0 +1,89 @@
+// @vitest-environment jsdom
+// React's own scheduling, real timers: the order of sends and renders is
+// what is checked, so nothing here wraps the page's work in act().
+import { QueryClientProvider, useQuery } from "@tanstack/react-query";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { IpcClient } from "../ipc/client";
+import { createQueryClient } from "../ipc/queries";
+import { installClient } from "../ipc/runtime";
+import { FakeTransport } from "../ipc/testing/fake_transport";
+import { searchQueries } from "./search_data";
+import { DEBOUNCE_MS } from "./search_results";
+import { useSettledQuery, type SettledQuery } from "./settled_query";
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+/** Lets promise continuations run without letting any timer fire. */
+async function microtasks(): Promise<void> {
+  for (let i = 0; i < 100; i++) await Promise.resolve();
+}
+
+let transport: FakeTransport;
+let log: string[];
+let root: Root | null = null;
+let settled: SettledQuery;
+
+function Probe() {
+  settled = useSettledQuery("");
+  const content = useQuery(searchQueries.content(settled.query));
+  log.push(`drew "${settled.query}" ${content.data ? content.data.length : "-"}`);
+  return null;
+}
+
+async function until(entry: string): Promise<void> {
+  for (let waited = 0; !log.includes(entry); waited += 5) {
+    if (waited > 5_000) throw new Error(`never logged ${entry}: ${log.join(", ")}`);
+    await sleep(5);
+  }
+}
+
+beforeEach(async () => {
+  transport = new FakeTransport();
+  log = [];
+  transport.onSend = (call) => log.push(`sent ${call.cmd} "${String(call.args.query)}"`);
+  installClient(new IpcClient(transport));
+  const container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+  root.render(
+    <QueryClientProvider client={createQueryClient()}>
+      <Probe />
+    </QueryClientProvider>,
+  );
+  await until(`drew "" -`);
+  log = [];
+});
+
+afterEach(() => {
+  root?.unmount();
+  root = null;
+});
+
+describe("the search screen's settled query", () => {
+  it("sends both searches before drawing the wait, and draws an answer in the task that brings it", async () => {
+    settled.inputChanged("ri");
+    settled.inputChanged("riv");
+    await until(`drew "riv" -`);
+    expect(log.slice(0, 3)).toEqual([`sent search_document_content "riv"`, `sent search_cards "riv"`, `drew "riv" -`]);
+
+    transport.last("search_document_content").answer({ seq: 0, ok: true, value: [{ documentId: "d", title: "D", page: 1, snippet: "" }] });
+    // No timer may run before it is drawn: the query cache tells its
+    // observers only in a later task.
+    await microtasks();
+    expect(log.at(-1)).toBe(`drew "riv" 1`);
+  });
+
+  it("waits from the last change of the text, and searches nothing shorter than two characters", async () => {
+    settled.inputChanged("riv");
+    await sleep(DEBOUNCE_MS / 2);
+    settled.inputChanged("riv"); // a trailing space, trimmed: not a change
+    await sleep(DEBOUNCE_MS / 2 + 40);
+    expect(log).toContain(`drew "riv" -`);
+
+    log = [];
+    settled.inputChanged("r");
+    await until(`drew "r" -`);
+    await sleep(20);
+    expect(log.filter((entry) => entry.startsWith("sent"))).toEqual([]);
+  });
+});

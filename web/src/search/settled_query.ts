@@ -1,0 +1,75 @@
+// The query the search screen searches: the trimmed input, taken
+// DEBOUNCE_MS after the last keystroke that changed it.
+//
+// The wait between the last keystroke and its results is what a user feels,
+// so nothing in it waits for a render:
+// - the timer is set by the keystroke's own handler, not by an effect after
+//   the keystroke's render (which came several milliseconds later);
+// - when it fires, both searches are sent before the screen draws its
+//   waiting state, so that render runs while the backend searches;
+// - an answer is drawn in the task that brings it, not after the query
+//   cache tells its observers in a later task.
+// The answers still live in the query cache under their usual keys.
+import { useQueryClient } from "@tanstack/react-query";
+import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
+import { flushSync } from "react-dom";
+import { searchQueries } from "./search_data";
+import { DEBOUNCE_MS, MIN_QUERY } from "./search_results";
+
+export interface SettledQuery {
+  /** The query last settled (at first the initial text). */
+  query: string;
+  /** Tells of the trimmed input after each keystroke. */
+  inputChanged: (text: string) => void;
+}
+
+export function useSettledQuery(initial: string): SettledQuery {
+  const client = useQueryClient();
+  const [query, setQuery] = useState(initial);
+  const [, redraw] = useReducer((n: number) => n + 1, 0);
+  /** The query the screen has drawn; null once the screen is gone. */
+  const drawn = useRef<string | null>(initial);
+  const lastTyped = useRef(initial);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
+  useLayoutEffect(() => {
+    drawn.current = query;
+  }, [query]);
+  useEffect(
+    () => () => {
+      clearTimeout(timer.current);
+      drawn.current = null;
+    },
+    [],
+  );
+
+  const settle = useCallback(
+    (next: string) => {
+      if (next.length >= MIN_QUERY) {
+        // A fresh cached answer resolves before the screen has drawn this
+        // query, and that render shows it anyway: no redraw then.
+        const drawNow = () => {
+          if (drawn.current === next) flushSync(redraw);
+        };
+        void client.prefetchQuery(searchQueries.content(next)).then(drawNow);
+        void client.prefetchQuery(searchQueries.cards(next)).then(drawNow);
+      }
+      setQuery(next);
+    },
+    [client],
+  );
+
+  const inputChanged = useCallback(
+    (text: string) => {
+      // Only a change of the text starts the wait again (a trailing space
+      // does not).
+      if (text === lastTyped.current) return;
+      lastTyped.current = text;
+      clearTimeout(timer.current);
+      timer.current = setTimeout(() => settle(text), DEBOUNCE_MS);
+    },
+    [settle],
+  );
+
+  return { query, inputChanged };
+}
