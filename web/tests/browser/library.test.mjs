@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { test } from "./harness.mjs";
+import { eventually, test } from "./harness.mjs";
 import { epubBytes, fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
 
 async function clearLibrary(app) {
@@ -397,6 +397,25 @@ test("a filter keystroke builds only the cards on screen; the rows below follow,
   const next = documentCard(page, titles[onScreen]);
   assert.equal(await next.evaluate((card) => card.contains(document.activeElement)), true, "Tab reached the next card");
   await scroller.evaluate((element) => (element.scrollTop = 0));
+  await clearLibrary(app);
+});
+
+test("a card's actions button shows, blurring the cover under it, only while the card is hovered or holds focus", async ({ page, app }) => {
+  await clearLibrary(app);
+  await importDirectly(app, [newPdf("Blurred Button.pdf")]);
+  await openLibrary(page, app);
+  const card = documentCard(page, "Blurred Button");
+  const button = card.getByRole("button", { name: "Document actions" });
+  const look = () => button.evaluate((element) => ({ opacity: getComputedStyle(element).opacity, blur: getComputedStyle(element).backdropFilter }));
+  const settledLook = (expected) => eventually(look, (seen) => seen.opacity === expected.opacity && seen.blur === expected.blur, "the button's look");
+  await page.mouse.move(0, 0);
+  await settledLook({ opacity: "0", blur: "none" });
+  await card.hover();
+  await settledLook({ opacity: "1", blur: "blur(8px)" });
+  await page.mouse.move(0, 0);
+  await settledLook({ opacity: "0", blur: "none" });
+  await card.getByRole("link").focus();
+  await settledLook({ opacity: "1", blur: "blur(8px)" });
   await clearLibrary(app);
 });
 
