@@ -37,12 +37,21 @@ function ProgressFooter({ cardCount, progress }: { cardCount: number; progress: 
   );
 }
 
+// The button shows over the cover only while the card is hovered or holds
+// focus, and blurs what is under it only then: a backdrop filter makes a
+// layer of its own in the compositor even while its element is invisible,
+// and a shelf shows dozens of cards.
+const MENU_BUTTON =
+  "absolute top-2 right-2 bg-card/90 opacity-0 shadow-sm transition-opacity " +
+  "group-hover:opacity-100 group-focus-within:opacity-100 focus-visible:opacity-100 data-[state=open]:opacity-100 " +
+  "group-hover:backdrop-blur-sm group-focus-within:backdrop-blur-sm focus-visible:backdrop-blur-sm data-[state=open]:backdrop-blur-sm";
+
 function DocumentMenu({ document, hasProgress, onAction }: { document: Document; hasProgress: boolean; onAction: (action: DocumentAction, document: Document) => void }) {
   return (
     <CardMenu
       label="Document actions"
       variant="secondary"
-      className="absolute top-2 right-2 bg-card/90 opacity-0 shadow-sm backdrop-blur-sm transition-opacity group-hover:opacity-100 group-focus-within:opacity-100 focus-visible:opacity-100 data-[state=open]:opacity-100"
+      className={MENU_BUTTON}
       contentClassName="w-52"
     >
       <DropdownMenuItem onSelect={() => onAction("edit", document)}>

@@ -119,6 +119,7 @@ export function DocumentsTab({ documents, notebooks, writes, importing, onImport
           gapYRem={2}
           estimateRowHeight={documentRowHeight}
           itemKey={documentKey}
+          arrangement={sort + "\n" + filter}
           renderItem={(document) => <DocumentCard document={document} onAction={onAction} />}
         />
       )}

@@ -111,6 +111,7 @@ export function NotebooksTab({ notebooks, writes, onNewNotebook }: Props) {
           gapYRem={1}
           estimateRowHeight={notebookRowHeight}
           itemKey={notebookKey}
+          arrangement={sort + "\n" + filter}
           renderItem={(notebook) => <NotebookCard notebook={notebook} onAction={onAction} />}
         />
       )}

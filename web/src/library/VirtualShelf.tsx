@@ -9,8 +9,9 @@
 // loaded cover) instead of being built again.
 //
 // What it does not own: the cards themselves, and filtering or sorting.
-import { useCallback, useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode, type RefObject } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type FocusEvent, type ReactNode, type RefObject } from "react";
 import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
+import { whenIdle } from "../lib/idle_work";
 import { columnCount, columnWidth, rowCount, rowsToMount, shelfLayer } from "./shelf_grid";
 
 /** Rows mounted beyond each edge of the screen: enough that Tab and
@@ -32,6 +33,9 @@ export interface VirtualShelfProps<T> {
   estimateRowHeight: (columnWidth: number) => number;
   itemKey: (item: T) => string;
   renderItem: (item: T) => ReactNode;
+  /** Changes when the user filters or sorts the list again (not when an
+   * item of it changes): see `useOverscan`. */
+  arrangement?: string;
 }
 
 interface Layout {
@@ -107,6 +111,26 @@ function useFocusedCard() {
   return { focusedKey, keptRow, onFocus, onBlur, rangeExtractor };
 }
 
+/** The rows to mount beyond each edge of the screen. Right after the user
+ * filters or sorts again, none: the frame that answers the keystroke builds
+ * only the cards on screen, and the rows out of sight follow once it is
+ * drawn (they are the better part of a screenful of new cards). Keyboard
+ * focus is in the filter or the sort menu then, not on a card. A list that
+ * changes otherwise (an import, a cover saved) keeps its rows mounted. */
+function useOverscan(arrangement: string | undefined): number {
+  const [drawn, setDrawn] = useState(arrangement);
+  const [settled, setSettled] = useState(true);
+  if (drawn !== arrangement) {
+    setDrawn(arrangement);
+    setSettled(false);
+  }
+  useEffect(() => {
+    if (settled) return;
+    return whenIdle(() => setSettled(true));
+  }, [settled]);
+  return settled ? OVERSCAN_ROWS : 0;
+}
+
 /** Hands the virtualiser each mounted row's first card to measure after
  * every render (the grid stretches every card of a row to the tallest, so
  * any card's height is its row's; each carries its row as `data-index`).
@@ -122,7 +146,7 @@ function useRowHeights(layerRef: RefObject<HTMLDivElement | null>, measure: (cel
 }
 
 export function VirtualShelf<T>(props: VirtualShelfProps<T>) {
-  const { items, columnRem, columnTrack, maxColumnRem, gapXRem, gapYRem, estimateRowHeight, itemKey, renderItem } = props;
+  const { items, columnRem, columnTrack, maxColumnRem, gapXRem, gapYRem, estimateRowHeight, itemKey, renderItem, arrangement } = props;
   const { shelfRef, layout } = useShelfLayout();
   const { focusedKey, keptRow, onFocus, onBlur, rangeExtractor } = useFocusedCard();
 
@@ -140,6 +164,7 @@ export function VirtualShelf<T>(props: VirtualShelfProps<T>) {
     keptRow.current = at >= 0 ? Math.floor(at / columns) : null;
   }
 
+  const overscan = useOverscan(arrangement);
   const virtualizer = useVirtualizer({
     count: rows,
     getScrollElement: () => layout?.scroller ?? null,
@@ -147,7 +172,7 @@ export function VirtualShelf<T>(props: VirtualShelfProps<T>) {
     // Measured heights belong to one column count: a row of another holds
     // other cards.
     getItemKey: (row) => columns + ":" + row,
-    overscan: OVERSCAN_ROWS,
+    overscan,
     scrollMargin: layout?.offset ?? 0,
     gap: gapY,
     rangeExtractor,

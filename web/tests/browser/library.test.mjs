@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { test } from "./harness.mjs";
+import { eventually, test } from "./harness.mjs";
 import { epubBytes, fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
 
 async function clearLibrary(app) {
@@ -32,12 +32,13 @@ async function importDirectly(app, paths) {
   return (await app.invoke("import_documents", { paths })).map((result) => result.document);
 }
 
-/** The cover's size in pixels, once it has loaded. */
+/** The cover's size in pixels, once it has loaded (its address is set
+ * after the frame that shows the card). */
 async function waitForCover(card) {
   const image = card.locator("img");
   await image.waitFor();
-  assert.match(await image.getAttribute("src"), /^\/asset\//);
   await card.page().waitForFunction((element) => element.complete && element.naturalWidth > 0, await image.elementHandle());
+  assert.match(await image.getAttribute("src"), /^\/asset\//);
   return image.evaluate((element) => [element.naturalWidth, element.naturalHeight]);
 }
 
@@ -342,6 +343,79 @@ test("a long shelf mounts its cards as it scrolls, keeps the focused one, and ke
   await found.waitFor();
   assert.equal(await onScreen(found), true);
   assert.equal(await page.getByTestId("document-card").count(), 1);
+  await clearLibrary(app);
+});
+
+test("a filter keystroke builds only the cards on screen; the rows below follow, and Tab reaches them", async ({ page, app }) => {
+  await clearLibrary(app);
+  const dir = fixtureDir();
+  const titles = Array.from({ length: 60 }, (_, i) => "Row " + String(i).padStart(2, "0"));
+  await importDirectly(
+    app,
+    titles.map((t) => writeFixture(dir, t + ".pdf", pdfBytes({ text: uniqueText(t) }))),
+  );
+  await openLibrary(page, app);
+  await page.getByRole("button", { name: "Sort: Recently read" }).click();
+  await page.getByRole("menuitemcheckbox", { name: "Title" }).click();
+  await page.getByTestId("filter-count").filter({ hasText: "60 of 60" }).waitFor();
+  const scroller = page.locator("main");
+  /** The mounted cards that start below the window. */
+  const belowWindow = () =>
+    page.evaluate(() => [...document.querySelectorAll('[data-testid="document-card"]')].filter((card) => card.getBoundingClientRect().top >= window.innerHeight).length);
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-testid="document-card"]')].some((card) => card.getBoundingClientRect().top >= window.innerHeight));
+
+  await page.getByLabel("Filter documents").fill("row 1");
+  await page.getByTestId("filter-count").filter({ hasText: "10 of 60" }).waitFor();
+  // Seen as the keystroke's render puts it in the document: the count and
+  // the cards change in one commit.
+  await page.evaluate(() => {
+    window.__atCommit = new Promise((resolve) => {
+      const observer = new MutationObserver(() => {
+        if (document.querySelector('[data-testid="filter-count"]')?.textContent !== "60 of 60") return;
+        observer.disconnect();
+        const cards = [...document.querySelectorAll('[data-testid="document-card"]')];
+        resolve({ mounted: cards.length, below: cards.filter((card) => card.getBoundingClientRect().top >= window.innerHeight).length });
+      });
+      observer.observe(document.body, { characterData: true, childList: true, subtree: true });
+    });
+  });
+  await page.getByLabel("Filter documents").fill("");
+  const atCommit = await page.evaluate(() => window.__atCommit);
+  assert.ok(atCommit.mounted > 0, "the cards on screen are there at once");
+  assert.equal(atCommit.below, 0, "no card below the window is built for the keystroke's frame");
+  await page.waitForFunction(() => [...document.querySelectorAll('[data-testid="document-card"]')].some((card) => card.getBoundingClientRect().top >= window.innerHeight));
+  assert.ok((await belowWindow()) > 0);
+
+  // From the last card on screen, Tab walks on into the rows that followed.
+  const onScreen = await page.evaluate(() =>
+    [...document.querySelectorAll('[data-testid="document-card"]')].filter((card) => card.getBoundingClientRect().bottom <= window.innerHeight).length,
+  );
+  const lastOnScreen = documentCard(page, titles[onScreen - 1]);
+  await lastOnScreen.getByRole("link").focus();
+  await page.keyboard.press("Tab"); // its actions menu
+  await page.keyboard.press("Tab");
+  const next = documentCard(page, titles[onScreen]);
+  assert.equal(await next.evaluate((card) => card.contains(document.activeElement)), true, "Tab reached the next card");
+  await scroller.evaluate((element) => (element.scrollTop = 0));
+  await clearLibrary(app);
+});
+
+test("a card's actions button shows, blurring the cover under it, only while the card is hovered or holds focus", async ({ page, app }) => {
+  await clearLibrary(app);
+  await importDirectly(app, [newPdf("Blurred Button.pdf")]);
+  await openLibrary(page, app);
+  const card = documentCard(page, "Blurred Button");
+  const button = card.getByRole("button", { name: "Document actions" });
+  const look = () => button.evaluate((element) => ({ opacity: getComputedStyle(element).opacity, blur: getComputedStyle(element).backdropFilter }));
+  const settledLook = (expected) => eventually(look, (seen) => seen.opacity === expected.opacity && seen.blur === expected.blur, "the button's look");
+  await page.mouse.move(0, 0);
+  await settledLook({ opacity: "0", blur: "none" });
+  await card.hover();
+  await settledLook({ opacity: "1", blur: "blur(8px)" });
+  await page.mouse.move(0, 0);
+  await settledLook({ opacity: "0", blur: "none" });
+  await card.getByRole("link").focus();
+  await settledLook({ opacity: "1", blur: "blur(8px)" });
   await clearLibrary(app);
 });
 
