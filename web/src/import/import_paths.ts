@@ -24,7 +24,8 @@ export type Refresh = () => Promise<unknown>;
 /** Imports `paths`, answering the newly added documents (never the
  * duplicates). Paths that are neither PDF nor EPUB are dropped first; when
  * none is left an error notice says so and the backend is not called. A
- * failed import rejects with the backend's text; the caller reports it. The
+ * failed import rejects with the backend's text, once the lists are read
+ * again; the caller reports it. The
  * background enrichment is started, not awaited. */
 export async function importPaths(paths: readonly string[], refresh: Refresh): Promise<Document[]> {
   const kept = paths.filter(isImportablePath);
@@ -32,7 +33,15 @@ export async function importPaths(paths: readonly string[], refresh: Refresh): P
     toast.error(IMPORT_TEXTS.unsupported);
     return [];
   }
-  const results = await commands.import_documents({ paths: kept });
+  let results;
+  try {
+    results = await commands.import_documents({ paths: kept });
+  } catch (error) {
+    // A batch that fails at one path keeps the documents before it: the
+    // lists must show them before the failure is reported.
+    await refresh();
+    throw error;
+  }
   await refresh();
   const duplicates = results.filter((r) => r.duplicate).length;
   if (duplicates > 0) toast.info(IMPORT_TEXTS.alreadyInLibrary(duplicates));

@@ -233,6 +233,8 @@ test("a failed import offers Retry, and the retry enriches what the failure left
   await page.getByRole("button", { name: /^Import/ }).first().click();
   const failure = notice(page, "Import failed: io error: ");
   await failure.waitFor();
+  // What came in before the failing path is on the shelf at once.
+  await documentCard(page, "Before The Failure").waitFor();
 
   // The file turns up; Retry runs the same paths without reopening the dialog.
   writeFileSync(missing, pdfBytes({ text: uniqueText("later") }));
