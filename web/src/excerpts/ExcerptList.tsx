@@ -7,6 +7,7 @@ import { Highlighter } from "lucide-react";
 import { useMemo } from "react";
 import { clampedLines } from "../cards/CardNode";
 import { markdownPreview } from "../cards/markdown";
+import { previewText } from "../cards/preview_text";
 import { markerColor } from "../cards/markers";
 import { queries } from "../ipc/queries";
 import type { Card, CardTag } from "../ipc/records";
@@ -111,7 +112,7 @@ function ExcerptEntry({
       )}
       {card.excerptText && (
         <span className="font-serif" style={clampedLines(3)}>
-          {card.excerptText}
+          {previewText(card.excerptText)}
         </span>
       )}
       {note && (
