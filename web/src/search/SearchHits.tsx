@@ -11,7 +11,7 @@ function MoreNotice({ shown }: { shown: number }) {
   return <p className="mb-3 text-xs text-muted-foreground">Showing the {shown} best matches — narrow the search to see further.</p>;
 }
 
-const HIT = "flex w-full flex-col gap-0.5 rounded-md px-3 py-2 text-left text-sm hover:bg-accent";
+const HIT = "flex w-full min-w-0 flex-col gap-0.5 rounded-md px-3 py-2 text-left text-sm wrap-anywhere hover:bg-accent";
 
 export const ContentHits = memo(function ContentHits({ results, documents }: { results: ContentResults; documents: readonly Document[] }) {
   const navigate = useNavigate();
