@@ -123,6 +123,15 @@ TEST(SearchCards, AMegabyteNoteOfOneWordAnswersWithItsSnippet) {
   }
 }
 
+TEST(SearchCards, AWordPastedManyTimesAnswersAsTheWordOnce) {
+  TestApp app;
+  std::string nb = make_notebook(app);
+  for (int i = 0; i < 40; ++i) make_text_card(app, nb, nullptr, "quiet words " + std::to_string(i), nullptr);
+  std::string pasted;
+  for (int i = 0; i < 2000; ++i) pasted += i % 2 ? "Quiet " : "quiet ";
+  EXPECT_EQ(app.ok("search_cards", {{"query", pasted}, {"limit", -1}}), app.ok("search_cards", {{"query", "quiet"}, {"limit", -1}}));
+}
+
 TEST(SaveExcerptImage, NewPngFilesUnderImages) {
   TestApp app;
   fs::path images = app.data_dir() / "images";

@@ -87,10 +87,7 @@ std::vector<Token> tokenize(std::string_view text) {
 // Each query word as FTS5 reads the quoted "word"*: its tokens, the last a prefix.
 std::vector<std::vector<std::string>> query_phrases(std::string_view query) {
   std::vector<std::vector<std::string>> phrases;
-  for (std::string& word : query_words(query)) {
-    std::erase(word, '"');
-    std::erase(word, '\0');
-    if (word.empty() || !has_letter_or_digit(word)) continue;
+  for (const std::string& word : match_words(query)) {
     std::vector<std::string> tokens;
     for (Token& t : tokenize(word)) tokens.push_back(std::move(t.folded));
     if (!tokens.empty()) phrases.push_back(std::move(tokens));
