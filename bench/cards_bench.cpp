@@ -8,7 +8,10 @@
 //  - search_cards through the dispatcher against the bare FTS5 MATCH with the
 //    same query, order and limit;
 //  - set_card_placements of 1,000 members against the bare UPDATE of the same
-//    rows in one transaction.
+//    rows in one transaction;
+//  - delete_notebook of a notebook of 1,000 cards (half of them under one
+//    card, with links) among the others, against the bare DELETEs of the same
+//    rows with foreign keys off (what is left is the checks' own cost).
 // STACKMERE_BENCH_CARDS_SCALE multiplies every size (default 1: the search
 // corpus is 20,000 cards; the release check uses 5, which gives 100,000).
 // Everything lives in a temporary folder removed at the end. A ratio line per
@@ -52,6 +55,7 @@ int scale() { return env_positive_int("STACKMERE_BENCH_CARDS_SCALE", 1); }
 int list_size() { return 10000 * scale(); }
 int search_size() { return 20000 * scale(); }
 int placement_size() { return 1000 * scale(); }
+int doomed_size() { return 1000 * scale(); }
 
 // One application without a window: the real database, states and dispatcher.
 struct App {
@@ -133,6 +137,83 @@ struct App {
 App& app() {
   static App instance;
   return instance;
+}
+
+// A notebook of doomed_size() cards, each with its review state, the second
+// half under the first card, every tenth linked to the next; answers its id.
+std::string make_doomed_notebook(App& a) {
+  auto conn = a.state->db.lock();
+  const std::string nb = new_uuid_v7();
+  (void)conn->exec("BEGIN");
+  auto nb_insert = conn->prepare("INSERT INTO notebooks (id, title, created_at, modified_at) VALUES (?1, 'Doomed', 1, 1)");
+  nb_insert->bind(1, nb);
+  (void)nb_insert->run();
+  auto card_insert = conn->prepare(
+      "INSERT INTO cards (id, notebook_id, excerpt_text, parent_card_id, sort_order, created_at, modified_at) "
+      "VALUES (?1, ?2, 'doomed words', ?3, 0, 1, 1)");
+  auto state_insert = conn->prepare("INSERT INTO review_states (card_id, due) VALUES (?1, 0)");
+  auto link_insert = conn->prepare("INSERT INTO card_links (from_card_id, to_card_id) VALUES (?1, ?2)");
+  std::vector<std::string> ids;
+  for (int i = 0; i < doomed_size(); ++i) {
+    ids.push_back(new_uuid_v7());
+    std::optional<std::string> parent;
+    if (i >= doomed_size() / 2) parent = ids.front();
+    card_insert->bind(1, ids.back()).bind(2, nb).bind(3, parent);
+    (void)card_insert->run();
+    card_insert->reset();
+    state_insert->bind(1, ids.back());
+    (void)state_insert->run();
+    state_insert->reset();
+    if (i % 10 == 1) {
+      link_insert->bind(1, ids[i - 1]).bind(2, ids[i]);
+      (void)link_insert->run();
+      link_insert->reset();
+    }
+  }
+  (void)conn->exec("COMMIT");
+  return nb;
+}
+
+void BM_DeleteNotebookCommand(benchmark::State& state) {
+  App& a = app();
+  double total = 0;
+  for (auto _ : state) {
+    const std::string nb = make_doomed_notebook(a);
+    Timer timer;
+    Reply reply = a.dispatcher->call("delete_notebook", Json{{"id", nb}}.dump());
+    total += timer.seconds();
+    if (reply.kind != Reply::Kind::Json) {
+      state.SkipWithError(reply.rejection.c_str());
+      return;
+    }
+  }
+  state.counters["cards"] = doomed_size();
+  record(state, "purge", total);
+}
+
+void BM_BareNotebookDelete(benchmark::State& state) {
+  App& a = app();
+  double total = 0;
+  for (auto _ : state) {
+    const std::string nb = make_doomed_notebook(a);
+    Timer timer;
+    auto conn = a.state->db.lock();
+    (void)conn->exec("PRAGMA foreign_keys = OFF; BEGIN");
+    const char* const steps[] = {
+        "DELETE FROM review_states WHERE card_id IN (SELECT id FROM cards WHERE notebook_id = ?1)",
+        "DELETE FROM card_links WHERE from_card_id IN (SELECT id FROM cards WHERE notebook_id = ?1)",
+        "DELETE FROM cards WHERE notebook_id = ?1",
+        "DELETE FROM notebooks WHERE id = ?1",
+    };
+    for (const char* sql : steps) {
+      auto stmt = conn->prepare(sql);
+      stmt->bind(1, nb);
+      (void)stmt->run();
+    }
+    (void)conn->exec("COMMIT; PRAGMA foreign_keys = ON");
+    total += timer.seconds();
+  }
+  record(state, "purge_base", total);
 }
 
 constexpr char kSearchQuery[] = "w17 w4";
@@ -296,6 +377,8 @@ BENCHMARK(BM_BareFtsMatch)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_SearchCardsCommand)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BarePlacementUpdate)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SetCardPlacementsCommand)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareNotebookDelete)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeleteNotebookCommand)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -310,6 +393,7 @@ int main(int argc, char** argv) {
               "list", "list_base");
   print_ratio("search_cards vs bare FTS5 MATCH (aim <= 1.5)", "search", "search_base");
   print_ratio("set_card_placements vs bare UPDATE", "place", "place_base");
+  print_ratio("delete_notebook vs bare DELETEs without foreign keys", "purge", "purge_base");
   app().dispatcher.reset();
   remove_temp_root();
   return 0;

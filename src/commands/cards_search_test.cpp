@@ -105,6 +105,33 @@ TEST(SearchCards, SnippetsAndLimits) {
   }
 }
 
+TEST(SearchCards, AMegabyteNoteOfOneWordAnswersWithItsSnippet) {
+  TestApp app;
+  std::string nb = make_notebook(app);
+  std::string note;
+  for (int i = 0; i < 200'000; ++i) note += "word ";
+  std::string pasted = make_text_card(app, nb, nullptr, "a short excerpt", note);
+  std::string small = make_text_card(app, nb, nullptr, "one word here", nullptr);
+
+  Json hits = app.ok("search_cards", {{"query", "word"}});
+  ASSERT_EQ(hits.size(), 2u);
+  std::string expected;
+  for (int i = 0; i < 12; ++i) expected += (i ? " " : "") + std::string("[mark]word[/mark]");
+  for (const Json& hit : hits) {
+    if (hit["card"]["id"] == pasted) EXPECT_EQ(hit["snippet"], expected + "\u2026");
+    if (hit["card"]["id"] == small) EXPECT_EQ(hit["snippet"], "one [mark]word[/mark] here");
+  }
+}
+
+TEST(SearchCards, AWordPastedManyTimesAnswersAsTheWordOnce) {
+  TestApp app;
+  std::string nb = make_notebook(app);
+  for (int i = 0; i < 40; ++i) make_text_card(app, nb, nullptr, "quiet words " + std::to_string(i), nullptr);
+  std::string pasted;
+  for (int i = 0; i < 2000; ++i) pasted += i % 2 ? "Quiet " : "quiet ";
+  EXPECT_EQ(app.ok("search_cards", {{"query", pasted}, {"limit", -1}}), app.ok("search_cards", {{"query", "quiet"}, {"limit", -1}}));
+}
+
 TEST(SaveExcerptImage, NewPngFilesUnderImages) {
   TestApp app;
   fs::path images = app.data_dir() / "images";

@@ -216,7 +216,12 @@ TEST(Notebooks, DeleteRemovesCardsAndWhatTheyOwnButKeepsDocuments) {
   exec(app, "INSERT INTO chat_messages (id, thread_id, role, content, created_at) VALUES ('m', 'th', 'user', 'q', 1)");
   exec(app, "UPDATE documents SET last_notebook_id = '" + nb + "'");
 
+  exec(app, "UPDATE cards SET parent_card_id = '" + live + "' WHERE id = '" + dead + "'");
+  const std::string schema = "SELECT count(*) FROM sqlite_master WHERE type = 'index'";
+  const int64_t indexes = count(app, schema);
+
   EXPECT_EQ(app.ok("delete_notebook", {{"id", nb}}), Json(nullptr));
+  EXPECT_EQ(count(app, schema), indexes);  // the delete's own indexes went with its transaction
   const std::pair<const char*, int64_t> checks[] = {
       {"SELECT count(*) FROM notebooks", 1},          {"SELECT count(*) FROM cards", 1},
       {"SELECT count(*) FROM review_states", 1},      {"SELECT count(*) FROM review_logs", 0},
@@ -227,6 +232,7 @@ TEST(Notebooks, DeleteRemovesCardsAndWhatTheyOwnButKeepsDocuments) {
   };
   for (const auto& [sql, expected] : checks) EXPECT_EQ(count(app, sql), expected) << sql;
   EXPECT_EQ(app.rejected("delete_notebook", {{"id", nb}}), "not found: notebook " + nb);
+  EXPECT_EQ(count(app, schema), indexes);
 }
 
 }  // namespace

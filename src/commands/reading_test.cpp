@@ -168,6 +168,35 @@ TEST(ContentIndex, SearchSkipsPagesOfDocumentsThatAreGone) {
   }
 }
 
+// A page of a megabyte that repeats the word: its snippet is the window FTS5
+// would show, in both ways of answering (a gone document among the ranked
+// hits makes the second).
+TEST(ContentIndex, AMegabytePageOfOneWordAnswersWithItsSnippet) {
+  TestApp app;
+  std::string book = testing::insert_document(app.state(), "Book");
+  std::string gone = testing::insert_document(app.state(), "Gone Book");
+  std::string repeated;
+  for (int i = 0; i < 200'000; ++i) repeated += "needle ";
+  app.ok("index_document_content",
+         {{"documentId", book}, {"pages", Json::array({page(1, repeated), page(2, "one needle here")})}});
+  std::string expected;
+  for (int i = 0; i < 14; ++i) expected += (i ? " " : "") + std::string("[mark]needle[/mark]");
+  expected += "\u2026";
+
+  for (bool with_gone : {false, true}) {
+    if (with_gone) {
+      app.ok("index_document_content", {{"documentId", gone}, {"pages", Json::array({page(1, repeated)})}});
+      testing::exec_sql(app.state(), "DELETE FROM documents WHERE id = '" + gone + "'");
+    }
+    Json hits = app.ok("search_document_content", {{"query", "needle"}});
+    ASSERT_EQ(hits.size(), 2u) << with_gone;
+    for (const Json& hit : hits) {
+      EXPECT_EQ(hit["documentId"], book);
+      EXPECT_EQ(hit["snippet"], hit["page"] == 1 ? expected : "one [mark]needle[/mark] here") << with_gone;
+    }
+  }
+}
+
 TEST(ContentIndex, ReindexingReplacesPagesAndChunksWhole) {
   TestApp app;
   std::string doc = testing::insert_document(app.state(), "Book");

@@ -6,6 +6,7 @@
 
 #include "base/unicode_text.h"
 #include "repo/column_reads.h"
+#include "repo/long_text_snippet.h"
 #include "repo/match_query.h"
 #include "repo/record_json.h"
 
@@ -39,11 +40,24 @@ Status index_document_pages(db::Connection& conn, const std::string& document_id
 namespace {
 
 // Page contract: the snippet shape the page shows ([mark]…[/mark], cut ends "…").
-const std::string kPageSnippet = "snippet(document_pages_fts, 2, '[mark]', '[/mark]', '\xE2\x80\xA6', 14)";
+// Two columns: FTS5's snippet of a page of ordinary length, or else the
+// page's text, whose snippet snippet_of makes in one pass.
+const std::string kPageSnippet =
+    "CASE WHEN length(content) <= " + std::to_string(kLongSnippetTextChars) +
+    " THEN snippet(document_pages_fts, 2, '[mark]', '[/mark]', '\xE2\x80\xA6', 14) END, "
+    "CASE WHEN length(content) > " + std::to_string(kLongSnippetTextChars) + " THEN content END";
+
+// The snippet from the two columns of kPageSnippet starting at `col`.
+Result<std::string> snippet_of(const db::Statement& row, int col, std::string_view query) {
+  if (!row.is_null(col)) return read_text(row, col);
+  SM_TRY_ASSIGN(std::string content, read_text(row, col + 1));
+  return long_text_snippet({content}, query, {"[mark]", "[/mark]", "\xE2\x80\xA6"}, 14);
+}
 
 // Every matching page whose document row exists, with its title: joins the
 // documents table for each matching page before ranking.
-Result<std::vector<ContentSearchHit>> joined_search(db::Connection& conn, const std::string& match, int64_t limit) {
+Result<std::vector<ContentSearchHit>> joined_search(db::Connection& conn, std::string_view query,
+                                                    const std::string& match, int64_t limit) {
   std::vector<ContentSearchHit> hits;
   SM_TRY_ASSIGN(db::Statement stmt,
                 conn.cached("SELECT f.document_id, d.title, f.page, " + kPageSnippet +
@@ -58,7 +72,7 @@ Result<std::vector<ContentSearchHit>> joined_search(db::Connection& conn, const 
     SM_TRY_ASSIGN(hit.document_id, read_text(stmt, 0));
     SM_TRY_ASSIGN(hit.title, read_text(stmt, 1));
     SM_TRY_ASSIGN(hit.page, read_int(stmt, 2));
-    SM_TRY_ASSIGN(hit.snippet, read_text(stmt, 3));
+    SM_TRY_ASSIGN(hit.snippet, snippet_of(stmt, 3, query));
     hits.push_back(std::move(hit));
   }
   return hits;
@@ -86,11 +100,11 @@ Result<std::vector<ContentSearchHit>> search_page_text(db::Connection& conn, std
     ContentSearchHit hit;
     SM_TRY_ASSIGN(hit.document_id, read_text(ranked, 0));
     SM_TRY_ASSIGN(hit.page, read_int(ranked, 1));
-    SM_TRY_ASSIGN(hit.snippet, read_text(ranked, 2));
+    SM_TRY_ASSIGN(hit.snippet, snippet_of(ranked, 2, query));
     title.reset();
     title.bind(1, hit.document_id);
     SM_TRY_ASSIGN(bool found, title.step());
-    if (!found) return joined_search(conn, *match, limit);
+    if (!found) return joined_search(conn, query, *match, limit);
     SM_TRY_ASSIGN(hit.title, read_text(title, 0));
     hits.push_back(std::move(hit));
   }

@@ -3,6 +3,8 @@
 
 #include <unicode/uchar.h>
 
+#include <unordered_set>
+
 #include "base/unicode_text.h"
 
 namespace stackmere::repo {
@@ -36,16 +38,27 @@ std::vector<std::string> query_words(std::string_view query) {
   return words;
 }
 
-std::vector<std::string> fts_prefix_terms(std::string_view query) {
-  std::vector<std::string> terms;
+std::vector<std::string> match_words(std::string_view query) {
+  std::vector<std::string> words;
+  std::unordered_set<std::string> seen;
   for (std::string& word : query_words(query)) {
     std::erase(word, '"');
     // FTS5 reads the query as a C string: a NUL would end it inside the
     // quotes and fail the whole search with "unterminated string".
     std::erase(word, '\0');
     if (word.empty() || !has_letter_or_digit(word)) continue;
-    terms.push_back("\"" + word + "\"*");
+    // A word again adds nothing to what an AND matches, but FTS5 scores and
+    // snippets every phrase at every hit: a paste of one word two thousand
+    // times held the command thread for minutes.
+    if (!seen.insert(text::to_lower(word)).second) continue;
+    words.push_back(std::move(word));
   }
+  return words;
+}
+
+std::vector<std::string> fts_prefix_terms(std::string_view query) {
+  std::vector<std::string> terms;
+  for (const std::string& word : match_words(query)) terms.push_back("\"" + word + "\"*");
   return terms;
 }
 

@@ -24,8 +24,12 @@ bool has_letter_or_digit(std::string_view word);
 // The pieces between runs of Unicode White_Space, in order, empty ones skipped.
 std::vector<std::string> query_words(std::string_view query);
 
-// Each word without its double quotes, written "word"*; words that are empty
-// afterwards or hold no letter or digit are skipped.
+// The words a search looks for, in order: each without its double quotes and
+// NUL bytes; words that are empty afterwards or hold no letter or digit are
+// skipped, and so is a word that came before (compared lower-cased).
+std::vector<std::string> match_words(std::string_view query);
+
+// Each of match_words written "word"*.
 std::vector<std::string> fts_prefix_terms(std::string_view query);
 
 // The terms joined with " AND "; none when there is no term.

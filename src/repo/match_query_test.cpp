@@ -28,6 +28,8 @@ TEST(BuildMatchQuery, QuotedPrefixTermsJoinedWithAnd) {
       {"self-made NEAR(a b) OR", "\"self-made\"* AND \"NEAR(a\"* AND \"b)\"* AND \"OR\"*"},
       {"\u00e9t\u00e9 \u2167 \u00bd", "\"\u00e9t\u00e9\"* AND \"\u2167\"* AND \"\u00bd\"*"},  // letters, Nl, No
       {std::string_view("a\0b \0", 5), "\"ab\"*"},  // NUL bytes go, like quotes
+      {"light wave Light LIGHT wave \"light\"", "\"light\"* AND \"wave\"*"},  // a word once
+      {"\u00c9t\u00e9 \u00e9t\u00c9 ete", "\"\u00c9t\u00e9\"* AND \"ete\"*"},
   };
   for (const Case& c : cases) EXPECT_EQ(build_match_query(c.query), c.match) << c.query;
 }

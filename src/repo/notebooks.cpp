@@ -148,19 +148,35 @@ Status purge_notebook(db::Connection& conn, const std::string& id) {
   // What the cards own goes before the cards; the cards and memberships
   // before the notebook, whose canvas views and chat threads follow by
   // cascade.
-  static const char* const kSteps[] = {
-      "DELETE FROM review_logs WHERE card_id IN (SELECT id FROM cards WHERE notebook_id = ?1)",
-      "DELETE FROM review_states WHERE card_id IN (SELECT id FROM cards WHERE notebook_id = ?1)",
-      "DELETE FROM card_tags WHERE card_id IN (SELECT id FROM cards WHERE notebook_id = ?1)",
-      "DELETE FROM card_links WHERE from_card_id IN (SELECT id FROM cards WHERE notebook_id = ?1) "
-      "OR to_card_id IN (SELECT id FROM cards WHERE notebook_id = ?1)",
-      "DELETE FROM cards WHERE notebook_id = ?1",
-      "DELETE FROM notebook_documents WHERE notebook_id = ?1",
-      "DELETE FROM notebooks WHERE id = ?1",
+  //
+  // Each card deleted makes SQLite look for the rows whose foreign keys name
+  // it, and two of those columns (cards.parent_card_id, card_links.to_card_id)
+  // have no index it can use (the parent index leaves deleted cards out), so
+  // every card cost a scan of every card in the library: 10,000 cards among
+  // 50,000 took 100 s. Whole indexes on the two columns live only inside
+  // this transaction; the schema that commits is the one that began.
+  struct Step {
+    const char* sql;
+    bool takes_id;
   };
-  for (const char* sql : kSteps) {
-    SM_TRY_ASSIGN(db::Statement stmt, conn.prepare(sql));
-    stmt.bind(1, id);
+  static const Step kSteps[] = {
+      {"DELETE FROM review_logs WHERE card_id IN (SELECT id FROM cards WHERE notebook_id = ?1)", true},
+      {"DELETE FROM review_states WHERE card_id IN (SELECT id FROM cards WHERE notebook_id = ?1)", true},
+      {"DELETE FROM card_tags WHERE card_id IN (SELECT id FROM cards WHERE notebook_id = ?1)", true},
+      {"DELETE FROM card_links WHERE from_card_id IN (SELECT id FROM cards WHERE notebook_id = ?1) "
+       "OR to_card_id IN (SELECT id FROM cards WHERE notebook_id = ?1)",
+       true},
+      {"CREATE INDEX purge_cards_parent ON cards(parent_card_id)", false},
+      {"CREATE INDEX purge_card_links_to ON card_links(to_card_id)", false},
+      {"DELETE FROM cards WHERE notebook_id = ?1", true},
+      {"DROP INDEX purge_cards_parent", false},
+      {"DROP INDEX purge_card_links_to", false},
+      {"DELETE FROM notebook_documents WHERE notebook_id = ?1", true},
+      {"DELETE FROM notebooks WHERE id = ?1", true},
+  };
+  for (const Step& step : kSteps) {
+    SM_TRY_ASSIGN(db::Statement stmt, conn.prepare(step.sql));
+    if (step.takes_id) stmt.bind(1, id);
     SM_TRY(stmt.run());
   }
   if (conn.changes() == 0) return notebook_not_found(id);

@@ -188,22 +188,28 @@ export function canvasOperations(ctx: OperationsContext) {
 
   async function deleteCards(ids: string[]) {
     const doomed = new Set(ids);
-    for (const id of ids) {
-      const card = byId.get(id);
-      if (!card) continue;
-      if (card.parentCardId !== null && doomed.has(card.parentCardId)) continue;
-      if (ctx.pending.has(id)) {
-        ctx.pending.delete(id);
-        if (ctx.selectedId === id) ctx.selectOnCanvas(null);
-        ctx.setEditing(null);
-        await writes.deleteCard(id).catch(showError);
-        continue;
+    const deleteEach = async () => {
+      for (const id of ids) {
+        const card = byId.get(id);
+        if (!card) continue;
+        if (card.parentCardId !== null && doomed.has(card.parentCardId)) continue;
+        if (ctx.pending.has(id)) {
+          ctx.pending.delete(id);
+          if (ctx.selectedId === id) ctx.selectOnCanvas(null);
+          ctx.setEditing(null);
+          await writes.deleteCard(id).catch(showError);
+          continue;
+        }
+        const step = card.isGroup
+          ? deleteGroupStep(card)
+          : deleteCardStep(writes, card, (kids.get(id) ?? []).map((k) => k.id), guardFor(new Set([id])));
+        await history.execute(step);
       }
-      const step = card.isGroup
-        ? deleteGroupStep(card)
-        : deleteCardStep(writes, card, (kids.get(id) ?? []).map((k) => k.id), guardFor(new Set([id])));
-      await history.execute(step);
-    }
+    };
+    // Each deletion is its own step; the card list is read again once, after
+    // the last (the cards and children above are those of this render).
+    if (ids.length > 1) await writes.batch(deleteEach);
+    else await deleteEach();
   }
 
   function detachStep(card: Card) {

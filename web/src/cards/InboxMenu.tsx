@@ -10,6 +10,7 @@ import { Popover, PopoverContent, PopoverTrigger } from "../ui/menu";
 import { cardTitle } from "./card_text";
 import { clampedLines } from "./CardNode";
 import { markerColor } from "./markers";
+import { previewText } from "./preview_text";
 
 export interface InboxMenuProps {
   cards: readonly Card[];
@@ -60,7 +61,7 @@ export function InboxMenu({ cards, selectedCardId, compact, onSelect, onOrganize
                       <span className="block truncate text-sm font-medium">{title}</span>
                       {card.excerptText && (
                         <span className="font-serif text-xs text-muted-foreground" style={clampedLines(2)}>
-                          {card.excerptText}
+                          {previewText(card.excerptText)}
                         </span>
                       )}
                     </span>

@@ -3,6 +3,7 @@
 // read and tested apart from the drawing.
 import type { CanvasDensity, Card } from "../ipc/records";
 import { markdownPreview } from "./markdown";
+import { previewText } from "./preview_text";
 
 export interface CardNodeContent {
   /** The image file path, when it is shown. */
@@ -41,7 +42,7 @@ export function cardNodeContent(
   const compact = density === "compact";
   const title = card.displayTitle?.trim() ?? "";
   const note = markdownPreview(card.noteMd);
-  const excerpt = card.excerptText?.trim() ?? "";
+  const excerpt = previewText(card.excerptText?.trim() ?? "");
   const imagePath = !compact && card.excerptImage && imagesDir ? imagesDir + "/" + card.excerptImage : null;
   const source = !compact && sourceTitle ? sourceTitle : null;
   const sourceCost = source ? 1 : 0;

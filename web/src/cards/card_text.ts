@@ -2,6 +2,7 @@
 // anchor reader, shortened titles and the selection that follows a removal.
 import type { Card } from "../ipc/records";
 import { markdownPreview } from "./markdown";
+import { previewText } from "./preview_text";
 
 /** The name of a card wherever it is listed, in a menu, a frame header or a
  * message: its title, else its note as plain text, else its excerpt, else
@@ -11,7 +12,7 @@ export function cardTitle(card: Pick<Card, "displayTitle" | "noteMd" | "excerptT
   return (
     card.displayTitle?.trim() ||
     markdownPreview(card.noteMd) ||
-    card.excerptText?.trim() ||
+    previewText(card.excerptText?.trim() ?? "") ||
     (card.isGroup ? "Group" : "") ||
     "Untitled card"
   );

@@ -10,7 +10,7 @@ import { useMemo } from "react";
 import type { ArgsOf } from "../ipc/commands";
 import { excerptArgs } from "../ipc/commands";
 import type { CardPlacementInput } from "../ipc/records";
-import { moveCard, writeCommand } from "../ipc/writes";
+import { batchWrites, moveCard, writeCommand } from "../ipc/writes";
 
 /** A new excerpt or plain card. The anchor may be given as the reader's
  * object; it is sent as its JSON text. */
@@ -23,6 +23,9 @@ export type CardPatch = ArgsOf<"update_card">;
 export function cardWrites(client: QueryClient, notebookId: string) {
   const scope = { notebookId };
   return {
+    /** Runs several of these writes with the card list read again once, at
+     * the end (see batchWrites). */
+    batch: <T>(run: () => Promise<T>) => batchWrites(client, run),
     /** `create_excerpt`: the text cleaned as excerpts are (line breaks and
      * hyphenation), empty optional texts left out. */
     createExcerpt: (fields: NewExcerpt) => {

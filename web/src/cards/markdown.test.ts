@@ -1,6 +1,7 @@
 import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import { markdownPreview, parseInlineSpans, parseMarkdownBlocks, type InlineSpan, type MarkdownBlock, type ScanStats } from "./markdown";
+import { PREVIEW_SOURCE_CHARS } from "./preview_text";
 
 describe("blocks", () => {
   it.each<[string, string, MarkdownBlock[]]>([
@@ -160,5 +161,24 @@ describe("markdownPreview", () => {
     ["a link shows its text, or its address without one", "[site](http://a) [](http://b)", "site http://b"],
   ])("%s", (_name, source, expected) => {
     expect(markdownPreview(source)).toBe(expected);
+  });
+
+  // A pasted megabyte is drawn as a few lines on its card, in menus and in
+  // messages: the preview is the note's start, cut with "…".
+  it.each([
+    ["one long line", "word ".repeat(200_000), "word word", true],
+    ["many lines", ("**line** of text\n").repeat(60_000), "line of text line", true],
+    ["leading blank lines are not what it reads", "\n".repeat(500_000) + "late *text*", "late text", false],
+    ["a surrogate pair at the cut stays whole", "a".repeat(PREVIEW_SOURCE_CHARS - 1) + "😀".repeat(1000), "aaa", true],
+  ])("a long note: %s", (_name, source, starts, cut) => {
+    const preview = markdownPreview(source);
+    expect(preview.startsWith(starts)).toBe(true);
+    expect(preview.length).toBeLessThanOrEqual(PREVIEW_SOURCE_CHARS + 1);
+    expect(preview.endsWith("…")).toBe(cut);
+    expect(preview).not.toMatch(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])/);
+  });
+  it("a note up to the limit is read whole", () => {
+    const source = "x".repeat(PREVIEW_SOURCE_CHARS - 8) + " **end**";
+    expect(markdownPreview(source)).toBe("x".repeat(PREVIEW_SOURCE_CHARS - 8) + " end");
   });
 });

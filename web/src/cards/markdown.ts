@@ -7,6 +7,8 @@
 // list (bulleted or numbered, with the first item's number). Inline spans:
 // code, strong, strike-through, emphasis and links, never nested.
 
+import { textHead } from "./preview_text";
+
 export type MarkdownBlock =
   | { kind: "paragraph"; text: string }
   | { kind: "quote"; text: string }
@@ -238,8 +240,9 @@ export function plainInline(text: string): string {
  * nothing, a list its items joined with " · ". */
 export function markdownPreview(source: string | null | undefined): string {
   if (!source) return "";
+  const head = textHead(source);
   const parts: string[] = [];
-  for (const block of parseMarkdownBlocks(source)) {
+  for (const block of parseMarkdownBlocks(head.text)) {
     let text: string;
     if (block.kind === "rule") continue;
     if (block.kind === "list") text = block.items.map(plainInline).join(" · ");
@@ -249,5 +252,6 @@ export function markdownPreview(source: string | null | undefined): string {
     text = text.trim();
     if (text) parts.push(text);
   }
-  return parts.join(" ").trim();
+  const preview = parts.join(" ").trim();
+  return head.cut && preview ? preview + "…" : preview;
 }

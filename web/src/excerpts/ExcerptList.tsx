@@ -7,6 +7,7 @@ import { Highlighter } from "lucide-react";
 import { useMemo } from "react";
 import { clampedLines } from "../cards/CardNode";
 import { markdownPreview } from "../cards/markdown";
+import { previewText } from "../cards/preview_text";
 import { markerColor } from "../cards/markers";
 import { queries } from "../ipc/queries";
 import type { Card, CardTag } from "../ipc/records";
@@ -94,7 +95,7 @@ function ExcerptEntry({
       data-card-id={card.id}
       aria-pressed={selected}
       className={cn(
-        "flex w-full flex-col gap-1 rounded-md border border-l-[3px] px-3 py-2 text-left text-sm transition-colors",
+        "flex w-full min-w-0 flex-col gap-1 rounded-md border border-l-[3px] px-3 py-2 text-left text-sm wrap-anywhere transition-colors",
         selected ? "border-primary bg-accent" : "border-border bg-card hover:bg-muted",
       )}
       style={{ borderLeftColor: markerColor(card.color) }}
@@ -111,7 +112,7 @@ function ExcerptEntry({
       )}
       {card.excerptText && (
         <span className="font-serif" style={clampedLines(3)}>
-          {card.excerptText}
+          {previewText(card.excerptText)}
         </span>
       )}
       {note && (
@@ -119,10 +120,10 @@ function ExcerptEntry({
           {note}
         </span>
       )}
-      <span className="flex flex-wrap items-center gap-1.5 font-mono text-[10px] text-muted-foreground">
+      <span className="flex min-w-0 flex-wrap items-center gap-1.5 font-mono text-[10px] text-muted-foreground">
         <span>{excerptLocation(card)}</span>
         {tagNames.map((name, index) => (
-          <span key={index} className="rounded bg-muted px-1">
+          <span key={index} className="max-w-full truncate rounded bg-muted px-1">
             {"#" + name}
           </span>
         ))}

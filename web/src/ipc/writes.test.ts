@@ -7,7 +7,7 @@ import type { Card } from "./records";
 import { installClient } from "./runtime";
 import { FakeTransport, settle } from "./testing/fake_transport";
 import { makeCard } from "./testing/make_card";
-import { moveCard, writeCommand, type WriteCommand, type WriteScope } from "./writes";
+import { batchWrites, moveCard, writeCommand, type WriteCommand, type WriteScope } from "./writes";
 import type { ArgsOf } from "./commands";
 
 let transport: FakeTransport;
@@ -186,6 +186,40 @@ describe("invalidation after writes", () => {
     const view = { enabled: true, preset: "local" };
     await runWrite("save_llm_settings", { patch: {} as never }, {}, view);
     expect(client.getQueryData(["llm", "settings"])).toEqual(view);
+  });
+});
+
+describe("a batch of writes", () => {
+  const deleteKeys = ['["cards","n1"]', '["notebooks"]'];
+
+  it.each([
+    ["every write succeeds", [false, false, false]],
+    ["the last write fails", [false, false, true]],
+  ])("marks what its writes made stale only after the last one: %s", async (_name, failures) => {
+    const seenInside: string[][] = [];
+    const outcome = batchWrites(client, async () => {
+      for (const [i, fails] of failures.entries()) {
+        await runWrite("delete_card", { id: "c" + i }, { notebookId: "n1" }, null, fails);
+        seenInside.push(invalidatedKeys());
+      }
+    }).then(
+      () => "done",
+      () => "failed",
+    );
+    await settle();
+    expect(await outcome).toBe("done");
+    expect(seenInside).toEqual([[], [], []]);
+    expect(invalidatedKeys().sort()).toEqual(deleteKeys);
+  });
+
+  it("a run that throws still refreshes what its writes changed, and a batch inside joins the outer one", async () => {
+    const outcome = batchWrites(client, async () => {
+      await batchWrites(client, () => runWrite("delete_card", { id: "c1" }, { notebookId: "n1" }, null));
+      expect(invalidatedKeys()).toEqual([]);
+      throw new Error("stopped");
+    });
+    await expect(outcome).rejects.toThrow("stopped");
+    expect(invalidatedKeys().sort()).toEqual(deleteKeys);
   });
 });
 

@@ -144,7 +144,35 @@ export async function refreshConversation(client: QueryClient, notebookId: strin
 }
 
 async function invalidateAll(client: QueryClient, keys: Key[]): Promise<void> {
+  const batch = openBatches.get(client);
+  if (batch) {
+    for (const key of keys) batch.set(JSON.stringify(key), key);
+    return;
+  }
   await Promise.all(keys.map((queryKey) => client.invalidateQueries({ queryKey })));
+}
+
+/** The keys the writes of an open batch made stale, by their JSON text. */
+const openBatches = new WeakMap<QueryClient, Map<string, Key>>();
+
+/** Runs `run`, whose writes mark their keys stale but do not read them again
+ * each: every stale key is read once, after `run` ends (also when it fails).
+ * For a run of many writes (deleting many selected cards), each of which
+ * would otherwise wait for a fresh card list: 20 deletions in a notebook of
+ * 10,000 cards read the list 20 times and held the page for 27 s. A write
+ * inside the batch resolves before the cache is read again, so code inside
+ * must not rely on the cache having caught up. A batch inside a batch joins
+ * it. */
+export async function batchWrites<T>(client: QueryClient, run: () => Promise<T>): Promise<T> {
+  if (openBatches.has(client)) return run();
+  const keys = new Map<string, Key>();
+  openBatches.set(client, keys);
+  try {
+    return await run();
+  } finally {
+    openBatches.delete(client);
+    await invalidateAll(client, [...keys.values()]);
+  }
 }
 
 /** Calls a write, then brings the cache in line with it. Rejects with the

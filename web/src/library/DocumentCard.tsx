@@ -96,7 +96,7 @@ export const DocumentCard = memo(function DocumentCard({
           className="aspect-[3/4] rounded-md border border-border shadow-sm transition-[box-shadow,transform] duration-200 group-hover:-translate-y-0.5 group-hover:shadow-md"
         />
         <div className="px-0.5 pt-2.5">
-          <h3 className="line-clamp-2 text-sm leading-snug font-medium text-foreground" title={document.title}>
+          <h3 className="line-clamp-2 text-sm leading-snug font-medium wrap-anywhere text-foreground" title={document.title}>
             {document.title}
           </h3>
           {byline !== "" && <p className="mt-0.5 truncate text-xs text-muted-foreground">{byline}</p>}

@@ -27,7 +27,7 @@ export const NotebookCard = memo(function NotebookCard({
       >
         <CoverStack paths={notebook.coverPaths} />
         <div className="min-w-0 flex-1">
-          <h3 className="line-clamp-2 text-[0.95rem] leading-snug font-semibold text-card-foreground" title={notebook.title}>
+          <h3 className="line-clamp-2 text-[0.95rem] leading-snug font-semibold wrap-anywhere text-card-foreground" title={notebook.title}>
             {notebook.title}
           </h3>
           <p className="mt-1 text-xs text-muted-foreground tabular-nums">{notebookCountsLine(notebook)}</p>

@@ -11,7 +11,7 @@ function MoreNotice({ shown }: { shown: number }) {
   return <p className="mb-3 text-xs text-muted-foreground">Showing the {shown} best matches — narrow the search to see further.</p>;
 }
 
-const HIT = "flex w-full flex-col gap-0.5 rounded-md px-3 py-2 text-left text-sm hover:bg-accent";
+const HIT = "flex w-full min-w-0 flex-col gap-0.5 rounded-md px-3 py-2 text-left text-sm wrap-anywhere hover:bg-accent";
 
 // A result list is drawn in one frame, and most of its groups are below the
 // window then: each group skips its style, layout and paint until it comes

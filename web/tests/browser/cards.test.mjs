@@ -95,6 +95,59 @@ test("cards: a map wider than the view draws only the cards in view, from its fi
   assert.ok(drawnLate.every((value, i) => Math.abs(value - drawnEarly[i]) < 0.5), `${drawnEarly} became ${drawnLate}`);
 });
 
+test("cards: words without a break stay inside the excerpt list and the search hits", async ({ page, app }) => {
+  const word = uniqueText("unbroken").replace(/\W/g, "") + "W".repeat(400);
+  const notebook = await app.invoke("create_notebook", { title: word });
+  const card = await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "T".repeat(160), excerptText: word, noteMd: word, color: "blue" });
+  await app.invoke("tag_card", { cardId: card.id, name: word });
+  /** The parts of `box` that reach beyond its right edge or cut their text
+   * at their own. */
+  const spilling = (box) =>
+    box.evaluate((element) => {
+      const right = element.getBoundingClientRect().right + 1;
+      const cut = (child) => child.scrollWidth > child.clientWidth + 1 && getComputedStyle(child).textOverflow !== "ellipsis";
+      return [...element.querySelectorAll("*")]
+        .filter((child) => child.getBoundingClientRect().right > right || cut(child))
+        .map((child) => child.tagName + " " + child.textContent.slice(0, 20));
+    });
+
+  await openMap(page, app, notebook.id);
+  await page.getByRole("tab", { name: "Excerpts" }).click();
+  const entry = page.getByTestId("excerpt-entry");
+  await entry.waitFor();
+  assert.deepEqual(await spilling(entry), []);
+
+  await page.goto(app.pageUrl("/search"));
+  await page.getByPlaceholder("Search everything — excerpts, notes, and book text…").fill(word.slice(0, 12));
+  await page.getByRole("tab", { name: /Excerpts & notes/ }).click();
+  const hits = page.getByTestId("card-results");
+  await hits.locator("li").first().waitFor();
+  assert.deepEqual(await spilling(hits), []);
+});
+
+test("cards: deleting several selected cards reads the card list once, and each comes back with its own undo", async ({ page, app }) => {
+  const notebook = await app.invoke("create_notebook", { title: "Several " + Date.now() });
+  const titles = ["First", "Second", "Third", "Fourth"];
+  for (const title of titles) await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: title, color: "blue" });
+  await openMap(page, app, notebook.id);
+  await node(page, "First").click();
+  for (const title of titles.slice(1, 3)) await node(page, title).click({ modifiers: ["Control"] });
+  assert.equal(await page.locator(".react-flow__node.selected").count(), 3);
+  const listed = [];
+  page.on("request", (request) => {
+    if (request.url().includes("/ipc/list_cards")) listed.push(request.url());
+  });
+  const live = async () => (await app.invoke("list_cards", { notebookId: notebook.id })).map((c) => c.displayTitle).sort();
+  await page.keyboard.press("Delete");
+  await eventually(live, (names) => names.length === 1, "cards left after the delete");
+  await eventually(async () => page.getByTestId("card-node").count(), (n) => n === 1, "cards drawn after the delete");
+  assert.equal(listed.length, 1);
+
+  await page.keyboard.press("Control+z");
+  await eventually(live, (names) => names.length === 2, "cards after one undo");
+  assert.deepEqual(await live(), ["Fourth", "Third"]);
+});
+
 test("cards: the card editor changes title, note, colour and tags, seen on the map and in the excerpt list", async ({ page, app }) => {
   const notebook = await app.invoke("create_notebook", { title: "Edit " + Date.now() });
   const created = await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Plain card", excerptText: "Kept passage", color: "yellow" });

@@ -519,6 +519,31 @@ test("a title holding markup is shown as text", async ({ page, app }) => {
   assert.equal(alerted, false);
 });
 
+test("a title of one unbroken word stays inside its card on both tabs", async ({ page, app }) => {
+  await clearLibrary(app);
+  const unbroken = "\u05D0".repeat(300) + uniqueText("w").replace(/\W/g, "");
+  const [wide, plain] = await importDirectly(app, [newPdf("Unbroken.pdf"), newPdf("Plain.pdf")]);
+  await app.invoke("update_document_meta", { id: wide.id, title: unbroken });
+  await app.invoke("update_document_meta", { id: plain.id, title: "Plain book" });
+  await app.invoke("create_notebook", { title: unbroken });
+  await app.invoke("create_notebook", { title: "Plain notebook" });
+  await openLibrary(page, app);
+  const widths = (cards) => cards.evaluateAll((elements) => elements.map((element) => Math.round(element.getBoundingClientRect().width)));
+  for (const [tab, testId, plainTitle] of [
+    ["Documents", "document-card", "Plain book"],
+    ["Notebooks", "notebook-card", "Plain notebook"],
+  ]) {
+    await page.getByRole("tab", { name: tab }).click();
+    await page.getByTestId(testId).filter({ hasText: plainTitle }).waitFor();
+    const [first, second] = await widths(page.getByTestId(testId));
+    assert.equal(first, second, `${tab}: the cards keep one width`);
+    const overflowing = await page.getByTestId(testId).evaluateAll((elements) =>
+      elements.filter((element) => element.scrollWidth > element.clientWidth + 1 || element.getBoundingClientRect().right > window.innerWidth).length,
+    );
+    assert.equal(overflowing, 0, `${tab}: no card is wider than its place`);
+  }
+});
+
 test("the resume strip leads back to the book read last and to the due cards", async ({ page, app }) => {
   const [earlier, last] = await importDirectly(app, [newPdf("Read Earlier.pdf"), newPdf("Read Last.pdf")]);
   const notebook = await app.invoke("create_notebook", { title: uniqueText("Resume notebook") });
