@@ -8,7 +8,8 @@
 //     main-thread task, and the time against the bare extraction loop;
 //   - the renderer's memory (resident set of Chromium's renderer processes;
 //     PDF.js's worker runs inside it) with the book open, against a 10-page
-//     book, and during and after indexing against the open figure.
+//     book, and during and after indexing (3 s and 15 s after) against the
+//     open figure.
 // Skips with a message when the book cannot be fetched.
 //
 //   node tests/browser/pdf_book.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
@@ -23,6 +24,10 @@ const ROUNDS = 3;
 const VIEWPORT = { width: 1440, height: 900 };
 const FIRST_PAGE = '[data-page-number="1"] .textLayer span';
 const SETTLE_MS = 3_000;
+/** A second look at the memory after indexing: the engine gives back the
+ * heaps' garbage (and a finished worker's memory) only after some seconds
+ * of quiet. */
+const LATER_MS = 15_000;
 
 const book = rReferenceManual();
 if (!book) process.exit(0);
@@ -92,7 +97,9 @@ async function indexRun(browser, app, opened) {
     const seconds = Date.now() - started;
     const [longest, longestAfterFirst] = await page.evaluate(() => [window.__longest, window.__longestAfterFirst]);
     await sleep(SETTLE_MS);
-    return { seconds, longest, longestAfterFirst, peak, after: await rendererMb(browser) };
+    const after = await rendererMb(browser);
+    await sleep(LATER_MS - SETTLE_MS);
+    return { seconds, longest, longestAfterFirst, peak, after, later: await rendererMb(browser) };
   } finally {
     await close();
   }
@@ -160,6 +167,9 @@ try {
     console.log(
       `renderer memory while indexing: peak ${mb(indexing.peak)}, after ${mb(indexing.after)}; ` +
         `${(indexing.peak / realOpen).toFixed(2)}× and ${(indexing.after / realOpen).toFixed(2)}× the open figure (aim ≤ 1.2×)`,
+    );
+    console.log(
+      `renderer memory ${LATER_MS / 1000} s after indexing: ${mb(indexing.later)}, ${(indexing.later / realOpen).toFixed(2)}× the open figure`,
     );
   });
 } finally {
