@@ -24,6 +24,8 @@ describe("flattenDeepNesting", () => {
     ["shallow markup is left as it was", "<p>a <b>b</b></p><p>c</p>", 3, "<p>a <b>b</b></p><p>c</p>"],
     ["content below the limit follows each emptied element in order", "<p>a<span>b<i>c</i>d</span>e</p>", 1, "<p>a<span></span>b<i></i>cde</p>"],
     ["leaf elements keep their attributes", '<p><span><img alt="x"></span>y</p>', 1, '<p><span></span><img alt="x">y</p>'],
+    ["bare wrappers in a row become one", "<section><div><div><div>x</div></div></div></section>", 1, "<section><div></div>x</section>"],
+    ["wrappers with attributes, other kinds and line breaks stay", '<section><div><div class="c"><i><i><br><br>x</i></i></div></div></section>', 1, '<section><div></div><div class="c"></div><i></i><br><br>x</section>'],
   ])("%s", (_name, markup, max, expected) => {
     const root = tree(markup);
     flattenDeepNesting(root, max);

@@ -23,11 +23,34 @@ export function flattenDeepNesting(root: Element, max: number = MAX_NESTING): vo
   }
 }
 
+/** Elements that are content themselves, so two in a row are two things. */
+const VOID = new Set(["area", "br", "col", "embed", "hr", "img", "input", "source", "track", "wbr"]);
+
+/** Whether `shell`, an emptied element, adds nothing after `previous`: a
+ * bare element of the same kind right after another (the thousand empty
+ * wrappers of a hostile section become one). */
+function addsNothing(shell: Element, previous: Node | undefined): boolean {
+  return (
+    previous instanceof Element &&
+    previous.localName === shell.localName &&
+    previous.attributes.length === 0 &&
+    shell.attributes.length === 0 &&
+    !VOID.has(shell.localName)
+  );
+}
+
 function flattenInto(element: Element): void {
   if (element.firstElementChild === null) return;
   const doc = element.ownerDocument;
   const walker = doc.createTreeWalker(element, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT | NodeFilter.SHOW_CDATA_SECTION);
   const flat: Node[] = [];
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) flat.push(node.nodeType === Node.ELEMENT_NODE ? node.cloneNode(false) : doc.importNode(node, false));
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.nodeType !== Node.ELEMENT_NODE) {
+      flat.push(doc.importNode(node, false));
+      continue;
+    }
+    const shell = node.cloneNode(false) as Element;
+    if (!addsNothing(shell, flat.at(-1))) flat.push(shell);
+  }
   element.replaceChildren(...flat);
 }
