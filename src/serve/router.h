@@ -87,9 +87,11 @@ struct RouterConfig {
 };
 
 // The Content-Security-Policy sent with the page (the same one the window uses).
+// An e-book's section frames are blob: documents that inherit it, so the
+// book's own stylesheets and fonts (blob: URLs the page made) must pass.
 inline constexpr std::string_view kPageContentSecurityPolicy =
     "default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; worker-src 'self' blob:; "
-    "style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; font-src 'self' data:; "
+    "style-src 'self' 'unsafe-inline' blob:; img-src 'self' data: blob:; font-src 'self' data: blob:; "
     "media-src 'self' blob: data:; connect-src 'self'; frame-src 'self' blob:; object-src 'none'";
 
 class Router {

@@ -13,8 +13,10 @@ namespace stackmere::shell {
 
 // The content-security policy of the page: scripts only from the app itself
 // (WebAssembly compilation allowed for the PDF renderer), workers also from
-// blob:, inline styles, images, media and fonts from the app, data:, blob:
-// and the asset scheme, fetches to the app and the asset scheme.
+// blob:, inline styles and stylesheets from the app and blob: (an e-book's
+// section frames inherit this policy, and its stylesheets are blob: URLs),
+// images, media and fonts from the app, data:, blob: and the asset scheme,
+// fetches to the app and the asset scheme.
 extern const char* const kPageContentSecurityPolicy;
 
 // The embedded file for the URL path `request_path` (percent-encoded, query

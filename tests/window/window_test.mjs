@@ -15,7 +15,8 @@ import { dropFiles } from "./file_drag.mjs";
 import { checkLargeBookImports } from "./large_book.mjs";
 import { checkLook } from "./look.mjs";
 import { checkMapAfterRestart, checkSeededMap } from "./workspace_map.mjs";
-import { epubBytes, pdfBytes } from "../../web/tests/browser/library_fixtures.mjs";
+import { pdfBytes } from "../../web/tests/browser/library_fixtures.mjs";
+import { buildEpub } from "../../web/tests/browser/reader_fixtures.mjs";
 
 const [driverUrl, binary, dataHome] = process.argv.slice(2);
 const dataDir = path.join(dataHome, "com.stackmere.app");
@@ -343,7 +344,18 @@ async function checkReaders(session) {
   const folder = path.join(dataHome, "..", "books");
   mkdirSync(folder, { recursive: true });
   const file = path.join(folder, "Window Book.epub");
-  writeFileSync(file, epubBytes({ title: "Window Book", text: "read in the real window" }));
+  // With a stylesheet of its own: the window's WebKit gives the book's
+  // section frames the page's content policy as well.
+  writeFileSync(
+    file,
+    buildEpub({
+      title: "Window Book",
+      identifier: "window-book",
+      toc: [{ label: "One", href: "c1.xhtml" }],
+      resources: [{ href: "book.css", type: "text/css", bytes: "#styled { letter-spacing: 7px; }" }],
+      sections: [{ id: "c1", title: "One", head: '<link rel="stylesheet" type="text/css" href="book.css"/>', body: '<p id="styled">read in the real window</p>' }],
+    }),
+  );
   const reply = await runAsync(
     session,
     `const [text, done] = arguments;
@@ -366,6 +378,15 @@ async function checkReaders(session) {
      })()`,
   );
   check("an EPUB opens in the e-book reader", shown === "shown", String(shown));
+  const styled = await waitForValue(
+    session,
+    `(() => {
+       const doc = document.querySelector("foliate-view")?.renderer?.getContents?.()[0]?.doc;
+       const p = doc?.getElementById("styled");
+       return p && doc.defaultView.getComputedStyle(p).letterSpacing === "7px" ? "styled" : null;
+     })()`,
+  );
+  check("the EPUB's own stylesheet applies in the window", styled === "styled", String(styled));
   await run(
     session,
     `const doc = document.querySelector("foliate-view").renderer.getContents()[0].doc;

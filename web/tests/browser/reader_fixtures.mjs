@@ -113,14 +113,16 @@ export function pageLines(tag, page, count = 20) {
  * The bytes of an EPUB. `sections`: list of {id, title, body (XHTML inner
  * body markup), mediaType = "application/xhtml+xml", head (extra head
  * markup)}; `toc`: list of {label, href}; optional `author`, `cover` (PNG or
- * JPEG bytes with its media type).
+ * JPEG bytes with its media type), `resources` (other files the sections
+ * use: list of {href beside the sections, type, bytes}).
  */
-export function buildEpub({ title, identifier, author, sections, toc = [], cover }) {
+export function buildEpub({ title, identifier, author, sections, toc = [], cover, resources = [] }) {
   const manifest = sections.map(
     (s) => `<item id="${s.id}" href="${s.id}.xhtml" media-type="${s.mediaType ?? "application/xhtml+xml"}"${s.svg ? ' properties="svg"' : ""}/>`,
   );
   manifest.push('<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>');
   if (cover) manifest.push(`<item id="cover" href="cover.${cover.ext}" media-type="${cover.type}" properties="cover-image"/>`);
+  resources.forEach((r, i) => manifest.push(`<item id="res${i}" href="${r.href}" media-type="${r.type}"/>`));
   const files = {
     mimetype: [strToU8("application/epub+zip"), { level: 0 }],
     "META-INF/container.xml": strToU8(
@@ -146,5 +148,6 @@ export function buildEpub({ title, identifier, author, sections, toc = [], cover
     );
   }
   if (cover) files[`OEBPS/cover.${cover.ext}`] = cover.bytes;
+  for (const r of resources) files[`OEBPS/${r.href}`] = typeof r.bytes === "string" ? strToU8(r.bytes) : r.bytes;
   return Buffer.from(zipSync(files));
 }

@@ -202,7 +202,7 @@ export function EpubReader(props: ReaderProps) {
 
   /** Indexing, and the record's metadata and cover on the first opening. */
   async function afterReady(book: FoliateBook, signal: AbortSignal) {
-    await indexUnlessIndexed(queryClient, doc.id, () => bookPageTexts(book, { strict: false }), signal);
+    await indexUnlessIndexed(queryClient, doc.id, () => bookPageTexts(book, { strict: false, signal }), signal);
     try {
       if (doc.coverPath && doc.authors && doc.pageCount !== null) return;
       const update = metaUpdate(doc, book);

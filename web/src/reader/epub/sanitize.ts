@@ -4,6 +4,7 @@
 // policy of its own, so nothing in a book frame can run code, load from the
 // network or reach the page's command bridge.
 import DOMPurify, { type Config } from "dompurify";
+import { flattenDeepNesting } from "./nesting";
 
 /** The policy put at the top of every (X)HTML section: no scripts, no
  * plug-ins, loads only from the book's own blob: and data: URLs and the
@@ -122,6 +123,7 @@ export function sanitizeSection(text: string, type: string, { page = false }: { 
   const root = doc.documentElement;
   const isSvg = root.namespaceURI === "http://www.w3.org/2000/svg";
   const cleaned = DOMPurify.sanitize(root, { ...CONFIG, RETURN_DOM: true }) as HTMLElement;
+  flattenDeepNesting(cleaned);
   if (isSvg) {
     const svg = cleaned.querySelector("svg");
     if (page) return { text: svgPage(svg), type: "application/xhtml+xml" };
