@@ -8,6 +8,7 @@ import { useCallback, useEffect, useRef, useState, type RefObject } from "react"
 import type { CanvasDensity } from "../ipc/records";
 import type { CanvasModel, CanvasNode } from "./canvas_model";
 import { DENSITIES } from "./density";
+import { flightPath } from "./flight_path";
 import { canvasStore, viewportShowsContent } from "./viewport";
 
 function motion(ms: number): number {
@@ -33,6 +34,17 @@ export function useCanvasCamera(input: CameraInput) {
   const latestNodes = useRef(nodes);
   latestNodes.current = nodes;
 
+  /** Moves the camera to `view` over `ms`, straight when the smooth path
+   * would back off further than the map can zoom out. */
+  const flyTo = useCallback(
+    (view: Viewport, ms: number) => {
+      const pane = containerRef.current;
+      const size = { width: pane?.clientWidth ?? 0, height: pane?.clientHeight ?? 0 };
+      return flow.setViewport(view, { duration: motion(ms), interpolate: flightPath(flow.getViewport(), view, size) });
+    },
+    [flow, containerRef],
+  );
+
   // A fit over the sizes the nodes are given, not the sizes the flow has
   // measured in the page: the flow's own fit skips nodes it has not measured
   // yet (WebKitGTK measures a frame later than Chromium, and nodes outside
@@ -43,9 +55,9 @@ export function useCanvasCamera(input: CameraInput) {
       const drawn = latestNodes.current.filter((node) => node.parentId === undefined);
       if (!pane || drawn.length === 0) return;
       const view = getViewportForBounds(getNodesBounds(drawn), pane.clientWidth, pane.clientHeight, minZoom, 1, 0.25);
-      void flow.setViewport(view, { duration: motion(220) });
+      void flyTo(view, 220);
     },
-    [flow, containerRef],
+    [flyTo, containerRef],
   );
 
   // The first view of this notebook, once there are nodes and a pane.
@@ -56,12 +68,12 @@ export function useCanvasCamera(input: CameraInput) {
     const stored = canvasStore.viewport(notebookId);
     const bounds = getNodesBounds(nodes);
     if (stored && viewportShowsContent(stored, bounds, { width: pane.clientWidth, height: pane.clientHeight })) {
-      void flow.setViewport(stored, { duration: motion(180) });
+      void flyTo(stored, 180);
       setZoom(stored.zoom);
     } else {
       requestAnimationFrame(() => fitAll(0.65));
     }
-  }, [notebookId, nodes, containerRef, flow, fitAll]);
+  }, [notebookId, nodes, containerRef, flyTo, fitAll]);
 
   // A fit asked for by a change of focus or a tidy runs once the nodes are in.
   useEffect(() => {
@@ -74,13 +86,14 @@ export function useCanvasCamera(input: CameraInput) {
     (id: string) => {
       const at = input.model.absolute.get(id);
       if (!at) return;
+      const pane = containerRef.current;
+      if (!pane) return;
       const preset = DENSITIES[input.density];
-      void flow.setCenter(at.x + preset.nodeWidth / 2, at.y + preset.nodeHeight / 2, {
-        zoom: Math.max(flow.getZoom(), 0.75),
-        duration: motion(250),
-      });
+      const zoom = Math.max(flow.getZoom(), 0.75);
+      const centre = { x: at.x + preset.nodeWidth / 2, y: at.y + preset.nodeHeight / 2 };
+      void flyTo({ x: pane.clientWidth / 2 - centre.x * zoom, y: pane.clientHeight / 2 - centre.y * zoom, zoom }, 250);
     },
-    [flow, input.model, input.density],
+    [flow, flyTo, containerRef, input.model, input.density],
   );
 
   // A card selected from elsewhere (the outline, the Inbox, the reader)
@@ -112,7 +125,7 @@ export function useCanvasCamera(input: CameraInput) {
       canvasStore.saveViewport(notebookId, viewport);
       requestAnimationFrame(() =>
         requestAnimationFrame(() => {
-          void flow.setViewport(viewport, { duration: motion(180) });
+          void flyTo(viewport, 180);
           setZoom(viewport.zoom);
         }),
       );
