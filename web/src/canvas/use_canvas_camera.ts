@@ -4,7 +4,7 @@
 // buttons, fits and opening a saved view. Transitions take no time when the
 // user prefers reduced motion.
 import { getNodesBounds, getViewportForBounds, useReactFlow, type Viewport } from "@xyflow/react";
-import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
+import { useCallback, useEffect, useRef, type RefObject } from "react";
 import type { CanvasDensity } from "../ipc/records";
 import type { CanvasModel, CanvasNode } from "./canvas_model";
 import { DENSITIES } from "./density";
@@ -27,7 +27,6 @@ export interface CameraInput {
 
 export function useCanvasCamera(input: CameraInput) {
   const flow = useReactFlow();
-  const [zoom, setZoom] = useState(1);
   const started = useRef<string | null>(null);
   const fitWanted = useRef(false);
   const { notebookId, nodes, containerRef } = input;
@@ -69,7 +68,6 @@ export function useCanvasCamera(input: CameraInput) {
     const bounds = getNodesBounds(nodes);
     if (stored && viewportShowsContent(stored, bounds, { width: pane.clientWidth, height: pane.clientHeight })) {
       void flyTo(stored, 180);
-      setZoom(stored.zoom);
     } else {
       requestAnimationFrame(() => fitAll(0.65));
     }
@@ -105,8 +103,6 @@ export function useCanvasCamera(input: CameraInput) {
   }, [input.selectedId]);
 
   return {
-    zoom,
-    onMove: (viewport: Viewport) => setZoom(viewport.zoom),
     onMoveEnd: (viewport: Viewport) => canvasStore.saveViewport(notebookId, viewport),
     requestFit: () => {
       fitWanted.current = true;
@@ -126,7 +122,6 @@ export function useCanvasCamera(input: CameraInput) {
       requestAnimationFrame(() =>
         requestAnimationFrame(() => {
           void flyTo(viewport, 180);
-          setZoom(viewport.zoom);
         }),
       );
     },
