@@ -7,6 +7,7 @@ import { commands } from "../ipc";
 import { validateDocumentSearch, validateNotebookSearch, validateSearchScreenSearch } from "../lib/search_params";
 import { AppLayout } from "./AppLayout";
 import { preloadReader } from "./reader_preload";
+import { preloadWorkspace } from "./workspace_preload";
 import { NotFound, RouteError } from "./RouteError";
 import {
   LibraryRouteScreen,
@@ -103,13 +104,16 @@ const notebookRoute = createRoute({
   path: "/notebook/$notebookId",
   validateSearch: validateNotebookSearch,
   component: NotebookRouteScreen,
-  // The reader's code and document load beside the screen's chunk, on
-  // entering the notebook only: not on a mere hover, which should not fetch
-  // a whole book, nor when the open workspace changes its view or document
-  // (the reader there loads what it needs itself).
+  // The workspace's first reads and the reader's code and document load
+  // beside the screen's chunk, on entering the notebook only: not on a mere
+  // hover, which should not fetch a whole book, nor when the open workspace
+  // changes its view or document (the reader there loads what it needs
+  // itself).
   loaderDeps: ({ search }) => ({ doc: search.doc, view: search.view }),
   loader: ({ context, params, deps, cause }) => {
-    if (cause === "enter") preloadReader(context.queryClient, { notebookId: params.notebookId, ...deps });
+    if (cause !== "enter") return;
+    preloadWorkspace(context.queryClient, params.notebookId);
+    preloadReader(context.queryClient, { notebookId: params.notebookId, ...deps });
   },
 });
 

@@ -1,6 +1,7 @@
 // What floats over the canvas besides the toolbar: the focus breadcrumbs at
 // the top centre, the zoom controls at the top right, the drag hint at the
 // bottom centre and the keyboard insert line at the bottom left.
+import { useViewportStore } from "@xyflow/react";
 import { Maximize, Minus, Plus } from "lucide-react";
 import { cardTitle } from "../cards";
 import type { Card } from "../ipc/records";
@@ -11,7 +12,6 @@ export interface CanvasChromeProps {
   /** From the branch's tree root down to the focused card; null without focus. */
   focusChain: Card[] | null;
   onFocus: (id: string | null) => void;
-  zoom: number;
   onZoomIn: () => void;
   onZoomOut: () => void;
   onFit: () => void;
@@ -42,9 +42,7 @@ export function CanvasChrome(props: CanvasChromeProps) {
         <Button variant="ghost" size="icon-xs" aria-label="Zoom out" title="Zoom out" onClick={props.onZoomOut}>
           <Minus />
         </Button>
-        <span data-testid="canvas-zoom" className="w-10 text-center text-xs tabular-nums">
-          {Math.round(props.zoom * 100)}%
-        </span>
+        <ZoomReadout />
         <Button variant="ghost" size="icon-xs" aria-label="Zoom in" title="Zoom in" onClick={props.onZoomIn}>
           <Plus />
         </Button>
@@ -64,5 +62,16 @@ export function CanvasChrome(props: CanvasChromeProps) {
         </p>
       )}
     </>
+  );
+}
+
+/** The zoom as it is, read from the flow on every move: only this read-out
+ * is drawn again on each frame of a camera move, not the canvas around it. */
+function ZoomReadout() {
+  const zoom = useViewportStore((state) => state.transform[2]);
+  return (
+    <span data-testid="canvas-zoom" className="w-10 text-center text-xs tabular-nums">
+      {Math.round(zoom * 100)}%
+    </span>
   );
 }

@@ -5,8 +5,6 @@
 // narrowed by the workspace's tag filter), its links and the selection from
 // the workspace.
 import {
-  Background,
-  BackgroundVariant,
   ReactFlow,
   ReactFlowProvider,
   useReactFlow,
@@ -30,6 +28,7 @@ import { CanvasOverview } from "./CanvasOverview";
 import { CanvasOverlays, closeMenus, NO_OVERLAY, overlayHoldsKeys, type CanvasOverlay } from "./CanvasOverlays";
 import { CanvasToolbar } from "./CanvasToolbar";
 import { CanvasChrome } from "./CanvasChrome";
+import { CanvasBackground } from "./CanvasBackground";
 import { NODE_TYPES } from "./canvas_nodes";
 import { DENSITIES } from "./density";
 import type { Point } from "./layout";
@@ -180,8 +179,11 @@ function CanvasSurface(props: MindMapCanvasProps) {
       return changed ? next : model.nodes;
     });
   }, [model]);
+  // Clearing the selection hands the flow a new list only when a flag
+  // changes: a new list of the same nodes is taken in whole again.
   useEffect(() => {
-    if (selectedId === null && multiRef.current.length <= 1) setNodes((current) => current.map((n) => (n.selected ? ({ ...n, selected: false } as CanvasNode) : n)));
+    if (selectedId !== null || multiRef.current.length > 1) return;
+    setNodes((current) => (current.some((n) => n.selected) ? current.map((n) => (n.selected ? ({ ...n, selected: false } as CanvasNode) : n)) : current));
   }, [selectedId]);
 
   useEffect(() => {
@@ -370,7 +372,6 @@ function CanvasSurface(props: MindMapCanvasProps) {
           onNodeDragStop={drag.onNodeDragStop}
           onConnectEnd={onConnectEnd}
           onBeforeDelete={onBeforeDelete}
-          onMove={(_event, viewport: Viewport) => camera.onMove(viewport)}
           onMoveEnd={(_event, viewport: Viewport) => camera.onMoveEnd(viewport)}
           nodesDraggable={!history.busy}
           translateExtent={drag.panLimit}
@@ -384,13 +385,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
           onlyRenderVisibleElements
           proOptions={{ hideAttribution: true }}
         >
-          <Background
-            variant={BackgroundVariant.Dots}
-            gap={28}
-            size={1}
-            color="var(--muted-foreground)"
-            style={{ opacity: camera.zoom < 0.35 ? 0 : Math.min(0.36, 0.14 + 0.16 * camera.zoom) }}
-          />
+          <CanvasBackground />
           <CanvasOverview
             width={176}
             height={112}
@@ -451,7 +446,6 @@ function CanvasSurface(props: MindMapCanvasProps) {
           notebookTitle={props.notebookTitle}
           focusChain={focus !== null ? [...ancestorsOf(focus, byId)].reverse().concat(byId.get(focus)!) : null}
           onFocus={focusBranch}
-          zoom={camera.zoom}
           onZoomIn={camera.zoomIn}
           onZoomOut={camera.zoomOut}
           onFit={camera.fit}

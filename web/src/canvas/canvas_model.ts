@@ -209,6 +209,11 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
   const { cards, density } = input;
   const preset = DENSITIES[density];
   const handles = CARD_NODE_HANDLES[density] as NodeHandle[];
+  // A card is drawn at exactly its density's size, so the flow is told the
+  // size it would measure: the measuring of the cards drawn first then
+  // changes nothing, instead of handing back a change for each of them and
+  // taking in the whole node list once more.
+  const measured = { width: preset.nodeWidth, height: preset.nodeHeight };
   const scope = cardsInScope(cards, input.focusedId);
   const count = scope.length;
   const numbers = new Map<string, number>();
@@ -311,6 +316,7 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
     position,
     width: preset.nodeWidth,
     height: preset.nodeHeight,
+    measured,
     handles,
     selected: card.id === selectedId,
     data: cardData(card, i),
@@ -322,6 +328,7 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
     parentId,
     width: preset.nodeWidth,
     height: preset.nodeHeight,
+    measured,
     handles,
     selected: card.id === selectedId,
     data: cardData(card, i),

@@ -1,11 +1,15 @@
 // The node types the canvas registers with React Flow: the card module's
 // card node and frame node, fed from node data and the canvas's actions.
 import type { NodeProps } from "@xyflow/react";
+import { memo } from "react";
 import { CardNode, GroupFrameNode } from "../cards";
 import type { CardNode as CardNodeType, FrameNode } from "./canvas_model";
 import { useCanvasActions } from "./canvas_context";
 
-function CardNodeView({ data, selected }: NodeProps<CardNodeType>) {
+// The flow hands a drawn node new props whenever it measures it again or its
+// internal record is renewed, with the same values; the card is drawn again
+// only when one of them differs.
+const CardNodeView = memo(function CardNodeView({ data, selected }: NodeProps<CardNodeType>) {
   const actions = useCanvasActions();
   return (
     <CardNode
@@ -23,7 +27,7 @@ function CardNodeView({ data, selected }: NodeProps<CardNodeType>) {
       onToggleCollapse={actions.toggleCollapse}
     />
   );
-}
+});
 
 function FrameNodeView({ data, selected, width, height }: NodeProps<FrameNode>) {
   const actions = useCanvasActions();

@@ -4,10 +4,11 @@
 // buttons, fits and opening a saved view. Transitions take no time when the
 // user prefers reduced motion.
 import { getNodesBounds, getViewportForBounds, useReactFlow, type Viewport } from "@xyflow/react";
-import { useCallback, useEffect, useRef, useState, type RefObject } from "react";
+import { useCallback, useEffect, useRef, type RefObject } from "react";
 import type { CanvasDensity } from "../ipc/records";
 import type { CanvasModel, CanvasNode } from "./canvas_model";
 import { DENSITIES } from "./density";
+import { flightPath } from "./flight_path";
 import { canvasStore, viewportShowsContent } from "./viewport";
 
 function motion(ms: number): number {
@@ -26,12 +27,22 @@ export interface CameraInput {
 
 export function useCanvasCamera(input: CameraInput) {
   const flow = useReactFlow();
-  const [zoom, setZoom] = useState(1);
   const started = useRef<string | null>(null);
   const fitWanted = useRef(false);
   const { notebookId, nodes, containerRef } = input;
   const latestNodes = useRef(nodes);
   latestNodes.current = nodes;
+
+  /** Moves the camera to `view` over `ms`, straight when the smooth path
+   * would back off further than the map can zoom out. */
+  const flyTo = useCallback(
+    (view: Viewport, ms: number) => {
+      const pane = containerRef.current;
+      const size = { width: pane?.clientWidth ?? 0, height: pane?.clientHeight ?? 0 };
+      return flow.setViewport(view, { duration: motion(ms), interpolate: flightPath(flow.getViewport(), view, size) });
+    },
+    [flow, containerRef],
+  );
 
   // A fit over the sizes the nodes are given, not the sizes the flow has
   // measured in the page: the flow's own fit skips nodes it has not measured
@@ -43,9 +54,9 @@ export function useCanvasCamera(input: CameraInput) {
       const drawn = latestNodes.current.filter((node) => node.parentId === undefined);
       if (!pane || drawn.length === 0) return;
       const view = getViewportForBounds(getNodesBounds(drawn), pane.clientWidth, pane.clientHeight, minZoom, 1, 0.25);
-      void flow.setViewport(view, { duration: motion(220) });
+      void flyTo(view, 220);
     },
-    [flow, containerRef],
+    [flyTo, containerRef],
   );
 
   // The first view of this notebook, once there are nodes and a pane.
@@ -56,12 +67,11 @@ export function useCanvasCamera(input: CameraInput) {
     const stored = canvasStore.viewport(notebookId);
     const bounds = getNodesBounds(nodes);
     if (stored && viewportShowsContent(stored, bounds, { width: pane.clientWidth, height: pane.clientHeight })) {
-      void flow.setViewport(stored, { duration: motion(180) });
-      setZoom(stored.zoom);
+      void flyTo(stored, 180);
     } else {
       requestAnimationFrame(() => fitAll(0.65));
     }
-  }, [notebookId, nodes, containerRef, flow, fitAll]);
+  }, [notebookId, nodes, containerRef, flyTo, fitAll]);
 
   // A fit asked for by a change of focus or a tidy runs once the nodes are in.
   useEffect(() => {
@@ -74,13 +84,14 @@ export function useCanvasCamera(input: CameraInput) {
     (id: string) => {
       const at = input.model.absolute.get(id);
       if (!at) return;
+      const pane = containerRef.current;
+      if (!pane) return;
       const preset = DENSITIES[input.density];
-      void flow.setCenter(at.x + preset.nodeWidth / 2, at.y + preset.nodeHeight / 2, {
-        zoom: Math.max(flow.getZoom(), 0.75),
-        duration: motion(250),
-      });
+      const zoom = Math.max(flow.getZoom(), 0.75);
+      const centre = { x: at.x + preset.nodeWidth / 2, y: at.y + preset.nodeHeight / 2 };
+      void flyTo({ x: pane.clientWidth / 2 - centre.x * zoom, y: pane.clientHeight / 2 - centre.y * zoom, zoom }, 250);
     },
-    [flow, input.model, input.density],
+    [flow, flyTo, containerRef, input.model, input.density],
   );
 
   // A card selected from elsewhere (the outline, the Inbox, the reader)
@@ -92,8 +103,6 @@ export function useCanvasCamera(input: CameraInput) {
   }, [input.selectedId]);
 
   return {
-    zoom,
-    onMove: (viewport: Viewport) => setZoom(viewport.zoom),
     onMoveEnd: (viewport: Viewport) => canvasStore.saveViewport(notebookId, viewport),
     requestFit: () => {
       fitWanted.current = true;
@@ -112,8 +121,7 @@ export function useCanvasCamera(input: CameraInput) {
       canvasStore.saveViewport(notebookId, viewport);
       requestAnimationFrame(() =>
         requestAnimationFrame(() => {
-          void flow.setViewport(viewport, { duration: motion(180) });
-          setZoom(viewport.zoom);
+          void flyTo(viewport, 180);
         }),
       );
     },

@@ -93,6 +93,48 @@ describe("card node", () => {
   });
 });
 
+describe("the whole-card button", () => {
+  // The layout jsdom lacks: every paragraph and the content box are 100 px
+  // high and report the height of their text, which the test sets; the web
+  // fonts report their status and settle when the test says.
+  let textHeight = 10;
+  let settleFonts: () => void = () => {};
+  const restore: Array<() => void> = [];
+  const stub = (target: object, key: string, descriptor: PropertyDescriptor) => {
+    const before = Object.getOwnPropertyDescriptor(target, key);
+    Object.defineProperty(target, key, { configurable: true, ...descriptor });
+    restore.push(() => (before ? Object.defineProperty(target, key, before) : delete (target as Record<string, unknown>)[key]));
+  };
+  const useFonts = (status: "loading" | "loaded") => {
+    const ready = new Promise<void>((resolve) => (settleFonts = resolve));
+    const fonts = { status, ready };
+    stub(document, "fonts", { get: () => fonts });
+    return fonts;
+  };
+  afterEach(() => {
+    while (restore.length > 0) restore.pop()!();
+  });
+  const wholeCardButton = () => mounted!.container.querySelector('[aria-label="Show the whole card"]');
+
+  it.each<[string, "loading" | "loaded", number, number, boolean]>([
+    ["fits, then overflows once the fonts that were loading are in", "loading", 10, 200, true],
+    ["overflows, then fits once the fonts are in", "loading", 200, 10, false],
+    ["fits with the fonts already in, and is not measured again", "loaded", 10, 200, false],
+  ])("%s", async (_name, status, before, after, shownAfter) => {
+    stub(HTMLElement.prototype, "scrollHeight", { get: () => textHeight });
+    stub(HTMLElement.prototype, "clientHeight", { get: () => 100 });
+    const fonts = useFonts(status);
+    textHeight = before;
+    mounted = mount(<CardNode {...nodeProps({ card: makeCard("c1", { displayTitle: "Title", excerptText: "A passage" }) })} />);
+    expect(wholeCardButton() !== null).toBe(before > 101);
+    textHeight = after;
+    fonts.status = "loaded";
+    settleFonts();
+    await flush();
+    expect(wholeCardButton() !== null).toBe(shownAfter);
+  });
+});
+
 describe("inline title editor", () => {
   async function editing(onCommitEdit = vi.fn()) {
     mounted = mount(<CardNode {...nodeProps({ isEditing: true, onCommitEdit })} />);

@@ -135,15 +135,18 @@ export function CardNode(props: CardNodeProps) {
 
 /** Whether the content box, or any paragraph in it, is taller than the space
  * it shows (by more than a pixel): measured whenever what is shown changes,
- * and once more when the web fonts have loaded. */
+ * and once more when the web fonts that were loading at that time have
+ * loaded. A card drawn after the fonts are in is measured once, and drawn
+ * once. */
 function useOverflow(ref: React.RefObject<HTMLElement | null>, deps: readonly unknown[]): boolean {
   const [overflows, setOverflows] = useState(false);
-  const [fontsReady, setFontsReady] = useState(false);
+  const [fontLoads, setFontLoads] = useState(0);
+  const waitingForFonts = useRef(false);
+  const mounted = useRef(true);
   useEffect(() => {
-    let live = true;
-    document.fonts?.ready.then(() => live && setFontsReady(true), () => {});
+    mounted.current = true;
     return () => {
-      live = false;
+      mounted.current = false;
     };
   }, []);
   useLayoutEffect(() => {
@@ -151,8 +154,21 @@ function useOverflow(ref: React.RefObject<HTMLElement | null>, deps: readonly un
     if (!box) return;
     const tooTall = (element: Element) => element.scrollHeight > element.clientHeight + 1;
     setOverflows(tooTall(box) || Array.from(box.querySelectorAll("p")).some(tooTall));
+    // Measuring lays the text out, which starts loading any web font it
+    // needs that is not in yet: the status is read after it.
+    const fonts = document.fonts;
+    if (fonts && fonts.status !== "loaded" && !waitingForFonts.current) {
+      waitingForFonts.current = true;
+      fonts.ready.then(
+        () => {
+          waitingForFonts.current = false;
+          if (mounted.current) setFontLoads((n) => n + 1);
+        },
+        () => {},
+      );
+    }
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [...deps, fontsReady]);
+  }, [...deps, fontLoads]);
   return overflows;
 }
 
