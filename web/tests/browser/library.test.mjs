@@ -278,10 +278,12 @@ test("the filter bar shows above five documents, filters by author and keeps its
   assert.ok(sixth.id);
 });
 
-test("a long shelf mounts its cards as it scrolls, keeps the focused one, and keeps the cards a narrower filter still shows", async ({ page, app }) => {
+/** A library of 60 documents named `prefix` 00–59, opened on the shelf sorted
+ * by title; answers the titles in order. */
+async function openLongShelf(page, app, prefix) {
   await clearLibrary(app);
   const dir = fixtureDir();
-  const titles = Array.from({ length: 60 }, (_, i) => "Shelf " + String(i).padStart(2, "0"));
+  const titles = Array.from({ length: 60 }, (_, i) => prefix + " " + String(i).padStart(2, "0"));
   await importDirectly(
     app,
     titles.map((t) => writeFixture(dir, t + ".pdf", pdfBytes({ text: uniqueText(t) }))),
@@ -290,6 +292,11 @@ test("a long shelf mounts its cards as it scrolls, keeps the focused one, and ke
   await page.getByRole("button", { name: "Sort: Recently read" }).click();
   await page.getByRole("menuitemcheckbox", { name: "Title" }).click();
   await page.getByTestId("filter-count").filter({ hasText: "60 of 60" }).waitFor();
+  return titles;
+}
+
+test("a long shelf mounts its cards as it scrolls, keeps the focused one, and keeps the cards a narrower filter still shows", async ({ page, app }) => {
+  const titles = await openLongShelf(page, app, "Shelf");
   const scroller = page.locator("main");
   const { height } = page.viewportSize();
   /** Whether the card lies wholly inside the window. */
@@ -349,17 +356,7 @@ test("a long shelf mounts its cards as it scrolls, keeps the focused one, and ke
 });
 
 test("a filter keystroke builds only the cards on screen; the rows below follow, and Tab reaches them", async ({ page, app }) => {
-  await clearLibrary(app);
-  const dir = fixtureDir();
-  const titles = Array.from({ length: 60 }, (_, i) => "Row " + String(i).padStart(2, "0"));
-  await importDirectly(
-    app,
-    titles.map((t) => writeFixture(dir, t + ".pdf", pdfBytes({ text: uniqueText(t) }))),
-  );
-  await openLibrary(page, app);
-  await page.getByRole("button", { name: "Sort: Recently read" }).click();
-  await page.getByRole("menuitemcheckbox", { name: "Title" }).click();
-  await page.getByTestId("filter-count").filter({ hasText: "60 of 60" }).waitFor();
+  const titles = await openLongShelf(page, app, "Row");
   const scroller = page.locator("main");
   /** The mounted cards that start below the window. */
   const belowWindow = () =>
