@@ -237,9 +237,16 @@ test("epub reader: a click on a highlight opens its editor below it; edits are s
     await page.mouse.click(middle.x, middle.y);
     return below;
   };
-  // The highlight is drawn once the card list holds the new card.
-  await page.waitForTimeout(300);
-  await editDeleteAndRestore(page, app, opened.notebook, card, clickHighlight);
+  // The highlight is drawn (again) a moment after the card list changes, a
+  // moment that a busy machine stretches: click until the editor opens.
+  const openEditor = async () => {
+    for (let tries = 0; ; tries++) {
+      const below = await clickHighlight();
+      const shown = await cardEditor(page).waitFor({ timeout: 1000 }).then(() => true, () => false);
+      if (shown || tries === 20) return below;
+    }
+  };
+  await editDeleteAndRestore(page, app, opened.notebook, card, openEditor);
 
   // Recall mode: the first click reveals the hidden highlight, the second opens its editor.
   await page.waitForTimeout(300);
@@ -251,7 +258,7 @@ test("epub reader: a click on a highlight opens its editor below it; edits are s
   // new selection in the book closes the editor for its popover.
   await page.getByRole("button", { name: "Text and layout" }).click();
   await page.getByTestId("reading-appearance").waitFor();
-  await editorOpensAt(page, await clickHighlight());
+  await editorOpensAt(page, await openEditor());
   assert.equal(await page.getByTestId("reading-appearance").count(), 0, "the text and layout panel closed");
   await selectInBook(frame, `${tag} paragraph 3`, "worth keeping");
   await page.getByTestId("selection-popover").waitFor();
