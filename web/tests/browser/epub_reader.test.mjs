@@ -424,3 +424,14 @@ test("epub reader: a Contents jump to a section missing from the zip says so, an
   await contents.getByRole("button", { name: "S3" }).click();
   await spineStep(6);
 });
+
+test("epub reader: a book whose first section is missing from the zip opens at the next one", async ({ page, app }) => {
+  const tag = uniqueText("headless");
+  const section = (n) => ({ id: `c${n}`, title: `S${n}`, body: `<h2>S${n}</h2><p>${tag} section ${n} words.</p>` });
+  const files = unzipSync(new Uint8Array(buildEpub({ title: `Headless ${tag}`, identifier: tag, sections: [1, 2].map(section) })));
+  delete files["OEBPS/c1.xhtml"];
+  const opened = await importInNotebook(app, "headless.epub", Buffer.from(zipSync(files)));
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await page.getByTestId("epub-reader").waitFor();
+  await sectionFrame(page, `${tag} section 2`);
+});
