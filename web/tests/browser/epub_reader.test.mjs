@@ -376,14 +376,14 @@ test("epub reader: an SVG spine section displays, and Contents, ArrowLeft and Pr
   assert.equal(await page.evaluate(() => window.__bookRan ?? null), null);
 });
 
-test("epub reader: a Contents jump to a section missing from the zip says so, and the pages still turn from where the reader was", async ({ page, app }) => {
+test("epub reader: a link or Contents jump to a section missing from the zip says so, and the pages still turn from where the reader was", async ({ page, app }) => {
   const tag = uniqueText("holesection");
   const section = (n) => ({ id: `c${n}`, title: `S${n}`, body: `<h2>S${n}</h2><p>${tag} section ${n} words.</p>` });
   const whole = buildEpub({
     title: `Hole ${tag}`,
     identifier: tag,
     toc: [1, 2, 3].map((n) => ({ label: `S${n}`, href: `c${n}.xhtml` })),
-    sections: [1, 2, 3].map(section),
+    sections: [{ ...section(1), body: `${section(1).body}<p><a href="c2.xhtml">On to two</a></p>` }, section(2), section(3)],
   });
   const files = unzipSync(new Uint8Array(whole));
   delete files["OEBPS/c2.xhtml"];
@@ -399,6 +399,9 @@ test("epub reader: a Contents jump to a section missing from the zip says so, an
   await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
   await page.getByTestId("epub-reader").waitFor();
   const first = await sectionFrame(page, `${tag} section 1`);
+  await spineStep(2);
+  await first.getByRole("link", { name: "On to two" }).click();
+  await page.locator("[data-sonner-toast]").filter({ hasText: "Could not follow the link" }).waitFor();
   await page.getByRole("button", { name: "Reader sidebar" }).click();
   const contents = page.getByRole("tabpanel", { name: "Contents" });
 

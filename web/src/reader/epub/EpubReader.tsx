@@ -235,6 +235,16 @@ export function EpubReader(props: ReaderProps) {
       setCurrentHref(d.tocItem ? { href: d.tocItem.href ?? "", label: (d.tocItem.label ?? "").trim() } : null);
       if (d.cfi) report({ kind: "epub", cfi: d.cfi, fraction: d.fraction ?? 0 });
     });
+    // A link into a missing section would lose the reader's place as a jump would.
+    view.addEventListener("link", (event) => {
+      const { href } = (event as CustomEvent<{ href: string }>).detail;
+      try {
+        refuseMissingSection(view.book, missingRef.current, view.resolveNavigation(href)?.index);
+      } catch (error) {
+        event.preventDefault();
+        toast.error(couldNot("follow the link", error));
+      }
+    });
     view.addEventListener("load", (event) => {
       const { doc: section, index } = (event as CustomEvent<{ doc: Document; index: number }>).detail;
       wireSection(view, section, index);
