@@ -72,8 +72,8 @@ interface FoliateView extends HTMLElement {
   book: FoliateBook;
   open(book: FoliateBook): Promise<void>;
   init(options: { lastLocation?: string | null; showTextStart?: boolean }): Promise<void>;
-  /** A CFI or href, or a section index. */
-  /** Answers where it went, or nothing when the engine could not go there. */
+  /** A CFI or href, or a section index; answers where it went, or nothing
+   * when the engine could not go there. */
   goTo(target: string | number): Promise<unknown>;
   resolveNavigation(target: string | number): { index?: number } | undefined;
   goToFraction(fraction: number): Promise<void>;
@@ -356,14 +356,14 @@ export function EpubReader(props: ReaderProps) {
     annotated.current = now;
   }, [epubCards, recall, revealed, ready]);
 
-  // Jumps wait for the opening: before it the view cannot go anywhere, and
-  // during it the stored position would overwrite where the jump went.
   /** Goes to `target`, refusing a missing section (where the engine would
    * lose its place); rejects with the reason when it cannot go there. */
   const goSafely = async (view: FoliateView, target: string | number) => {
     refuseMissingSection(view.book, missingRef.current, view.resolveNavigation(target)?.index);
     if (!(await view.goTo(target))) throw new Error("the book has no such place");
   };
+  // Jumps wait for the opening: before it the view cannot go anywhere, and
+  // during it the stored position would overwrite where the jump went.
   const whenReady = (go: (view: FoliateView) => void) => {
     const view = viewRef.current;
     if (view && readyRef.current) go(view);
