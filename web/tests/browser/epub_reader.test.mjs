@@ -5,6 +5,7 @@
 // and reopening at the same place.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import { unzipSync, zipSync } from "fflate";
 import { test } from "./harness.mjs";
 import { uniqueText } from "./library_fixtures.mjs";
 import { cardEditor, editDeleteAndRestore, editorOpensAt } from "./reader_card_editor.mjs";
@@ -380,4 +381,67 @@ test("epub reader: an SVG spine section displays, and Contents, ArrowLeft and Pr
   await page.getByRole("button", { name: "Previous page" }).click();
   await spineStep(4);
   assert.equal(await page.evaluate(() => window.__bookRan ?? null), null);
+});
+
+test("epub reader: a link or Contents jump to a section missing from the zip says so, and the pages still turn from where the reader was", async ({ page, app }) => {
+  const tag = uniqueText("holesection");
+  const section = (n) => ({ id: `c${n}`, title: `S${n}`, body: `<h2>S${n}</h2><p>${tag} section ${n} words.</p>` });
+  const whole = buildEpub({
+    title: `Hole ${tag}`,
+    identifier: tag,
+    toc: [1, 2, 3].map((n) => ({ label: `S${n}`, href: `c${n}.xhtml` })),
+    sections: [{ ...section(1), body: `${section(1).body}<p><a href="c2.xhtml">On to two</a></p>` }, section(2), section(3)],
+  });
+  const files = unzipSync(new Uint8Array(whole));
+  delete files["OEBPS/c2.xhtml"];
+  const opened = await importInNotebook(app, "hole.epub", Buffer.from(zipSync(files)));
+  const spineStep = async (step) =>
+    waitFor(async () => {
+      const docs = await app.invoke("list_notebook_documents", { notebookId: opened.notebook.id });
+      const position = docs.find((d) => d.id === opened.document.id)?.readingPosition;
+      return position && JSON.parse(position).cfi?.startsWith(`epubcfi(/6/${step}!`);
+    }, `the position in spine step ${step}`);
+  const shows = (frame, n) => frame.evaluate((t) => document.body?.textContent?.includes(t) ?? false, `${tag} section ${n}`);
+
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await page.getByTestId("epub-reader").waitFor();
+  const first = await sectionFrame(page, `${tag} section 1`);
+  await spineStep(2);
+  await first.getByRole("link", { name: "On to two" }).click();
+  await page.locator("[data-sonner-toast]").filter({ hasText: "Could not follow the link" }).waitFor();
+  await page.getByRole("button", { name: "Reader sidebar" }).click();
+  const contents = page.getByRole("tabpanel", { name: "Contents" });
+
+  await contents.getByRole("button", { name: "S2" }).click();
+  await page.locator("[data-sonner-toast]").filter({ hasText: "Could not go to “S2”" }).waitFor();
+  assert.equal(await shows(first, 1), true, "the section shown before the jump stays");
+  await spineStep(2);
+
+  // Every way of turning still works, over the missing section.
+  await page.getByRole("button", { name: "Next page" }).click();
+  await sectionFrame(page, `${tag} section 3`);
+  await spineStep(6);
+  await page.getByRole("button", { name: "Previous page" }).click();
+  await sectionFrame(page, `${tag} section 1`);
+  await spineStep(2);
+  await page.evaluate(() => document.activeElement?.blur());
+  await page.keyboard.press("ArrowRight");
+  await spineStep(6);
+  await contents.getByRole("button", { name: "S1" }).click();
+  await spineStep(2);
+  await contents.getByRole("button", { name: "S2" }).click();
+  await page.locator("[data-sonner-toast]").filter({ hasText: "Could not go to “S2”" }).first().waitFor();
+  await contents.getByRole("button", { name: "S3" }).click();
+  await spineStep(6);
+});
+
+test("epub reader: a book whose first section is missing from the zip opens at the next one", async ({ page, app }) => {
+  const tag = uniqueText("headless");
+  const section = (n) => ({ id: `c${n}`, title: `S${n}`, body: `<h2>S${n}</h2><p>${tag} section ${n} words.</p>` });
+  const files = unzipSync(new Uint8Array(buildEpub({ title: `Headless ${tag}`, identifier: tag, sections: [1, 2].map(section) })));
+  delete files["OEBPS/c1.xhtml"];
+  const opened = await importInNotebook(app, "headless.epub", Buffer.from(zipSync(files)));
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await page.getByTestId("epub-reader").waitFor();
+  await sectionFrame(page, `${tag} section 2`);
 });

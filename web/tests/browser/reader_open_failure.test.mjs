@@ -5,12 +5,20 @@
 // stored copy then replaced behind the document's row.
 import assert from "node:assert/strict";
 import { writeFileSync } from "node:fs";
-import { strToU8, zipSync } from "fflate";
+import { strToU8, unzipSync, zipSync } from "fflate";
 import { test } from "./harness.mjs";
 import { uniqueText } from "./library_fixtures.mjs";
 import { buildEpub, buildPdf, importInNotebook, pageLines } from "./reader_fixtures.mjs";
 
 const noise = Buffer.from(Array.from({ length: 4096 }, (_, i) => (i * 2654435761) >>> 24));
+
+/** The EPUB `bytes` with the archive entry `path` taken out. */
+function withoutEntry(bytes, path) {
+  const files = unzipSync(new Uint8Array(bytes));
+  assert.ok(path in files, path);
+  delete files[path];
+  return Buffer.from(zipSync(files));
+}
 
 const cases = [
   {
@@ -44,6 +52,17 @@ const cases = [
     tools: "E-book reader tools",
     good: (tag) => buildEpub({ title: tag, identifier: tag, sections: [{ id: "s1", body: `<p>${tag}</p>` }] }),
     broken: Buffer.from(zipSync({ mimetype: [strToU8("application/epub+zip"), { level: 0 }] })),
+  },
+  {
+    what: "an EPUB whose only section file is missing from its zip",
+    name: "sectionless.epub",
+    reader: "epub-reader",
+    tools: "E-book reader tools",
+    good: (tag) => buildEpub({ title: tag, identifier: tag, sections: [{ id: "s1", body: `<p>${tag}</p>` }] }),
+    broken: withoutEntry(
+      buildEpub({ title: "Sectionless", identifier: "sectionless", toc: [{ label: "One", href: "s1.xhtml" }], sections: [{ id: "s1", body: "<p>one</p>" }] }),
+      "OEBPS/s1.xhtml",
+    ),
   },
 ];
 

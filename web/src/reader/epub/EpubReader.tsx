@@ -5,7 +5,8 @@
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ChevronLeft, ChevronRight, Eye, PanelLeft, Search, Type } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { queries, writeCommand, type Card } from "../../ipc";
+import { toast } from "sonner";
+import { couldNot, queries, writeCommand, type Card } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
 import { storedCfi } from "../../lib/reading_position";
 import type { ReaderProps } from "../reader_contract";
@@ -41,6 +42,7 @@ import { frameKeyAction } from "./book_keys";
 import { metaUpdate } from "./book_meta";
 import { bookStyles } from "./book_styles";
 import { coverPng } from "./cover";
+import { firstPresentSection, NO_SECTION_TEXT, refuseMissingSection, setAsideMissingSections } from "./missing_sections";
 import { isMarkupType, sanitizeSection } from "./sanitize";
 import { sectionBodyText } from "./section_text";
 import { TextLayoutPopover } from "./TextLayoutPopover";
@@ -70,8 +72,10 @@ interface FoliateView extends HTMLElement {
   book: FoliateBook;
   open(book: FoliateBook): Promise<void>;
   init(options: { lastLocation?: string | null; showTextStart?: boolean }): Promise<void>;
-  /** A CFI or href, or a section index. */
-  goTo(target: string | number): Promise<void>;
+  /** A CFI or href, or a section index; answers where it went, or nothing
+   * when the engine could not go there. */
+  goTo(target: string | number): Promise<unknown>;
+  resolveNavigation(target: string | number): { index?: number } | undefined;
   goToFraction(fraction: number): Promise<void>;
   prev(): Promise<void>;
   next(): Promise<void>;
@@ -113,6 +117,8 @@ export function EpubReader(props: ReaderProps) {
   /** Why the stored book could not be opened; null while it opens or once open. */
   const [openError, setOpenError] = useState<string | null>(null);
   const readyRef = useRef(false);
+  /** The sections of the open book that its file lacks. */
+  const missingRef = useRef<ReadonlySet<number>>(new Set());
   /** A jump asked for while the book was still opening. */
   const waitingJump = useRef<((view: FoliateView) => void) | null>(null);
   const [toc, setToc] = useState<TocEntry[]>([]);
@@ -149,6 +155,8 @@ export function EpubReader(props: ReaderProps) {
       const file = await fetchStoredBook(doc);
       const book = await openBook(file);
       if (closed) return;
+      const missing = setAsideMissingSections(book);
+      missingRef.current = missing;
       // Spine sections are shown as pages; the same types elsewhere are a
       // section's images and stylesheets.
       const spine = new Set(book.sections.map((section) => section.id));
@@ -176,6 +184,9 @@ export function EpubReader(props: ReaderProps) {
       const cfi = storedCfi(doc.readingPosition);
       await view.init({ lastLocation: cfi, showTextStart: !cfi });
       if (closed) return;
+      if (!view.renderer.getContents?.().length) await view.goTo(firstPresentSection(book, missing));
+      if (closed) return;
+      if (!view.renderer.getContents?.().length) throw new Error(NO_SECTION_TEXT);
       setToc(flattenToc(book.toc));
       setReady(true);
       readyRef.current = true;
@@ -223,6 +234,16 @@ export function EpubReader(props: ReaderProps) {
       state.current.tocLabel = (d.tocItem?.label ?? "").trim();
       setCurrentHref(d.tocItem ? { href: d.tocItem.href ?? "", label: (d.tocItem.label ?? "").trim() } : null);
       if (d.cfi) report({ kind: "epub", cfi: d.cfi, fraction: d.fraction ?? 0 });
+    });
+    // A link into a missing section would lose the reader's place as a jump would.
+    view.addEventListener("link", (event) => {
+      const { href } = (event as CustomEvent<{ href: string }>).detail;
+      try {
+        refuseMissingSection(view.book, missingRef.current, view.resolveNavigation(href)?.index);
+      } catch (error) {
+        event.preventDefault();
+        toast.error(couldNot("follow the link", error));
+      }
     });
     view.addEventListener("load", (event) => {
       const { doc: section, index } = (event as CustomEvent<{ doc: Document; index: number }>).detail;
@@ -335,6 +356,12 @@ export function EpubReader(props: ReaderProps) {
     annotated.current = now;
   }, [epubCards, recall, revealed, ready]);
 
+  /** Goes to `target`, refusing a missing section (where the engine would
+   * lose its place); rejects with the reason when it cannot go there. */
+  const goSafely = async (view: FoliateView, target: string | number) => {
+    refuseMissingSection(view.book, missingRef.current, view.resolveNavigation(target)?.index);
+    if (!(await view.goTo(target))) throw new Error("the book has no such place");
+  };
   // Jumps wait for the opening: before it the view cannot go anywhere, and
   // during it the stored position would overwrite where the jump went.
   const whenReady = (go: (view: FoliateView) => void) => {
@@ -346,14 +373,14 @@ export function EpubReader(props: ReaderProps) {
     (card: Card) => {
       onSelectCard(card.id);
       const anchor = parseAnchor(card.anchor);
-      if (anchor?.kind === "epub") whenReady((view) => void view.goTo(anchor.cfi).catch(() => {}));
+      if (anchor?.kind === "epub") whenReady((view) => void goSafely(view, anchor.cfi).catch(() => {}));
     },
     [onSelectCard],
   );
   const { registerJump, registerPageJump } = props;
   useEffect(() => {
     registerJump(showCard);
-    registerPageJump((section) => whenReady((view) => void view.goTo(Math.max(0, section - 1)).catch(() => {})));
+    registerPageJump((section) => whenReady((view) => void goSafely(view, Math.max(0, section - 1)).catch(() => {})));
     return () => {
       registerJump(null);
       registerPageJump(null);
@@ -439,7 +466,7 @@ export function EpubReader(props: ReaderProps) {
         const page = section?.createDocument ? await section.createDocument() : null;
         return page ? sectionBodyText(page) : "";
       },
-      reveal: (unit) => void view.goTo(unit - 1).catch(() => {}),
+      reveal: (unit) => void goSafely(view, unit - 1).catch(() => {}),
     };
   };
   const { readFromHere, readChapter, options: readAloudOptions } = readerReadAloud(readAloud, {
@@ -518,7 +545,11 @@ export function EpubReader(props: ReaderProps) {
             onClose={() => openSidebar(null)}
             entries={entries}
             currentEntryId={currentIndex >= 0 ? String(currentIndex) : null}
-            onEntry={(entry) => void viewRef.current?.goTo(toc[Number(entry.id)]!.href)}
+            onEntry={(entry) => {
+              const view = viewRef.current;
+              if (!view) return;
+              goSafely(view, toc[Number(entry.id)]!.href).catch((error: unknown) => toast.error(couldNot(`go to “${entry.label}”`, error)));
+            }}
             cards={cards}
             selectedCardId={selectedCardId}
             onCard={showCard}

@@ -3,6 +3,8 @@ declare module "foliate-js/view.js" {
   export interface FoliateSection {
     id?: string;
     linear?: string;
+    /** The byte size of its file in the archive; 0 when the file is absent. */
+    size?: number;
     createDocument?: () => Promise<Document>;
   }
   export interface FoliateTocItem {
