@@ -321,6 +321,16 @@ test("epub reader: a card's jump from the card parameter reaches its section whi
   assert.equal(await page.getByTestId("mind-map").count(), 0);
 });
 
+/** Waits until the book's stored reading position lies in spine step `step`
+ * (the CFI's step: 2 for the first section, 4 for the second, …). */
+function storedSpineStep(app, opened, step) {
+  return waitFor(async () => {
+    const docs = await app.invoke("list_notebook_documents", { notebookId: opened.notebook.id });
+    const position = docs.find((d) => d.id === opened.document.id)?.readingPosition;
+    return position && JSON.parse(position).cfi?.startsWith(`epubcfi(/6/${step}!`);
+  }, `the position in spine step ${step}`);
+}
+
 test("epub reader: an SVG spine section displays, and Contents, ArrowLeft and Previous page work past it", async ({ page, app }) => {
   const tag = uniqueText("svgspine");
   const text = (n) => ({ id: `c${n}`, title: `T${n}`, body: `<h2>T${n}</h2><p>${tag} section ${n} words.</p>` });
@@ -345,12 +355,7 @@ test("epub reader: an SVG spine section displays, and Contents, ArrowLeft and Pr
       sections: [text(1), figure, text(3)],
     }),
   );
-  const spineStep = async (step) =>
-    waitFor(async () => {
-      const docs = await app.invoke("list_notebook_documents", { notebookId: opened.notebook.id });
-      const position = docs.find((d) => d.id === opened.document.id)?.readingPosition;
-      return position && JSON.parse(position).cfi?.startsWith(`epubcfi(/6/${step}!`);
-    }, `the position in spine step ${step}`);
+  const spineStep = (step) => storedSpineStep(app, opened, step);
 
   await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
   await page.getByTestId("epub-reader").waitFor();
@@ -395,12 +400,7 @@ test("epub reader: a link or Contents jump to a section missing from the zip say
   const files = unzipSync(new Uint8Array(whole));
   delete files["OEBPS/c2.xhtml"];
   const opened = await importInNotebook(app, "hole.epub", Buffer.from(zipSync(files)));
-  const spineStep = async (step) =>
-    waitFor(async () => {
-      const docs = await app.invoke("list_notebook_documents", { notebookId: opened.notebook.id });
-      const position = docs.find((d) => d.id === opened.document.id)?.readingPosition;
-      return position && JSON.parse(position).cfi?.startsWith(`epubcfi(/6/${step}!`);
-    }, `the position in spine step ${step}`);
+  const spineStep = (step) => storedSpineStep(app, opened, step);
   const shows = (frame, n) => frame.evaluate((t) => document.body?.textContent?.includes(t) ?? false, `${tag} section ${n}`);
 
   await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
