@@ -18,6 +18,7 @@
 #include "repo/card_tree.h"
 #include "repo/cards.h"
 #include "repo/groups.h"
+#include "repo/notebooks.h"
 #include "testing/temp_dir.h"
 
 namespace stackmere::repo {
@@ -115,9 +116,9 @@ TEST(CardTreeIndex, HoldsWhatTheCardsTableHoldsAfterEveryKindOfWrite) {
          lib.run("INSERT OR REPLACE INTO cards (id, notebook_id, sort_order, created_at, modified_at) "
                  "VALUES ('d', 'N', 5, 1, 1)");
        }},
-      {"row delete", [&] { lib.run("DELETE FROM review_states WHERE card_id = 'c'; DELETE FROM cards WHERE id = 'c'"); }},
+      {"row delete", [&] { lib.run("DELETE FROM cards WHERE id = 'c'"); }},
       {"text sort order", [&] { lib.run("UPDATE cards SET sort_order = 'x' WHERE id = 'd'"); }},
-      {"notebook purge", [&] { lib.run("DELETE FROM review_states; DELETE FROM cards WHERE notebook_id = 'N'"); }},
+      {"notebook purge", [&] { ASSERT_TRUE(purge_notebook(lib.conn, lib.notebook).ok()); }},
   };
   for (const auto& [name, step] : steps) {
     step();
