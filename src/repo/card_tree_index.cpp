@@ -7,9 +7,11 @@ namespace {
 
 // The columns mirror those of `cards` with the same affinity and no
 // constraint, so a value is stored here as it is there and no write to
-// `cards` can fail on its copy. The update trigger fires for the columns the
-// index holds only; INSERT OR REPLACE keeps a row whose copy is already there
-// (a REPLACE into cards fires no delete trigger) from failing the insert.
+// `cards` can fail on its copy. The update trigger runs only when a value the
+// index holds changes (placing many cards mostly moves them on the map);
+// INSERT OR REPLACE overwrites the row of the same id, and keeps a row whose
+// copy is already there (a REPLACE into cards fires no delete trigger) from
+// failing the insert.
 constexpr char kBuildSql[] = R"sql(
 SAVEPOINT card_tree_index_build;
 CREATE TEMP TABLE card_tree_index (
@@ -24,8 +26,12 @@ CREATE TEMP TRIGGER card_tree_index_insert AFTER INSERT ON main.cards BEGIN
   VALUES (new.id, new.notebook_id, new.parent_card_id, new.sort_order, new.deleted_at IS NOT NULL);
 END;
 CREATE TEMP TRIGGER card_tree_index_update
-AFTER UPDATE OF id, notebook_id, parent_card_id, sort_order, deleted_at ON main.cards BEGIN
-  DELETE FROM card_tree_index WHERE id = old.id;
+AFTER UPDATE OF id, notebook_id, parent_card_id, sort_order, deleted_at ON main.cards
+WHEN old.id IS NOT new.id OR old.notebook_id IS NOT new.notebook_id
+  OR old.parent_card_id IS NOT new.parent_card_id OR old.sort_order IS NOT new.sort_order
+  OR (old.deleted_at IS NULL) <> (new.deleted_at IS NULL)
+BEGIN
+  DELETE FROM card_tree_index WHERE old.id IS NOT new.id AND id = old.id;
   INSERT OR REPLACE INTO card_tree_index (id, notebook_id, parent_card_id, sort_order, deleted)
   VALUES (new.id, new.notebook_id, new.parent_card_id, new.sort_order, new.deleted_at IS NOT NULL);
 END;
