@@ -12,6 +12,8 @@
 // states, a tenth of them deleted. The first write that needs the card tree
 // index of a connection builds it; each library's is built before timing
 // starts, and that build is measured on its own.
+// Beside them, the price the index's triggers add to a write of many rows:
+// placing 1,000 cards with the index built against without it.
 // Everything lives in a temporary folder removed at the end. A ratio line per
 // write is printed at the end.
 #include <benchmark/benchmark.h>
@@ -93,9 +95,8 @@ void fail_on(const Status& status, const char* what) {
 }
 
 // One notebook of `cards` root excerpts with review states, every tenth deleted.
-std::unique_ptr<Library> make_library(int cards) {
-  auto lib = std::make_unique<Library>(
-      Library{open_database_or_exit(g_root / ("library-" + std::to_string(cards))), new_uuid_v7(), {}, {}});
+std::unique_ptr<Library> make_library(int cards, const std::string& folder) {
+  auto lib = std::make_unique<Library>(Library{open_database_or_exit(g_root / folder), new_uuid_v7(), {}, {}});
   db::Connection& conn = lib->conn;
   std::mt19937 rng(7);
   auto words = [&](int n) {
@@ -136,7 +137,7 @@ std::map<int, std::unique_ptr<Library>>& libraries() {
 Library& library(int cards) {
   auto& slot = libraries()[cards];
   if (!slot) {
-    slot = make_library(cards);
+    slot = make_library(cards, "library-" + std::to_string(cards));
     // The index a connection builds on its first tree write, timed apart.
     WriteTime time;
     fail_on(repo::ensure_card_tree_index(slot->conn), "index build");
@@ -248,6 +249,56 @@ void run_write(benchmark::State& state, const WriteCase& c, int cards) {
   g_seconds[std::string(c.key) + "_cpu_" + std::to_string(cards)] = median(cpu);
 }
 
+// The price of the index's triggers on a write of many rows: 1,000 cards
+// placed in one call, then again (half under another card, then all back at
+// the root, each time at a new place on the map; one sample is the pair), on
+// a library whose connection has built the index against a twin library
+// whose connection has not.
+constexpr int kPlacementLibrary = 5000;
+constexpr int kPlacedCards = 1000;
+
+void run_placements(benchmark::State& state, bool with_index) {
+  static std::map<bool, std::unique_ptr<Library>> twins;
+  auto& lib = twins[with_index];
+  if (!lib) {
+    lib = make_library(kPlacementLibrary, with_index ? "placements-indexed" : "placements-plain");
+    if (with_index) fail_on(repo::ensure_card_tree_index(lib->conn), "index build");
+  }
+  std::vector<std::string> ids;
+  {
+    auto stmt = lib->conn.prepare("SELECT id FROM cards WHERE deleted_at IS NULL AND id <> ?1 ORDER BY rowid LIMIT ?2");
+    stmt->bind(1, lib->first_card).bind(2, int64_t{kPlacedCards});
+    while (stmt->step().value()) ids.push_back(stmt->get_text(0));
+  }
+  auto placements = [&](bool under) {
+    std::vector<repo::CardPlacement> out;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      std::optional<std::string> parent;
+      if (under && i % 2 == 0) parent = lib->first_card;
+      out.push_back({ids[i], parent, static_cast<double>(i), repo::ValuePair{10.0 * i, 5.0 + lib->round}});
+    }
+    return out;
+  };
+  std::vector<double> wall, cpu;
+  for (auto _ : state) {
+    ++lib->round;
+    Sample both;
+    for (bool under : {true, false}) {
+      const auto batch = placements(under);
+      const Sample sample =
+          timed([&] { return repo::apply_card_placements(lib->conn, lib->notebook, batch); }, "placements");
+      both.wall += sample.wall;
+      both.cpu += sample.cpu;
+    }
+    state.SetIterationTime(both.wall);
+    wall.push_back(both.wall);
+    cpu.push_back(both.cpu);
+  }
+  const std::string key = with_index ? "place_indexed" : "place_plain";
+  g_seconds[key] = median(wall);
+  g_seconds[key + "_cpu"] = median(cpu);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -263,6 +314,13 @@ int main(int argc, char** argv) {
           ->UseManualTime();
     }
   }
+  for (bool with_index : {false, true}) {
+    benchmark::RegisterBenchmark(with_index ? "BM_placements/card_tree_index" : "BM_placements/no_index",
+                                 [with_index](benchmark::State& s) { run_placements(s, with_index); })
+        ->Iterations(20)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime();
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   const std::string small = "_" + std::to_string(kSmallLibrary);
@@ -275,8 +333,11 @@ int main(int argc, char** argv) {
     print_ratio((label + ", processor").c_str(), std::string(c.key) + "_cpu" + large,
                 std::string(c.key) + "_cpu" + small);
   }
+  print_ratio("apply_card_placements of 1,000 cards, twice, with the card tree index vs without, processor",
+              "place_indexed_cpu", "place_plain_cpu");
   for (int cards : sizes) {
     const std::string n = std::to_string(cards);
+    if (!g_seconds.count("tree_index_build_" + n)) continue;
     std::printf("card tree index build at %d cards: %.3f ms wall, %.3f ms processor\n", cards,
                 g_seconds["tree_index_build_" + n] * 1e3, g_seconds["tree_index_build_cpu_" + n] * 1e3);
   }
