@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "base/ids.h"
+#include "repo/card_tree_index.h"
 
 namespace stackmere::repo {
 
@@ -80,6 +81,7 @@ Status move_card(db::Connection& conn, const std::string& id, const std::optiona
 
 Status soft_delete_card(db::Connection& conn, const std::string& id) {
   const int64_t now = now_millis();
+  SM_TRY(ensure_card_tree_index(conn));
   SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
   std::optional<std::string> parent;
   {
@@ -90,8 +92,12 @@ Status soft_delete_card(db::Connection& conn, const std::string& id) {
     parent = read.get_opt_text(0);
   }
   {
+    // Every child, deleted ones too: the card tree index finds them all, the
+    // file's parent index only the live ones (so the plain WHERE on
+    // parent_card_id read every card).
     SM_TRY_ASSIGN(db::Statement lift,
-                  conn.cached("UPDATE cards SET parent_card_id = ?2, modified_at = ?3 WHERE parent_card_id = ?1"));
+                  conn.cached("UPDATE cards SET parent_card_id = ?2, modified_at = ?3 "
+                              "WHERE id IN (SELECT id FROM temp.card_tree_index WHERE parent_card_id = ?1)"));
     lift.bind(1, id).bind(2, parent).bind(3, now);
     SM_TRY(lift.run());
   }

@@ -52,7 +52,8 @@ Status move_card(db::Connection& conn, const std::string& id, const std::optiona
 // In one transaction: the card's children (deleted ones too) move to its
 // parent keeping their sort orders and positions, then the card is stamped
 // deleted. Unknown id: NotFound "card " + id, rolled back. A deleted card may
-// be deleted again.
+// be deleted again. The connection's first call (or first excerpt or group)
+// builds its card tree index first (repo/card_tree_index.h).
 Status soft_delete_card(db::Connection& conn, const std::string& id);
 
 // In one transaction: clears deleted_at (NotFound "deleted card " + id when the

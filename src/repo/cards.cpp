@@ -5,6 +5,7 @@
 
 #include "base/ids.h"
 #include "base/unicode_text.h"
+#include "repo/card_tree_index.h"
 #include "repo/column_reads.h"
 #include "repo/record_json.h"
 
@@ -59,12 +60,19 @@ struct RowReader {
 };
 
 // Sort order of a new excerpt: after every root the notebook ever had, deleted
-// roots included, so a card never lands between older ones.
+// roots included, so a card never lands between older ones. The card tree
+// index holds the deleted roots too (the file's indexes leave them out); the
+// largest live and the largest deleted root are each one seek there, where
+// the same max over `cards` read every card of the library.
 constexpr char kInsertExcerptSql[] =
     "INSERT INTO cards (id, notebook_id, document_id, anchor, excerpt_text, excerpt_image, note_md, color, "
     "display_title, sort_order, created_at, modified_at, in_inbox) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
-    "coalesce((SELECT max(sort_order) + 1 FROM cards WHERE notebook_id = ?2 AND parent_card_id IS NULL), 0), "
+    "coalesce((SELECT max(top) + 1 FROM ("
+    "SELECT max(sort_order) AS top FROM temp.card_tree_index "
+    "WHERE parent_card_id IS NULL AND notebook_id = ?2 AND deleted = 0 "
+    "UNION ALL SELECT max(sort_order) FROM temp.card_tree_index "
+    "WHERE parent_card_id IS NULL AND notebook_id = ?2 AND deleted = 1)), 0), "
     "?10, ?10, ?11)";
 
 }  // namespace
@@ -192,6 +200,7 @@ Result<Card> insert_excerpt_card(db::Connection& conn, const NewExcerpt& input) 
     SM_TRY_ASSIGN(title, normalize_display_title(*input.display_title));
   }
 
+  SM_TRY(ensure_card_tree_index(conn));
   SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
   {
     SM_TRY_ASSIGN(db::Statement insert, conn.cached(kInsertExcerptSql));

@@ -102,7 +102,8 @@ struct NewExcerpt {
 // Creates the card, its review state (due at once) and touches the notebook,
 // in one transaction; returns the card as stored. A bad title fails before
 // anything is written; an unknown notebook or document fails on the foreign
-// key and leaves nothing behind.
+// key and leaves nothing behind. Builds the connection's card tree index first
+// when it has none (repo/card_tree_index.h).
 Result<Card> insert_excerpt_card(db::Connection& conn, const NewExcerpt& input);
 
 // The editable fields of update_card: none keeps the stored value.

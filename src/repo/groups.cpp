@@ -2,6 +2,7 @@
 #include "repo/groups.h"
 
 #include "base/ids.h"
+#include "repo/card_tree_index.h"
 
 namespace stackmere::repo {
 
@@ -128,15 +129,18 @@ Result<Card> insert_card_group(db::Connection& conn, const std::string& notebook
 
   const std::string id = new_uuid_v7();
   const int64_t now = now_millis();
+  SM_TRY(ensure_card_tree_index(conn));
   SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
   {
-    // Sort order after the live roots, counted before the members move.
+    // Sort order after the live roots, counted before the members move: one
+    // seek in the card tree index, where the file's indexes give every live
+    // root of the notebook to read.
     SM_TRY_ASSIGN(db::Statement insert,
                   conn.cached("INSERT INTO cards (id, notebook_id, display_title, color, sort_order, created_at, "
                               "modified_at, pos_x, pos_y, is_group) "
                               "VALUES (?1, ?2, ?3, 'purple', "
-                              "coalesce((SELECT max(sort_order) + 1 FROM cards WHERE notebook_id = ?2 "
-                              "AND parent_card_id IS NULL AND deleted_at IS NULL), 0), "
+                              "coalesce((SELECT max(sort_order) + 1 FROM temp.card_tree_index "
+                              "WHERE parent_card_id IS NULL AND notebook_id = ?2 AND deleted = 0), 0), "
                               "?4, ?4, ?5, ?6, 1)"));
     insert.bind(1, id).bind(2, notebook_id).bind(3, *normalized).bind(4, now).bind(5, x).bind(6, y);
     SM_TRY(insert.run());

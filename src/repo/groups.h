@@ -65,7 +65,8 @@ Status apply_card_placements(db::Connection& conn, const std::string& notebook_i
 
 // Creates a group card (suspended review state) after the notebook's live
 // roots and places its members, in one transaction; returns the group. Fails
-// before writing on an empty member list or a bad title.
+// before writing on an empty member list or a bad title. Builds the
+// connection's card tree index first when it has none (repo/card_tree_index.h).
 Result<Card> insert_card_group(db::Connection& conn, const std::string& notebook_id, const std::string& title,
                                double x, double y, const std::vector<CardPlacementInput>& members);
 
