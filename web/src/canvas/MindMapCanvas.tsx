@@ -38,6 +38,7 @@ import { canvasOperations } from "./use_canvas_operations";
 import { useCanvasHistory } from "./use_canvas_history";
 import { useCanvasKeys } from "./use_canvas_keys";
 import { useCanvasCamera } from "./use_canvas_camera";
+import { useEdgesInView } from "./use_edges_in_view";
 import { ViewsMenu } from "./ViewsMenu";
 import { canvasStore, MAX_ZOOM, MIN_ZOOM } from "./viewport";
 
@@ -288,6 +289,10 @@ function CanvasSurface(props: MindMapCanvasProps) {
     setNodes((current) => changes.applyTo(current));
   }, []);
 
+  const selectedIds = useMemo(() => (selectedId !== null && !multi.includes(selectedId) ? [...multi, selectedId] : multi), [multi, selectedId]);
+  const cardSize = DENSITIES[density];
+  const edges = useEdgesInView(model, { width: cardSize.nodeWidth, height: cardSize.nodeHeight }, selectedIds);
+
   const drag = useCardDrag({ model, density, byId, kids, selectedId, containerRef, ops, selectOnCanvas });
 
   const onConnectEnd = useCardConnect(ops);
@@ -334,7 +339,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
       <div ref={containerRef} data-testid="mind-map" className="relative h-full w-full overflow-hidden bg-background">
         <ReactFlow<CanvasNode, Edge>
           nodes={nodes}
-          edges={model.edges}
+          edges={edges}
           nodeTypes={NODE_TYPES}
           onNodesChange={onNodesChange}
           onSelectionChange={({ nodes: picked }) => {
