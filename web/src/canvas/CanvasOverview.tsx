@@ -16,7 +16,7 @@ import {
   type ViewportStore,
 } from "@xyflow/react";
 import { getBoundsOfRects, getInternalNodesBounds, XYMinimap, type Rect, type XYMinimapInstance } from "@xyflow/system";
-import { memo, useEffect, useLayoutEffect, useRef, type CSSProperties } from "react";
+import { memo, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, type CSSProperties } from "react";
 import { overviewRuns, type ShapeRun } from "./overview_shapes";
 
 const OFFSET_SCALE = 5;
@@ -41,18 +41,17 @@ export function CanvasOverview({ width: elementWidth, height: elementHeight, ari
   const translateExtent = useOptionsStore((s) => s.translateExtent);
   const viewport = useViewportStore(useShallow(viewportSelector));
   const nodeLookup = useNodesStore((s) => s.nodeLookup);
-  useNodesStore((s) => s.nodes);
+  const nodes = useNodesStore((s) => s.nodes);
 
   const [tx, ty, zoom] = viewport.transform;
   const viewBB: Rect = { x: -tx / zoom, y: -ty / zoom, width: viewport.width / zoom, height: viewport.height / zoom };
-  let anyVisible = false;
-  for (const node of nodeLookup.values()) {
-    if (!node.hidden) {
-      anyVisible = true;
-      break;
-    }
-  }
-  const boundingRect = anyVisible ? getBoundsOfRects(getInternalNodesBounds(nodeLookup, { filter: visible }), viewBB) : viewBB;
+  // The nodes' bounds change only with the nodes, not with each frame of a
+  // camera move (at 10,000 cards a walk over all of them per frame).
+  const nodesBounds = useMemo(() => {
+    for (const node of nodeLookup.values()) if (!node.hidden) return getInternalNodesBounds(nodeLookup, { filter: visible });
+    return null;
+  }, [nodes, nodeLookup]);
+  const boundingRect = nodesBounds !== null ? getBoundsOfRects(nodesBounds, viewBB) : viewBB;
   const viewScale = Math.max(boundingRect.width / elementWidth, boundingRect.height / elementHeight);
   const viewWidth = viewScale * elementWidth;
   const viewHeight = viewScale * elementHeight;
@@ -115,14 +114,19 @@ export function CanvasOverview({ width: elementWidth, height: elementHeight, ari
 
 const SHAPE_RENDERING = typeof window !== "undefined" && "chrome" in window ? "crispEdges" : "geometricPrecision";
 
-/** The shapes, redrawn when the nodes change (not when the view moves). */
+/** The shapes, redrawn when the nodes change (not when the view moves).
+ * They follow the nodes at a lower priority than the map itself: the first
+ * drawing of a large map is not held up by its overview. */
 const OverviewShapes = memo(function OverviewShapes({ nodeColor }: { nodeColor: (node: Node) => string }) {
-  const nodes = useNodesStore((s) => s.nodes);
+  const nodes = useDeferredValue(useNodesStore((s) => s.nodes));
   const nodeLookup = useNodesStore((s) => s.nodeLookup);
   const previous = useRef<ReadonlyMap<string, ShapeRun>>(new Map());
 
-  const runs = overviewRuns(nodes, nodeLookup, nodeColor, previous.current);
-  previous.current = runs;
+  const runs = useMemo(() => {
+    const next = overviewRuns(nodes, nodeLookup, nodeColor, previous.current);
+    previous.current = next;
+    return next;
+  }, [nodes, nodeLookup, nodeColor]);
 
   return (
     <>

@@ -14,7 +14,7 @@ import {
   type Viewport,
 } from "@xyflow/react";
 import { useQuery } from "@tanstack/react-query";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { InboxMenu, markerColor, TagFilterMenu, useCardWrites } from "../cards";
 import { useChapterFiling } from "../filing/use_chapter_filing";
@@ -38,6 +38,7 @@ import { canvasOperations } from "./use_canvas_operations";
 import { useCanvasHistory } from "./use_canvas_history";
 import { useCanvasKeys } from "./use_canvas_keys";
 import { useCanvasCamera } from "./use_canvas_camera";
+import { useEdgesInView } from "./use_edges_in_view";
 import { ViewsMenu } from "./ViewsMenu";
 import { canvasStore, MAX_ZOOM, MIN_ZOOM } from "./viewport";
 
@@ -138,7 +139,15 @@ function CanvasSurface(props: MindMapCanvasProps) {
   // draws no cards, since every later answer would lay out and hand over a
   // large map again.
   const waiting = props.inputsPending || dataPaths.isPending || library.isPending;
-  const shown = waiting ? NO_CARDS : cards;
+  // The first drawing of a notebook's map is rendered as a transition, which
+  // React splits into slices that yield to the browser; at 10,000 cards it
+  // took one task of several hundred milliseconds from the answer to the
+  // flow's nodes. Later changes (a drop, an edit) are drawn at once.
+  const [drawnFor, setDrawnFor] = useState<string | null>(null);
+  useEffect(() => {
+    if (!waiting && drawnFor !== notebookId) startTransition(() => setDrawnFor(notebookId));
+  }, [waiting, notebookId, drawnFor]);
+  const shown = waiting || drawnFor !== notebookId ? NO_CARDS : cards;
   const model = useMemo(
     () =>
       buildCanvas({ cards: shown, links, selectedId, focusedId: focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles }),
@@ -288,6 +297,10 @@ function CanvasSurface(props: MindMapCanvasProps) {
     setNodes((current) => changes.applyTo(current));
   }, []);
 
+  const selectedIds = useMemo(() => (selectedId !== null && !multi.includes(selectedId) ? [...multi, selectedId] : multi), [multi, selectedId]);
+  const cardSize = DENSITIES[density];
+  const edges = useEdgesInView(model, { width: cardSize.nodeWidth, height: cardSize.nodeHeight }, selectedIds);
+
   const drag = useCardDrag({ model, density, byId, kids, selectedId, containerRef, ops, selectOnCanvas });
 
   const onConnectEnd = useCardConnect(ops);
@@ -334,7 +347,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
       <div ref={containerRef} data-testid="mind-map" className="relative h-full w-full overflow-hidden bg-background">
         <ReactFlow<CanvasNode, Edge>
           nodes={nodes}
-          edges={model.edges}
+          edges={edges}
           nodeTypes={NODE_TYPES}
           onNodesChange={onNodesChange}
           onSelectionChange={({ nodes: picked }) => {

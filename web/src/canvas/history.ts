@@ -7,6 +7,11 @@
 // operation that settles after a clear (the notebook changed meanwhile) is
 // not recorded. A step carries every value it needs inside its actions and
 // reads nothing from the current card list when it runs.
+//
+// A series runs several steps as one operation that records each of them
+// on its own (each is undone alone) and publishes the state twice, at its
+// start and its end, whatever the number of steps: every publication draws
+// the whole canvas again.
 
 export interface HistoryStep {
   /** Shown after "Undo " and "Redo ". */
@@ -85,6 +90,28 @@ export class History {
   execute(step: HistoryStep): Promise<boolean> {
     if (this.running) return Promise.resolve(false);
     return this.run(step.apply, () => this.record(step));
+  }
+
+  /** Runs `run`, which applies steps through the `execute` it is handed;
+   * each step that applies is recorded. False when another operation runs.
+   * A step's failure rejects its own `execute` and leaves the series going. */
+  async series(run: (execute: (step: HistoryStep) => Promise<boolean>) => Promise<unknown>): Promise<boolean> {
+    if (this.running) return false;
+    const revision = this.revision;
+    const execute = async (step: HistoryStep) => {
+      await step.apply();
+      if (revision === this.revision) this.record(step);
+      return true;
+    };
+    this.running = true;
+    this.changed();
+    try {
+      await run(execute);
+      return true;
+    } finally {
+      this.running = false;
+      this.changed();
+    }
   }
 
   /** Records a change that has already been made. */

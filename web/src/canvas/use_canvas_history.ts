@@ -6,6 +6,9 @@ import { History, type HistoryState, type HistoryStep } from "./history";
 
 export interface CanvasHistory extends HistoryState {
   execute: (step: HistoryStep | null) => Promise<boolean>;
+  /** Several steps as one operation (see History.series); each step's
+   * failure goes to the error callback and the series goes on. */
+  series: (run: (execute: (step: HistoryStep | null) => Promise<boolean>) => Promise<unknown>) => Promise<boolean>;
   recordApplied: (step: HistoryStep) => boolean;
   undo: () => Promise<boolean>;
   redo: () => Promise<boolean>;
@@ -26,22 +29,27 @@ export function useCanvasHistory(notebookId: string, onError: (error: unknown) =
     history.clear();
   }, [history, notebookId]);
 
-  const operations = useMemo(() => {
-    const reported = async (run: () => Promise<boolean>) => {
-      try {
-        return await run();
-      } catch (error) {
-        errorRef.current(error);
-        return false;
-      }
-    };
-    return {
-      execute: (step: HistoryStep | null) => (step ? reported(() => history.execute(step)) : Promise.resolve(false)),
-      recordApplied: (step: HistoryStep) => history.recordApplied(step),
-      undo: () => reported(() => history.undo()),
-      redo: () => reported(() => history.redo()),
-    };
-  }, [history]);
+  const operations = useMemo(() => historyOperations(history, (error) => errorRef.current(error)), [history]);
 
   return { ...state, ...operations };
+}
+
+/** The history's operations, each failure reported to `onError` and
+ * answered false. */
+export function historyOperations(history: History, onError: (error: unknown) => void): Omit<CanvasHistory, keyof HistoryState> {
+  const reported = async (run: () => Promise<boolean>) => {
+    try {
+      return await run();
+    } catch (error) {
+      onError(error);
+      return false;
+    }
+  };
+  return {
+    execute: (step) => (step ? reported(() => history.execute(step)) : Promise.resolve(false)),
+    series: (run) => reported(() => history.series((execute) => run((step) => (step ? reported(() => execute(step)) : Promise.resolve(false))))),
+    recordApplied: (step) => history.recordApplied(step),
+    undo: () => reported(() => history.undo()),
+    redo: () => reported(() => history.redo()),
+  };
 }

@@ -31,6 +31,7 @@ import { dropOutcome, type DragSubject, type DropTargetInfo } from "./drag_rules
 import type { Point } from "./layout";
 import { moveAmongSiblings, nextSortOrder } from "./sort_order";
 import { linkLabelStep } from "./titles";
+import type { HistoryStep } from "./history";
 import type { CanvasHistory } from "./use_canvas_history";
 
 export interface OperationsContext {
@@ -188,7 +189,7 @@ export function canvasOperations(ctx: OperationsContext) {
 
   async function deleteCards(ids: string[]) {
     const doomed = new Set(ids);
-    const deleteEach = async () => {
+    const deleteEach = async (execute: (step: HistoryStep | null) => Promise<boolean>) => {
       for (const id of ids) {
         const card = byId.get(id);
         if (!card) continue;
@@ -203,13 +204,15 @@ export function canvasOperations(ctx: OperationsContext) {
         const step = card.isGroup
           ? deleteGroupStep(card)
           : deleteCardStep(writes, card, (kids.get(id) ?? []).map((k) => k.id), guardFor(new Set([id])));
-        await history.execute(step);
+        await execute(step);
       }
     };
     // Each deletion is its own step; the card list is read again once, after
-    // the last (the cards and children above are those of this render).
-    if (ids.length > 1) await writes.batch(deleteEach);
-    else await deleteEach();
+    // the last (the cards and children above are those of this render), and
+    // the history tells the canvas of its state at the start and the end
+    // only, not twice per card.
+    if (ids.length > 1) await writes.batch(() => history.series(deleteEach));
+    else await deleteEach(history.execute);
   }
 
   function detachStep(card: Card) {
