@@ -47,8 +47,17 @@ class LlmState {
   // Whether an entry is stored under `id` (for tests and diagnostics).
   bool is_registered(const std::string& id);
 
+  // Raises every stored flag, and every flag registered from now on comes
+  // back raised. The program calls it as it ends, so that a model that
+  // streams for minutes, or never answers, does not keep it alive.
+  void cancel_all();
+
  private:
-  Guarded<std::map<std::string, CancelFlag>> requests_;  // request id (byte-exact) -> its flag
+  struct Entries {
+    std::map<std::string, CancelFlag> by_id;  // request id (byte-exact) -> its flag
+    bool closed = false;                      // set by cancel_all, never cleared
+  };
+  Guarded<Entries> requests_;
 };
 
 // Registers a request on construction and finishes it when dropped, so every
