@@ -7,32 +7,32 @@ namespace stackmere {
 
 CancelFlag LlmState::register_request(const std::string& id) {
   auto requests = requests_.lock();
-  auto flag = std::make_shared<std::atomic<bool>>(requests->closed);
-  requests->by_id[id] = flag;
+  auto flag = std::make_shared<std::atomic<bool>>(closing_.load());
+  (*requests)[id] = flag;
   return flag;
 }
 
 void LlmState::cancel(const std::string& id) {
   auto requests = requests_.lock();
-  auto it = requests->by_id.find(id);
-  if (it != requests->by_id.end()) it->second->store(true);
+  auto it = requests->find(id);
+  if (it != requests->end()) it->second->store(true);
 }
 
 void LlmState::finish(const std::string& id, const CancelFlag& flag) {
   auto requests = requests_.lock();
-  auto it = requests->by_id.find(id);
-  if (it != requests->by_id.end() && it->second == flag) requests->by_id.erase(it);
+  auto it = requests->find(id);
+  if (it != requests->end() && it->second == flag) requests->erase(it);
 }
 
 bool LlmState::is_registered(const std::string& id) {
   auto requests = requests_.lock();
-  return requests->by_id.count(id) != 0;
+  return requests->count(id) != 0;
 }
 
 void LlmState::cancel_all() {
   auto requests = requests_.lock();
-  requests->closed = true;
-  for (auto& [id, flag] : requests->by_id) flag->store(true);
+  closing_.store(true);
+  for (auto& [id, flag] : *requests) flag->store(true);
 }
 
 }  // namespace stackmere

@@ -52,12 +52,14 @@ class LlmState {
   // streams for minutes, or never answers, does not keep it alive.
   void cancel_all();
 
+  // Raised by cancel_all, never lowered: the stop flag of the requests that
+  // are never registered (the quiet parts of a long chapter's summary, the
+  // rewrite of a follow-up question), so they too end with the program.
+  const std::atomic<bool>& closing() const { return closing_; }
+
  private:
-  struct Entries {
-    std::map<std::string, CancelFlag> by_id;  // request id (byte-exact) -> its flag
-    bool closed = false;                      // set by cancel_all, never cleared
-  };
-  Guarded<Entries> requests_;
+  Guarded<std::map<std::string, CancelFlag>> requests_;  // request id (byte-exact) -> its flag
+  std::atomic<bool> closing_{false};                     // read under the lock by register_request
 };
 
 // Registers a request on construction and finishes it when dropped, so every
