@@ -69,7 +69,7 @@ int run_serve(const RunOptions& options) {
   }
   AppStates started = std::get<AppStates>(std::move(setup));
   EventHub hub;  // declared before the dispatcher: it must outlive it
-  Dispatcher dispatcher(AppContext{started.state, started.llm, &hub}, command_table());
+  Dispatcher dispatcher(AppContext{started.state, started.llm, &hub, started.cancel_running}, command_table());
   ServeOptions serve_options;
   serve_options.port = options.port;
   return run_serve_mode(dispatcher, hub, started.state->data_dir, serve_options);

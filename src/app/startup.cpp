@@ -79,6 +79,7 @@ std::variant<AppStates, std::string> open_app_states() {
   app.state = std::make_shared<AppState>(dir, std::move(conn).value());
   app.state->restore_failure = std::move(restore_failure);
   app.llm = std::make_shared<LlmState>();
+  app.cancel_running = [llm = app.llm] { llm->cancel_all(); };
   return app;
 }
 

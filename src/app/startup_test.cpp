@@ -79,6 +79,10 @@ TEST_F(StartupTest, HookCreatesTheDirectoryAndAMigratedDatabase) {
   EXPECT_EQ(app.state->data_dir, dir);
   EXPECT_TRUE(fs::is_regular_file(dir / "stackmere.db"));
   ASSERT_NE(app.llm, nullptr);
+  CancelFlag running = app.llm->register_request("r");
+  ASSERT_TRUE(app.cancel_running);
+  app.cancel_running();
+  EXPECT_TRUE(running->load());  // the program's end stops its model requests
   auto conn = app.state->db.lock();
   Result<int32_t> version = db::read_user_version(*conn);
   ASSERT_TRUE(version.ok());

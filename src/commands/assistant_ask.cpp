@@ -73,10 +73,11 @@ Result<AskContext> store_question(AppState& state, const std::string& thread_id,
 // a worse search, never a failed question, so every failure falls back to
 // the reader's own words.
 std::string search_question(const llm::LlmSettings& settings, const std::vector<repo::ChatExchange>& history,
-                            const std::string& question) {
+                            const std::string& question, const std::atomic<bool>& program_ending) {
   if (history.empty()) return text::trim(question);
-  Result<llm::CompletionOutcome> rewrite = llm::chat_completion_collect(
-      llm::chat_request_settings(settings), build_rewrite_messages(history, question), kRewriteTokens);
+  Result<llm::CompletionOutcome> rewrite =
+      llm::chat_completion_collect(llm::chat_request_settings(settings), build_rewrite_messages(history, question),
+                                   kRewriteTokens, &program_ending);
   if (!rewrite.ok()) return accept_rewritten_question("", question, false);
   return accept_rewritten_question(rewrite->answer, question, rewrite->finish_reason == "length");
 }
@@ -93,7 +94,7 @@ Result<Reply> llm_ask(CommandContext& ctx, const CommandArgs& args) {
   SM_TRY(llm::require_configured_assistant(settings));
   SM_TRY_ASSIGN(AskContext ask, store_question(ctx.state, thread_id, question));
 
-  const std::string searched = search_question(settings, ask.history, question);
+  const std::string searched = search_question(settings, ask.history, question, ctx.llm.closing());
   const std::string model = llm::current_embedding_model(settings.enabled, settings.embedding_model);
   std::optional<std::vector<float>> query_vector;
   if (!model.empty()) {

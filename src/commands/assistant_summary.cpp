@@ -30,6 +30,9 @@ namespace stackmere::commands {
 
 namespace {
 
+// Nobody reads it: the program is ending.
+constexpr const char* kProgramEnding = "the program is ending";
+
 // The 119-byte refusal, its run of fourteen spaces included.
 constexpr const char* kNoChapterText =
     "there is no extracted text for this chapter \u2014 open the book once, and if it is"
@@ -54,24 +57,30 @@ std::optional<std::string> summary_language(const std::optional<std::string>& re
 Result<std::vector<llm::PromptMessage>> final_messages(const llm::LlmSettings& settings, const std::string& book,
                                                        const std::string& chapter,
                                                        const std::vector<repo::Passage>& passages,
-                                                       const std::optional<std::string>& language) {
+                                                       const std::optional<std::string>& language,
+                                                       const std::atomic<bool>& program_ending) {
   const auto groups = group_passages_by_budget(passages, kSummaryBudgetChars);
   if (groups.size() == 1) return build_summary_messages(book, chapter, passages, 1, language);
 
   std::vector<std::string> parts;
   for (size_t k = 0; k < groups.size(); ++k) {
+    // A chapter of hundreds of parts would otherwise hold the program's end
+    // until its last part came back.
+    if (program_ending.load()) return AppError::model(kProgramEnding);
     const auto [start, end] = groups[k];
     const std::vector<repo::Passage> slice(passages.begin() + static_cast<std::ptrdiff_t>(start),
                                            passages.begin() + static_cast<std::ptrdiff_t>(end));
     SM_TRY_ASSIGN(std::vector<llm::PromptMessage> messages,
                   build_summary_messages(book, chapter, slice, start + 1, language));
     SM_TRY_ASSIGN(llm::CompletionOutcome part, llm::chat_completion_collect(llm::chat_request_settings(settings),
-                                                                             messages, kPartSummaryTokens));
+                                                                             messages, kPartSummaryTokens,
+                                                                             &program_ending));
     if (text::trim(part.answer).empty())
       return AppError::model("part " + std::to_string(k + 1) + " of this chapter came back empty \u2014 " +
                              llm::empty_answer_message(part));
     parts.push_back(std::move(part.answer));
   }
+  if (program_ending.load()) return AppError::model(kProgramEnding);  // no half-made summary is stored
   return chapter_summary_join_messages(book, chapter, parts, language);
 }
 
@@ -101,7 +110,7 @@ Result<Reply> summarize_chapter(CommandContext& ctx, const CommandArgs& args) {
   const std::string book = passages.front().title;
   const std::optional<std::string> language = summary_language(requested_language, settings);
   SM_TRY_ASSIGN(std::vector<llm::PromptMessage> messages,
-                final_messages(settings, book, chapter, passages, language));
+                final_messages(settings, book, chapter, passages, language, ctx.llm.closing()));
   SM_TRY_ASSIGN(std::string answer, llm::chat_completion_stream(ctx.events, ctx.llm, request_id,
                                                                 llm::chat_request_settings(settings), messages));
   const CitedAnswer cited = resolve_citations(answer, passages);

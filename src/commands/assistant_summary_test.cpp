@@ -4,7 +4,9 @@
 // stream, and the refusals that store nothing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <thread>
 
 #include "llm/chat_completion.h"
 #include "llm/settings.h"
@@ -161,6 +163,22 @@ TEST_F(SummaryCommand, CancelDuringTheFinalStreamStoresWhatArrived) {
   EXPECT_EQ(done.value["citations"][0]["chunkId"], ids[0]);
   EXPECT_EQ(messages().size(), 2u);
   EXPECT_FALSE(app_.llm().is_registered("s4"));
+}
+
+// The program ending while a long chapter's parts are being collected stops
+// the part in flight and asks for no more, and stores nothing.
+TEST_F(SummaryCommand, TheProgramEndingStopsThePartsAndStoresNothing) {
+  chunks_of({10000, 10000, 10000, 10000, 10000, 10000});
+  server_.on_each(kChatPath, {streamed_answer({"Part one."}), CannedReply::head_then_stall({testing::stream_delta("Part tw")}),
+                          streamed_answer({"never asked"})});
+  std::future<Reply> reply =
+      std::async(std::launch::async, [&] { return app_.call("summarize_chapter", request("s5", "Forces", 1, 6)); });
+  while (chat_bodies().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  app_.llm().cancel_all();
+  ASSERT_EQ(reply.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "still waiting for the stalled part";
+  EXPECT_EQ(reply.get().rejection, "model error: the program is ending");
+  EXPECT_EQ(chat_bodies().size(), 2u);
+  EXPECT_EQ(messages().size(), 0u);
 }
 
 TEST_F(SummaryCommand, RefusalsStoreNothingAndSendNothing) {

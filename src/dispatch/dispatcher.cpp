@@ -107,6 +107,7 @@ Dispatcher::~Dispatcher() {
   impl_->wake.notify_all();
   impl_->command_thread.join();
   impl_->pool.stop();  // queued tasks are abandoned; running ones finish
+  if (context_.cancel_running) context_.cancel_running();
   impl_->pool.join();
   // `dropped` goes here: its responders are destroyed unanswered.
 }

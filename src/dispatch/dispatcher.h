@@ -51,6 +51,8 @@ using Responder = std::function<void(Reply)>;
 struct AppStates {
   std::shared_ptr<AppState> state;
   std::shared_ptr<LlmState> llm;
+  // Makes every running model request stop at its next check (see AppContext).
+  std::function<void()> cancel_running;
 };
 
 // The states every command may be handed. Owned by start-up for the life of
@@ -59,6 +61,11 @@ struct AppContext {
   std::shared_ptr<AppState> state;
   std::shared_ptr<LlmState> llm;
   EventHub* events = nullptr;
+  // Called as the dispatcher ends, before it waits for the asynchronous calls
+  // still running, so that none of them (a model that streams for minutes or
+  // never answers) keeps the program alive after its window has closed.
+  // May be empty.
+  std::function<void()> cancel_running;
 };
 
 class Dispatcher {

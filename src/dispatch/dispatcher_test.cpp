@@ -9,11 +9,13 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "app/command_table.h"
@@ -62,6 +64,21 @@ Result<Reply> wait_for_release(CommandContext&, const CommandArgs&) {
   return Reply::json("released");
 }
 
+std::promise<void>* g_streaming = nullptr;
+
+// Stands for a model answer that streams for longer than anyone waits: it
+// runs until its request is cancelled, or gives up after a guard that only
+// keeps a broken build from hanging the suite.
+Result<Reply> stream_until_cancelled(CommandContext& ctx, const CommandArgs&) {
+  RegisteredRequest request(ctx.llm, "endless");
+  g_streaming->set_value();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!request.cancelled() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return Reply::json(request.cancelled() ? "cancelled" : "ran to its end");
+}
+
 Result<Reply> fail_with_error(CommandContext&, const CommandArgs& args) {
   return AppError::not_found("card " + args.str("id"));
 }
@@ -84,6 +101,8 @@ const std::vector<CommandSpec>& test_table() {
       {"count_runs_async", CommandKind::Async, {{"a", Type::String}, {"b", Type::Integer}}, kInjectNone, DbLock::None,
        count_runs, "null", ""},
       {"wait_for_release", CommandKind::Async, {}, kInjectNone, DbLock::None, wait_for_release, "string", ""},
+      {"stream_until_cancelled", CommandKind::Async, {}, kInjectNone, DbLock::None, stream_until_cancelled, "string",
+       ""},
       {"fail_with_error", CommandKind::Sync, {{"id", Type::String}}, kInjectNone, DbLock::None, fail_with_error, "null", ""},
       {"throw_fault", CommandKind::Async, {}, kInjectNone, DbLock::None, throw_fault, "null", ""},
       {"read_mistyped_key", CommandKind::Async, {{"documentId", Type::String, true}}, kInjectNone, DbLock::None,
@@ -97,7 +116,8 @@ class DispatcherTest : public ::testing::Test {
   DispatcherTest() {
     auto conn = db::Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     state_ = std::make_shared<AppState>("/tmp", std::move(conn).value());
-    dispatcher_ = std::make_unique<Dispatcher>(AppContext{state_, std::make_shared<LlmState>(), &events_}, test_table());
+    auto llm = std::make_shared<LlmState>();
+    dispatcher_ = std::make_unique<Dispatcher>(AppContext{state_, llm, &events_, [llm] { llm->cancel_all(); }}, test_table());
   }
 
   EventHub events_;
@@ -145,6 +165,20 @@ TEST_F(DispatcherTest, AsynchronousCallIsAnsweredAfterInvokeReturns) {
   release.set_value();
   Reply reply = answer.get();
   EXPECT_EQ(reply.value, "released");
+}
+
+// Ending the program must not wait for a model that keeps streaming: the
+// running request is cancelled and answers with what it has.
+TEST_F(DispatcherTest, EndingCancelsRunningModelRequests) {
+  std::promise<void> streaming;
+  g_streaming = &streaming;
+  std::promise<Reply> answered;
+  auto answer = answered.get_future();
+  dispatcher_->invoke("stream_until_cancelled", "{}", [&answered](Reply r) { answered.set_value(std::move(r)); });
+  streaming.get_future().wait();
+  dispatcher_.reset();
+  EXPECT_EQ(answer.get().value, "cancelled");
+  g_streaming = nullptr;
 }
 
 TEST_F(DispatcherTest, UnknownNameIsAnsweredAtOnce) {

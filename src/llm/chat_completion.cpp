@@ -204,9 +204,10 @@ Result<std::string> chat_completion_stream(EventHub& events, LlmState& registry,
 }
 
 Result<CompletionOutcome> chat_completion_collect(const ChatRequestSettings& settings,
-                                                  const std::vector<PromptMessage>& messages, uint32_t max_tokens) {
+                                                  const std::vector<PromptMessage>& messages, uint32_t max_tokens,
+                                                  const std::atomic<bool>* stop) {
   std::string body = chat_request_body(messages, settings.chat_model, 0.0f, max_tokens);
-  return run_chat_stream(settings, body, nullptr, nullptr);
+  return run_chat_stream(settings, body, stop, nullptr);
 }
 
 }  // namespace stackmere::llm

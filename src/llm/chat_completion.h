@@ -139,8 +139,10 @@ Result<std::string> chat_completion_stream(EventHub& events, LlmState& registry,
 // The quiet completion: temperature 0 and `max_tokens`, no registration and
 // no events. Success: the outcome, even with a blank answer (the caller
 // tests it and may use empty_answer_message). Failure: run_chat_stream's
-// errors.
+// errors. A raised `stop` (the program ending, LlmState::closing) ends it
+// like a cancellation, with what arrived so far.
 Result<CompletionOutcome> chat_completion_collect(const ChatRequestSettings& settings,
-                                                  const std::vector<PromptMessage>& messages, uint32_t max_tokens);
+                                                  const std::vector<PromptMessage>& messages, uint32_t max_tokens,
+                                                  const std::atomic<bool>* stop = nullptr);
 
 }  // namespace stackmere::llm

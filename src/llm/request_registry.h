@@ -47,8 +47,19 @@ class LlmState {
   // Whether an entry is stored under `id` (for tests and diagnostics).
   bool is_registered(const std::string& id);
 
+  // Raises every stored flag, and every flag registered from now on comes
+  // back raised. The program calls it as it ends, so that a model that
+  // streams for minutes, or never answers, does not keep it alive.
+  void cancel_all();
+
+  // Raised by cancel_all, never lowered: the stop flag of the requests that
+  // are never registered (the quiet parts of a long chapter's summary, the
+  // rewrite of a follow-up question), so they too end with the program.
+  const std::atomic<bool>& closing() const { return closing_; }
+
  private:
   Guarded<std::map<std::string, CancelFlag>> requests_;  // request id (byte-exact) -> its flag
+  std::atomic<bool> closing_{false};                     // read under the lock by register_request
 };
 
 // Registers a request on construction and finishes it when dropped, so every

@@ -47,6 +47,21 @@ TEST(RequestRegistry, ReusedIdKeepsTheNewerRequest) {
   EXPECT_FALSE(registry.is_registered("same"));
 }
 
+TEST(RequestRegistry, CancelAllRaisesRunningAndLaterRequests) {
+  LlmState registry;
+  CancelFlag running = registry.register_request("running");
+  EXPECT_FALSE(registry.closing().load());
+  registry.cancel_all();
+  EXPECT_TRUE(running->load());
+  EXPECT_TRUE(registry.closing().load());
+  CancelFlag later = registry.register_request("later");  // e.g. an answer whose stream starts after its rewrite
+  EXPECT_TRUE(later->load());
+  registry.finish("running", running);
+  registry.finish("later", later);
+  EXPECT_FALSE(registry.is_registered("running"));
+  EXPECT_FALSE(registry.is_registered("later"));
+}
+
 TEST(RequestRegistry, GuardFinishesOnEveryWayOut) {
   LlmState registry;
   {

@@ -190,7 +190,7 @@ void ShellApp::run_setup() {
   }
   started_ = std::get<AppStates>(std::move(result));
   hub_ = std::make_unique<EventHub>();
-  dispatcher_ = std::make_unique<Dispatcher>(AppContext{started_->state, started_->llm, hub_.get()}, options_.commands);
+  dispatcher_ = std::make_unique<Dispatcher>(AppContext{started_->state, started_->llm, hub_.get(), started_->cancel_running}, options_.commands);
   page_events_ = std::make_unique<PageEvents>(view_, *hub_);
   file_drop_ = std::make_unique<FileDrop>(GTK_WIDGET(view_), *hub_);
   if (window_ != nullptr) disable_browser_accelerator_keys(view_);

@@ -26,6 +26,10 @@ interface Rule<K extends WriteCommand> {
   always?: boolean;
   /** The cache entry the answer replaces before the invalidations. */
   replaces?: (args: ArgsOf<K>) => Key;
+  /** Resolve as soon as the backend answers and read the stale keys again
+   * behind it: for writes the user makes one after another and waits on
+   * each time, whose stale data takes longer to read the larger the library. */
+  refreshBehind?: boolean;
 }
 
 export type WriteCommand =
@@ -104,9 +108,11 @@ export const INVALIDATIONS: { readonly [K in WriteCommand]: Rule<K> } = {
   delete_canvas_view: { keys: (a) => [k.canvasViews(a.notebookId)] },
   // A rating or its undo moves a card in or out of the due counts of its
   // notebook and its tags as well as the statistics; the due lists are left
-  // alone (a running session keeps its queue).
-  apply_review: { keys: () => [k.reviewStats(), k.reviewTagDecks(), k.notebooks()] },
-  revert_review: { keys: () => [k.reviewStats(), k.reviewTagDecks(), k.notebooks()] },
+  // alone (a running session keeps its queue). The next card must not wait
+  // for those counts: with 20,000 cards due, reading them again took most of
+  // a second after every rating.
+  apply_review: { keys: () => [k.reviewStats(), k.reviewTagDecks(), k.notebooks()], refreshBehind: true },
+  revert_review: { keys: () => [k.reviewStats(), k.reviewTagDecks(), k.notebooks()], refreshBehind: true },
   set_review_suspended: {
     replaces: (a) => k.reviewState(a.cardId),
     keys: () => [k.reviewDue(), k.reviewStats(), k.reviewTagDecks(), k.notebooks()],
@@ -193,7 +199,8 @@ export async function writeCommand<K extends WriteCommand>(
     throw error;
   }
   if (rule.replaces) client.setQueryData(rule.replaces(args), result);
-  await invalidateAll(client, rule.keys(args, scope));
+  const refreshed = invalidateAll(client, rule.keys(args, scope));
+  if (!rule.refreshBehind) await refreshed;
   return result;
 }
 

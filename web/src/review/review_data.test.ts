@@ -1,4 +1,4 @@
-import { QueryClient } from "@tanstack/react-query";
+import { QueryClient, QueryObserver } from "@tanstack/react-query";
 import { beforeEach, describe, expect, it } from "vitest";
 import { IpcClient, installClient, type ReviewOutcome, type ReviewState } from "../ipc";
 import { FakeTransport, settle } from "../ipc/testing/fake_transport";
@@ -89,6 +89,33 @@ describe("review writes", () => {
     sent.answer({ seq: 0, ok: true, value: answer });
     expect(await done).toEqual(answer);
     expect(invalidated()).toEqual(stale);
+  });
+
+  // The counts a rating makes stale take long to read in a large library;
+  // the next card shows once the rating is stored, not once they are read.
+  it.each([
+    { name: "rating", run: () => actions().rate("c1", OUTCOME), command: "apply_review", answer: "log-1", waits: false },
+    { name: "undo", run: () => actions().undo("c1", snapshotOf(STATE), "log-1"), command: "revert_review", answer: null, waits: false },
+    { name: "suspension", run: () => actions().setSuspended("c1", true), command: "set_review_suspended", answer: STATE, waits: true },
+  ])("a $name waits for the shown statistics to be read again: $waits", async ({ run, command, answer, waits }) => {
+    const shown = new QueryObserver(client, reviewQueries.stats());
+    const stop = shown.subscribe(() => {});
+    await settle();
+    transport.last("review_stats").answer({ seq: 0, ok: true, value: "first" });
+    await settle();
+    let resolved = false;
+    const done = run().then((value) => {
+      resolved = true;
+      return value;
+    });
+    await settle();
+    transport.last(command).answer({ seq: 0, ok: true, value: answer });
+    await settle();
+    expect(transport.sent.filter((c) => c.cmd === "review_stats")).toHaveLength(2);
+    expect(resolved).toBe(!waits);
+    transport.last("review_stats").answer({ seq: 0, ok: true, value: "again" });
+    expect(await done).toEqual(answer);
+    stop();
   });
 
   it("a suspension's answer replaces the card's cached state", async () => {

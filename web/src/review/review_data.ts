@@ -51,8 +51,9 @@ export const useReviewStats = () => useQuery(reviewQueries.stats());
 export const useReviewState = (cardId: string) => useQuery(reviewQueries.state(cardId));
 
 /** The review writes against one query client. Each rejects with the
- * backend's text, which the caller shows; each resolves once the data it
- * makes stale has been read again (where shown). */
+ * backend's text, which the caller shows. A suspension resolves once the
+ * data it makes stale has been read again (where shown); a rating and an
+ * undo as soon as the backend has answered, the counts following behind. */
 export function reviewActions(client: QueryClient) {
   return {
     /** Answers the card's new review state. */

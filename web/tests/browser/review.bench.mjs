@@ -1,7 +1,10 @@
 // Benchmark of the review screen (prints numbers, asserts nothing): with
 // 10,000 due cards, the time from the click on "Start all" to the first
-// card shown (the queue built from the due list and its choices computed). The baseline, measured the
-// same way in the same run, is a library of 10 due cards.
+// card shown (the queue built from the due list and its choices computed),
+// and the time from the key that rates a revealed card to the next card
+// shown (the rating stored; the due counts it changes are read again behind
+// it). The baseline, measured the same way in the same run, is a library of
+// 10 due cards.
 //
 //   node tests/browser/review.bench.mjs   (BENCH_CARDS to change the size)
 import { median, report, withBackend, withBrowser, withPage } from "./bench_support.mjs";
@@ -42,13 +45,40 @@ async function startAll(page, app) {
   return page.evaluate(() => window.__firstCard);
 }
 
+/** Milliseconds from the key "3" on the revealed first card to the frame
+ * after the next card is shown with its excerpt hidden. */
+async function rateFirst(page) {
+  await page.keyboard.press("Space");
+  await page.getByRole("button", { name: /Good/ }).waitFor();
+  await page.evaluate(() => {
+    window.__nextCard = new Promise((resolve) => {
+      let started = 0;
+      document.addEventListener("keydown", () => (started = performance.now()), { once: true, capture: true });
+      const check = () => {
+        if (started > 0 && !document.querySelector('[data-testid="review-excerpt"]')) {
+          requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - started)));
+        } else requestAnimationFrame(check);
+      };
+      check();
+    });
+  });
+  await page.keyboard.press("3");
+  return page.evaluate(() => window.__nextCard);
+}
+
 async function measure(chromium, count) {
   return withBackend(
     (app) => fill(app, count),
     async (app) => {
-      const times = [];
-      for (let round = 0; round < ROUNDS; round++) times.push(await withPage(chromium, (page) => startAll(page, app)));
-      return median(times);
+      const starts = [];
+      const ratings = [];
+      for (let round = 0; round < ROUNDS; round++) {
+        await withPage(chromium, async (page) => {
+          starts.push(await startAll(page, app));
+          ratings.push(await rateFirst(page));
+        });
+      }
+      return { start: median(starts), rating: median(ratings) };
     },
   );
 }
@@ -58,5 +88,6 @@ await withBrowser(async (chromium) => {
   const baseline = await measure(chromium, BASELINE);
   console.log(`review: measuring ${CARDS} due cards…`);
   const full = await measure(chromium, CARDS);
-  report(`Start all to the first card (${CARDS} due)`, full, baseline, `with ${BASELINE}`);
+  report(`Start all to the first card (${CARDS} due)`, full.start, baseline.start, `with ${BASELINE}`);
+  report(`a rating to the next card (${CARDS} due)`, full.rating, baseline.rating, `with ${BASELINE}`);
 });
