@@ -8,7 +8,7 @@
 //
 //   node tests/browser/palette.bench.mjs   (BENCH_DOCUMENTS to change the size)
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { loadavg, tmpdir } from "node:os";
 import { join } from "node:path";
 import { median, report, withBackend, withBrowser, withPage } from "./bench_support.mjs";
 import { pdfBytes } from "./library_fixtures.mjs";
@@ -93,6 +93,8 @@ async function round(page, app, documents) {
   return { open, narrowing, widening };
 }
 
+const load = () => loadavg().map((average) => average.toFixed(1)).join(" ");
+
 async function measure(chromium, documents) {
   return withBackend(
     (app) => fill(app, documents),
@@ -108,8 +110,7 @@ async function measure(chromium, documents) {
 }
 
 await withBrowser(async (chromium) => {
-  const { loadavg } = await import("node:os");
-  console.log(`${new Date().toISOString()}, load ${loadavg().map((l) => l.toFixed(1)).join(" ")}`);
+  console.log(`${new Date().toISOString()}, load ${load()}`);
   console.log(`measuring a library of ${BASELINE_DOCUMENTS} documents (the baseline)…`);
   const baseline = await measure(chromium, BASELINE_DOCUMENTS);
   console.log(`measuring a library of ${DOCUMENTS} documents…`);
@@ -118,5 +119,5 @@ await withBrowser(async (chromium) => {
   report(`palette open (${DOCUMENTS} documents)`, full.open, baseline.open, against);
   report("palette keystroke, one character", full.narrowing, baseline.narrowing, against);
   report("palette keystroke, Backspace to the whole list", full.widening, baseline.widening, against);
-  console.log(`load after: ${loadavg().map((l) => l.toFixed(1)).join(" ")}`);
+  console.log(`load after: ${load()}`);
 });
