@@ -2,21 +2,18 @@
 // search once two characters are typed. Ctrl/⌘ K toggles it anywhere;
 // Ctrl/⌘ Shift F closes it and goes to the search screen; the rail's button
 // opens it through the window event WINDOW_EVENTS.openPalette.
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { useQuery } from "@tanstack/react-query";
 import { useNavigate } from "@tanstack/react-router";
-import { defaultFilter } from "cmdk";
-import { BookOpen, GraduationCap, Keyboard, LibraryBig, Monitor, Moon, NotebookText, Search, Settings, StickyNote, Sun } from "lucide-react";
 import { Dialog as DialogPrimitive } from "radix-ui";
 import { queries } from "../ipc";
 import { isChord } from "../lib/keys";
-import { setTheme, type ThemeChoice } from "../lib/theme";
+import { setTheme } from "../lib/theme";
 import { Button } from "../ui/button";
-import { Command, CommandEmpty, CommandGroup, CommandInput, CommandItem, CommandList, CommandShortcut } from "../ui/command";
 import { DialogContent } from "../ui/dialog";
-import { shortcutLabel } from "../lib/platform";
-import { Snippet } from "../ui/snippet";
 import { Spinner } from "../ui/spinner";
+import { WindowedCommand, type WindowedCommandGroup } from "../ui/windowed_command";
+import { cardItems, destinationItems, documentItems, helpGroup, notebookItems, themeGroup, type PaletteActions } from "./palette_groups";
 import { paletteEmptyText, searchesCards, type CardSearchStatus } from "./palette_search";
 import { openShortcutReference } from "../shortcuts/ShortcutReferenceDialog";
 import { onWindowEvent, WINDOW_EVENTS } from "../lib/window_events";
@@ -24,17 +21,6 @@ import { onWindowEvent, WINDOW_EVENTS } from "../lib/window_events";
 // The rail's button waits this long before opening, so its own click and
 // tooltip have finished with the focus.
 const OPEN_DELAY_MS = 50;
-
-/** Items filter by their keywords only: their values carry ids. */
-function byKeywords(_value: string, search: string, keywords?: string[]): number {
-  return defaultFilter(keywords?.join(" ") ?? "", search);
-}
-
-const THEMES: { choice: ThemeChoice; label: string; icon: typeof Sun }[] = [
-  { choice: "light", label: "Light", icon: Sun },
-  { choice: "dark", label: "Dark", icon: Moon },
-  { choice: "system", label: "Follow system", icon: Monitor },
-];
 
 export function CommandPalette() {
   const [open, setOpen] = useState(false);
@@ -92,12 +78,41 @@ export function CommandPalette() {
       : cardSearch.isError
         ? "failed"
         : "done";
-  const hits = searching ? (cardSearch.data ?? []) : [];
+  const hits = searching ? cardSearch.data : undefined;
 
-  const run = (action: () => void) => {
-    changeOpen(false);
-    action();
-  };
+  // The items are made again only when their records change, not at every
+  // keystroke: the actions read the current navigate through a ref.
+  const navigateRef = useRef(navigate);
+  navigateRef.current = navigate;
+  const actions = useMemo<PaletteActions>(() => {
+    const run = (action: () => void) => {
+      setOpen(false);
+      setText("");
+      action();
+    };
+    return {
+      goTo: (to) => run(() => void navigateRef.current({ to })),
+      openNotebook: (notebookId) => run(() => void navigateRef.current({ to: "/notebook/$notebookId", params: { notebookId }, search: {} })),
+      openDocument: (documentId) => run(() => void navigateRef.current({ to: "/document/$documentId", params: { documentId }, search: {} })),
+      openCard: (card) =>
+        run(() => void navigateRef.current({ to: "/notebook/$notebookId", params: { notebookId: card.notebookId }, search: { card: card.id } })),
+      showShortcuts: () => run(() => setTimeout(openShortcutReference, 0)),
+      setTheme: (choice) => run(() => setTheme(choice)),
+    };
+  }, []);
+  const cards = useMemo(() => cardItems(hits ?? [], actions), [hits, actions]);
+  const destinations = useMemo(() => destinationItems(actions), [actions]);
+  const notebookRows = useMemo(() => notebookItems(notebooks.data ?? [], actions), [notebooks.data, actions]);
+  const documentRows = useMemo(() => documentItems(documents.data ?? [], actions), [documents.data, actions]);
+  const groups = useMemo<WindowedCommandGroup[]>(
+    () => [
+      { id: "cards", heading: "Cards", items: cards },
+      { id: "go-to", heading: "Go to", items: [...destinations, ...notebookRows, ...documentRows] },
+      helpGroup(actions),
+      themeGroup(actions),
+    ],
+    [cards, destinations, notebookRows, documentRows, actions],
+  );
 
   return (
     <DialogPrimitive.Root open={open} onOpenChange={changeOpen}>
@@ -109,108 +124,15 @@ export function CommandPalette() {
         data-testid="command-palette"
       >
         <DialogPrimitive.Title className="sr-only">Command palette</DialogPrimitive.Title>
-        <Command shouldFilter={!searching} filter={byKeywords} loop>
-          <CommandInput value={text} onValueChange={setText} placeholder="Search cards, jump anywhere…" />
-          <CommandList>
-            <CommandEmpty>{paletteEmptyText(text, status)}</CommandEmpty>
-
-            {hits.length > 0 && (
-              <CommandGroup heading="Cards">
-                {hits.map((hit) => {
-                  const title = hit.card.displayTitle?.trim() ?? "";
-                  return (
-                    <CommandItem
-                      key={hit.card.id}
-                      value={"card-" + hit.card.id}
-                      onSelect={() =>
-                        run(() =>
-                          void navigate({
-                            to: "/notebook/$notebookId",
-                            params: { notebookId: hit.card.notebookId },
-                            search: { card: hit.card.id },
-                          }),
-                        )
-                      }
-                    >
-                      <StickyNote className="mt-0.5 self-start" />
-                      <span className="min-w-0 flex-1">
-                        {title !== "" && <span className="block truncate font-medium">{title}</span>}
-                        <Snippet text={hit.snippet} className="line-clamp-2 text-[0.8rem] leading-snug text-muted-foreground" />
-                      </span>
-                    </CommandItem>
-                  );
-                })}
-              </CommandGroup>
-            )}
-
-            <CommandGroup heading="Go to">
-              <CommandItem value="go-search" keywords={["Search everything"]} onSelect={() => run(() => void navigate({ to: "/search" }))}>
-                <Search />
-                Search everything
-                <CommandShortcut>{shortcutLabel("Ctrl Shift F")}</CommandShortcut>
-              </CommandItem>
-              <CommandItem value="go-library" keywords={["Library"]} onSelect={() => run(() => void navigate({ to: "/library" }))}>
-                <LibraryBig />
-                Library
-              </CommandItem>
-              <CommandItem value="go-review" keywords={["Review"]} onSelect={() => run(() => void navigate({ to: "/review" }))}>
-                <GraduationCap />
-                Review
-              </CommandItem>
-              <CommandItem value="go-settings" keywords={["Settings"]} onSelect={() => run(() => void navigate({ to: "/settings" }))}>
-                <Settings />
-                Settings
-              </CommandItem>
-              {(notebooks.data ?? []).map((notebook) => (
-                <CommandItem
-                  key={notebook.id}
-                  value={"notebook-" + notebook.id}
-                  keywords={[notebook.title]}
-                  onSelect={() =>
-                    run(() => void navigate({ to: "/notebook/$notebookId", params: { notebookId: notebook.id }, search: {} }))
-                  }
-                >
-                  <NotebookText />
-                  <span className="truncate">{notebook.title}</span>
-                </CommandItem>
-              ))}
-              {(documents.data ?? []).map((document) => (
-                <CommandItem
-                  key={document.id}
-                  value={"document-" + document.id}
-                  keywords={[document.title, document.authors ?? ""]}
-                  onSelect={() =>
-                    run(() => void navigate({ to: "/document/$documentId", params: { documentId: document.id }, search: {} }))
-                  }
-                >
-                  <BookOpen />
-                  <span className="min-w-0 truncate">{document.title}</span>
-                  {document.authors && <span className="ml-auto max-w-[40%] truncate text-xs text-muted-foreground">{document.authors}</span>}
-                </CommandItem>
-              ))}
-            </CommandGroup>
-
-            <CommandGroup heading="Help">
-              <CommandItem
-                value="help-shortcuts"
-                keywords={["Keyboard shortcuts"]}
-                onSelect={() => run(() => setTimeout(openShortcutReference, 0))}
-              >
-                <Keyboard />
-                Keyboard shortcuts
-              </CommandItem>
-            </CommandGroup>
-
-            <CommandGroup heading="Theme">
-              {THEMES.map(({ choice, label, icon: Icon }) => (
-                <CommandItem key={choice} value={"theme-" + choice} keywords={[label]} onSelect={() => run(() => setTheme(choice))}>
-                  <Icon />
-                  {label}
-                </CommandItem>
-              ))}
-            </CommandGroup>
-          </CommandList>
-
+        <WindowedCommand
+          text={text}
+          onTextChange={setText}
+          placeholder="Search cards, jump anywhere…"
+          groups={groups}
+          filtering={!searching}
+          emptyText={paletteEmptyText(text, status)}
+          loop
+        >
           {status === "searching" && (
             <div role="status" aria-live="polite" className="flex items-center gap-2 border-t border-border px-4 py-2 text-xs text-muted-foreground">
               <Spinner className="size-3.5" />
@@ -225,7 +147,7 @@ export function CommandPalette() {
               </Button>
             </div>
           )}
-        </Command>
+        </WindowedCommand>
       </DialogContent>
     </DialogPrimitive.Root>
   );
