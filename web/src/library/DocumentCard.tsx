@@ -1,7 +1,6 @@
 // One document on the shelf: its cover, title, byline and reading progress,
 // the whole card leading into the book, with an actions menu beside it.
 import { memo } from "react";
-import { Link } from "@tanstack/react-router";
 import { BookOpenText, Pencil, RotateCcw, Trash2 } from "lucide-react";
 import type { Document } from "../ipc";
 import { bylineOf } from "../import/document_list";
@@ -9,6 +8,7 @@ import { readingProgress } from "../lib/reading_position";
 import { DropdownMenuItem, DropdownMenuSeparator } from "../ui/menu";
 import { CardMenu } from "./CardMenu";
 import { Cover } from "./Cover";
+import { DocumentLink } from "./DocumentLink";
 import { progressBar } from "./shelf_rules";
 
 export type DocumentAction = "edit" | "reset" | "remove";
@@ -85,9 +85,8 @@ export const DocumentCard = memo(function DocumentCard({
   const showFooter = progress !== null || document.cardCount > 0;
   return (
     <div className="group relative" data-testid="document-card">
-      <Link
-        to="/document/$documentId"
-        params={{ documentId: document.id }}
+      <DocumentLink
+        documentId={document.id}
         className="block rounded-lg outline-none focus-visible:ring-[3px] focus-visible:ring-ring/40"
       >
         <Cover
@@ -102,7 +101,7 @@ export const DocumentCard = memo(function DocumentCard({
           {byline !== "" && <p className="mt-0.5 truncate text-xs text-muted-foreground">{byline}</p>}
           {showFooter && <ProgressFooter cardCount={document.cardCount} progress={progress} />}
         </div>
-      </Link>
+      </DocumentLink>
       <DocumentMenu document={document} hasProgress={progress !== null} onAction={onAction} />
     </div>
   );

@@ -107,6 +107,21 @@ test("the first import into an empty library opens the document", async ({ page,
   assert.equal(new URL(page.url()).searchParams.get("doc"), document.id);
 });
 
+test("a card opens its document on a click and on Enter, within the page", async ({ page, app }) => {
+  const [document] = await importDirectly(app, [newPdf("Opened From Its Card.pdf")]);
+  for (const open of [(link) => link.click(), (link) => link.press("Enter")]) {
+    await openLibrary(page, app);
+    // A full load would lose this mark: the card leads into the book within the page.
+    await page.evaluate(() => (window.__samePage = true));
+    const link = documentCard(page, "Opened From Its Card").getByRole("link");
+    assert.equal(await link.getAttribute("href"), "/document/" + document.id);
+    await open(link);
+    await page.waitForURL((url) => url.pathname.startsWith("/notebook/"));
+    assert.equal(new URL(page.url()).searchParams.get("doc"), document.id);
+    assert.equal(await page.evaluate(() => window.__samePage), true);
+  }
+});
+
 test("the picker imports PDFs and EPUBs with cleaned titles, page counts and covers", async ({ page, app, pageErrors }) => {
   const dir = fixtureDir();
   const named = writeFixture(dir, "Some Book (z-lib.org).pdf", pdfBytes({ text: uniqueText("named"), pages: 3 }));
