@@ -40,11 +40,16 @@ function ProgressFooter({ cardCount, progress }: { cardCount: number; progress: 
 // The button shows over the cover only while the card is hovered or holds
 // focus, and blurs what is under it only then: a backdrop filter makes a
 // layer of its own in the compositor even while its element is invisible,
-// and a shelf shows dozens of cards.
+// and a shelf shows dozens of cards. Its icon is laid out and painted only
+// then too (the button itself stays in the focus order): every card a
+// keystroke places or moves would otherwise draw an icon no one sees. The
+// icon stays drawn until the button has faded out.
 const MENU_BUTTON =
-  "absolute top-2 right-2 bg-card/90 opacity-0 shadow-sm transition-opacity " +
+  "absolute top-2 right-2 bg-card/90 opacity-0 shadow-sm transition-[opacity,content-visibility] transition-discrete " +
   "group-hover:opacity-100 group-focus-within:opacity-100 focus-visible:opacity-100 data-[state=open]:opacity-100 " +
-  "group-hover:backdrop-blur-sm group-focus-within:backdrop-blur-sm focus-visible:backdrop-blur-sm data-[state=open]:backdrop-blur-sm";
+  "group-hover:backdrop-blur-sm group-focus-within:backdrop-blur-sm focus-visible:backdrop-blur-sm data-[state=open]:backdrop-blur-sm " +
+  "[content-visibility:hidden] group-hover:[content-visibility:visible] group-focus-within:[content-visibility:visible] " +
+  "focus-visible:[content-visibility:visible] data-[state=open]:[content-visibility:visible]";
 
 function DocumentMenu({ document, hasProgress, onAction }: { document: Document; hasProgress: boolean; onAction: (action: DocumentAction, document: Document) => void }) {
   return (

@@ -414,22 +414,31 @@ test("a filter keystroke builds only the cards on screen; the rows below follow,
   await clearLibrary(app);
 });
 
-test("a card's actions button shows, blurring the cover under it, only while the card is hovered or holds focus", async ({ page, app }) => {
+test("a card's actions button shows, blurring the cover under it and drawing its icon, only while the card is hovered or holds focus", async ({ page, app }) => {
   await clearLibrary(app);
   await importDirectly(app, [newPdf("Blurred Button.pdf")]);
   await openLibrary(page, app);
   const card = documentCard(page, "Blurred Button");
   const button = card.getByRole("button", { name: "Document actions" });
-  const look = () => button.evaluate((element) => ({ opacity: getComputedStyle(element).opacity, blur: getComputedStyle(element).backdropFilter }));
-  const settledLook = (expected) => eventually(look, (seen) => seen.opacity === expected.opacity && seen.blur === expected.blur, "the button's look");
+  const look = () =>
+    button.evaluate((element) => {
+      const style = getComputedStyle(element);
+      return { opacity: style.opacity, blur: style.backdropFilter, icon: style.contentVisibility };
+    });
+  const settledLook = (expected) =>
+    eventually(look, (seen) => seen.opacity === expected.opacity && seen.blur === expected.blur && seen.icon === expected.icon, "the button's look");
+  const hidden = { opacity: "0", blur: "none", icon: "hidden" };
+  const shown = { opacity: "1", blur: "blur(8px)", icon: "visible" };
   await page.mouse.move(0, 0);
-  await settledLook({ opacity: "0", blur: "none" });
+  await settledLook(hidden);
   await card.hover();
-  await settledLook({ opacity: "1", blur: "blur(8px)" });
+  await settledLook(shown);
   await page.mouse.move(0, 0);
-  await settledLook({ opacity: "0", blur: "none" });
+  await settledLook(hidden);
   await card.getByRole("link").focus();
-  await settledLook({ opacity: "1", blur: "blur(8px)" });
+  await settledLook(shown);
+  await page.keyboard.press("Tab");
+  await settledLook(shown);
   await clearLibrary(app);
 });
 
