@@ -1,7 +1,6 @@
 // One document on the shelf: its cover, title, byline and reading progress,
 // the whole card leading into the book, with an actions menu beside it.
 import { memo } from "react";
-import { Link } from "@tanstack/react-router";
 import { BookOpenText, Pencil, RotateCcw, Trash2 } from "lucide-react";
 import type { Document } from "../ipc";
 import { bylineOf } from "../import/document_list";
@@ -9,6 +8,7 @@ import { readingProgress } from "../lib/reading_position";
 import { DropdownMenuItem, DropdownMenuSeparator } from "../ui/menu";
 import { CardMenu } from "./CardMenu";
 import { Cover } from "./Cover";
+import { DocumentLink } from "./DocumentLink";
 import { progressBar } from "./shelf_rules";
 
 export type DocumentAction = "edit" | "reset" | "remove";
@@ -40,11 +40,16 @@ function ProgressFooter({ cardCount, progress }: { cardCount: number; progress: 
 // The button shows over the cover only while the card is hovered or holds
 // focus, and blurs what is under it only then: a backdrop filter makes a
 // layer of its own in the compositor even while its element is invisible,
-// and a shelf shows dozens of cards.
+// and a shelf shows dozens of cards. Its icon is laid out and painted only
+// then too (the button itself stays in the focus order): every card a
+// keystroke places or moves would otherwise draw an icon no one sees. The
+// icon stays drawn until the button has faded out.
 const MENU_BUTTON =
-  "absolute top-2 right-2 bg-card/90 opacity-0 shadow-sm transition-opacity " +
+  "absolute top-2 right-2 bg-card/90 opacity-0 shadow-sm transition-[opacity,content-visibility] transition-discrete " +
   "group-hover:opacity-100 group-focus-within:opacity-100 focus-visible:opacity-100 data-[state=open]:opacity-100 " +
-  "group-hover:backdrop-blur-sm group-focus-within:backdrop-blur-sm focus-visible:backdrop-blur-sm data-[state=open]:backdrop-blur-sm";
+  "group-hover:backdrop-blur-sm group-focus-within:backdrop-blur-sm focus-visible:backdrop-blur-sm data-[state=open]:backdrop-blur-sm " +
+  "[content-visibility:hidden] group-hover:[content-visibility:visible] group-focus-within:[content-visibility:visible] " +
+  "focus-visible:[content-visibility:visible] data-[state=open]:[content-visibility:visible]";
 
 function DocumentMenu({ document, hasProgress, onAction }: { document: Document; hasProgress: boolean; onAction: (action: DocumentAction, document: Document) => void }) {
   return (
@@ -85,9 +90,8 @@ export const DocumentCard = memo(function DocumentCard({
   const showFooter = progress !== null || document.cardCount > 0;
   return (
     <div className="group relative" data-testid="document-card">
-      <Link
-        to="/document/$documentId"
-        params={{ documentId: document.id }}
+      <DocumentLink
+        documentId={document.id}
         className="block rounded-lg outline-none focus-visible:ring-[3px] focus-visible:ring-ring/40"
       >
         <Cover
@@ -102,7 +106,7 @@ export const DocumentCard = memo(function DocumentCard({
           {byline !== "" && <p className="mt-0.5 truncate text-xs text-muted-foreground">{byline}</p>}
           {showFooter && <ProgressFooter cardCount={document.cardCount} progress={progress} />}
         </div>
-      </Link>
+      </DocumentLink>
       <DocumentMenu document={document} hasProgress={progress !== null} onAction={onAction} />
     </div>
   );

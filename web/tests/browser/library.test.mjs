@@ -107,6 +107,21 @@ test("the first import into an empty library opens the document", async ({ page,
   assert.equal(new URL(page.url()).searchParams.get("doc"), document.id);
 });
 
+test("a card opens its document on a click and on Enter, within the page", async ({ page, app }) => {
+  const [document] = await importDirectly(app, [newPdf("Opened From Its Card.pdf")]);
+  for (const open of [(link) => link.click(), (link) => link.press("Enter")]) {
+    await openLibrary(page, app);
+    // A full load would lose this mark: the card leads into the book within the page.
+    await page.evaluate(() => (window.__samePage = true));
+    const link = documentCard(page, "Opened From Its Card").getByRole("link");
+    assert.equal(await link.getAttribute("href"), "/document/" + document.id);
+    await open(link);
+    await page.waitForURL((url) => url.pathname.startsWith("/notebook/"));
+    assert.equal(new URL(page.url()).searchParams.get("doc"), document.id);
+    assert.equal(await page.evaluate(() => window.__samePage), true);
+  }
+});
+
 test("the picker imports PDFs and EPUBs with cleaned titles, page counts and covers", async ({ page, app, pageErrors }) => {
   const dir = fixtureDir();
   const named = writeFixture(dir, "Some Book (z-lib.org).pdf", pdfBytes({ text: uniqueText("named"), pages: 3 }));
@@ -399,22 +414,31 @@ test("a filter keystroke builds only the cards on screen; the rows below follow,
   await clearLibrary(app);
 });
 
-test("a card's actions button shows, blurring the cover under it, only while the card is hovered or holds focus", async ({ page, app }) => {
+test("a card's actions button shows, blurring the cover under it and drawing its icon, only while the card is hovered or holds focus", async ({ page, app }) => {
   await clearLibrary(app);
   await importDirectly(app, [newPdf("Blurred Button.pdf")]);
   await openLibrary(page, app);
   const card = documentCard(page, "Blurred Button");
   const button = card.getByRole("button", { name: "Document actions" });
-  const look = () => button.evaluate((element) => ({ opacity: getComputedStyle(element).opacity, blur: getComputedStyle(element).backdropFilter }));
-  const settledLook = (expected) => eventually(look, (seen) => seen.opacity === expected.opacity && seen.blur === expected.blur, "the button's look");
+  const look = () =>
+    button.evaluate((element) => {
+      const style = getComputedStyle(element);
+      return { opacity: style.opacity, blur: style.backdropFilter, icon: style.contentVisibility };
+    });
+  const settledLook = (expected) =>
+    eventually(look, (seen) => seen.opacity === expected.opacity && seen.blur === expected.blur && seen.icon === expected.icon, "the button's look");
+  const hidden = { opacity: "0", blur: "none", icon: "hidden" };
+  const shown = { opacity: "1", blur: "blur(8px)", icon: "visible" };
   await page.mouse.move(0, 0);
-  await settledLook({ opacity: "0", blur: "none" });
+  await settledLook(hidden);
   await card.hover();
-  await settledLook({ opacity: "1", blur: "blur(8px)" });
+  await settledLook(shown);
   await page.mouse.move(0, 0);
-  await settledLook({ opacity: "0", blur: "none" });
+  await settledLook(hidden);
   await card.getByRole("link").focus();
-  await settledLook({ opacity: "1", blur: "blur(8px)" });
+  await settledLook(shown);
+  await page.keyboard.press("Tab");
+  await settledLook(shown);
   await clearLibrary(app);
 });
 
