@@ -4,7 +4,8 @@
 // the time of `search_document_content` alone for the same query, called
 // from the page in the same run.
 //
-//   node tests/browser/search.bench.mjs   (BENCH_DOCUMENTS to change the size)
+//   node tests/browser/search.bench.mjs   (BENCH_DOCUMENTS to change the size,
+//   BENCH_ROUNDS the number of rounds)
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -13,7 +14,7 @@ import { pdfBytes } from "./library_fixtures.mjs";
 
 const DOCUMENTS = Number(process.env.BENCH_DOCUMENTS ?? 500);
 const PAGES = 20;
-const ROUNDS = 5;
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
 const DEBOUNCE_MS = 250;
 const WORDS = ["river", "mountain", "lantern", "harbour", "meadow", "quarry", "orchard", "glacier"];
 
