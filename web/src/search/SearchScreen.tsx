@@ -6,6 +6,7 @@ import { useNavigate, useRouter } from "@tanstack/react-router";
 import { Search } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { queries, type Document, type Notebook } from "../ipc";
+import { whenIdle } from "../lib/idle_work";
 import { searchScreenParams, validateSearchScreenSearch, type SearchTab } from "../lib/search_params";
 import { InputGroup, InputGroupAddon, InputGroupInput } from "../ui/input";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../ui/tabs";
@@ -69,12 +70,16 @@ export function SearchScreen() {
   const notebookOptions = useMemo(() => allNotebooks.map((n) => ({ id: n.id, title: n.title })), [allNotebooks]);
 
   // The address follows each keystroke. Writing it (the history entry and
-  // the router's own render) takes several milliseconds, so it is done in an
-  // effect, inside the time the debounce waits, after the keystroke's
-  // handler has set the debounce's timer.
-  useEffect(() => {
-    void navigate({ search: searchScreenParams({ query: typed, tab, document: documentId, notebook: notebookId }), replace: true });
-  }, [navigate, typed, tab, documentId, notebookId]);
+  // the router's own work) takes several milliseconds, so it waits until
+  // the keystroke's frame is drawn and the page is idle, well inside the
+  // time the debounce waits; a keystroke before then replaces the write.
+  useEffect(
+    () =>
+      whenIdle(() => {
+        void navigate({ search: searchScreenParams({ query: typed, tab, document: documentId, notebook: notebookId }), replace: true });
+      }),
+    [navigate, typed, tab, documentId, notebookId],
+  );
 
   return (
     <div className="h-full overflow-y-auto">
