@@ -41,7 +41,7 @@ export function SearchScreen() {
   const [notebookId, setNotebookId] = useState<string | null>(params.notebook ?? null);
 
   const typed = input.trim();
-  const settled = useSettledQuery(typed, tab);
+  const settled = useSettledQuery(typed);
   const query = settled.query;
   const inputChanged = settled.inputChanged;
   const inputRef = useRef<HTMLInputElement>(null);

@@ -9,7 +9,6 @@ import { createQueryClient } from "../ipc/queries";
 import { installClient } from "../ipc/runtime";
 import { FakeTransport } from "../ipc/testing/fake_transport";
 import { searchQueries } from "./search_data";
-import type { SearchTab } from "../lib/search_params";
 import { DEBOUNCE_MS } from "./search_results";
 import { textAfterTyping, useSettledQuery, type SettledQuery } from "./settled_query";
 
@@ -24,14 +23,10 @@ let log: string[];
 let root: Root | null = null;
 let settled: SettledQuery;
 
-let shown: SearchTab = "content";
-
 function Probe() {
-  settled = useSettledQuery("", shown);
+  settled = useSettledQuery("");
   const content = useQuery(searchQueries.content(settled.query));
-  const cards = useQuery(searchQueries.cards(settled.query));
   log.push(`drew "${settled.query}" ${content.data ? content.data.length : "-"}`);
-  if (cards.data) log.push(`drew cards ${cards.data.length}`);
   return null;
 }
 
@@ -43,7 +38,6 @@ async function until(entry: string): Promise<void> {
 }
 
 beforeEach(async () => {
-  shown = "content";
   transport = new FakeTransport();
   log = [];
   transport.onSend = (call) => log.push(`sent ${call.cmd} "${String(call.args.query)}"`);
@@ -77,25 +71,6 @@ describe("the search screen's settled query", () => {
     // observers only in a later task.
     await microtasks();
     expect(log.at(-1)).toBe(`drew "riv" 1`);
-  });
-
-  it.each([
-    ["content", false],
-    ["cards", true],
-  ] as const)("on the %s tab, a card answer is drawn in the task that brings it: %s", async (tab, atOnce) => {
-    shown = tab;
-    root!.render(
-      <QueryClientProvider client={createQueryClient()}>
-        <Probe />
-      </QueryClientProvider>,
-    );
-    settled.inputChanged("riv");
-    await until(`drew "riv" -`);
-    transport.last("search_cards").answer({ seq: 0, ok: true, value: [] });
-    await microtasks();
-    expect(log.includes("drew cards 0")).toBe(atOnce);
-    // Otherwise the query cache's own notice draws it a task later.
-    await until("drew cards 0");
   });
 
   it("waits from the last change of the text, and searches nothing shorter than two characters", async () => {

@@ -9,15 +9,12 @@
 //   `textAfterTyping`);
 // - when it fires, both searches are sent before the screen draws its
 //   waiting state, so that render runs while the backend searches;
-// - the answer of the tab on screen is drawn in the task that brings it,
-//   not after the query cache tells its observers in a later task; the
-//   other tab's answer (its count) waits for that later task, so it does
-//   not come between the shown answer and its frame.
+// - an answer is drawn in the task that brings it, not after the query
+//   cache tells its observers in a later task.
 // The answers still live in the query cache under their usual keys.
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
 import { flushSync } from "react-dom";
-import type { SearchTab } from "../lib/search_params";
 import { searchQueries } from "./search_data";
 import { DEBOUNCE_MS, MIN_QUERY } from "./search_results";
 
@@ -28,7 +25,7 @@ export interface SettledQuery {
   inputChanged: (text: string) => void;
 }
 
-export function useSettledQuery(initial: string, shown: SearchTab = "content"): SettledQuery {
+export function useSettledQuery(initial: string): SettledQuery {
   const client = useQueryClient();
   const [query, setQuery] = useState(initial);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
@@ -36,14 +33,10 @@ export function useSettledQuery(initial: string, shown: SearchTab = "content"): 
   const drawn = useRef<string | null>(initial);
   const lastTyped = useRef(initial);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const shownTab = useRef(shown);
 
   useLayoutEffect(() => {
     drawn.current = query;
   }, [query]);
-  useLayoutEffect(() => {
-    shownTab.current = shown;
-  }, [shown]);
   useEffect(
     () => () => {
       clearTimeout(timer.current);
@@ -57,11 +50,11 @@ export function useSettledQuery(initial: string, shown: SearchTab = "content"): 
       if (next.length >= MIN_QUERY) {
         // A fresh cached answer resolves before the screen has drawn this
         // query, and that render shows it anyway: no redraw then.
-        const drawNow = (tab: SearchTab) => () => {
-          if (drawn.current === next && shownTab.current === tab) flushSync(redraw);
+        const drawNow = () => {
+          if (drawn.current === next) flushSync(redraw);
         };
-        void client.prefetchQuery(searchQueries.content(next)).then(drawNow("content"));
-        void client.prefetchQuery(searchQueries.cards(next)).then(drawNow("cards"));
+        void client.prefetchQuery(searchQueries.content(next)).then(drawNow);
+        void client.prefetchQuery(searchQueries.cards(next)).then(drawNow);
       }
       setQuery(next);
     },
