@@ -1,11 +1,14 @@
 // The filter beside the search tabs: one source or notebook, or all.
 import { ChevronDown } from "lucide-react";
+import { memo } from "react";
 import { Button } from "../ui/button";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuRadioGroup, DropdownMenuRadioItem, DropdownMenuTrigger } from "../ui/menu";
 
 const ALL = "";
 
-export function FilterMenu({
+// Drawn again only when its own props change, not with each answer of the
+// screen around it.
+export const FilterMenu = memo(function FilterMenu({
   allLabel,
   options,
   value,
@@ -37,4 +40,4 @@ export function FilterMenu({
       </DropdownMenuContent>
     </DropdownMenu>
   );
-}
+});

@@ -2,14 +2,16 @@
 // run that indexes the rest one by one. Leaving the screen stops the run
 // silently.
 import { useQueryClient } from "@tanstack/react-query";
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 import { queryKeys, type Document } from "../ipc";
 import { Button } from "../ui/button";
 import { Spinner } from "../ui/spinner";
 import { bulkNotice, runBulkIndex, unindexed, type BulkProgress, type IndexOne } from "./bulk_index";
 
-export function IndexBar({ documents, indexOne }: { documents: readonly Document[]; indexOne: IndexOne | null }) {
+// Drawn again only when the documents change, not with each answer of the
+// search around it.
+export const IndexBar = memo(function IndexBar({ documents, indexOne }: { documents: readonly Document[]; indexOne: IndexOne | null }) {
   const client = useQueryClient();
   const [progress, setProgress] = useState<BulkProgress | null>(null);
   const controller = useRef<AbortController | null>(null);
@@ -56,4 +58,4 @@ export function IndexBar({ documents, indexOne }: { documents: readonly Document
       )}
     </div>
   );
-}
+});

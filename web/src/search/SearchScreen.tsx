@@ -2,11 +2,12 @@
 // document and every notebook's cards, searched at once. The input, tab and
 // filters live in the route's search parameters.
 import { useQuery } from "@tanstack/react-query";
-import { useNavigate, useSearch } from "@tanstack/react-router";
+import { useNavigate, useRouter } from "@tanstack/react-router";
 import { Search } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { queries, type Document, type Notebook } from "../ipc";
-import { searchScreenParams, type SearchTab } from "../lib/search_params";
+import { whenIdle } from "../lib/idle_work";
+import { searchScreenParams, validateSearchScreenSearch, type SearchTab } from "../lib/search_params";
 import { InputGroup, InputGroupAddon, InputGroupInput } from "../ui/input";
 import { Tabs, TabsContent, TabsList, TabsTrigger } from "../ui/tabs";
 import { CardHits, ContentHits } from "./SearchHits";
@@ -15,14 +16,24 @@ import { IndexBar } from "./IndexBar";
 import { useSearchIndexer } from "./index_document_hook";
 import { searchQueries } from "./search_data";
 import { cardResults, contentResults, MIN_QUERY, tabLabel } from "./search_results";
-import { useSettledQuery } from "./settled_query";
+import { textAfterTyping, useSettledQuery } from "./settled_query";
 
 const NO_DOCUMENTS: Document[] = [];
 const NO_NOTEBOOKS: Notebook[] = [];
+// The same element at each render, so that React skips it.
+const SEARCH_ADDON = (
+  <InputGroupAddon>
+    <Search />
+  </InputGroupAddon>
+);
 
 export function SearchScreen() {
   const indexOne = useSearchIndexer();
-  const params = useSearch({ from: "/search" });
+  // The parameters are read once, when the screen opens: the screen writes
+  // them itself at each keystroke, and a subscription would draw the whole
+  // screen again for each of those writes.
+  const router = useRouter();
+  const [params] = useState(() => validateSearchScreenSearch(router.state.location.search));
   const navigate = useNavigate({ from: "/search" });
   const [input, setInput] = useState(params.q ?? "");
   const [tab, setTab] = useState<SearchTab>(params.tab ?? "content");
@@ -32,6 +43,18 @@ export function SearchScreen() {
   const typed = input.trim();
   const settled = useSettledQuery(typed);
   const query = settled.query;
+  const inputChanged = settled.inputChanged;
+  const inputRef = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    const element = inputRef.current;
+    if (!element) return;
+    const typing = (event: InputEvent) => {
+      const next = textAfterTyping(element, event);
+      if (next !== null) inputChanged(next.trim());
+    };
+    element.addEventListener("beforeinput", typing);
+    return () => element.removeEventListener("beforeinput", typing);
+  }, [inputChanged]);
   const searching = query.length >= MIN_QUERY;
   const documents = useQuery(queries.documents());
   const notebooks = useQuery(queries.notebooks());
@@ -47,29 +70,32 @@ export function SearchScreen() {
   const notebookOptions = useMemo(() => allNotebooks.map((n) => ({ id: n.id, title: n.title })), [allNotebooks]);
 
   // The address follows each keystroke. Writing it (the history entry and
-  // the router's own render) takes several milliseconds, so it is done in an
-  // effect, inside the time the debounce waits, after the keystroke's
-  // handler has set the debounce's timer.
-  useEffect(() => {
-    void navigate({ search: searchScreenParams({ query: typed, tab, document: documentId, notebook: notebookId }), replace: true });
-  }, [navigate, typed, tab, documentId, notebookId]);
+  // the router's own work) takes several milliseconds, so it waits until
+  // the keystroke's frame is drawn and the page is idle, well inside the
+  // time the debounce waits; a keystroke before then replaces the write.
+  useEffect(
+    () =>
+      whenIdle(() => {
+        void navigate({ search: searchScreenParams({ query: typed, tab, document: documentId, notebook: notebookId }), replace: true });
+      }),
+    [navigate, typed, tab, documentId, notebookId],
+  );
 
   return (
     <div className="h-full overflow-y-auto">
       <div className="mx-auto flex w-full max-w-3xl flex-col gap-4 px-8 py-10">
         <h1 className="sr-only">Search</h1>
         <InputGroup className="h-11">
-          <InputGroupAddon>
-            <Search />
-          </InputGroupAddon>
+          {SEARCH_ADDON}
           <InputGroupInput
+            ref={inputRef}
             autoFocus
             aria-label="Search"
             placeholder="Search everything — excerpts, notes, and book text…"
             value={input}
             onChange={(e) => {
               setInput(e.target.value);
-              settled.inputChanged(e.target.value.trim());
+              inputChanged(e.target.value.trim());
             }}
           />
         </InputGroup>

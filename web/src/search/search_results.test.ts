@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { CardSearchHit, ContentSearchHit } from "../ipc";
-import { cardResults, contentResults, tabLabel } from "./search_results";
+import { cardResults, contentResults, firstHits, tabLabel } from "./search_results";
 
 const page = (documentId: string, n: number): ContentSearchHit => ({ documentId, title: `T${documentId}`, page: n, snippet: "" });
 
@@ -24,6 +24,22 @@ describe("content results", () => {
     const r = contentResults(hits, "a");
     expect(r.shown).toBe(25);
     expect(r.groups[0]!.hits.some((h) => h.page === 999)).toBe(false);
+  });
+});
+
+describe("the first hits of a list", () => {
+  const r = contentResults([page("a", 1), page("a", 2), page("b", 3), page("a", 4), page("c", 5)]);
+  it.each([
+    [0, []],
+    [1, [["a", [1]]]],
+    [3, [["a", [1, 2, 4]]]],
+    [4, [["a", [1, 2, 4]], ["b", [3]]]],
+    [9, [["a", [1, 2, 4]], ["b", [3]], ["c", [5]]]],
+  ])("%i hits drawn", (count, expected) => {
+    const drawn = firstHits(r, count);
+    expect(drawn.map((d) => [d.group.documentId, d.hits.map((h) => h.page)])).toEqual(expected);
+    // A group cut short still knows all of its hits (its heading counts them).
+    expect(drawn.every((d) => d.group === r.groups.find((g) => g.documentId === d.group.documentId))).toBe(true);
   });
 });
 

@@ -38,6 +38,25 @@ export function contentResults(hits: readonly ContentSearchHit[], documentId?: s
   return { groups: [...groups.values()], shown: kept.length, more: hits.length > CONTENT_SHOWN };
 }
 
+/** A group as drawn: its first hits only, while the rest of the list waits. */
+export interface DrawnGroup {
+  group: ContentGroup;
+  hits: ContentSearchHit[];
+}
+
+/** The groups holding the first `count` hits of the list, in order. */
+export function firstHits(results: ContentResults, count: number): DrawnGroup[] {
+  const drawn: DrawnGroup[] = [];
+  let left = count;
+  for (const group of results.groups) {
+    if (left <= 0) break;
+    const hits = group.hits.length <= left ? group.hits : group.hits.slice(0, left);
+    drawn.push({ group, hits });
+    left -= hits.length;
+  }
+  return drawn;
+}
+
 export interface CardResults {
   hits: CardSearchHit[];
   more: boolean;

@@ -10,7 +10,7 @@ import { installClient } from "../ipc/runtime";
 import { FakeTransport } from "../ipc/testing/fake_transport";
 import { searchQueries } from "./search_data";
 import { DEBOUNCE_MS } from "./search_results";
-import { useSettledQuery, type SettledQuery } from "./settled_query";
+import { textAfterTyping, useSettledQuery, type SettledQuery } from "./settled_query";
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 /** Lets promise continuations run without letting any timer fire. */
@@ -85,5 +85,21 @@ describe("the search screen's settled query", () => {
     await until(`drew "r" -`);
     await sleep(20);
     expect(log.filter((entry) => entry.startsWith("sent"))).toEqual([]);
+  });
+});
+
+describe("the text a keystroke is about to make", () => {
+  it.each([
+    ["a letter at the end", "rive", [4, 4], { inputType: "insertText", data: "r" }, "river"],
+    ["a letter over a selection", "rover", [1, 2], { inputType: "insertText", data: "i" }, "river"],
+    ["a letter at the start", "iver", [0, 0], { inputType: "insertText", data: "r" }, "river"],
+    ["a deletion", "river", [5, 5], { inputType: "deleteContentBackward", data: null }, null],
+    ["a paste", "ri", [2, 2], { inputType: "insertFromPaste", data: null }, null],
+    ["an input method's composition", "ri", [2, 2], { inputType: "insertText", data: "v", isComposing: true }, null],
+  ])("%s", (_, value, [start, end], init, expected) => {
+    const input = document.createElement("input");
+    input.value = value;
+    input.setSelectionRange(start!, end!);
+    expect(textAfterTyping(input, new InputEvent("beforeinput", init))).toBe(expected);
   });
 });

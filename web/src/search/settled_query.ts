@@ -4,7 +4,9 @@
 // The wait between the last keystroke and its results is what a user feels,
 // so nothing in it waits for a render:
 // - the timer is set by the keystroke's own handler, not by an effect after
-//   the keystroke's render (which came several milliseconds later);
+//   the keystroke's render (which came several milliseconds later), and for
+//   typed characters as the keystroke begins to edit the input (see
+//   `textAfterTyping`);
 // - when it fires, both searches are sent before the screen draws its
 //   waiting state, so that render runs while the backend searches;
 // - an answer is drawn in the task that brings it, not after the query
@@ -72,4 +74,17 @@ export function useSettledQuery(initial: string): SettledQuery {
   );
 
   return { query, inputChanged };
+}
+
+/** The input's text once a typed character (an `insertText` edit, not an
+ * input method's composition) is in; null for any other edit. The browser
+ * asks before editing (`beforeinput`), several milliseconds before it tells
+ * of the new text (`input`): the wait can start at the keystroke. The
+ * `input` event that follows tells of the text anyway, so an edit that turns
+ * out otherwise is corrected there. */
+export function textAfterTyping(input: HTMLInputElement, event: InputEvent): string | null {
+  if (event.inputType !== "insertText" || event.data === null || event.isComposing) return null;
+  const { selectionStart: start, selectionEnd: end, value } = input;
+  if (start === null || end === null) return null;
+  return value.slice(0, start) + event.data + value.slice(end);
 }

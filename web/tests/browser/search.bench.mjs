@@ -4,16 +4,17 @@
 // the time of `search_document_content` alone for the same query, called
 // from the page in the same run.
 //
-//   node tests/browser/search.bench.mjs   (BENCH_DOCUMENTS to change the size)
+//   node tests/browser/search.bench.mjs   (BENCH_DOCUMENTS to change the size,
+//   BENCH_ROUNDS the number of rounds)
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { median, report, withBackend, withBrowser, withPage } from "./bench_support.mjs";
+import { median, ms, report, withBackend, withBrowser, withPage } from "./bench_support.mjs";
 import { pdfBytes } from "./library_fixtures.mjs";
 
 const DOCUMENTS = Number(process.env.BENCH_DOCUMENTS ?? 500);
 const PAGES = 20;
-const ROUNDS = 5;
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
 const DEBOUNCE_MS = 250;
 const WORDS = ["river", "mountain", "lantern", "harbour", "meadow", "quarry", "orchard", "glacier"];
 
@@ -58,7 +59,7 @@ async function keystrokeToResults(page, query) {
     const isShown = () =>
       /In documents \(\d+/.test(document.querySelector('[role="tab"]')?.textContent ?? "") && !!document.querySelector('[data-testid="content-results"]');
     let started = 0;
-    document.addEventListener("keydown", () => (started = performance.now()), { once: true, capture: true });
+    document.addEventListener("keydown", () => (window.__started = started = performance.now()), { once: true, capture: true });
     /** Resolves with two times once the list is seen: `painted`, when the
      * first frame with it has been drawn (a task posted from that frame's
      * animation callback runs after its style, layout and paint), and
@@ -101,7 +102,19 @@ async function keystrokeToResults(page, query) {
   });
   await page.keyboard.press(query.slice(-1));
   const [seen, polled] = await page.evaluate(() => Promise.all([window.__results, window.__polled]));
-  return { painted: seen.painted - DEBOUNCE_MS, seen: seen.after - DEBOUNCE_MS, polled: polled.after - DEBOUNCE_MS };
+  // Where the time went: the content search's request as the browser timed
+  // it (sent, and its answer's last byte in), from the keystroke.
+  const request = await page.evaluate(() => {
+    const entry = performance.getEntriesByType("resource").findLast((r) => r.name.includes("/ipc/search_document_content"));
+    return { sent: entry.startTime - window.__started, answered: entry.responseEnd - window.__started };
+  });
+  return {
+    painted: seen.painted - DEBOUNCE_MS,
+    seen: seen.after - DEBOUNCE_MS,
+    polled: polled.after - DEBOUNCE_MS,
+    sent: request.sent - DEBOUNCE_MS,
+    answered: request.answered - DEBOUNCE_MS,
+  };
 }
 
 async function commandAlone(page, app, query) {
@@ -126,6 +139,8 @@ await withBrowser((chromium) =>
     const screen = [];
     const polled = [];
     const alone = [];
+    const sent = [];
+    const answered = [];
     for (let round = 0; round < ROUNDS; round++) {
       const query = WORDS[round % WORDS.length];
       await withPage(chromium, async (page) => {
@@ -136,10 +151,16 @@ await withBrowser((chromium) =>
         painted.push(times.painted);
         screen.push(times.seen);
         polled.push(times.polled);
+        sent.push(times.sent);
+        answered.push(times.answered);
       });
     }
     report(`search screen, keystroke to results past the debounce (${DOCUMENTS} documents)`, median(screen), median(alone), "for search_document_content alone");
     report("the same, to the first frame painted with the list", median(painted), median(alone), "for search_document_content alone");
     report("the same, the list looked for once a frame", median(polled), median(alone), "for search_document_content alone");
+    console.log(
+      `of which: the content search sent ${ms(median(sent))} past the debounce, answered ${ms(median(answered))}; ` +
+        `from its answer to the frame painted, ${ms(median(painted.map((p, i) => p - answered[i])))}`,
+    );
   }),
 );

@@ -59,7 +59,10 @@ test("search: more hits than the limit show the best 50 with a +", async ({ page
   await search(page, app, word);
   await page.getByRole("tab", { name: "In documents (50+)" }).waitFor();
   await page.getByText("Showing the 50 best matches — narrow the search to see further.").waitFor();
-  assert.equal(await page.getByTestId("content-results").getByRole("button").count(), 50);
+  // The hits below the window follow the first screenful.
+  const hits = page.getByTestId("content-results").getByRole("button");
+  await hits.nth(49).waitFor();
+  assert.equal(await hits.count(), 50);
 });
 
 test("search: one character asks for more, and the cards tab is kept in the address", async ({ page, app }) => {
