@@ -7,6 +7,12 @@
 // Where no worker can be made (tests under Node) or the worker fails to
 // load, the text is written on the page's thread instead: slower, never
 // wrong.
+//
+// The worker is ended as soon as nothing is waiting on it: its heap holds
+// the clone, the whole text and the body of a book's call, and an idle
+// worker's heap is not collected (tens of megabytes kept for good after a
+// large book was indexed). A call is rare enough that starting a worker
+// again costs nothing worth keeping one for.
 
 /** Commands whose argument object is written off the page's thread. */
 export const OFF_THREAD_ARGUMENTS: ReadonlySet<string> = new Set(["index_document_content"]);
@@ -53,6 +59,7 @@ function jsonWorker(): Worker | null {
     const entry = waiting.get(reply.id);
     if (!entry) return;
     waiting.delete(reply.id);
+    if (waiting.size === 0) endWorker();
     if (reply.ok) entry.resolve(reply.json);
     else entry.reject(new Error(reply.error));
   });
@@ -66,6 +73,12 @@ function jsonWorker(): Worker | null {
     for (const entry of stranded) settleHere(entry);
   });
   return worker;
+}
+
+/** Ends an idle worker; the next call makes a new one. */
+function endWorker(): void {
+  worker?.terminate();
+  worker = undefined;
 }
 
 function settleHere({ request, resolve, reject }: Waiting): void {
