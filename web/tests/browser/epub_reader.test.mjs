@@ -9,7 +9,7 @@ import { unzipSync, zipSync } from "fflate";
 import { test } from "./harness.mjs";
 import { uniqueText } from "./library_fixtures.mjs";
 import { cardEditor, editDeleteAndRestore, editorOpensAt } from "./reader_card_editor.mjs";
-import { buildEpub, importInNotebook, waitFor } from "./reader_fixtures.mjs";
+import { buildEpub, importInNotebook, storedSpineStep, waitFor } from "./reader_fixtures.mjs";
 
 // A 2 × 2 red PNG.
 const PNG = Buffer.from(
@@ -320,16 +320,6 @@ test("epub reader: a card's jump from the card parameter reaches its section whi
   assert.equal(await page.getByRole("button", { name: "Reader only (Ctrl+1)" }).getAttribute("aria-pressed"), "true");
   assert.equal(await page.getByTestId("mind-map").count(), 0);
 });
-
-/** Waits until the book's stored reading position lies in spine step `step`
- * (the CFI's step: 2 for the first section, 4 for the second, …). */
-function storedSpineStep(app, opened, step) {
-  return waitFor(async () => {
-    const docs = await app.invoke("list_notebook_documents", { notebookId: opened.notebook.id });
-    const position = docs.find((d) => d.id === opened.document.id)?.readingPosition;
-    return position && JSON.parse(position).cfi?.startsWith(`epubcfi(/6/${step}!`);
-  }, `the position in spine step ${step}`);
-}
 
 test("epub reader: an SVG spine section displays, and Contents, ArrowLeft and Previous page work past it", async ({ page, app }) => {
   const tag = uniqueText("svgspine");

@@ -1,0 +1,39 @@
+// The documents the engine reads a section from outside the view (find,
+// the Contents' progress, indexing, read-aloud) are parsed as the shown
+// section is: as HTML when the file is not well-formed XML. The engine
+// itself switches to HTML only once it has shown such a section; before,
+// it answers the browser's error page, whose find results name places that
+// are not in the section the reader shows, and going there throws inside
+// the engine. (Parsing once, without sanitising, keeps indexing a long book
+// as quick as before; what the sanitiser takes out of a section's body is
+// rare enough in books to leave.)
+import type { FoliateBook } from "foliate-js/view.js";
+import { isMarkupType } from "./sanitize";
+
+function notWellFormed(doc: Document): boolean {
+  return doc.getElementsByTagName("parsererror").length > 0 || !doc.documentElement?.namespaceURI;
+}
+
+/** The document of the section file `text` of media type `type`, parsed as
+ * the reader shows it. */
+export function shownSectionDocument(text: string, type: string): Document {
+  const parser = new DOMParser();
+  const base = type.split(";")[0]!.trim().toLowerCase();
+  if (base === "text/html") return parser.parseFromString(text, "text/html");
+  const doc = parser.parseFromString(text, base as DOMParserSupportedType);
+  return notWellFormed(doc) ? parser.parseFromString(text, "text/html") : doc;
+}
+
+/** Gives every markup section of `book` a createDocument that answers the
+ * document as the reader shows it. The type is taken now: the engine's
+ * loader changes it to HTML once it has shown a section that is not XML. */
+export function readSectionsAsShown(book: FoliateBook): void {
+  const { loadText, resources } = book;
+  if (!loadText || !resources) return;
+  for (const section of book.sections) {
+    const path = section.id;
+    const type = path === undefined ? undefined : resources.getItemByHref(path)?.mediaType;
+    if (!section.createDocument || path === undefined || !type || !isMarkupType(type)) continue;
+    section.createDocument = async () => shownSectionDocument((await loadText(path)) ?? "", type);
+  }
+}

@@ -1,0 +1,48 @@
+// The e-book reader against flaws that published books carry: a section
+// that is not well-formed XML. The reader still finds and goes where the
+// reader asks.
+import assert from "node:assert/strict";
+import { test } from "./harness.mjs";
+import { uniqueText } from "./library_fixtures.mjs";
+import { buildEpub, importInNotebook, storedSpineStep, waitFor } from "./reader_fixtures.mjs";
+
+/** The book frame showing the section that contains `text`. */
+function sectionFrame(page, text) {
+  return waitFor(async () => {
+    for (const frame of page.frames()) {
+      if (frame === page.mainFrame()) continue;
+      if (await frame.evaluate((t) => document.body?.textContent?.includes(t) ?? false, text).catch(() => false)) return frame;
+    }
+    return null;
+  }, `a book frame showing ${text}`);
+}
+
+test("epub reader: a find result in a section that is not well-formed goes to its match without an error", async ({ page, app, pageErrors }) => {
+  const tag = uniqueText("illformed");
+  const book = buildEpub({
+    title: `Ill-formed ${tag}`,
+    identifier: tag,
+    toc: [
+      { label: "One", href: "c1.xhtml" },
+      { label: "Colophon", href: "c2.xhtml" },
+    ],
+    sections: [
+      { id: "c1", title: "One", body: `<h1>One</h1><p>${tag} opening words.</p>` },
+      // A mail address written in angle brackets on a later line, as some
+      // generators leave it: the file no longer parses as XML.
+      { id: "c2", title: "Colophon", body: `<h2>Colophon</h2>\n<p>${tag} written by Ann Author</p>\n<p>Contact: <ann@example.org></p>\n<p>${tag} printed words.</p>` },
+    ],
+  });
+  const opened = await importInNotebook(app, "illformed.epub", book);
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await sectionFrame(page, `${tag} opening`);
+  await storedSpineStep(app, opened, 2);
+
+  await page.getByRole("button", { name: "Find in document" }).click();
+  await page.getByLabel("Find in document…").fill(`${tag} written`);
+  await page.getByRole("status").filter({ hasText: "1 match" }).waitFor();
+  await page.getByRole("button", { name: /Ann Author/ }).click();
+  await sectionFrame(page, `${tag} printed words`);
+  await storedSpineStep(app, opened, 4);
+  assert.deepEqual(pageErrors, []);
+});
