@@ -1,5 +1,6 @@
 // The e-book reader against flaws that published books carry: a section
-// that is not well-formed XML. The reader still finds and goes where the
+// that is not well-formed XML, and Contents links written without the
+// folder their sections sit in. The reader still finds and goes where the
 // reader asks.
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
@@ -45,4 +46,35 @@ test("epub reader: a find result in a section that is not well-formed goes to it
   await sectionFrame(page, `${tag} printed words`);
   await storedSpineStep(app, opened, 4);
   assert.deepEqual(pageErrors, []);
+});
+
+test("epub reader: Contents links that leave out their sections' folder still reach the sections and mark the current one", async ({ page, app }) => {
+  const tag = uniqueText("folderless");
+  const section = (n) => ({ id: `c${n}`, title: `S${n}`, body: `<h2>S${n}</h2><p>${tag} section ${n} words.</p>` });
+  const book = buildEpub({
+    title: `Folderless ${tag}`,
+    identifier: tag,
+    sectionFolder: "text",
+    // The first link is right; the others are written as if the Contents sat beside the sections.
+    toc: [
+      { label: "S1", href: "text/c1.xhtml" },
+      { label: "S2", href: "c2.xhtml" },
+      { label: "S3", href: "c3.xhtml#top" },
+    ],
+    sections: [section(1), section(2), { ...section(3), body: `<h2 id="top">S3</h2><p>${tag} section 3 words.</p>` }],
+  });
+  const opened = await importInNotebook(app, "folderless.epub", book);
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await sectionFrame(page, `${tag} section 1`);
+  await storedSpineStep(app, opened, 2);
+  await page.getByRole("button", { name: "Reader sidebar" }).click();
+  const contents = page.getByRole("tabpanel", { name: "Contents" });
+
+  for (const [label, step] of [["S3", 6], ["S2", 4]]) {
+    await contents.getByRole("button", { name: label, exact: true }).click();
+    await sectionFrame(page, `${tag} section ${step / 2}`);
+    await storedSpineStep(app, opened, step);
+    await waitFor(async () => (await contents.getByRole("button", { name: label, exact: true }).getAttribute("aria-current")) === "true", `${label} marked current`);
+  }
+  assert.equal(await page.locator("[data-sonner-toast]").count(), 0);
 });

@@ -41,6 +41,7 @@ import { sentenceExcerpt, useBookSpeakingHighlight } from "./book_sentence";
 import { frameKeyAction } from "./book_keys";
 import { metaUpdate } from "./book_meta";
 import { bookStyles } from "./book_styles";
+import { mendContentsLinks } from "./contents_links";
 import { coverPng } from "./cover";
 import { firstPresentSection, NO_SECTION_TEXT, refuseMissingSection, setAsideMissingSections } from "./missing_sections";
 import { isMarkupType, sanitizeSection } from "./sanitize";
@@ -157,6 +158,7 @@ export function EpubReader(props: ReaderProps) {
       const book = await openBook(file);
       if (closed) return;
       readSectionsAsShown(book);
+      mendContentsLinks(book);
       const missing = setAsideMissingSections(book);
       missingRef.current = missing;
       // Spine sections are shown as pages; the same types elsewhere are a
