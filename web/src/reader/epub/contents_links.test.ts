@@ -2,7 +2,19 @@ import { describe, expect, it } from "vitest";
 import type { FoliateBook } from "foliate-js/view.js";
 import { mendContentsLinks, mendedHref } from "./contents_links";
 
-const paths = ["text/one.xhtml", "text/two.xhtml", "a/same.xhtml", "b/same.xhtml", "top.xhtml"];
+const paths = [
+  "text/one.xhtml",
+  "text/two.xhtml",
+  "a/same.xhtml",
+  "b/same.xhtml",
+  "top.xhtml",
+  // A book that carries a translation in a folder of its own.
+  "guide/kde.xhtml",
+  "de/guide/kde.xhtml",
+  "OEBPS/text/ch.xhtml",
+  "OEBPS/de/text/ch.xhtml",
+  "OEBPS/text/deep/ch.xhtml",
+];
 
 describe("contents links", () => {
   it("points a link at the one section of its file name, keeping the fragment", () => {
@@ -11,7 +23,12 @@ describe("contents links", () => {
       ["two.xhtml#part-2", "text/two.xhtml#part-2"],
       ["elsewhere/two.xhtml", "text/two.xhtml"],
       ["top.xhtml#a", "top.xhtml#a"],
-      // Two folders hold the name: which one is meant cannot be told.
+      // Of several folders holding the name, the one nearest the top…
+      ["kde.xhtml#rules", "guide/kde.xhtml#rules"],
+      // …after the one sharing the most folders with the link.
+      ["OEBPS/ch.xhtml", "OEBPS/text/ch.xhtml"],
+      ["OEBPS/de/ch.xhtml", "OEBPS/de/text/ch.xhtml"],
+      // Two folders equally near: which one is meant cannot be told.
       ["same.xhtml", null],
       ["missing.xhtml", null],
       // The name must be the whole file name, not its end.
