@@ -18,8 +18,9 @@ function sectionFrame(page, text) {
   }, `a book frame showing ${text}`);
 }
 
-test("epub reader: a find result in a section that is not well-formed goes to its match without an error", async ({ page, app, pageErrors }) => {
+test("epub reader: a section that is not well-formed is found in, jumped to without an error, and indexed", async ({ page, app, pageErrors }) => {
   const tag = uniqueText("illformed");
+  const lateWord = `late${tag.replace(/\D/g, "")}`;
   const book = buildEpub({
     title: `Ill-formed ${tag}`,
     identifier: tag,
@@ -31,7 +32,7 @@ test("epub reader: a find result in a section that is not well-formed goes to it
       { id: "c1", title: "One", body: `<h1>One</h1><p>${tag} opening words.</p>` },
       // A mail address written in angle brackets on a later line, as some
       // generators leave it: the file no longer parses as XML.
-      { id: "c2", title: "Colophon", body: `<h2>Colophon</h2>\n<p>${tag} written by Ann Author</p>\n<p>Contact: <ann@example.org></p>\n<p>${tag} printed words.</p>` },
+      { id: "c2", title: "Colophon", body: `<h2>Colophon</h2>\n<p>${tag} written by Ann Author</p>\n<p>Contact: <ann@example.org></p>\n<p>${tag} printed words ${lateWord}.</p>` },
     ],
   });
   const opened = await importInNotebook(app, "illformed.epub", book);
@@ -45,6 +46,10 @@ test("epub reader: a find result in a section that is not well-formed goes to it
   await page.getByRole("button", { name: /Ann Author/ }).click();
   await sectionFrame(page, `${tag} printed words`);
   await storedSpineStep(app, opened, 4);
+  // The index holds the section's text, not the browser's error page.
+  await waitFor(() => app.invoke("is_document_indexed", { documentId: opened.document.id }), "indexing");
+  const hits = await app.invoke("search_document_content", { query: lateWord, limit: 5 });
+  assert.deepEqual(hits.map((hit) => hit.documentId), [opened.document.id]);
   assert.deepEqual(pageErrors, []);
 });
 

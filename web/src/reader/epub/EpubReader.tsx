@@ -45,7 +45,6 @@ import { mendContentsLinks } from "./contents_links";
 import { coverPng } from "./cover";
 import { firstPresentSection, NO_SECTION_TEXT, refuseMissingSection, setAsideMissingSections } from "./missing_sections";
 import { isMarkupType, sanitizeSection } from "./sanitize";
-import { readSectionsAsShown } from "./section_documents";
 import { sectionBodyText } from "./section_text";
 import { TextLayoutPopover } from "./TextLayoutPopover";
 import { WheelPager } from "./wheel";
@@ -157,7 +156,6 @@ export function EpubReader(props: ReaderProps) {
       const file = await fetchStoredBook(doc);
       const book = await openBook(file);
       if (closed) return;
-      readSectionsAsShown(book);
       mendContentsLinks(book);
       const missing = setAsideMissingSections(book);
       missingRef.current = missing;
