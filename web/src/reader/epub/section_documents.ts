@@ -4,11 +4,13 @@
 // itself switches to HTML only once it has shown such a section; before,
 // it answers the browser's error page, whose find results name places that
 // are not in the section the reader shows, and going there throws inside
-// the engine. (Parsing once, without sanitising, keeps indexing a long book
-// as quick as before; what the sanitiser takes out of a section's body is
-// rare enough in books to leave.)
+// the engine. An SVG section is shown as a page holding the drawing, and
+// read as that page too: the engine's find expects a body, and without one
+// the whole book's find fails. (Parsing a markup section once, without
+// sanitising, keeps indexing a long book as quick as before; what the
+// sanitiser takes out of a section's body is rare enough in books to leave.)
 import type { FoliateBook } from "foliate-js/view.js";
-import { isMarkupType } from "./sanitize";
+import { isMarkupType, sanitizeSection } from "./sanitize";
 
 function notWellFormed(doc: Document): boolean {
   return doc.getElementsByTagName("parsererror").length > 0 || !doc.documentElement?.namespaceURI;
@@ -20,6 +22,10 @@ export function shownSectionDocument(text: string, type: string): Document {
   const parser = new DOMParser();
   const base = type.split(";")[0]!.trim().toLowerCase();
   if (base === "text/html") return parser.parseFromString(text, "text/html");
+  if (base === "image/svg+xml") {
+    const page = sanitizeSection(text, type, { page: true });
+    return parser.parseFromString(page.text, page.type as DOMParserSupportedType);
+  }
   const doc = parser.parseFromString(text, base as DOMParserSupportedType);
   return notWellFormed(doc) ? parser.parseFromString(text, "text/html") : doc;
 }
