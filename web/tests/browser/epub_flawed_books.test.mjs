@@ -1,7 +1,7 @@
 // The e-book reader against flaws that published books carry: a section
-// that is not well-formed XML, and Contents links written without the
-// folder their sections sit in. The reader still finds and goes where the
-// reader asks.
+// that is not well-formed XML, markup the reader takes out before showing a
+// section, and Contents links written without the folder their sections sit
+// in. The reader still finds and goes where the reader asks.
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
 import { uniqueText } from "./library_fixtures.mjs";
@@ -82,4 +82,31 @@ test("epub reader: Contents links that leave out their sections' folder still re
     await waitFor(async () => (await contents.getByRole("button", { name: label, exact: true }).getAttribute("aria-current")) === "true", `${label} marked current`);
   }
   assert.equal(await page.locator("[data-sonner-toast]").count(), 0);
+});
+
+test("epub reader: a find result after markup the reader takes out goes to its match without an error", async ({ page, app, pageErrors }) => {
+  const tag = uniqueText("takenout");
+  const book = buildEpub({
+    title: `Taken out ${tag}`,
+    identifier: tag,
+    toc: [
+      { label: "One", href: "c1.xhtml" },
+      { label: "Two", href: "c2.xhtml" },
+    ],
+    sections: [
+      { id: "c1", title: "One", body: `<h1>One</h1><p>${tag} opening words.</p>` },
+      { id: "c2", title: "Two", body: `<h2>Two</h2><script>var x = 1;</script><form><p>${tag} in a form</p></form><iframe src="c1.xhtml"></iframe><p>${tag} after them.</p>` },
+    ],
+  });
+  const opened = await importInNotebook(app, "takenout.epub", book);
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await sectionFrame(page, `${tag} opening`);
+  await storedSpineStep(app, opened, 2);
+  await page.getByRole("button", { name: "Find in document" }).click();
+  await page.getByLabel("Find in document…").fill(`${tag} after`);
+  await page.getByRole("status").filter({ hasText: "1 match" }).waitFor();
+  await page.getByRole("button", { name: /after them/ }).click();
+  await sectionFrame(page, `${tag} after them`);
+  await storedSpineStep(app, opened, 4);
+  assert.deepEqual(pageErrors, []);
 });

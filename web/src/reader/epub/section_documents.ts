@@ -4,13 +4,22 @@
 // itself switches to HTML only once it has shown such a section; before,
 // it answers the browser's error page, whose find results name places that
 // are not in the section the reader shows, and going there throws inside
-// the engine. An SVG section is shown as a page holding the drawing, and
-// read as that page too: the engine's find expects a body, and without one
-// the whole book's find fails. (Parsing a markup section once, without
-// sanitising, keeps indexing a long book as quick as before; what the
-// sanitiser takes out of a section's body is rare enough in books to leave.)
+// the engine. A body holding elements the sanitiser takes out (scripts,
+// frames, forms) is read sanitised, for the same reason: those elements
+// count in a place's path. An SVG section is shown as a page holding the
+// drawing, and read as that page too: the engine's find expects a body,
+// and without one the whole book's find fails. (Other sections are parsed
+// once and not sanitised, which keeps indexing a long book as quick as
+// before.)
 import type { FoliateBook } from "foliate-js/view.js";
-import { isMarkupType, sanitizeSection } from "./sanitize";
+import { isMarkupType, REMOVED_ELEMENTS, sanitizeSection } from "./sanitize";
+
+const REMOVED = REMOVED_ELEMENTS.join(", ");
+
+function sanitisedDocument(text: string, type: string): Document {
+  const page = sanitizeSection(text, type, { page: true });
+  return new DOMParser().parseFromString(page.text, page.type as DOMParserSupportedType);
+}
 
 function notWellFormed(doc: Document): boolean {
   return doc.getElementsByTagName("parsererror").length > 0 || !doc.documentElement?.namespaceURI;
@@ -21,13 +30,10 @@ function notWellFormed(doc: Document): boolean {
 export function shownSectionDocument(text: string, type: string): Document {
   const parser = new DOMParser();
   const base = type.split(";")[0]!.trim().toLowerCase();
-  if (base === "text/html") return parser.parseFromString(text, "text/html");
-  if (base === "image/svg+xml") {
-    const page = sanitizeSection(text, type, { page: true });
-    return parser.parseFromString(page.text, page.type as DOMParserSupportedType);
-  }
-  const doc = parser.parseFromString(text, base as DOMParserSupportedType);
-  return notWellFormed(doc) ? parser.parseFromString(text, "text/html") : doc;
+  if (base === "image/svg+xml") return sanitisedDocument(text, type);
+  let doc = parser.parseFromString(text, base as DOMParserSupportedType);
+  if (base !== "text/html" && notWellFormed(doc)) doc = parser.parseFromString(text, "text/html");
+  return doc.body?.querySelector(REMOVED) ? sanitisedDocument(text, type) : doc;
 }
 
 /** Gives every markup section of `book` a createDocument that answers the
