@@ -9,7 +9,7 @@ import { unzipSync, zipSync } from "fflate";
 import { test } from "./harness.mjs";
 import { uniqueText } from "./library_fixtures.mjs";
 import { cardEditor, editDeleteAndRestore, editorOpensAt } from "./reader_card_editor.mjs";
-import { buildEpub, importInNotebook, waitFor } from "./reader_fixtures.mjs";
+import { buildEpub, importInNotebook, storedSpineStep, waitFor } from "./reader_fixtures.mjs";
 
 // A 2 × 2 red PNG.
 const PNG = Buffer.from(
@@ -321,17 +321,7 @@ test("epub reader: a card's jump from the card parameter reaches its section whi
   assert.equal(await page.getByTestId("mind-map").count(), 0);
 });
 
-/** Waits until the book's stored reading position lies in spine step `step`
- * (the CFI's step: 2 for the first section, 4 for the second, …). */
-function storedSpineStep(app, opened, step) {
-  return waitFor(async () => {
-    const docs = await app.invoke("list_notebook_documents", { notebookId: opened.notebook.id });
-    const position = docs.find((d) => d.id === opened.document.id)?.readingPosition;
-    return position && JSON.parse(position).cfi?.startsWith(`epubcfi(/6/${step}!`);
-  }, `the position in spine step ${step}`);
-}
-
-test("epub reader: an SVG spine section displays, and Contents, ArrowLeft and Previous page work past it", async ({ page, app }) => {
+test("epub reader: an SVG spine section displays, and Contents, ArrowLeft, Previous page and find work past it", async ({ page, app, pageErrors }) => {
   const tag = uniqueText("svgspine");
   const text = (n) => ({ id: `c${n}`, title: `T${n}`, body: `<h2>T${n}</h2><p>${tag} section ${n} words.</p>` });
   const figure = {
@@ -386,6 +376,16 @@ test("epub reader: an SVG spine section displays, and Contents, ArrowLeft and Pr
   await page.getByRole("button", { name: "Previous page" }).click();
   await spineStep(4);
   assert.equal(await page.evaluate(() => window.__bookRan ?? null), null);
+
+  // Find reads the drawing's text as the page shows it, and goes there.
+  await contents.getByRole("button", { name: "T3" }).click();
+  await spineStep(6);
+  await page.getByRole("button", { name: "Find in document" }).click();
+  await page.getByLabel("Find in document…").fill(`${tag} drawn`);
+  await page.getByRole("status").filter({ hasText: "1 match" }).waitFor();
+  await page.getByRole("button", { name: /drawn figure/ }).click();
+  await spineStep(4);
+  assert.deepEqual(pageErrors, []);
 });
 
 test("epub reader: a link or Contents jump to a section missing from the zip says so, and the pages still turn from where the reader was", async ({ page, app }) => {

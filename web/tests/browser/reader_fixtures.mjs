@@ -25,6 +25,16 @@ export async function waitFor(check, what) {
   throw new Error(`timed out waiting for ${what}`);
 }
 
+/** Waits until the book's stored reading position lies in spine step `step`
+ * (the CFI's step: 2 for the first section, 4 for the second, …). */
+export function storedSpineStep(app, opened, step) {
+  return waitFor(async () => {
+    const docs = await app.invoke("list_notebook_documents", { notebookId: opened.notebook.id });
+    const position = docs.find((d) => d.id === opened.document.id)?.readingPosition;
+    return position && JSON.parse(position).cfi?.startsWith(`epubcfi(/6/${step}!`);
+  }, `the position in spine step ${step}`);
+}
+
 /** Selects from the start of `fromText` to the end of `toText` on the text
  * layers and releases the mouse, as a drag would. */
 export async function selectText(page, fromText, toText) {
@@ -114,11 +124,13 @@ export function pageLines(tag, page, count = 20) {
  * body markup), mediaType = "application/xhtml+xml", head (extra head
  * markup)}; `toc`: list of {label, href}; optional `author`, `cover` (PNG or
  * JPEG bytes with its media type), `resources` (other files the sections
- * use: list of {href beside the sections, type, bytes}).
+ * use: list of {href beside the sections, type, bytes}), `sectionFolder`
+ * (a folder below the package and the Contents that holds the sections).
  */
-export function buildEpub({ title, identifier, author, sections, toc = [], cover, resources = [] }) {
+export function buildEpub({ title, identifier, author, sections, toc = [], cover, resources = [], sectionFolder = "" }) {
+  const folder = sectionFolder ? `${sectionFolder}/` : "";
   const manifest = sections.map(
-    (s) => `<item id="${s.id}" href="${s.id}.xhtml" media-type="${s.mediaType ?? "application/xhtml+xml"}"${s.svg ? ' properties="svg"' : ""}/>`,
+    (s) => `<item id="${s.id}" href="${folder}${s.id}.xhtml" media-type="${s.mediaType ?? "application/xhtml+xml"}"${s.svg ? ' properties="svg"' : ""}/>`,
   );
   manifest.push('<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>');
   if (cover) manifest.push(`<item id="cover" href="cover.${cover.ext}" media-type="${cover.type}" properties="cover-image"/>`);
@@ -142,7 +154,7 @@ export function buildEpub({ title, identifier, author, sections, toc = [], cover
     ),
   };
   for (const s of sections) {
-    files[`OEBPS/${s.id}.xhtml`] = strToU8(
+    files[`OEBPS/${folder}${s.id}.xhtml`] = strToU8(
       s.raw ??
         `<?xml version="1.0"?><html xmlns="http://www.w3.org/1999/xhtml" xmlns:svg="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"><head><title>${s.title}</title>${s.head ?? ""}</head><body>${s.body}</body></html>`,
     );

@@ -41,6 +41,7 @@ import { sentenceExcerpt, useBookSpeakingHighlight } from "./book_sentence";
 import { frameKeyAction } from "./book_keys";
 import { metaUpdate } from "./book_meta";
 import { bookStyles } from "./book_styles";
+import { mendContentsLinks } from "./contents_links";
 import { coverPng } from "./cover";
 import { firstPresentSection, NO_SECTION_TEXT, refuseMissingSection, setAsideMissingSections } from "./missing_sections";
 import { isMarkupType, sanitizeSection } from "./sanitize";
@@ -155,6 +156,7 @@ export function EpubReader(props: ReaderProps) {
       const file = await fetchStoredBook(doc);
       const book = await openBook(file);
       if (closed) return;
+      mendContentsLinks(book);
       const missing = setAsideMissingSections(book);
       missingRef.current = missing;
       // Spine sections are shown as pages; the same types elsewhere are a
@@ -554,7 +556,10 @@ export function EpubReader(props: ReaderProps) {
             selectedCardId={selectedCardId}
             onCard={showCard}
             search={search}
-            onFindJump={(result) => void viewRef.current?.goTo(result.cfi)}
+            onFindJump={(result) => {
+              const view = viewRef.current;
+              if (view) goSafely(view, result.cfi).catch((error: unknown) => toast.error(couldNot("go to the match", error)));
+            }}
             onSummarise={props.onSummariseChapter}
             onReadChapter={readAloud.supported ? readChapter : undefined}
           />

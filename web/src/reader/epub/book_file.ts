@@ -1,6 +1,7 @@
 // Making a foliate book from a stored EPUB, and reading its sections' text.
 import type { FoliateBook } from "foliate-js/view.js";
 import { convertFileSrc, type Document as LibraryDocument, type PageText } from "../../ipc";
+import { readSectionsAsShown } from "./section_documents";
 import { sectionBodyText } from "./section_text";
 
 /** The stored file of `document` as a File named like it. A failed fetch
@@ -16,9 +17,12 @@ export async function fetchStoredBook(document: LibraryDocument): Promise<File> 
   return new File([await response.blob()], document.fileName, { type: "application/epub+zip" });
 }
 
+/** The book in `file`, its sections read as the reader shows them. */
 export async function openBook(file: File): Promise<FoliateBook> {
   const { makeBook } = await import("foliate-js/view.js");
-  return makeBook(file);
+  const book = await makeBook(file);
+  readSectionsAsShown(book);
+  return book;
 }
 
 const collapse = (text: string | null | undefined) => (text ?? "").replace(/\s+/g, " ").trim();

@@ -24,6 +24,12 @@ declare module "foliate-js/view.js" {
     getCover?: () => Promise<Blob | null>;
     transformTarget?: EventTarget;
     splitTOCHref?: (href: string) => unknown;
+    /** The text of a file of the archive, by its path; null when absent. */
+    loadText?: (path: string) => Promise<string | null>;
+    /** The section a book-relative href names; null when no file of the
+     * package has its path. */
+    resolveHref?: (href: string) => { index: number } | null;
+    resources?: { getItemByHref(path: string): { mediaType?: string } | undefined };
   }
   export function makeBook(file: File | string): Promise<FoliateBook>;
 }

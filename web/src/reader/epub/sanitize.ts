@@ -20,6 +20,11 @@ const MARKUP_TYPES = new Set(["application/xhtml+xml", "text/html", "application
  * vbscript:, file:…) is dropped. */
 const ALLOWED_URI = /^(?:(?:https?|mailto|blob|data):|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
 
+/** Elements a section never keeps: nested browsing contexts, plug-ins,
+ * forms, document-wide overrides and SVG animations (which can rewrite a
+ * link's target). */
+export const REMOVED_ELEMENTS = ["script", "iframe", "frame", "frameset", "object", "embed", "applet", "base", "meta", "form", "animate", "set", "animateMotion", "animateTransform", "foreignObject", "noscript", "portal"];
+
 const CONFIG: Config = {
   WHOLE_DOCUMENT: true,
   RETURN_DOM: true,
@@ -27,9 +32,7 @@ const CONFIG: Config = {
   // Stylesheets of the book (already blob: URLs) and the SVG link attribute.
   ADD_TAGS: ["link"],
   ADD_ATTR: ["xlink:href", "epub:type", "rel", "xml:lang", "lang"],
-  // Nested browsing contexts, plug-ins, forms, document-wide overrides and
-  // SVG animations (which can rewrite a link's target) never survive.
-  FORBID_TAGS: ["script", "iframe", "frame", "frameset", "object", "embed", "applet", "base", "meta", "form", "animate", "set", "animateMotion", "animateTransform", "foreignObject", "noscript", "portal"],
+  FORBID_TAGS: REMOVED_ELEMENTS,
   // srcset is dropped as well: the book's loader rewrites src but not srcset,
   // so a srcset can only ever name something outside the book.
   FORBID_ATTR: ["srcdoc", "formaction", "action", "ping", "srcset"],
