@@ -38,10 +38,10 @@ describe("jsonOffThread", () => {
     const both = await Promise.all([jsonOffThread({ a: 1 }, "text"), jsonOffThread(["b"], "text")]);
     expect(both).toEqual(['{"a":1}', '["b"]']);
     expect(FakeWorker.made).toHaveLength(1);
-    expect(FakeWorker.made[0].terminated).toBe(true);
+    expect(FakeWorker.made[0]?.terminated).toBe(true);
 
     expect(await jsonOffThread("c", "text")).toBe('"c"');
     expect(FakeWorker.made).toHaveLength(2);
-    expect(FakeWorker.made[1].terminated).toBe(true);
+    expect(FakeWorker.made[1]?.terminated).toBe(true);
   });
 });
