@@ -5,6 +5,7 @@
 
 #include "base/ids.h"
 #include "base/unicode_text.h"
+#include "repo/card_tree_index.h"
 #include "repo/column_reads.h"
 #include "repo/document_files.h"
 
@@ -75,16 +76,21 @@ Json notebook_json(const Notebook& nb) {
 Result<std::vector<Notebook>> notebook_summaries(db::Connection& conn, const fs::path& data_dir, int64_t now) {
   std::vector<Notebook> list;
   std::unordered_map<std::string, size_t> index_by_id;
+  // The due counts come from one pass over the due cards, which the due
+  // index finds, rather than a pass per notebook over all of its cards.
+  SM_TRY(ensure_card_tree_index(conn));
   {
     SM_TRY_ASSIGN(db::Statement stmt,
                   conn.cached(std::string("SELECT n.id, n.title, n.created_at, n.modified_at, ") + kLiveCardCount +
                               " AS card_count, "
-                              "(SELECT count(*) FROM cards c JOIN review_states rs ON rs.card_id = c.id "
-                              "WHERE c.notebook_id = n.id AND c.deleted_at IS NULL "
-                              "AND rs.suspended = 0 AND rs.due <= ?1) AS due_count, "
+                              "coalesce(due.due_count, 0) AS due_count, "
                               "(SELECT count(*) FROM notebook_documents nd WHERE nd.notebook_id = n.id) "
                               "AS document_count, "
                               "n.auto_document_id FROM notebooks n "
+                              "LEFT JOIN (SELECT ti.notebook_id, count(*) AS due_count FROM review_states rs "
+                              "JOIN card_tree_index ti ON ti.id = rs.card_id AND ti.deleted = 0 "
+                              "WHERE rs.suspended = 0 AND rs.due <= ?1 GROUP BY ti.notebook_id) due "
+                              "ON due.notebook_id = n.id "
                               "WHERE n.auto_document_id IS NULL OR card_count > 0 "
                               "ORDER BY n.modified_at DESC"));
     stmt.bind(1, now);
