@@ -5,9 +5,9 @@
 
 #include "base/ids.h"
 #include "base/unicode_text.h"
-#include "repo/card_tree_index.h"
 #include "repo/column_reads.h"
 #include "repo/document_files.h"
+#include "repo/review_due_index.h"
 
 namespace stackmere::repo {
 
@@ -76,9 +76,9 @@ Json notebook_json(const Notebook& nb) {
 Result<std::vector<Notebook>> notebook_summaries(db::Connection& conn, const fs::path& data_dir, int64_t now) {
   std::vector<Notebook> list;
   std::unordered_map<std::string, size_t> index_by_id;
-  // The due counts come from one pass over the due cards, which the due
-  // index finds, rather than a pass per notebook over all of its cards.
-  SM_TRY(ensure_card_tree_index(conn));
+  // The due counts come from one pass over the due index rather than a pass
+  // per notebook over all of its cards.
+  SM_TRY(ensure_review_due_index(conn));
   {
     SM_TRY_ASSIGN(db::Statement stmt,
                   conn.cached(std::string("SELECT n.id, n.title, n.created_at, n.modified_at, ") + kLiveCardCount +
@@ -87,9 +87,8 @@ Result<std::vector<Notebook>> notebook_summaries(db::Connection& conn, const fs:
                               "(SELECT count(*) FROM notebook_documents nd WHERE nd.notebook_id = n.id) "
                               "AS document_count, "
                               "n.auto_document_id FROM notebooks n "
-                              "LEFT JOIN (SELECT ti.notebook_id, count(*) AS due_count FROM review_states rs "
-                              "JOIN card_tree_index ti ON ti.id = rs.card_id AND ti.deleted = 0 "
-                              "WHERE rs.suspended = 0 AND rs.due <= ?1 GROUP BY ti.notebook_id) due "
+                              "LEFT JOIN (SELECT notebook_id, count(*) AS due_count FROM review_due_index "
+                              "WHERE due <= ?1 GROUP BY notebook_id) due "
                               "ON due.notebook_id = n.id "
                               "WHERE n.auto_document_id IS NULL OR card_count > 0 "
                               "ORDER BY n.modified_at DESC"));

@@ -4,10 +4,10 @@
 #include "base/ids.h"
 #include "base/saturating.h"
 #include "repo/activity_days.h"
-#include "repo/card_tree_index.h"
 #include "repo/column_reads.h"
 #include "repo/real_column.h"
 #include "repo/record_json.h"
+#include "repo/review_due_index.h"
 
 namespace stackmere::repo {
 
@@ -144,12 +144,11 @@ Result<std::vector<TagDeck>> count_due_by_tag(db::Connection& conn, int64_t now)
     SM_TRY(any.step_row());
     if (any.get_int(0) == 0) return std::vector<TagDeck>();
   }
-  SM_TRY(ensure_card_tree_index(conn));
+  SM_TRY(ensure_review_due_index(conn));
   SM_TRY_ASSIGN(db::Statement stmt, conn.cached("SELECT t.id, t.name, count(*) FROM card_tags ct "
                                                 "JOIN tags t ON t.id = ct.tag_id "
-                                                "JOIN card_tree_index ti ON ti.id = ct.card_id AND ti.deleted = 0 "
-                                                "JOIN review_states rs ON rs.card_id = ti.id "
-                                                "WHERE rs.suspended = 0 AND rs.due <= ?1 "
+                                                "JOIN review_due_index d ON d.card_id = ct.card_id "
+                                                "WHERE d.due <= ?1 "
                                                 "GROUP BY t.id, t.name ORDER BY count(*) DESC, t.name"));
   stmt.bind(1, now);
   std::vector<TagDeck> decks;
@@ -183,12 +182,10 @@ int64_t streak_days(const std::vector<int64_t>& days_desc, int64_t today) {
 }
 
 Result<ReviewStats> compute_review_stats(db::Connection& conn, int64_t now) {
-  SM_TRY(ensure_card_tree_index(conn));
+  SM_TRY(ensure_review_due_index(conn));
   ReviewStats stats;
   SM_TRY_ASSIGN(stats.due_now, count_one(conn,
-                                         "SELECT count(*) FROM review_states rs "
-                                         "JOIN card_tree_index ti ON ti.id = rs.card_id AND ti.deleted = 0 "
-                                         "WHERE rs.suspended = 0 AND rs.due <= ?1",
+                                         "SELECT count(*) FROM review_due_index WHERE due <= ?1",
                                          now));
 
   const int64_t day_start = now - floor_mod(now, kDayMs);
@@ -209,9 +206,7 @@ Result<ReviewStats> compute_review_stats(db::Connection& conn, int64_t now) {
   }
   stats.streak_days = streak_days(days, day_start / kDayMs);
 
-  SM_TRY_ASSIGN(db::Statement due_stmt, conn.cached("SELECT rs.due FROM review_states rs "
-                                                    "JOIN card_tree_index ti ON ti.id = rs.card_id AND ti.deleted = 0 "
-                                                    "WHERE rs.suspended = 0 AND rs.due < ?1"));
+  SM_TRY_ASSIGN(db::Statement due_stmt, conn.cached("SELECT due FROM review_due_index WHERE due < ?1"));
   due_stmt.bind(1, saturating_add(day_start, kForecastWindowMs));
   while (true) {
     SM_TRY_ASSIGN(bool row, due_stmt.step());

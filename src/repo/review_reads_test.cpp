@@ -161,6 +161,13 @@ TEST(ReviewReads, MatchTheTablesOverVariedDataAndWrites) {
                              " WHERE id = 'l2'"},
       {"a review undone", "DELETE FROM review_logs WHERE id = 'l1'"},
       {"a log renamed", "UPDATE review_logs SET id = 'l3' WHERE id = 'l2'"},
+      {"a new card and its state", "INSERT INTO cards (id, notebook_id, created_at, modified_at) VALUES ('c1', '" +
+                                       nb_a + "', 1, 1); INSERT INTO review_states (card_id, due) VALUES ('c1', " +
+                                       std::to_string(base) + ")"},
+      {"a state replaced", "INSERT OR REPLACE INTO review_states (card_id, due) VALUES ('c1', " +
+                               std::to_string(base + 4 * kOneDay) + ")"},
+      {"a state handed to another card", "INSERT INTO cards (id, notebook_id, created_at, modified_at) VALUES ('c2', '" +
+                                             nb_b + "', 1, 1); UPDATE review_states SET card_id = 'c2' WHERE card_id = 'c1'"},
       {"cards deleted", "UPDATE cards SET deleted_at = 7 WHERE rowid % 4 = 1"},
       {"cards restored", "UPDATE cards SET deleted_at = NULL WHERE rowid % 8 = 1"},
       {"cards moved", "UPDATE cards SET notebook_id = '" + nb_b + "' WHERE rowid % 5 = 2"},

@@ -1,0 +1,85 @@
+// The review due index of a connection; see review_due_index.h.
+#include "repo/review_due_index.h"
+
+#include "repo/temp_mirror.h"
+
+namespace stackmere::repo {
+
+namespace {
+
+// Every trigger refreshes whole rows from the two tables rather than patching
+// a column, so no order of writes (a state before its card, a card's id
+// changed under its state, a REPLACE that fires no delete trigger) can leave
+// a row that the join would not give. The columns carry the affinity of the
+// ones they copy and no constraint beyond the key, which the join gives once
+// per card: review_states has one row per card id, and a NULL id joins no
+// card.
+constexpr char kBuildSql[] = R"sql(
+CREATE TEMP TABLE review_due_index (
+  card_id TEXT PRIMARY KEY,
+  due INTEGER,
+  notebook_id TEXT
+) WITHOUT ROWID;
+CREATE TEMP TRIGGER review_due_index_state_insert AFTER INSERT ON main.review_states BEGIN
+  DELETE FROM review_due_index WHERE card_id = new.card_id;
+  INSERT INTO review_due_index (card_id, due, notebook_id)
+  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
+  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
+  WHERE rs.card_id = new.card_id AND rs.suspended = 0;
+END;
+CREATE TEMP TRIGGER review_due_index_state_update AFTER UPDATE OF card_id, due, suspended ON main.review_states
+WHEN old.card_id IS NOT new.card_id OR old.due IS NOT new.due OR old.suspended IS NOT new.suspended
+BEGIN
+  DELETE FROM review_due_index WHERE card_id = old.card_id;
+  INSERT INTO review_due_index (card_id, due, notebook_id)
+  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
+  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
+  WHERE rs.card_id = old.card_id AND rs.suspended = 0;
+  DELETE FROM review_due_index WHERE card_id = new.card_id;
+  INSERT INTO review_due_index (card_id, due, notebook_id)
+  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
+  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
+  WHERE rs.card_id = new.card_id AND rs.suspended = 0;
+END;
+CREATE TEMP TRIGGER review_due_index_state_delete AFTER DELETE ON main.review_states BEGIN
+  DELETE FROM review_due_index WHERE card_id = old.card_id;
+END;
+CREATE TEMP TRIGGER review_due_index_card_insert AFTER INSERT ON main.cards BEGIN
+  DELETE FROM review_due_index WHERE card_id = new.id;
+  INSERT INTO review_due_index (card_id, due, notebook_id)
+  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
+  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
+  WHERE rs.card_id = new.id AND rs.suspended = 0;
+END;
+CREATE TEMP TRIGGER review_due_index_card_update AFTER UPDATE OF id, notebook_id, deleted_at ON main.cards
+WHEN old.id IS NOT new.id OR old.notebook_id IS NOT new.notebook_id
+  OR (old.deleted_at IS NULL) <> (new.deleted_at IS NULL)
+BEGIN
+  DELETE FROM review_due_index WHERE card_id = old.id;
+  INSERT INTO review_due_index (card_id, due, notebook_id)
+  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
+  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
+  WHERE rs.card_id = old.id AND rs.suspended = 0;
+  DELETE FROM review_due_index WHERE card_id = new.id;
+  INSERT INTO review_due_index (card_id, due, notebook_id)
+  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
+  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
+  WHERE rs.card_id = new.id AND rs.suspended = 0;
+END;
+CREATE TEMP TRIGGER review_due_index_card_delete AFTER DELETE ON main.cards BEGIN
+  DELETE FROM review_due_index WHERE card_id = old.id;
+END;
+INSERT INTO review_due_index (card_id, due, notebook_id)
+SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
+JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
+WHERE rs.suspended = 0;
+CREATE INDEX temp.review_due_index_by_due ON review_due_index (due, notebook_id);
+)sql";
+
+}  // namespace
+
+Status ensure_review_due_index(db::Connection& conn) {
+  return ensure_temp_mirror(conn, "review_due_index", kBuildSql);
+}
+
+}  // namespace stackmere::repo
