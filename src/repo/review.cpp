@@ -8,6 +8,7 @@
 #include "repo/real_column.h"
 #include "repo/record_json.h"
 #include "repo/review_due_index.h"
+#include "repo/review_log_time_index.h"
 
 namespace stackmere::repo {
 
@@ -189,22 +190,35 @@ Result<ReviewStats> compute_review_stats(db::Connection& conn, int64_t now) {
                                          now));
 
   const int64_t day_start = now - floor_mod(now, kDayMs);
+  SM_TRY(ensure_review_log_time_index(conn));
   SM_TRY_ASSIGN(stats.reviewed_today,
-                count_one(conn, "SELECT count(*) FROM review_logs WHERE reviewed_at >= ?1", day_start));
+                count_one(conn, "SELECT count(*) FROM review_log_times WHERE reviewed_at >= ?1", day_start));
 
-  // Day numbers by floor division, like the day start, so a time before the
-  // epoch lands on its own day rather than on day 0.
-  SM_TRY_ASSIGN(db::Statement days_stmt,
-                conn.cached("SELECT DISTINCT CASE WHEN reviewed_at < 0 THEN (reviewed_at + 1) / 86400000 - 1 "
-                            "ELSE reviewed_at / 86400000 END FROM review_logs ORDER BY 1 DESC"));
+  // The days with reviews, newest first, read only as far as the streak walk
+  // goes: after the newest day, each next one while it is the day before the
+  // last, then the one that ends the run. Each is one seek in the time index
+  // for the latest review before the last day found. Day numbers use floor
+  // division, like the day start, so a time before the epoch lands on its
+  // own day rather than on day 0.
+  const int64_t today = day_start / kDayMs;
+  SM_TRY_ASSIGN(db::Statement latest_stmt,
+                conn.cached("SELECT reviewed_at FROM review_log_times WHERE reviewed_at <= ?1 "
+                            "ORDER BY reviewed_at DESC LIMIT 1"));
   std::vector<int64_t> days;
-  while (true) {
-    SM_TRY_ASSIGN(bool row, days_stmt.step());
+  __int128 before = INT64_MAX;
+  while (before >= INT64_MIN) {
+    latest_stmt.reset();
+    latest_stmt.bind(1, static_cast<int64_t>(before));
+    SM_TRY_ASSIGN(bool row, latest_stmt.step());
     if (!row) break;
-    SM_TRY_ASSIGN(int64_t day, read_int(days_stmt, 0));
+    SM_TRY_ASSIGN(int64_t reviewed_at, read_int(latest_stmt, 0));
+    const int64_t day = floor_div(reviewed_at, kDayMs);
+    const bool continues = days.empty() ? (day == today || day == today - 1) : day == days.back() - 1;
     days.push_back(day);
+    if (!continues) break;
+    before = static_cast<__int128>(day) * kDayMs - 1;
   }
-  stats.streak_days = streak_days(days, day_start / kDayMs);
+  stats.streak_days = streak_days(days, today);
 
   SM_TRY_ASSIGN(db::Statement due_stmt, conn.cached("SELECT due FROM review_due_index WHERE due < ?1"));
   due_stmt.bind(1, saturating_add(day_start, kForecastWindowMs));

@@ -14,7 +14,7 @@ namespace {
 // ones they copy and no constraint beyond the key, which the join gives once
 // per card: review_states has one row per card id, and a NULL id joins no
 // card.
-constexpr char kBuildSql[] = R"sql(
+constexpr char kDueIndexBuildSql[] = R"sql(
 CREATE TEMP TABLE review_due_index (
   card_id TEXT PRIMARY KEY,
   due INTEGER,
@@ -79,7 +79,7 @@ CREATE INDEX temp.review_due_index_by_due ON review_due_index (due, notebook_id)
 }  // namespace
 
 Status ensure_review_due_index(db::Connection& conn) {
-  return ensure_temp_mirror(conn, "review_due_index", kBuildSql);
+  return ensure_temp_mirror(conn, "review_due_index", kDueIndexBuildSql);
 }
 
 }  // namespace stackmere::repo

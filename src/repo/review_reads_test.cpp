@@ -179,6 +179,10 @@ TEST(ReviewReads, MatchTheTablesOverVariedDataAndWrites) {
                        "DELETE FROM review_logs WHERE card_id IN (SELECT id FROM cards WHERE rowid % 6 = 5); "
                        "DELETE FROM review_states WHERE card_id IN (SELECT id FROM cards WHERE rowid % 6 = 5); "
                        "DELETE FROM cards WHERE rowid % 6 = 5"},
+      {"logs at both ends of time", "INSERT INTO review_logs (id, card_id, rating, reviewed_at) VALUES ('l4', '" +
+                                        cards[0] + "', 3, -9223372036854775808), ('l5', '" + cards[5] +
+                                        "', 3, 9223372036854775807)"},
+      {"the far future undone", "DELETE FROM review_logs WHERE id = 'l5'"},
       {"a rolled-back write", "BEGIN; DELETE FROM review_logs; UPDATE cards SET deleted_at = 1; ROLLBACK"},
       {"every tag gone", "DELETE FROM card_tags"},
       {"every log gone", "DELETE FROM review_logs"},
