@@ -138,19 +138,11 @@ Result<std::vector<DueCard>> list_due_card_rows(db::Connection& conn, const std:
 }
 
 Result<std::vector<TagDeck>> count_due_by_tag(db::Connection& conn, int64_t now) {
-  // Without a tagged card there is no deck; the count below would still
-  // walk every due card to find that out.
-  {
-    SM_TRY_ASSIGN(db::Statement any, conn.cached("SELECT EXISTS (SELECT 1 FROM card_tags)"));
-    SM_TRY(any.step_row());
-    if (any.get_int(0) == 0) return std::vector<TagDeck>();
-  }
   SM_TRY(ensure_review_due_index(conn));
-  SM_TRY_ASSIGN(db::Statement stmt, conn.cached("SELECT t.id, t.name, count(*) FROM card_tags ct "
-                                                "JOIN tags t ON t.id = ct.tag_id "
-                                                "JOIN review_due_index d ON d.card_id = ct.card_id "
-                                                "WHERE d.due <= ?1 "
-                                                "GROUP BY t.id, t.name ORDER BY count(*) DESC, t.name"));
+  SM_TRY_ASSIGN(db::Statement stmt,
+                conn.cached("SELECT t.id, t.name, due.n FROM (SELECT tag_id, count(*) AS n FROM review_due_tags "
+                            "WHERE due <= ?1 GROUP BY tag_id) due JOIN tags t ON t.id = due.tag_id "
+                            "ORDER BY due.n DESC, t.name"));
   stmt.bind(1, now);
   std::vector<TagDeck> decks;
   while (true) {

@@ -13,7 +13,9 @@ namespace {
 // a row that the join would not give. The columns carry the affinity of the
 // ones they copy and no constraint beyond the key, which the join gives once
 // per card: review_states has one row per card id, and a NULL id joins no
-// card.
+// card. The tag rows follow the rows above through triggers on them, and
+// card_tags through its own; every trigger that touches the first table
+// deletes and inserts whole rows, so those two triggers see every change.
 constexpr char kDueIndexBuildSql[] = R"sql(
 CREATE TEMP TABLE review_due_index (
   card_id TEXT PRIMARY KEY,
@@ -74,6 +76,36 @@ SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
 JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
 WHERE rs.suspended = 0;
 CREATE INDEX temp.review_due_index_by_due ON review_due_index (due, notebook_id);
+CREATE TEMP TABLE review_due_tags (
+  tag_id TEXT,
+  card_id TEXT,
+  due INTEGER,
+  PRIMARY KEY (tag_id, card_id)
+) WITHOUT ROWID;
+CREATE TEMP TRIGGER review_due_tags_due_insert AFTER INSERT ON review_due_index BEGIN
+  INSERT OR REPLACE INTO review_due_tags (tag_id, card_id, due)
+  SELECT ct.tag_id, new.card_id, new.due FROM main.card_tags ct WHERE ct.card_id = new.card_id;
+END;
+CREATE TEMP TRIGGER review_due_tags_due_delete AFTER DELETE ON review_due_index BEGIN
+  DELETE FROM review_due_tags WHERE card_id = old.card_id;
+END;
+CREATE TEMP TRIGGER review_due_tags_tag_insert AFTER INSERT ON main.card_tags BEGIN
+  INSERT OR REPLACE INTO review_due_tags (tag_id, card_id, due)
+  SELECT new.tag_id, d.card_id, d.due FROM review_due_index d WHERE d.card_id = new.card_id;
+END;
+CREATE TEMP TRIGGER review_due_tags_tag_update AFTER UPDATE OF card_id, tag_id ON main.card_tags
+WHEN old.card_id IS NOT new.card_id OR old.tag_id IS NOT new.tag_id
+BEGIN
+  DELETE FROM review_due_tags WHERE tag_id = old.tag_id AND card_id = old.card_id;
+  INSERT OR REPLACE INTO review_due_tags (tag_id, card_id, due)
+  SELECT new.tag_id, d.card_id, d.due FROM review_due_index d WHERE d.card_id = new.card_id;
+END;
+CREATE TEMP TRIGGER review_due_tags_tag_delete AFTER DELETE ON main.card_tags BEGIN
+  DELETE FROM review_due_tags WHERE tag_id = old.tag_id AND card_id = old.card_id;
+END;
+INSERT INTO review_due_tags (tag_id, card_id, due)
+SELECT ct.tag_id, d.card_id, d.due FROM main.card_tags ct JOIN review_due_index d ON d.card_id = ct.card_id;
+CREATE INDEX temp.review_due_tags_by_card ON review_due_tags (card_id);
 )sql";
 
 }  // namespace

@@ -174,6 +174,11 @@ TEST(ReviewReads, MatchTheTablesOverVariedDataAndWrites) {
       {"states rescheduled", "UPDATE review_states SET due = due + " + std::to_string(3 * kOneDay) +
                                  " WHERE rowid % 3 = 0"},
       {"states suspended", "UPDATE review_states SET suspended = 1 - suspended WHERE rowid % 4 = 2"},
+      {"tags added", "INSERT INTO card_tags (card_id, tag_id) SELECT id, '" + tag_z +
+                         "' FROM cards WHERE rowid % 3 = 1 AND id NOT IN (SELECT card_id FROM card_tags "
+                         "WHERE tag_id = '" + tag_z + "')"},
+      {"a tag handed over", "UPDATE card_tags SET tag_id = '" + tag_y + "' WHERE tag_id = '" + tag_x +
+                                "' AND card_id NOT IN (SELECT card_id FROM card_tags WHERE tag_id = '" + tag_y + "')"},
       {"a tag dropped", "DELETE FROM card_tags WHERE tag_id = '" + tag_z + "'"},
       {"cards erased", "DELETE FROM card_tags WHERE card_id IN (SELECT id FROM cards WHERE rowid % 6 = 5); "
                        "DELETE FROM review_logs WHERE card_id IN (SELECT id FROM cards WHERE rowid % 6 = 5); "
