@@ -4,7 +4,9 @@
 // both measured in this run. The reads: the review statistics, the tag decks
 // (on a library whose cards carry tags and on one without any) and the
 // notebook list, each through its repository function, holding the
-// connection as the commands do.
+// connection as the commands do. Beside them, the one-off build of the
+// reads' indexes on a connection's first read, and the price their triggers
+// add to a rating (stored and undone) at the large size.
 //
 // Each library spreads its cards over 8 notebooks; a tenth are deleted, a
 // fifteenth suspended, the due times run from 20 days ago to 40 days ahead,
@@ -28,6 +30,8 @@
 #include "bench_support.h"
 #include "repo/notebooks.h"
 #include "repo/review.h"
+#include "repo/review_due_index.h"
+#include "repo/review_log_time_index.h"
 
 using namespace stackmere;
 using namespace stackmere::bench;
@@ -101,12 +105,25 @@ void fill(db::Connection& conn, int cards, bool tagged) {
 
 std::string library_key(int cards, bool tagged) { return std::to_string(cards) + (tagged ? "_tagged" : "_plain"); }
 
-db::Connection& library(int cards, bool tagged) {
+// The reads' indexes of a connection, built on its first read; each
+// library's build is timed apart, under "build_<cards>".
+void build_indexes(db::Connection& conn, int cards) {
+  Timer timer;
+  fail_on(repo::ensure_review_due_index(conn), "due index");
+  fail_on(repo::ensure_review_log_time_index(conn), "log time index");
+  g_seconds["build_" + std::to_string(cards)] = timer.seconds();
+}
+
+// A library's connection; `indexed` builds the reads' indexes first. The
+// unindexed one is the baseline of a rating's cost.
+db::Connection& library(int cards, bool tagged, bool indexed = true) {
   static std::map<std::string, std::unique_ptr<db::Connection>> all;
-  auto& slot = all[library_key(cards, tagged)];
+  const std::string key = library_key(cards, tagged) + (indexed ? "" : "_unindexed");
+  auto& slot = all[key];
   if (!slot) {
-    slot = std::make_unique<db::Connection>(open_database_or_exit(g_root / ("library-" + library_key(cards, tagged))));
+    slot = std::make_unique<db::Connection>(open_database_or_exit(g_root / ("library-" + key)));
     fill(*slot, cards, tagged);
+    if (indexed) build_indexes(*slot, cards);
   }
   return *slot;
 }
@@ -162,6 +179,40 @@ void run_read(benchmark::State& state, const ReadCase& c, int cards) {
   g_seconds[std::string(c.key) + "_" + std::to_string(cards)] = median(wall);
 }
 
+// The price the indexes' triggers add to a rating: one rating stored and
+// undone (the page's rate and undo), on the large library with the indexes
+// built against its twin without them. Medians under "rate_indexed" and
+// "rate_unindexed".
+void run_rating(benchmark::State& state, bool indexed) {
+  db::Connection& conn = library(large_library(), true, indexed);
+  std::string card_id;
+  {
+    auto pick = conn.prepare("SELECT card_id FROM review_states ORDER BY card_id LIMIT 1 OFFSET 7");
+    fail_on(pick->step_row(), "pick");
+    card_id = pick->get_text(0);
+  }
+  repo::ReviewOutcome outcome;
+  outcome.state = 2;
+  outcome.due = kNow + 3 * kDay;
+  outcome.stability = 3;
+  outcome.difficulty = 5;
+  outcome.reps = 1;
+  outcome.rating = 3;
+  repo::ReviewSnapshot before;
+  before.due = kNow - kDay;
+  std::vector<double> wall;
+  for (auto _ : state) {
+    Timer timer;
+    Result<std::string> log_id = repo::record_review(conn, card_id, outcome);
+    if (!log_id.ok()) fail_on(log_id.error(), "rate");
+    fail_on(repo::undo_review(conn, card_id, before, *log_id), "undo");
+    const double seconds = timer.seconds();
+    state.SetIterationTime(seconds);
+    wall.push_back(seconds);
+  }
+  g_seconds[indexed ? "rate_indexed" : "rate_unindexed"] = median(wall);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,6 +227,13 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
     }
   }
+  for (bool indexed : {false, true}) {
+    benchmark::RegisterBenchmark(indexed ? "rate_and_undo/indexed" : "rate_and_undo/unindexed",
+                                 [indexed](benchmark::State& s) { run_rating(s, indexed); })
+        ->UseManualTime()
+        ->Iterations(100)
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
@@ -185,6 +243,10 @@ int main(int argc, char** argv) {
     print_ratio(label.c_str(), std::string(c.key) + "_" + std::to_string(large),
                 std::string(c.key) + "_" + std::to_string(kSmallLibrary));
   }
+  print_ratio("the reads' indexes built on a connection's first read, 20,000 cards vs 20",
+              "build_" + std::to_string(large), "build_" + std::to_string(kSmallLibrary));
+  print_ratio("a rating stored and undone at 20,000 cards, with the reads' indexes vs without, median wall",
+              "rate_indexed", "rate_unindexed");
   remove_temp_root();
   return 0;
 }
