@@ -106,12 +106,15 @@ void fill(db::Connection& conn, int cards, bool tagged) {
 std::string library_key(int cards, bool tagged) { return std::to_string(cards) + (tagged ? "_tagged" : "_plain"); }
 
 // The reads' indexes of a connection, built on its first read; each
-// library's build is timed apart, under "build_<cards>".
+// library's builds are timed apart, under "build_due_<cards>" and
+// "build_logs_<cards>".
 void build_indexes(db::Connection& conn, int cards) {
-  Timer timer;
+  Timer due_timer;
   fail_on(repo::ensure_review_due_index(conn), "due index");
+  g_seconds["build_due_" + std::to_string(cards)] = due_timer.seconds();
+  Timer log_timer;
   fail_on(repo::ensure_review_log_time_index(conn), "log time index");
-  g_seconds["build_" + std::to_string(cards)] = timer.seconds();
+  g_seconds["build_logs_" + std::to_string(cards)] = log_timer.seconds();
 }
 
 // A library's connection; `indexed` builds the reads' indexes first. The
@@ -243,8 +246,10 @@ int main(int argc, char** argv) {
     print_ratio(label.c_str(), std::string(c.key) + "_" + std::to_string(large),
                 std::string(c.key) + "_" + std::to_string(kSmallLibrary));
   }
-  print_ratio("the reads' indexes built on a connection's first read, 20,000 cards vs 20",
-              "build_" + std::to_string(large), "build_" + std::to_string(kSmallLibrary));
+  print_ratio("the review due index built on a connection's first read, 20,000 cards vs 20",
+              "build_due_" + std::to_string(large), "build_due_" + std::to_string(kSmallLibrary));
+  print_ratio("the review log time index built on a connection's first read, 20,000 cards vs 20",
+              "build_logs_" + std::to_string(large), "build_logs_" + std::to_string(kSmallLibrary));
   print_ratio("a rating stored and undone at 20,000 cards, with the reads' indexes vs without, median wall",
               "rate_indexed", "rate_unindexed");
   remove_temp_root();
