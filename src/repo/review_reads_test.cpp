@@ -117,9 +117,12 @@ TEST(ReviewReads, MatchTheTablesOverVariedDataAndWrites) {
   const int64_t base = 20'000 * kOneDay;
   const std::string nb_a = testing::insert_notebook(s, "A");
   const std::string nb_b = testing::insert_notebook(s, "B");
-  testing::insert_notebook(s, "Empty");
+  const std::string nb_empty_auto = testing::insert_notebook(s, "Empty");
   const std::string doc = testing::insert_document(s, "Doc");
   testing::attach_document(s, nb_b, doc);
+  // Automatic notebooks: listed only while they hold a live card.
+  testing::exec_sql(s, "UPDATE notebooks SET auto_document_id = '" + doc + "' WHERE id IN ('" + nb_empty_auto +
+                           "', '" + nb_a + "')");
   const std::string tag_x = testing::insert_tag(s, "x");
   const std::string tag_y = testing::insert_tag(s, "y");
   const std::string tag_z = testing::insert_tag(s, "z");
