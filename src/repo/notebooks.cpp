@@ -76,20 +76,18 @@ Json notebook_json(const Notebook& nb) {
 Result<std::vector<Notebook>> notebook_summaries(db::Connection& conn, const fs::path& data_dir, int64_t now) {
   std::vector<Notebook> list;
   std::unordered_map<std::string, size_t> index_by_id;
-  // The due counts come from one pass over the due index rather than a pass
-  // per notebook over all of its cards.
+  // Each due count is one range of the due index rather than a pass over
+  // all of the notebook's cards.
   SM_TRY(ensure_review_due_index(conn));
   {
     SM_TRY_ASSIGN(db::Statement stmt,
                   conn.cached(std::string("SELECT n.id, n.title, n.created_at, n.modified_at, ") + kLiveCardCount +
                               " AS card_count, "
-                              "coalesce(due.due_count, 0) AS due_count, "
+                              "(SELECT count(*) FROM review_due_index d WHERE d.notebook_id = n.id "
+                              "AND d.due <= ?1) AS due_count, "
                               "(SELECT count(*) FROM notebook_documents nd WHERE nd.notebook_id = n.id) "
                               "AS document_count, "
                               "n.auto_document_id FROM notebooks n "
-                              "LEFT JOIN (SELECT notebook_id, count(*) AS due_count FROM review_due_index "
-                              "WHERE due <= ?1 GROUP BY notebook_id) due "
-                              "ON due.notebook_id = n.id "
                               "WHERE n.auto_document_id IS NULL OR card_count > 0 "
                               "ORDER BY n.modified_at DESC"));
     stmt.bind(1, now);

@@ -75,7 +75,8 @@ INSERT INTO review_due_index (card_id, due, notebook_id)
 SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
 JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
 WHERE rs.suspended = 0;
-CREATE INDEX temp.review_due_index_by_due ON review_due_index (due, notebook_id);
+CREATE INDEX temp.review_due_index_by_due ON review_due_index (due);
+CREATE INDEX temp.review_due_index_by_notebook ON review_due_index (notebook_id, due);
 CREATE TEMP TABLE review_due_tags (
   tag_id TEXT,
   card_id TEXT,

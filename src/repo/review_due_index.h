@@ -1,6 +1,6 @@
 // The review due index: one row per review state that can come up for
 // review (not suspended, its card live), with the card's id, its due time
-// and its notebook, ordered by due time and notebook. It serves the reads
+// and its notebook, ordered by due time and by notebook. It serves the reads
 // the review page repeats after every rating: the cards due now, the
 // forecast, the due count of each notebook and of each tag (a second table
 // holds the tags of the indexed cards). The file's own due index holds
@@ -28,8 +28,8 @@
 namespace stackmere::repo {
 
 // The queries read the table temp.review_due_index: columns card_id, due
-// (as in `review_states`) and notebook_id (as in `cards`), with an index on
-// (due, notebook_id); and temp.review_due_tags, one row per tag of each of
+// (as in `review_states`) and notebook_id (as in `cards`), with indexes on
+// due and on (notebook_id, due); and temp.review_due_tags, one row per tag of each of
 // those cards: tag_id (as in `card_tags`), card_id and due, keyed by
 // (tag_id, card_id). Builds both and their triggers when this connection has
 // none yet. Database error when the tables cannot be read.
