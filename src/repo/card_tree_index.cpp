@@ -1,6 +1,8 @@
 // The card tree index of a connection; see card_tree_index.h.
 #include "repo/card_tree_index.h"
 
+#include "repo/temp_mirror.h"
+
 namespace stackmere::repo {
 
 namespace {
@@ -13,7 +15,6 @@ namespace {
 // copy is already there (a REPLACE into cards fires no delete trigger) from
 // failing the insert.
 constexpr char kBuildSql[] = R"sql(
-SAVEPOINT card_tree_index_build;
 CREATE TEMP TABLE card_tree_index (
   id TEXT PRIMARY KEY,
   notebook_id TEXT,
@@ -42,25 +43,12 @@ INSERT OR REPLACE INTO card_tree_index (id, notebook_id, parent_card_id, sort_or
 SELECT id, notebook_id, parent_card_id, sort_order, deleted_at IS NOT NULL FROM main.cards;
 CREATE INDEX temp.card_tree_index_by_parent
   ON card_tree_index (parent_card_id, notebook_id, deleted, sort_order);
-RELEASE card_tree_index_build;
 )sql";
 
 }  // namespace
 
 Status ensure_card_tree_index(db::Connection& conn) {
-  {
-    SM_TRY_ASSIGN(db::Statement built, conn.cached("PRAGMA temp.table_info(card_tree_index)"));
-    SM_TRY_ASSIGN(bool row, built.step());
-    if (row) return {};
-  }
-  Status status = conn.exec(kBuildSql);
-  if (!status.ok()) {
-    // The script stopped inside its savepoint: undo what it made, so a later
-    // call starts from nothing. Outside a transaction the savepoint was the
-    // transaction; inside one, the caller's work before it stays.
-    (void)conn.exec("ROLLBACK TO card_tree_index_build; RELEASE card_tree_index_build");
-  }
-  return status;
+  return ensure_temp_mirror(conn, "card_tree_index", kBuildSql);
 }
 
 }  // namespace stackmere::repo

@@ -7,6 +7,7 @@
 #include "base/unicode_text.h"
 #include "repo/column_reads.h"
 #include "repo/document_files.h"
+#include "repo/review_due_index.h"
 
 namespace stackmere::repo {
 
@@ -75,13 +76,15 @@ Json notebook_json(const Notebook& nb) {
 Result<std::vector<Notebook>> notebook_summaries(db::Connection& conn, const fs::path& data_dir, int64_t now) {
   std::vector<Notebook> list;
   std::unordered_map<std::string, size_t> index_by_id;
+  // Each due count is one range of the due index rather than a pass over
+  // all of the notebook's cards.
+  SM_TRY(ensure_review_due_index(conn));
   {
     SM_TRY_ASSIGN(db::Statement stmt,
                   conn.cached(std::string("SELECT n.id, n.title, n.created_at, n.modified_at, ") + kLiveCardCount +
                               " AS card_count, "
-                              "(SELECT count(*) FROM cards c JOIN review_states rs ON rs.card_id = c.id "
-                              "WHERE c.notebook_id = n.id AND c.deleted_at IS NULL "
-                              "AND rs.suspended = 0 AND rs.due <= ?1) AS due_count, "
+                              "(SELECT count(*) FROM review_due_index d WHERE d.notebook_id = n.id "
+                              "AND d.due <= ?1) AS due_count, "
                               "(SELECT count(*) FROM notebook_documents nd WHERE nd.notebook_id = n.id) "
                               "AS document_count, "
                               "n.auto_document_id FROM notebooks n "

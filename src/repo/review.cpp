@@ -7,6 +7,8 @@
 #include "repo/column_reads.h"
 #include "repo/real_column.h"
 #include "repo/record_json.h"
+#include "repo/review_due_index.h"
+#include "repo/review_log_time_index.h"
 
 namespace stackmere::repo {
 
@@ -136,12 +138,11 @@ Result<std::vector<DueCard>> list_due_card_rows(db::Connection& conn, const std:
 }
 
 Result<std::vector<TagDeck>> count_due_by_tag(db::Connection& conn, int64_t now) {
-  SM_TRY_ASSIGN(db::Statement stmt, conn.cached("SELECT t.id, t.name, count(*) FROM card_tags ct "
-                                                "JOIN tags t ON t.id = ct.tag_id "
-                                                "JOIN cards c ON c.id = ct.card_id AND c.deleted_at IS NULL "
-                                                "JOIN review_states rs ON rs.card_id = c.id "
-                                                "WHERE rs.suspended = 0 AND rs.due <= ?1 "
-                                                "GROUP BY t.id, t.name ORDER BY count(*) DESC, t.name"));
+  SM_TRY(ensure_review_due_index(conn));
+  SM_TRY_ASSIGN(db::Statement stmt,
+                conn.cached("SELECT t.id, t.name, due.n FROM (SELECT tag_id, count(*) AS n FROM review_due_tags "
+                            "WHERE due <= ?1 GROUP BY tag_id) due JOIN tags t ON t.id = due.tag_id "
+                            "ORDER BY due.n DESC, t.name"));
   stmt.bind(1, now);
   std::vector<TagDeck> decks;
   while (true) {
@@ -174,34 +175,44 @@ int64_t streak_days(const std::vector<int64_t>& days_desc, int64_t today) {
 }
 
 Result<ReviewStats> compute_review_stats(db::Connection& conn, int64_t now) {
+  SM_TRY(ensure_review_due_index(conn));
   ReviewStats stats;
   SM_TRY_ASSIGN(stats.due_now, count_one(conn,
-                                         "SELECT count(*) FROM review_states rs "
-                                         "JOIN cards c ON c.id = rs.card_id AND c.deleted_at IS NULL "
-                                         "WHERE rs.suspended = 0 AND rs.due <= ?1",
+                                         "SELECT count(*) FROM review_due_index WHERE due <= ?1",
                                          now));
 
   const int64_t day_start = now - floor_mod(now, kDayMs);
+  SM_TRY(ensure_review_log_time_index(conn));
   SM_TRY_ASSIGN(stats.reviewed_today,
-                count_one(conn, "SELECT count(*) FROM review_logs WHERE reviewed_at >= ?1", day_start));
+                count_one(conn, "SELECT count(*) FROM review_log_times WHERE reviewed_at >= ?1", day_start));
 
-  // Day numbers by floor division, like the day start, so a time before the
-  // epoch lands on its own day rather than on day 0.
-  SM_TRY_ASSIGN(db::Statement days_stmt,
-                conn.cached("SELECT DISTINCT CASE WHEN reviewed_at < 0 THEN (reviewed_at + 1) / 86400000 - 1 "
-                            "ELSE reviewed_at / 86400000 END FROM review_logs ORDER BY 1 DESC"));
+  // The days with reviews, newest first, read only as far as the streak walk
+  // goes: after the newest day, each next one while it is the day before the
+  // last, then the one that ends the run. Each is one seek in the time index
+  // for the latest review before the last day found. Day numbers use floor
+  // division, like the day start, so a time before the epoch lands on its
+  // own day rather than on day 0.
+  const int64_t today = day_start / kDayMs;
+  SM_TRY_ASSIGN(db::Statement latest_stmt,
+                conn.cached("SELECT reviewed_at FROM review_log_times WHERE reviewed_at <= ?1 "
+                            "ORDER BY reviewed_at DESC LIMIT 1"));
   std::vector<int64_t> days;
-  while (true) {
-    SM_TRY_ASSIGN(bool row, days_stmt.step());
+  __int128 before = INT64_MAX;
+  while (before >= INT64_MIN) {
+    latest_stmt.reset();
+    latest_stmt.bind(1, static_cast<int64_t>(before));
+    SM_TRY_ASSIGN(bool row, latest_stmt.step());
     if (!row) break;
-    SM_TRY_ASSIGN(int64_t day, read_int(days_stmt, 0));
+    SM_TRY_ASSIGN(int64_t reviewed_at, read_int(latest_stmt, 0));
+    const int64_t day = floor_div(reviewed_at, kDayMs);
+    const bool continues = days.empty() ? (day == today || day == today - 1) : day == days.back() - 1;
     days.push_back(day);
+    if (!continues) break;
+    before = static_cast<__int128>(day) * kDayMs - 1;
   }
-  stats.streak_days = streak_days(days, day_start / kDayMs);
+  stats.streak_days = streak_days(days, today);
 
-  SM_TRY_ASSIGN(db::Statement due_stmt, conn.cached("SELECT rs.due FROM review_states rs "
-                                                    "JOIN cards c ON c.id = rs.card_id AND c.deleted_at IS NULL "
-                                                    "WHERE rs.suspended = 0 AND rs.due < ?1"));
+  SM_TRY_ASSIGN(db::Statement due_stmt, conn.cached("SELECT due FROM review_due_index WHERE due < ?1"));
   due_stmt.bind(1, saturating_add(day_start, kForecastWindowMs));
   while (true) {
     SM_TRY_ASSIGN(bool row, due_stmt.step());

@@ -1,0 +1,118 @@
+// The review due index of a connection; see review_due_index.h.
+#include "repo/review_due_index.h"
+
+#include "repo/temp_mirror.h"
+
+namespace stackmere::repo {
+
+namespace {
+
+// Every trigger refreshes whole rows from the two tables rather than patching
+// a column, so no order of writes (a state before its card, a card's id
+// changed under its state, a REPLACE that fires no delete trigger) can leave
+// a row that the join would not give. The columns carry the affinity of the
+// ones they copy and no constraint beyond the key, which the join gives once
+// per card: review_states has one row per card id, and a NULL id joins no
+// card. The tag rows follow the rows above through triggers on them, and
+// card_tags through its own; every trigger that touches the first table
+// deletes and inserts whole rows, so those two triggers see every change.
+constexpr char kDueIndexBuildSql[] = R"sql(
+CREATE TEMP TABLE review_due_index (
+  card_id TEXT PRIMARY KEY,
+  due INTEGER,
+  notebook_id TEXT
+) WITHOUT ROWID;
+CREATE TEMP TRIGGER review_due_index_state_insert AFTER INSERT ON main.review_states BEGIN
+  DELETE FROM review_due_index WHERE card_id = new.card_id;
+  INSERT INTO review_due_index (card_id, due, notebook_id)
+  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
+  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
+  WHERE rs.card_id = new.card_id AND rs.suspended = 0;
+END;
+CREATE TEMP TRIGGER review_due_index_state_update AFTER UPDATE OF card_id, due, suspended ON main.review_states
+WHEN old.card_id IS NOT new.card_id OR old.due IS NOT new.due OR old.suspended IS NOT new.suspended
+BEGIN
+  DELETE FROM review_due_index WHERE card_id = old.card_id;
+  INSERT INTO review_due_index (card_id, due, notebook_id)
+  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
+  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
+  WHERE rs.card_id = old.card_id AND rs.suspended = 0;
+  DELETE FROM review_due_index WHERE card_id = new.card_id;
+  INSERT INTO review_due_index (card_id, due, notebook_id)
+  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
+  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
+  WHERE rs.card_id = new.card_id AND rs.suspended = 0;
+END;
+CREATE TEMP TRIGGER review_due_index_state_delete AFTER DELETE ON main.review_states BEGIN
+  DELETE FROM review_due_index WHERE card_id = old.card_id;
+END;
+CREATE TEMP TRIGGER review_due_index_card_insert AFTER INSERT ON main.cards BEGIN
+  DELETE FROM review_due_index WHERE card_id = new.id;
+  INSERT INTO review_due_index (card_id, due, notebook_id)
+  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
+  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
+  WHERE rs.card_id = new.id AND rs.suspended = 0;
+END;
+CREATE TEMP TRIGGER review_due_index_card_update AFTER UPDATE OF id, notebook_id, deleted_at ON main.cards
+WHEN old.id IS NOT new.id OR old.notebook_id IS NOT new.notebook_id
+  OR (old.deleted_at IS NULL) <> (new.deleted_at IS NULL)
+BEGIN
+  DELETE FROM review_due_index WHERE card_id = old.id;
+  INSERT INTO review_due_index (card_id, due, notebook_id)
+  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
+  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
+  WHERE rs.card_id = old.id AND rs.suspended = 0;
+  DELETE FROM review_due_index WHERE card_id = new.id;
+  INSERT INTO review_due_index (card_id, due, notebook_id)
+  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
+  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
+  WHERE rs.card_id = new.id AND rs.suspended = 0;
+END;
+CREATE TEMP TRIGGER review_due_index_card_delete AFTER DELETE ON main.cards BEGIN
+  DELETE FROM review_due_index WHERE card_id = old.id;
+END;
+INSERT INTO review_due_index (card_id, due, notebook_id)
+SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
+JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
+WHERE rs.suspended = 0;
+CREATE INDEX temp.review_due_index_by_due ON review_due_index (due);
+CREATE INDEX temp.review_due_index_by_notebook ON review_due_index (notebook_id, due);
+CREATE TEMP TABLE review_due_tags (
+  tag_id TEXT,
+  card_id TEXT,
+  due INTEGER,
+  PRIMARY KEY (tag_id, card_id)
+) WITHOUT ROWID;
+CREATE TEMP TRIGGER review_due_tags_due_insert AFTER INSERT ON review_due_index BEGIN
+  INSERT OR REPLACE INTO review_due_tags (tag_id, card_id, due)
+  SELECT ct.tag_id, new.card_id, new.due FROM main.card_tags ct WHERE ct.card_id = new.card_id;
+END;
+CREATE TEMP TRIGGER review_due_tags_due_delete AFTER DELETE ON review_due_index BEGIN
+  DELETE FROM review_due_tags WHERE card_id = old.card_id;
+END;
+CREATE TEMP TRIGGER review_due_tags_tag_insert AFTER INSERT ON main.card_tags BEGIN
+  INSERT OR REPLACE INTO review_due_tags (tag_id, card_id, due)
+  SELECT new.tag_id, d.card_id, d.due FROM review_due_index d WHERE d.card_id = new.card_id;
+END;
+CREATE TEMP TRIGGER review_due_tags_tag_update AFTER UPDATE OF card_id, tag_id ON main.card_tags
+WHEN old.card_id IS NOT new.card_id OR old.tag_id IS NOT new.tag_id
+BEGIN
+  DELETE FROM review_due_tags WHERE tag_id = old.tag_id AND card_id = old.card_id;
+  INSERT OR REPLACE INTO review_due_tags (tag_id, card_id, due)
+  SELECT new.tag_id, d.card_id, d.due FROM review_due_index d WHERE d.card_id = new.card_id;
+END;
+CREATE TEMP TRIGGER review_due_tags_tag_delete AFTER DELETE ON main.card_tags BEGIN
+  DELETE FROM review_due_tags WHERE tag_id = old.tag_id AND card_id = old.card_id;
+END;
+INSERT INTO review_due_tags (tag_id, card_id, due)
+SELECT ct.tag_id, d.card_id, d.due FROM main.card_tags ct JOIN review_due_index d ON d.card_id = ct.card_id;
+CREATE INDEX temp.review_due_tags_by_card ON review_due_tags (card_id);
+)sql";
+
+}  // namespace
+
+Status ensure_review_due_index(db::Connection& conn) {
+  return ensure_temp_mirror(conn, "review_due_index", kDueIndexBuildSql);
+}
+
+}  // namespace stackmere::repo

@@ -1,0 +1,31 @@
+// The review log time index: every review log's id and time, ordered by
+// time. It serves the review statistics, which count today's reviews and
+// walk back over the days with reviews for the streak: the file has no index
+// on review time, so each of those read every log ever written.
+//
+// The index is a table of the connection's temporary schema (see
+// temp_mirror.h), kept equal to `review_logs` by temporary triggers on it. A
+// connection builds it on its first call of ensure_review_log_time_index (one
+// read of every log) and keeps it until it closes; a rolled-back transaction
+// takes its changes to the index with it.
+//
+// What this file deliberately does not do: see writes made through another
+// connection (the program writes through one connection only), or hold a log
+// without an id (the program gives every log one; its copy would fail the
+// write).
+//
+// Threading: the caller holds the database mutex, as for every repository call.
+#pragma once
+
+#include "base/app_error.h"
+#include "db/sqlite.h"
+
+namespace stackmere::repo {
+
+// The queries read the table temp.review_log_times: columns log_id and
+// reviewed_at (as id and reviewed_at in `review_logs`), with an index on
+// reviewed_at. Builds the index and its triggers when this connection has
+// none yet. Database error when the logs cannot be read.
+Status ensure_review_log_time_index(db::Connection& conn);
+
+}  // namespace stackmere::repo

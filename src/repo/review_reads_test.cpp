@@ -1,0 +1,205 @@
+// The review statistics, the tag decks and the notebook list's counts
+// against plain statements that read the tables directly, on a library of
+// varied cards (deleted, suspended, untagged and many-tagged, in several
+// notebooks, with reviews over many days either side of the epoch), after
+// each of a run of writes: whatever the reads keep beside the tables must
+// follow every write.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "repo/notebooks.h"
+#include "repo/review.h"
+#include "testing/study_rows.h"
+#include "testing/test_app.h"
+
+namespace stackmere::repo {
+namespace {
+
+constexpr int64_t kOneDay = 86'400'000;
+
+std::vector<std::vector<Json>> rows_of(db::Connection& conn, const std::string& sql, int64_t now) {
+  auto stmt = conn.prepare(sql);
+  EXPECT_TRUE(stmt.ok()) << sql;
+  std::vector<std::vector<Json>> rows;
+  if (!stmt.ok()) return rows;
+  if (sql.find("?1") != std::string::npos) stmt->bind(1, now);
+  while (true) {
+    Result<bool> row = stmt->step();
+    EXPECT_TRUE(row.ok()) << sql;
+    if (!row.ok() || !*row) break;
+    std::vector<Json> values;
+    for (int i = 0; i < stmt->column_count(); ++i) {
+      if (stmt->is_null(i)) values.emplace_back(nullptr);
+      else if (sqlite3_column_type(stmt->raw(), i) == SQLITE_INTEGER) values.emplace_back(stmt->get_int(i));
+      else values.emplace_back(stmt->get_text(i));
+    }
+    rows.push_back(std::move(values));
+  }
+  return rows;
+}
+
+ReviewStats expected_stats(db::Connection& conn, int64_t now) {
+  ReviewStats stats;
+  stats.due_now = rows_of(conn,
+                          "SELECT count(*) FROM review_states rs JOIN cards c ON c.id = rs.card_id "
+                          "AND c.deleted_at IS NULL WHERE rs.suspended = 0 AND rs.due <= ?1",
+                          now)[0][0];
+  const int64_t day_start = now - (((now % kOneDay) + kOneDay) % kOneDay);
+  stats.reviewed_today = rows_of(conn, "SELECT count(*) FROM review_logs WHERE reviewed_at >= ?1", day_start)[0][0];
+  std::vector<int64_t> days;
+  for (const auto& row : rows_of(conn,
+                                 "SELECT DISTINCT CASE WHEN reviewed_at < 0 THEN (reviewed_at + 1) / 86400000 - 1 "
+                                 "ELSE reviewed_at / 86400000 END FROM review_logs ORDER BY 1 DESC",
+                                 0))
+    days.push_back(row[0]);
+  stats.streak_days = streak_days(days, day_start / kOneDay);
+  for (const auto& row : rows_of(conn,
+                                 "SELECT rs.due FROM review_states rs JOIN cards c ON c.id = rs.card_id "
+                                 "AND c.deleted_at IS NULL WHERE rs.suspended = 0 AND rs.due < ?1",
+                                 day_start + kForecastDays * kOneDay)) {
+    int64_t bucket = (row[0].get<int64_t>() - day_start) / kOneDay;
+    ++stats.forecast[static_cast<size_t>(std::clamp<int64_t>(bucket, 0, kForecastDays - 1))];
+  }
+  return stats;
+}
+
+std::vector<std::vector<Json>> expected_decks(db::Connection& conn, int64_t now) {
+  return rows_of(conn,
+                 "SELECT t.id, t.name, count(*) FROM card_tags ct JOIN tags t ON t.id = ct.tag_id "
+                 "JOIN cards c ON c.id = ct.card_id AND c.deleted_at IS NULL "
+                 "JOIN review_states rs ON rs.card_id = c.id WHERE rs.suspended = 0 AND rs.due <= ?1 "
+                 "GROUP BY t.id, t.name ORDER BY count(*) DESC, t.name",
+                 now);
+}
+
+std::vector<std::vector<Json>> expected_notebooks(db::Connection& conn, int64_t now) {
+  return rows_of(conn,
+                 "SELECT n.id, (SELECT count(*) FROM cards c WHERE c.notebook_id = n.id AND c.deleted_at IS NULL) "
+                 "AS card_count, (SELECT count(*) FROM cards c JOIN review_states rs ON rs.card_id = c.id "
+                 "WHERE c.notebook_id = n.id AND c.deleted_at IS NULL AND rs.suspended = 0 AND rs.due <= ?1), "
+                 "(SELECT count(*) FROM notebook_documents nd WHERE nd.notebook_id = n.id) FROM notebooks n "
+                 "WHERE n.auto_document_id IS NULL OR card_count > 0 ORDER BY n.modified_at DESC",
+                 now);
+}
+
+void expect_reads_match(testing::TestApp& app, int64_t now, const std::string& after) {
+  SCOPED_TRACE("after " + after + ", now " + std::to_string(now));
+  auto conn = app.state().db.lock();
+  Result<ReviewStats> stats = compute_review_stats(*conn, now);
+  ASSERT_TRUE(stats.ok()) << stats.error().message();
+  ReviewStats expected = expected_stats(*conn, now);
+  EXPECT_EQ(stats->due_now, expected.due_now);
+  EXPECT_EQ(stats->reviewed_today, expected.reviewed_today);
+  EXPECT_EQ(stats->streak_days, expected.streak_days);
+  EXPECT_EQ(stats->forecast, expected.forecast);
+
+  Result<std::vector<TagDeck>> decks = count_due_by_tag(*conn, now);
+  ASSERT_TRUE(decks.ok()) << decks.error().message();
+  std::vector<std::vector<Json>> got_decks;
+  for (const TagDeck& d : *decks) got_decks.push_back({d.tag_id, d.name, d.due_count});
+  EXPECT_EQ(got_decks, expected_decks(*conn, now));
+
+  Result<std::vector<Notebook>> notebooks = notebook_summaries(*conn, app.data_dir(), now);
+  ASSERT_TRUE(notebooks.ok()) << notebooks.error().message();
+  std::vector<std::vector<Json>> got_notebooks;
+  for (const Notebook& n : *notebooks) got_notebooks.push_back({n.id, n.card_count, n.due_count, n.document_count});
+  EXPECT_EQ(got_notebooks, expected_notebooks(*conn, now));
+}
+
+TEST(ReviewReads, MatchTheTablesOverVariedDataAndWrites) {
+  testing::TestApp app;
+  AppState& s = app.state();
+  const int64_t base = 20'000 * kOneDay;
+  const std::string nb_a = testing::insert_notebook(s, "A");
+  const std::string nb_b = testing::insert_notebook(s, "B");
+  const std::string nb_empty_auto = testing::insert_notebook(s, "Empty");
+  const std::string doc = testing::insert_document(s, "Doc");
+  testing::attach_document(s, nb_b, doc);
+  // Automatic notebooks: listed only while they hold a live card.
+  testing::exec_sql(s, "UPDATE notebooks SET auto_document_id = '" + doc + "' WHERE id IN ('" + nb_empty_auto +
+                           "', '" + nb_a + "')");
+  const std::string tag_x = testing::insert_tag(s, "x");
+  const std::string tag_y = testing::insert_tag(s, "y");
+  const std::string tag_z = testing::insert_tag(s, "z");
+  testing::insert_tag(s, "unused");
+  std::vector<std::string> cards;
+  for (int i = 0; i < 30; ++i) {
+    testing::CardRow row{i % 3 == 0 ? nb_b : nb_a};
+    row.due = base + (i - 12) * kOneDay / 2 + i;
+    row.suspended = i % 7 == 3;
+    if (i % 5 == 4) row.deleted_at = base;
+    cards.push_back(testing::insert_card(s, row));
+    if (i % 2 == 0) testing::tag_card(s, cards.back(), tag_x);
+    if (i % 4 == 0) testing::tag_card(s, cards.back(), tag_y);
+    if (i % 6 == 0) testing::tag_card(s, cards.back(), tag_z);
+  }
+  // Reviews on runs of days with gaps, some before the epoch, two on one day.
+  for (int64_t day : {-3, -2, -1, 0, 1, 19'990, 19'996, 19'997, 19'998, 19'999, 20'000}) {
+    testing::insert_review_log(s, cards[static_cast<size_t>((day + 40) % 30)], day * kOneDay + 5);
+    testing::insert_review_log(s, cards[3], day * kOneDay + kOneDay - 1);
+  }
+
+  const std::vector<int64_t> clocks = {base + 3'600'000, base + kOneDay, base + 2 * kOneDay - 1, base + 9 * kOneDay,
+                                       -kOneDay / 2,        1,           base - 7 * kOneDay};
+  auto check = [&](const std::string& after) {
+    for (int64_t now : clocks) expect_reads_match(app, now, after);
+  };
+  check("the seeding");
+
+  struct Write {
+    const char* what;
+    std::string sql;
+  };
+  const std::vector<Write> writes = {
+      {"a review today", "INSERT INTO review_logs (id, card_id, rating, reviewed_at) VALUES ('l1', '" + cards[1] +
+                             "', 3, " + std::to_string(base + 7) + ")"},
+      {"a review tomorrow", "INSERT INTO review_logs (id, card_id, rating, reviewed_at) VALUES ('l2', '" + cards[2] +
+                                "', 3, " + std::to_string(base + kOneDay + 9) + ")"},
+      {"a review moved", "UPDATE review_logs SET reviewed_at = " + std::to_string(base - 2 * kOneDay) +
+                             " WHERE id = 'l2'"},
+      {"a review undone", "DELETE FROM review_logs WHERE id = 'l1'"},
+      {"a log renamed", "UPDATE review_logs SET id = 'l3' WHERE id = 'l2'"},
+      {"a new card and its state", "INSERT INTO cards (id, notebook_id, created_at, modified_at) VALUES ('c1', '" +
+                                       nb_a + "', 1, 1); INSERT INTO review_states (card_id, due) VALUES ('c1', " +
+                                       std::to_string(base) + ")"},
+      {"a state replaced", "INSERT OR REPLACE INTO review_states (card_id, due) VALUES ('c1', " +
+                               std::to_string(base + 4 * kOneDay) + ")"},
+      {"a state handed to another card", "INSERT INTO cards (id, notebook_id, created_at, modified_at) VALUES ('c2', '" +
+                                             nb_b + "', 1, 1); UPDATE review_states SET card_id = 'c2' WHERE card_id = 'c1'"},
+      {"cards deleted", "UPDATE cards SET deleted_at = 7 WHERE rowid % 4 = 1"},
+      {"cards restored", "UPDATE cards SET deleted_at = NULL WHERE rowid % 8 = 1"},
+      {"cards moved", "UPDATE cards SET notebook_id = '" + nb_b + "' WHERE rowid % 5 = 2"},
+      {"states rescheduled", "UPDATE review_states SET due = due + " + std::to_string(3 * kOneDay) +
+                                 " WHERE rowid % 3 = 0"},
+      {"states suspended", "UPDATE review_states SET suspended = 1 - suspended WHERE rowid % 4 = 2"},
+      {"tags added", "INSERT INTO card_tags (card_id, tag_id) SELECT id, '" + tag_z +
+                         "' FROM cards WHERE rowid % 3 = 1 AND id NOT IN (SELECT card_id FROM card_tags "
+                         "WHERE tag_id = '" + tag_z + "')"},
+      {"a tag handed over", "UPDATE card_tags SET tag_id = '" + tag_y + "' WHERE tag_id = '" + tag_x +
+                                "' AND card_id NOT IN (SELECT card_id FROM card_tags WHERE tag_id = '" + tag_y + "')"},
+      {"a tag dropped", "DELETE FROM card_tags WHERE tag_id = '" + tag_z + "'"},
+      {"cards erased", "DELETE FROM card_tags WHERE card_id IN (SELECT id FROM cards WHERE rowid % 6 = 5); "
+                       "DELETE FROM review_logs WHERE card_id IN (SELECT id FROM cards WHERE rowid % 6 = 5); "
+                       "DELETE FROM review_states WHERE card_id IN (SELECT id FROM cards WHERE rowid % 6 = 5); "
+                       "DELETE FROM cards WHERE rowid % 6 = 5"},
+      {"logs at both ends of time", "INSERT INTO review_logs (id, card_id, rating, reviewed_at) VALUES ('l4', '" +
+                                        cards[0] + "', 3, -9223372036854775808), ('l5', '" + cards[5] +
+                                        "', 3, 9223372036854775807)"},
+      {"the far future undone", "DELETE FROM review_logs WHERE id = 'l5'"},
+      {"a rolled-back write", "BEGIN; DELETE FROM review_logs; UPDATE cards SET deleted_at = 1; ROLLBACK"},
+      {"every tag gone", "DELETE FROM card_tags"},
+      {"every log gone", "DELETE FROM review_logs"},
+  };
+  for (const Write& w : writes) {
+    testing::exec_sql(s, w.sql);
+    check(w.what);
+  }
+}
+
+}  // namespace
+}  // namespace stackmere::repo
