@@ -292,5 +292,31 @@ TEST(CardTreeIndex, SingleCardWritesTakeAsManyStepsInALargeLibraryAsInASmallOne)
   }
 }
 
+// A second process on the same library commits around this connection's
+// triggers; the next write that reads the index must see what it wrote.
+TEST(CardTreeIndex, ACommitThroughAnotherConnectionIsSeenByTheNextWrite) {
+  Library lib;
+  lib.excerpt(lib.notebook);  // builds the index
+  {
+    db::Connection other = db::open_database(lib.dir.path() / "stackmere.db").value();
+    ASSERT_TRUE(other
+                    .exec("INSERT INTO cards (id, notebook_id, parent_card_id, sort_order, created_at, modified_at) "
+                          "VALUES ('P', 'N', NULL, 50, 1, 1), ('C', 'N', 'P', 1, 1, 1)")
+                    .ok());
+  }
+  ASSERT_TRUE(soft_delete_card(lib.conn, "P").ok());
+  EXPECT_TRUE(lib.parents().count({"C", "-"})) << "the other connection's child was not handed up";
+  EXPECT_EQ(lib.index_differences(), 0);
+  // A root written elsewhere counts for the next excerpt's place too.
+  {
+    db::Connection other = db::open_database(lib.dir.path() / "stackmere.db").value();
+    ASSERT_TRUE(other
+                    .exec("INSERT INTO cards (id, notebook_id, parent_card_id, sort_order, created_at, modified_at) "
+                          "VALUES ('R', 'N', NULL, 900, 1, 1)")
+                    .ok());
+  }
+  EXPECT_GT(lib.sort_order_of(lib.excerpt(lib.notebook)), 900);
+}
+
 }  // namespace
 }  // namespace stackmere::repo

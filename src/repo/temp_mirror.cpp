@@ -1,14 +1,80 @@
 // Temporary mirror tables of a connection; see temp_mirror.h.
 #include "repo/temp_mirror.h"
 
+#include <optional>
+#include <vector>
+
 namespace stackmere::repo {
 
-Status ensure_temp_mirror(db::Connection& conn, const std::string& table, const std::string& build_sql) {
+namespace {
+
+// The temporary table that holds the data version the mirrors were last
+// known equal at.
+constexpr char kStateTable[] = "temp_mirror_state";
+
+// SQLite's count of commits made by other connections to the file; this
+// connection's own commits leave it as it is.
+Result<int64_t> data_version(db::Connection& conn) {
+  SM_TRY_ASSIGN(db::Statement read, conn.cached("PRAGMA data_version"));
+  SM_TRY(read.step_row());
+  return read.get_int(0);
+}
+
+Result<bool> has_temp_table(db::Connection& conn, const std::string& table) {
+  SM_TRY_ASSIGN(db::Statement built, conn.cached("PRAGMA temp.table_info(" + table + ")"));
+  return built.step();
+}
+
+Result<std::optional<int64_t>> recorded_version(db::Connection& conn) {
+  SM_TRY_ASSIGN(bool recorded, has_temp_table(conn, kStateTable));
+  if (!recorded) return std::optional<int64_t>{};
+  SM_TRY_ASSIGN(db::Statement read, conn.cached(std::string("SELECT data_version FROM temp.") + kStateTable));
+  SM_TRY_ASSIGN(bool row, read.step());
+  return row ? read.get_opt_int(0) : std::optional<int64_t>{};
+}
+
+std::string quoted(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// Drops every mirror with its triggers (the temporary schema holds nothing
+// else) and records `version` as the one the next builds are equal at.
+Status forget_mirrors(db::Connection& conn, int64_t version) {
+  std::vector<std::string> drops;
   {
-    SM_TRY_ASSIGN(db::Statement built, conn.cached("PRAGMA temp.table_info(" + table + ")"));
-    SM_TRY_ASSIGN(bool row, built.step());
-    if (row) return {};
+    SM_TRY_ASSIGN(db::Statement objects,
+                  conn.cached("SELECT type, name FROM temp.sqlite_master WHERE type IN ('trigger', 'table') "
+                              "ORDER BY type = 'table'"));
+    while (true) {
+      SM_TRY_ASSIGN(bool row, objects.step());
+      if (!row) break;
+      drops.push_back("DROP " + std::string(objects.get_text(0) == "table" ? "TABLE" : "TRIGGER") +
+                      " IF EXISTS temp." + quoted(objects.get_text(1)) + ";\n");
+    }
   }
+  std::string script = "SAVEPOINT temp_mirror_reset;\n";
+  for (const std::string& drop : drops) script += drop;
+  script += std::string("CREATE TEMP TABLE ") + kStateTable + " (data_version INTEGER);\n" + "INSERT INTO " +
+            kStateTable + " VALUES (" + std::to_string(version) + ");\nRELEASE temp_mirror_reset;";
+  Status status = conn.exec(script);
+  if (!status.ok()) (void)conn.exec("ROLLBACK TO temp_mirror_reset; RELEASE temp_mirror_reset");
+  return status;
+}
+
+}  // namespace
+
+Status ensure_temp_mirror(db::Connection& conn, const std::string& table, const std::string& build_sql) {
+  // A commit through another connection (a second process on the same
+  // library) bypassed the triggers, so every mirror may differ from the file:
+  // all are dropped and each is built again when next asked for.
+  SM_TRY_ASSIGN(int64_t version, data_version(conn));
+  SM_TRY_ASSIGN(std::optional<int64_t> recorded, recorded_version(conn));
+  if (recorded != version) SM_TRY(forget_mirrors(conn, version));
+
+  SM_TRY_ASSIGN(bool built, has_temp_table(conn, table));
+  if (built) return {};
   const std::string savepoint = table + "_build";
   Status status = conn.exec("SAVEPOINT " + savepoint + ";\n" + build_sql + "\nRELEASE " + savepoint + ";");
   if (!status.ok()) {
