@@ -1,12 +1,13 @@
 // Support shared by the benchmarks in bench/: the temporary root folder each
 // run works in, the mean seconds per iteration recorded by key, the wall-clock
-// timer, the ratio lines printed at the end, and reading sizes from
+// timer, medians, the ratio lines printed at the end, and reading sizes from
 // environment variables.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace stackmere::bench {
 
@@ -51,6 +53,15 @@ inline void create_temp_root(const std::string& name) {
 }
 
 inline void remove_temp_root() { std::filesystem::remove_all(g_root); }
+
+// The middle of `values` (the upper one of an even count); 0 when empty.
+// Short operations are summed up by it rather than by a mean, which one
+// slice of another program's work would move.
+inline double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 // The positive integer in environment variable `name`, else `fallback`.
 inline int env_positive_int(const char* name, int fallback) {

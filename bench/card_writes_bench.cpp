@@ -224,12 +224,6 @@ const std::vector<WriteCase>& write_cases() {
   return cases;
 }
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // Records the medians (a write is short, so one slice of another program's
 // work would move a mean), wall under "<key>_<cards>" and processor time
 // under "<key>_cpu_<cards>".

@@ -158,12 +158,6 @@ const std::vector<ReadCase>& read_cases() {
   return cases;
 }
 
-double median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // Records the median wall time under "<key>_<cards>": a read is short, so
 // one slice of another program's work would move a mean.
 void run_read(benchmark::State& state, const ReadCase& c, int cards) {
@@ -246,11 +240,14 @@ int main(int argc, char** argv) {
     print_ratio(label.c_str(), std::string(c.key) + "_" + std::to_string(large),
                 std::string(c.key) + "_" + std::to_string(kSmallLibrary));
   }
-  print_ratio("the review due index built on a connection's first read, 20,000 cards vs 20",
+  const std::string sizes = std::to_string(large) + " cards vs " + std::to_string(kSmallLibrary);
+  print_ratio(("the review due index built on a connection's first read, " + sizes).c_str(),
               "build_due_" + std::to_string(large), "build_due_" + std::to_string(kSmallLibrary));
-  print_ratio("the review log time index built on a connection's first read, 20,000 cards vs 20",
+  print_ratio(("the review log time index built on a connection's first read, " + sizes).c_str(),
               "build_logs_" + std::to_string(large), "build_logs_" + std::to_string(kSmallLibrary));
-  print_ratio("a rating stored and undone at 20,000 cards, with the reads' indexes vs without, median wall",
+  print_ratio(("a rating stored and undone at " + std::to_string(large) +
+               " cards, with the reads' indexes vs without, median wall")
+                  .c_str(),
               "rate_indexed", "rate_unindexed");
   remove_temp_root();
   return 0;

@@ -1,6 +1,8 @@
 // The review due index of a connection; see review_due_index.h.
 #include "repo/review_due_index.h"
 
+#include <string>
+
 #include "repo/temp_mirror.h"
 
 namespace stackmere::repo {
@@ -16,65 +18,48 @@ namespace {
 // card. The tag rows follow the rows above through triggers on them, and
 // card_tags through its own; every trigger that touches the first table
 // deletes and inserts whole rows, so those two triggers see every change.
-constexpr char kDueIndexBuildSql[] = R"sql(
+
+// The due index's row of every reviewable live card: the one query the fill
+// and each trigger's refresh share.
+constexpr char kDueRows[] =
+    "INSERT INTO review_due_index (card_id, due, notebook_id)\n"
+    "SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs\n"
+    "JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL";
+
+// A trigger's step that sets the row of card `card` (new.id, old.card_id…)
+// from the two tables again.
+std::string refresh_row(const std::string& card) {
+  return "  DELETE FROM review_due_index WHERE card_id = " + card + ";\n  " + kDueRows + "\n  WHERE rs.card_id = " +
+         card + " AND rs.suspended = 0;\n";
+}
+
+const std::string& due_index_build_sql() {
+  static const std::string sql = R"sql(
 CREATE TEMP TABLE review_due_index (
   card_id TEXT PRIMARY KEY,
   due INTEGER,
   notebook_id TEXT
 ) WITHOUT ROWID;
 CREATE TEMP TRIGGER review_due_index_state_insert AFTER INSERT ON main.review_states BEGIN
-  DELETE FROM review_due_index WHERE card_id = new.card_id;
-  INSERT INTO review_due_index (card_id, due, notebook_id)
-  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
-  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
-  WHERE rs.card_id = new.card_id AND rs.suspended = 0;
-END;
+)sql" + refresh_row("new.card_id") + R"sql(END;
 CREATE TEMP TRIGGER review_due_index_state_update AFTER UPDATE OF card_id, due, suspended ON main.review_states
 WHEN old.card_id IS NOT new.card_id OR old.due IS NOT new.due OR old.suspended IS NOT new.suspended
 BEGIN
-  DELETE FROM review_due_index WHERE card_id = old.card_id;
-  INSERT INTO review_due_index (card_id, due, notebook_id)
-  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
-  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
-  WHERE rs.card_id = old.card_id AND rs.suspended = 0;
-  DELETE FROM review_due_index WHERE card_id = new.card_id;
-  INSERT INTO review_due_index (card_id, due, notebook_id)
-  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
-  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
-  WHERE rs.card_id = new.card_id AND rs.suspended = 0;
-END;
+)sql" + refresh_row("old.card_id") + refresh_row("new.card_id") + R"sql(END;
 CREATE TEMP TRIGGER review_due_index_state_delete AFTER DELETE ON main.review_states BEGIN
   DELETE FROM review_due_index WHERE card_id = old.card_id;
 END;
 CREATE TEMP TRIGGER review_due_index_card_insert AFTER INSERT ON main.cards BEGIN
-  DELETE FROM review_due_index WHERE card_id = new.id;
-  INSERT INTO review_due_index (card_id, due, notebook_id)
-  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
-  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
-  WHERE rs.card_id = new.id AND rs.suspended = 0;
-END;
+)sql" + refresh_row("new.id") + R"sql(END;
 CREATE TEMP TRIGGER review_due_index_card_update AFTER UPDATE OF id, notebook_id, deleted_at ON main.cards
 WHEN old.id IS NOT new.id OR old.notebook_id IS NOT new.notebook_id
   OR (old.deleted_at IS NULL) <> (new.deleted_at IS NULL)
 BEGIN
-  DELETE FROM review_due_index WHERE card_id = old.id;
-  INSERT INTO review_due_index (card_id, due, notebook_id)
-  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
-  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
-  WHERE rs.card_id = old.id AND rs.suspended = 0;
-  DELETE FROM review_due_index WHERE card_id = new.id;
-  INSERT INTO review_due_index (card_id, due, notebook_id)
-  SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
-  JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
-  WHERE rs.card_id = new.id AND rs.suspended = 0;
-END;
+)sql" + refresh_row("old.id") + refresh_row("new.id") + R"sql(END;
 CREATE TEMP TRIGGER review_due_index_card_delete AFTER DELETE ON main.cards BEGIN
   DELETE FROM review_due_index WHERE card_id = old.id;
 END;
-INSERT INTO review_due_index (card_id, due, notebook_id)
-SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs
-JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL
-WHERE rs.suspended = 0;
+)sql" + kDueRows + "\nWHERE rs.suspended = 0;\n" + R"sql(
 CREATE INDEX temp.review_due_index_by_due ON review_due_index (due);
 CREATE INDEX temp.review_due_index_by_notebook ON review_due_index (notebook_id, due);
 CREATE TEMP TABLE review_due_tags (
@@ -108,11 +93,13 @@ INSERT INTO review_due_tags (tag_id, card_id, due)
 SELECT ct.tag_id, d.card_id, d.due FROM main.card_tags ct JOIN review_due_index d ON d.card_id = ct.card_id;
 CREATE INDEX temp.review_due_tags_by_card ON review_due_tags (card_id);
 )sql";
+  return sql;
+}
 
 }  // namespace
 
 Status ensure_review_due_index(db::Connection& conn) {
-  return ensure_temp_mirror(conn, "review_due_index", kDueIndexBuildSql);
+  return ensure_temp_mirror(conn, "review_due_index", due_index_build_sql());
 }
 
 }  // namespace stackmere::repo
