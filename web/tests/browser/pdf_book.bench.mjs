@@ -10,6 +10,10 @@
 //     PDF.js's worker runs inside it) with the book open, against a 10-page
 //     book, and during and after indexing (3 s and 15 s after) against the
 //     open figure.
+// Beside the memory figures it prints each thread's script heap (used /
+// size: the page's and every worker's), and last, once the figure 15 s
+// after indexing is read, the memory after a forced collection of every
+// heap: what indexing kept, as against the heaps' room to grow.
 // Skips with a message when the book cannot be fetched.
 //
 //   node tests/browser/pdf_book.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
@@ -18,6 +22,7 @@ import { startBarePdfjs } from "./bare_pdfjs.mjs";
 import { binary, median, ms, report, withBrowser } from "./bench_support.mjs";
 import { startBackend } from "./harness.mjs";
 import { rReferenceManual } from "./real_books.mjs";
+import { rendererMb, threadHeaps } from "./renderer_memory.mjs";
 import { buildPdf, importInNotebook, pageLines } from "./reader_fixtures.mjs";
 
 const ROUNDS = 3;
@@ -49,24 +54,6 @@ async function timeTo(page, url, selector) {
   return Date.now() - started;
 }
 
-/** Resident memory of all renderer processes, in MB (one page is open at a time). */
-async function rendererMb(browser) {
-  const cdp = await browser.newBrowserCDPSession();
-  try {
-    const { processInfo } = await cdp.send("SystemInfo.getProcessInfo");
-    let kb = 0;
-    for (const { type, id } of processInfo) {
-      if (type !== "renderer") continue;
-      try {
-        kb += Number(/VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${id}/status`, "utf8"))?.[1] ?? 0);
-      } catch {}
-    }
-    return kb / 1024;
-  } finally {
-    await cdp.detach();
-  }
-}
-
 const sleep = (time) => new Promise((resolve) => setTimeout(resolve, time));
 const mb = (value) => `${value.toFixed(0)} MB`;
 
@@ -74,6 +61,7 @@ const mb = (value) => `${value.toFixed(0)} MB`;
 async function indexRun(browser, app, opened) {
   const { page, close } = await newPage(browser);
   try {
+    const heaps = await threadHeaps(page);
     await page.addInitScript(() => {
       window.__longest = 0;
       window.__longestAfterFirst = 0;
@@ -89,29 +77,51 @@ async function indexRun(browser, app, opened) {
     await page.locator(FIRST_PAGE).first().waitFor({ state: "attached", timeout: 180_000 });
     await page.evaluate(() => (window.__firstDrawn = true));
     let peak = 0;
+    let heapsAtPeak = "";
     while (!(await app.invoke("is_document_indexed", { documentId: opened.document.id }))) {
       if (Date.now() - started > 900_000) throw new Error("the book was not indexed within 15 minutes");
-      peak = Math.max(peak, await rendererMb(browser));
+      const now = await rendererMb(browser);
+      if (now > peak) {
+        peak = now;
+        heapsAtPeak = await heaps.read();
+      }
       await sleep(100);
     }
     const seconds = Date.now() - started;
     const [longest, longestAfterFirst] = await page.evaluate(() => [window.__longest, window.__longestAfterFirst]);
     await sleep(SETTLE_MS);
     const after = await rendererMb(browser);
+    const heapsAfter = await heaps.read();
     await sleep(LATER_MS - SETTLE_MS);
-    return { seconds, longest, longestAfterFirst, peak, after, later: await rendererMb(browser) };
+    const later = await rendererMb(browser);
+    const heapsLater = await heaps.read();
+    await heaps.collect();
+    await sleep(1_000);
+    const collected = await rendererMb(browser);
+    const heapsCollected = await heaps.read();
+    return {
+      seconds,
+      longest,
+      longestAfterFirst,
+      peak,
+      after,
+      later,
+      collected,
+      heaps: { peak: heapsAtPeak, after: heapsAfter, later: heapsLater, collected: heapsCollected },
+    };
   } finally {
     await close();
   }
 }
 
-/** The renderer's memory with `opened` shown and settled. */
+/** The renderer's memory with `opened` shown and settled, and its threads' heaps. */
 async function openMemory(browser, app, opened) {
   const { page, close } = await newPage(browser);
   try {
+    const heaps = await threadHeaps(page);
     await timeTo(page, app.pageUrl(readerPath(opened)), FIRST_PAGE);
     await sleep(SETTLE_MS);
-    return await rendererMb(browser);
+    return { mb: await rendererMb(browser), heaps: await heaps.read() };
   } finally {
     await close();
   }
@@ -161,8 +171,8 @@ try {
     }
     report(`first page drawn, real book at ${width} px`, median(reader), median(baseline), "bare pdfjs page");
 
-    const tenOpen = await openMemory(browser, app, small);
-    const realOpen = await openMemory(browser, app, real);
+    const tenOpen = (await openMemory(browser, app, small)).mb;
+    const { mb: realOpen, heaps: heapsOpen } = await openMemory(browser, app, real);
     console.log(`renderer memory, real book open: ${mb(realOpen)} vs ${mb(tenOpen)} with a 10-page book (${(realOpen / tenOpen).toFixed(2)}×, aim ≤ 1.5×)`);
     console.log(
       `renderer memory while indexing: peak ${mb(indexing.peak)}, after ${mb(indexing.after)}; ` +
@@ -171,6 +181,14 @@ try {
     console.log(
       `renderer memory ${LATER_MS / 1000} s after indexing: ${mb(indexing.later)}, ${(indexing.later / realOpen).toFixed(2)}× the open figure`,
     );
+    console.log(
+      `renderer memory after a forced collection of every heap: ${mb(indexing.collected)}, ${(indexing.collected / realOpen).toFixed(2)}× the open figure`,
+    );
+    console.log(`script heaps, used/size: open ${heapsOpen}`);
+    console.log(`  at the peak while indexing ${indexing.heaps.peak}`);
+    console.log(`  ${SETTLE_MS / 1000} s after ${indexing.heaps.after}`);
+    console.log(`  ${LATER_MS / 1000} s after ${indexing.heaps.later}`);
+    console.log(`  after the forced collection ${indexing.heaps.collected}`);
   });
 } finally {
   await bare.close();
