@@ -37,6 +37,7 @@
 #include "repo/documents.h"
 #include "repo/reading.h"
 #include "repo/review.h"
+#include "testing/plain_due_list.h"
 
 using namespace stackmere;
 using namespace stackmere::bench;
@@ -193,17 +194,8 @@ Status read_all(db::Connection& conn, const std::string& sql, const std::vector<
   return {};
 }
 
-const std::string kOldDueList = std::string("SELECT ") + repo::CARD_COLUMNS + ", " + repo::REVIEW_COLUMNS +
-                                " FROM cards JOIN review_states rs ON rs.card_id = cards.id"
-                                " WHERE cards.deleted_at IS NULL AND rs.suspended = 0 AND rs.due <= ?1"
-                                " AND (?2 IS NULL OR cards.notebook_id = ?2)"
-                                " AND (?3 IS NULL OR EXISTS (SELECT 1 FROM card_tags ct"
-                                " WHERE ct.card_id = cards.id AND ct.tag_id = ?3))"
-                                " ORDER BY rs.due LIMIT " +
-                                std::to_string(repo::kDueListLimit);
-
 Status old_due_list(db::Connection& conn, std::optional<std::string> notebook, std::optional<std::string> tag) {
-  return read_all(conn, kOldDueList,
+  return read_all(conn, testing::kPlainDueListSql,
                   {[&](db::Statement& s) { s.bind(1, kNow).bind(2, notebook).bind(3, tag); }});
 }
 

@@ -17,6 +17,8 @@
 #include "repo/notebooks.h"
 #include "repo/review.h"
 #include "testing/commit_elsewhere.h"
+#include "testing/plain_due_list.h"
+#include "testing/statement_steps.h"
 #include "testing/study_rows.h"
 #include "testing/test_app.h"
 
@@ -94,14 +96,7 @@ std::vector<std::vector<Json>> expected_notebooks(db::Connection& conn, int64_t 
 // served it.
 Json expected_due_list(db::Connection& conn, const std::optional<std::string>& notebook_id,
                        const std::optional<std::string>& tag_id, int64_t now) {
-  auto stmt = conn.prepare(std::string("SELECT ") + CARD_COLUMNS + ", " + REVIEW_COLUMNS +
-                           " FROM cards JOIN review_states rs ON rs.card_id = cards.id"
-                           " WHERE cards.deleted_at IS NULL AND rs.suspended = 0 AND rs.due <= ?1"
-                           " AND (?2 IS NULL OR cards.notebook_id = ?2)"
-                           " AND (?3 IS NULL OR EXISTS (SELECT 1 FROM card_tags ct"
-                           " WHERE ct.card_id = cards.id AND ct.tag_id = ?3))"
-                           " ORDER BY rs.due LIMIT " +
-                           std::to_string(kDueListLimit));
+  auto stmt = conn.prepare(testing::kPlainDueListSql);
   EXPECT_TRUE(stmt.ok());
   Json out = Json::array();
   if (!stmt.ok()) return out;
@@ -248,6 +243,40 @@ TEST(ReviewReads, MatchTheTablesOverVariedDataAndWrites) {
     testing::exec_sql(s, w.sql);
     check(w.what);
   }
+}
+
+// The due lists of a notebook and of a tag with 5 due cards each, on a
+// library of `cards` other due cards, with the steps each took.
+std::vector<std::pair<std::string, testing::Steps>> due_list_steps(int cards) {
+  testing::TestApp app;
+  AppState& s = app.state();
+  const int64_t now = 20'000 * kOneDay;
+  const std::string big = testing::insert_notebook(s, "Big");
+  const std::string small = testing::insert_notebook(s, "Small");
+  const std::string tag = testing::insert_tag(s, "t");
+  for (int i = 0; i < cards + 10; ++i) {
+    testing::CardRow row{i < 5 ? small : big};
+    row.due = now - 1'000 - i;
+    const std::string id = testing::insert_card(s, row);
+    if (i >= 5 && i < 10) testing::tag_card(s, id, tag);
+  }
+  auto conn = s.db.lock();
+  EXPECT_TRUE(list_due_card_rows(*conn, small, std::nullopt, now).ok());  // builds the due index
+  EXPECT_TRUE(list_due_card_rows(*conn, std::nullopt, tag, now).ok());
+  testing::take_steps(*conn);
+  std::vector<std::pair<std::string, testing::Steps>> out;
+  EXPECT_EQ(list_due_card_rows(*conn, small, std::nullopt, now)->size(), 5u);
+  out.push_back({"by notebook", testing::take_steps(*conn)});
+  EXPECT_EQ(list_due_card_rows(*conn, std::nullopt, tag, now)->size(), 5u);
+  out.push_back({"by tag", testing::take_steps(*conn)});
+  return out;
+}
+
+TEST(ReviewReads, FilteredDueListsTakeAsManyStepsInALargeLibraryAsInASmallOne) {
+  const auto small = due_list_steps(40);
+  const auto large = due_list_steps(400);
+  ASSERT_EQ(small.size(), large.size());
+  for (size_t i = 0; i < small.size(); ++i) EXPECT_EQ(large[i].second, small[i].second) << large[i].first;
 }
 
 // A commit through another connection just as a read begins: the read
