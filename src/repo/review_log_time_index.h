@@ -12,9 +12,8 @@
 // A commit through another connection goes around the triggers; the index is
 // then built again from the file (see temp_mirror.h).
 //
-// What this file deliberately does not do: hold a log
-// without an id (the program gives every log one; its copy would fail the
-// write).
+// What this file deliberately does not do: hold a log without an id (the
+// program gives every log one; its copy would fail the write).
 //
 // Threading: the caller holds the database mutex, as for every repository call.
 #pragma once

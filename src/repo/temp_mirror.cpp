@@ -82,7 +82,9 @@ Status ensure_temp_mirror(db::Connection& conn, const std::string& table, const 
   if (!conn.in_transaction()) {
     return AppError::database("the " + table + " mirror is asked for outside a transaction");
   }
-  if (use == MirrorUse::Write && sqlite3_txn_state(conn.raw(), "main") != SQLITE_TXN_WRITE) SM_TRY(take_write_lock(conn));
+  if (use == MirrorUse::Write && sqlite3_txn_state(conn.raw(), "main") != SQLITE_TXN_WRITE) {
+    SM_TRY(take_write_lock(conn));
+  }
 
   // A commit through another connection (a second process on the same
   // library) bypassed the triggers, so every mirror may differ from the file:
