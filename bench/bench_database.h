@@ -22,4 +22,18 @@ inline db::Connection open_database_or_exit(const std::filesystem::path& dir) {
   return std::move(conn).value();
 }
 
+// Runs `build` (a connection-side index's ensure call, which wants a
+// transaction) in a transaction of its own and commits it; exits with the
+// reason on failure.
+template <typename Build>
+void build_in_transaction_or_exit(db::Connection& conn, const char* what, Build&& build) {
+  Status status = conn.exec("BEGIN DEFERRED");
+  if (status.ok()) status = build(conn);
+  if (status.ok()) status = conn.exec("COMMIT");
+  if (!status.ok()) {
+    std::fprintf(stderr, "%s failed: %s\n", what, status.error().message().c_str());
+    std::exit(1);
+  }
+}
+
 }  // namespace stackmere::bench

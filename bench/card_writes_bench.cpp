@@ -140,7 +140,7 @@ Library& library(int cards) {
     slot = make_library(cards, "library-" + std::to_string(cards));
     // The index a connection builds on its first tree write, timed apart.
     WriteTime time;
-    fail_on(repo::ensure_card_tree_index(slot->conn), "index build");
+    build_in_transaction_or_exit(slot->conn, "index build", repo::ensure_card_tree_index);
     g_seconds["tree_index_build_" + std::to_string(cards)] = time.wall();
     g_seconds["tree_index_build_cpu_" + std::to_string(cards)] = time.cpu();
   }
@@ -256,7 +256,7 @@ void run_placements(benchmark::State& state, bool with_index) {
   auto& lib = twins[with_index];
   if (!lib) {
     lib = make_library(kPlacementLibrary, with_index ? "placements-indexed" : "placements-plain");
-    if (with_index) fail_on(repo::ensure_card_tree_index(lib->conn), "index build");
+    if (with_index) build_in_transaction_or_exit(lib->conn, "index build", repo::ensure_card_tree_index);
   }
   std::vector<std::string> ids;
   {

@@ -110,10 +110,10 @@ std::string library_key(int cards, bool tagged) { return std::to_string(cards) +
 // "build_logs_<cards>".
 void build_indexes(db::Connection& conn, int cards) {
   Timer due_timer;
-  fail_on(repo::ensure_review_due_index(conn), "due index");
+  build_in_transaction_or_exit(conn, "due index", repo::ensure_review_due_index);
   g_seconds["build_due_" + std::to_string(cards)] = due_timer.seconds();
   Timer log_timer;
-  fail_on(repo::ensure_review_log_time_index(conn), "log time index");
+  build_in_transaction_or_exit(conn, "log time index", repo::ensure_review_log_time_index);
   g_seconds["build_logs_" + std::to_string(cards)] = log_timer.seconds();
 }
 

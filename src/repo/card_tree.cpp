@@ -81,8 +81,8 @@ Status move_card(db::Connection& conn, const std::string& id, const std::optiona
 
 Status soft_delete_card(db::Connection& conn, const std::string& id) {
   const int64_t now = now_millis();
-  SM_TRY(ensure_card_tree_index(conn));
   SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
+  SM_TRY(ensure_card_tree_index(conn));
   std::optional<std::string> parent;
   {
     SM_TRY_ASSIGN(db::Statement read, conn.cached("SELECT parent_card_id FROM cards WHERE id = ?1"));

@@ -48,7 +48,7 @@ CREATE INDEX temp.card_tree_index_by_parent
 }  // namespace
 
 Status ensure_card_tree_index(db::Connection& conn) {
-  return ensure_temp_mirror(conn, "card_tree_index", kBuildSql);
+  return ensure_temp_mirror(conn, "card_tree_index", kBuildSql, MirrorUse::Write);
 }
 
 }  // namespace stackmere::repo

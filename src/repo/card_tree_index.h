@@ -15,9 +15,8 @@
 // takes its changes to the index with it, the index itself included when it
 // was built inside that transaction.
 //
-// What this file deliberately does not do: see writes to `cards` made through
-// another connection. The program writes through one connection only; a
-// second writer would leave this one's index stale.
+// A commit through another connection goes around the triggers; the index is
+// then built again from the file (see temp_mirror.h).
 //
 // Threading: the caller holds the database mutex, as for every repository call.
 #pragma once
@@ -32,9 +31,10 @@ namespace stackmere::repo {
 // deleted_at is set, else 0), ordered by the index on (parent_card_id,
 // notebook_id, deleted, sort_order). Neither is stored anywhere.
 //
-// Builds the index and its triggers when this connection has none yet, in
-// one savepoint (inside the caller's transaction when there is one).
-// Database error when the cards table cannot be read.
+// Call it inside the write's transaction, which it gives the write lock (see
+// temp_mirror.h). Builds the index and its triggers when this connection has
+// none yet, in one savepoint of that transaction. Database error when the
+// cards table cannot be read or no transaction is open.
 Status ensure_card_tree_index(db::Connection& conn);
 
 }  // namespace stackmere::repo

@@ -19,6 +19,8 @@
 #include "repo/cards.h"
 #include "repo/groups.h"
 #include "repo/notebooks.h"
+#include "testing/commit_elsewhere.h"
+#include "testing/statement_steps.h"
 #include "testing/temp_dir.h"
 
 namespace stackmere::repo {
@@ -98,8 +100,10 @@ TEST(CardTreeIndex, HoldsWhatTheCardsTableHoldsAfterEveryKindOfWrite) {
   Library lib;
   lib.add_card("a", lib.notebook, "", 1, false);
   lib.add_card("b", lib.notebook, "a", 2, true);
+  lib.run("BEGIN");
   ASSERT_TRUE(ensure_card_tree_index(lib.conn).ok());
   ASSERT_TRUE(ensure_card_tree_index(lib.conn).ok());  // a second call keeps the one built
+  lib.run("COMMIT");
   EXPECT_EQ(lib.index_differences(), 0);
 
   const std::vector<std::pair<const char*, std::function<void()>>> steps = {
@@ -221,28 +225,8 @@ TEST(CardTreeIndex, DeletingACardLiftsTheSameChildrenAsThePlainQuery) {
   EXPECT_EQ(roots->get_int(0), 5);  // top, doomed, live, trashed, stranger
 }
 
-struct Steps {
-  int64_t vm = 0;         // virtual machine steps
-  int64_t full_scan = 0;  // rows read by walking a whole table
-
-  bool operator==(const Steps&) const = default;
-};
-
-// The steps of every statement the connection holds prepared (the cached
-// ones stay prepared), read and reset. FTS5's own statements are left out:
-// how much they do depends on when it merges its segments, not on the write.
-Steps take_steps(db::Connection& conn) {
-  Steps steps;
-  for (sqlite3_stmt* s = sqlite3_next_stmt(conn.raw(), nullptr); s != nullptr; s = sqlite3_next_stmt(conn.raw(), s)) {
-    const bool fts = std::string(sqlite3_sql(s)).find("cards_fts_") != std::string::npos;
-    const int64_t vm = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_VM_STEP, /*resetFlg=*/1);
-    const int64_t full_scan = sqlite3_stmt_status(s, SQLITE_STMTSTATUS_FULLSCAN_STEP, /*resetFlg=*/1);
-    if (fts) continue;
-    steps.vm += vm;
-    steps.full_scan += full_scan;
-  }
-  return steps;
-}
+using testing::Steps;
+using testing::take_steps;
 
 // The same single-card writes on a library of `cards` cards (roots and
 // chains, a quarter deleted), with the steps each took.
@@ -253,7 +237,6 @@ std::vector<std::pair<std::string, Steps>> single_card_write_steps(int cards) {
                  i % 4 == 3);
   }
   // The index reads the table whole once per connection.
-  EXPECT_TRUE(ensure_card_tree_index(lib.conn).ok());
   const std::string fresh = lib.excerpt(lib.notebook);
   take_steps(lib.conn);
 
@@ -316,6 +299,31 @@ TEST(CardTreeIndex, ACommitThroughAnotherConnectionIsSeenByTheNextWrite) {
                     .ok());
   }
   EXPECT_GT(lib.sort_order_of(lib.excerpt(lib.notebook)), 900);
+}
+
+// The commit lands after the index was last checked and before the write
+// that reads it, which must still see it.
+TEST(CardTreeIndex, ACommitThroughAnotherConnectionAsAWriteBeginsIsSeenByThatWrite) {
+  Library lib;
+  lib.excerpt(lib.notebook);  // builds the index
+  {
+    testing::CommitElsewhereAt other(lib.conn, lib.dir.path() / "stackmere.db", "BEGIN",
+                            "INSERT INTO cards (id, notebook_id, parent_card_id, sort_order, created_at, modified_at) "
+                            "VALUES ('P', 'N', NULL, 50, 1, 1), ('C', 'N', 'P', 1, 1, 1)");
+    ASSERT_TRUE(soft_delete_card(lib.conn, "P").ok());
+    ASSERT_TRUE(other.committed());
+  }
+  EXPECT_TRUE(lib.parents().count({"C", "-"})) << "the other connection's child was not handed up";
+  EXPECT_EQ(lib.index_differences(), 0);
+  {
+    testing::CommitElsewhereAt other(lib.conn, lib.dir.path() / "stackmere.db", "BEGIN",
+                            "INSERT INTO cards (id, notebook_id, parent_card_id, sort_order, created_at, modified_at) "
+                            "VALUES ('R', 'N', NULL, 900, 1, 1)");
+    const std::string excerpt = lib.excerpt(lib.notebook);
+    ASSERT_TRUE(other.committed());
+    EXPECT_GT(lib.sort_order_of(excerpt), 900);
+  }
+  EXPECT_EQ(lib.index_differences(), 0);
 }
 
 }  // namespace

@@ -200,8 +200,8 @@ Result<Card> insert_excerpt_card(db::Connection& conn, const NewExcerpt& input) 
     SM_TRY_ASSIGN(title, normalize_display_title(*input.display_title));
   }
 
-  SM_TRY(ensure_card_tree_index(conn));
   SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
+  SM_TRY(ensure_card_tree_index(conn));
   {
     SM_TRY_ASSIGN(db::Statement insert, conn.cached(kInsertExcerptSql));
     insert.bind(1, id)

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/ids.h"
+#include "repo/card_origin_index.h"
 #include "repo/column_reads.h"
 #include "repo/document_files.h"
 
@@ -115,23 +116,27 @@ Status purge_document(db::Connection& conn, const fs::path& data_dir, const std:
   int64_t now = now_millis();
   {
     SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
+    SM_TRY(ensure_card_origin_index(conn, MirrorUse::Write));
     // Rows that refer to the document without a delete action go or let go
     // of it first; chunks, chapters and chat threads follow by cascade.
     static const char* const kSteps[] = {
         "DELETE FROM notebook_documents WHERE document_id = ?1",
-        "UPDATE cards SET document_id = NULL, in_inbox = 0, modified_at = ?2 WHERE document_id = ?1",
+        // Deleted cards too: the card origin index has them all, the file's
+        // document index only the live ones (so the plain WHERE read every card).
+        "UPDATE cards SET document_id = NULL, in_inbox = 0, modified_at = ?2 "
+        "WHERE id IN (SELECT card_id FROM temp.card_origins WHERE document_id = ?1)",
         "DELETE FROM document_pages_fts WHERE document_id = ?1",
         "DELETE FROM document_chunks_fts WHERE document_id = ?1",
         "UPDATE reading_sessions SET document_id = NULL WHERE document_id = ?1",
         "UPDATE notebooks SET auto_document_id = NULL, modified_at = ?2 WHERE auto_document_id = ?1",
     };
     for (const char* sql : kSteps) {
-      SM_TRY_ASSIGN(db::Statement stmt, conn.prepare(sql));
+      SM_TRY_ASSIGN(db::Statement stmt, conn.cached(sql));
       stmt.bind(1, id);
       if (sqlite3_bind_parameter_count(stmt.raw()) >= 2) stmt.bind(2, now);
       SM_TRY(stmt.run());
     }
-    SM_TRY_ASSIGN(db::Statement del, conn.prepare("DELETE FROM documents WHERE id = ?1"));
+    SM_TRY_ASSIGN(db::Statement del, conn.cached("DELETE FROM documents WHERE id = ?1"));
     del.bind(1, id);
     SM_TRY(del.run());
     if (conn.changes() == 0) return document_not_found(id);

@@ -129,8 +129,8 @@ Result<Card> insert_card_group(db::Connection& conn, const std::string& notebook
 
   const std::string id = new_uuid_v7();
   const int64_t now = now_millis();
-  SM_TRY(ensure_card_tree_index(conn));
   SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
+  SM_TRY(ensure_card_tree_index(conn));
   {
     // Sort order after the live roots, counted before the members move: one
     // seek in the card tree index, where the file's indexes give every live

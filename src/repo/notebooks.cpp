@@ -8,6 +8,7 @@
 #include "repo/column_reads.h"
 #include "repo/document_files.h"
 #include "repo/review_due_index.h"
+#include "repo/temp_mirror.h"
 
 namespace stackmere::repo {
 
@@ -73,7 +74,10 @@ Json notebook_json(const Notebook& nb) {
   return out;
 }
 
-Result<std::vector<Notebook>> notebook_summaries(db::Connection& conn, const fs::path& data_dir, int64_t now) {
+namespace {
+
+Result<std::vector<Notebook>> notebook_summaries_in_snapshot(db::Connection& conn, const fs::path& data_dir,
+                                                             int64_t now) {
   std::vector<Notebook> list;
   std::unordered_map<std::string, size_t> index_by_id;
   // Each due count is one range of the due index rather than a pass over
@@ -123,6 +127,12 @@ Result<std::vector<Notebook>> notebook_summaries(db::Connection& conn, const fs:
     paths.push_back(path_text(folder / cover));
   }
   return list;
+}
+
+}  // namespace
+
+Result<std::vector<Notebook>> notebook_summaries(db::Connection& conn, const fs::path& data_dir, int64_t now) {
+  return read_through_mirrors(conn, [&] { return notebook_summaries_in_snapshot(conn, data_dir, now); });
 }
 
 Result<Notebook> insert_notebook(db::Connection& conn, const std::string& title) {

@@ -10,9 +10,11 @@
 #include "base/saturating.h"
 #include "base/unicode_text.h"
 #include "repo/activity_days.h"
+#include "repo/card_origin_index.h"
 #include "repo/column_reads.h"
 #include "repo/real_column.h"
 #include "repo/record_json.h"
+#include "repo/review_log_time_index.h"
 
 namespace stackmere::repo {
 
@@ -75,10 +77,13 @@ Status gather(db::Connection& conn, int64_t day_offset_ms, const TimeRange& rang
     book.pages += pages;
   }
 
+  // Live cards by creation time: a range of the card origin index, where
+  // the file has no index on that column to read but the whole table.
+  SM_TRY(ensure_card_origin_index(conn, MirrorUse::Read));
   SM_TRY_ASSIGN(db::Statement cards,
-                conn.cached("SELECT c.document_id, d.title, c.created_at "
-                            "FROM cards c LEFT JOIN documents d ON d.id = c.document_id "
-                            "WHERE c.deleted_at IS NULL AND c.created_at >= ?1 AND c.created_at <= ?2"));
+                conn.cached("SELECT k.document_id, d.title, k.created_at "
+                            "FROM temp.card_origins k LEFT JOIN documents d ON d.id = k.document_id "
+                            "WHERE k.deleted = 0 AND k.created_at >= ?1 AND k.created_at <= ?2"));
   cards.bind(1, range.first).bind(2, range.last);
   while (true) {
     SM_TRY_ASSIGN(bool row, cards.step());
@@ -161,8 +166,10 @@ void sort_activity_books(std::vector<ActivityBook>& books) {
   });
 }
 
-Result<ReadingActivity> aggregate_reading_activity(db::Connection& conn, int64_t day_offset_ms, int64_t from_day,
-                                                   int64_t to_day) {
+namespace {
+
+Result<ReadingActivity> activity_in_snapshot(db::Connection& conn, int64_t day_offset_ms, int64_t from_day,
+                                             int64_t to_day) {
   ReadingActivity activity;
   std::optional<TimeRange> range = activity_window(from_day, to_day, day_offset_ms);
   if (!range) return activity;
@@ -171,8 +178,10 @@ Result<ReadingActivity> aggregate_reading_activity(db::Connection& conn, int64_t
   std::map<int64_t, ActivityDay> days;
   SM_TRY(gather(conn, day_offset_ms, *range, books, &days));
 
+  // The file has no index on review time either.
+  SM_TRY(ensure_review_log_time_index(conn));
   SM_TRY_ASSIGN(db::Statement reviews,
-                conn.cached("SELECT reviewed_at FROM review_logs WHERE reviewed_at >= ?1 AND reviewed_at <= ?2"));
+                conn.cached("SELECT reviewed_at FROM review_log_times WHERE reviewed_at >= ?1 AND reviewed_at <= ?2"));
   reviews.bind(1, range->first).bind(2, range->last);
   while (true) {
     SM_TRY_ASSIGN(bool row, reviews.step());
@@ -190,7 +199,16 @@ Result<ReadingActivity> aggregate_reading_activity(db::Connection& conn, int64_t
   return activity;
 }
 
-Result<ReadingDayDetail> collect_reading_day_detail(db::Connection& conn, int64_t day_offset_ms, int64_t day) {
+}  // namespace
+
+Result<ReadingActivity> aggregate_reading_activity(db::Connection& conn, int64_t day_offset_ms, int64_t from_day,
+                                                   int64_t to_day) {
+  return read_through_mirrors(conn, [&] { return activity_in_snapshot(conn, day_offset_ms, from_day, to_day); });
+}
+
+namespace {
+
+Result<ReadingDayDetail> day_detail_in_snapshot(db::Connection& conn, int64_t day_offset_ms, int64_t day) {
   ReadingDayDetail detail;
   std::optional<TimeRange> range = activity_window(day, day, day_offset_ms);
   if (!range) return detail;
@@ -203,9 +221,10 @@ Result<ReadingDayDetail> collect_reading_day_detail(db::Connection& conn, int64_
                 conn.cached("SELECT c.id, c.notebook_id, "
                             "COALESCE(NULLIF(trim(c.display_title), ''), NULLIF(trim(c.excerpt_text), ''), "
                             "NULLIF(trim(c.note_md), ''), 'Untitled card'), d.title, c.created_at "
-                            "FROM cards c LEFT JOIN documents d ON d.id = c.document_id "
-                            "WHERE c.deleted_at IS NULL AND c.created_at >= ?1 AND c.created_at <= ?2 "
-                            "ORDER BY c.created_at LIMIT ?3"));
+                            "FROM temp.card_origins k JOIN cards c ON c.id = k.card_id "
+                            "LEFT JOIN documents d ON d.id = c.document_id "
+                            "WHERE k.deleted = 0 AND k.created_at >= ?1 AND k.created_at <= ?2 "
+                            "ORDER BY k.created_at, k.card_id LIMIT ?3"));
   excerpts.bind(1, range->first).bind(2, range->last).bind(3, kDayDetailExcerpts);
   while (true) {
     SM_TRY_ASSIGN(bool row, excerpts.step());
@@ -220,11 +239,18 @@ Result<ReadingDayDetail> collect_reading_day_detail(db::Connection& conn, int64_
     detail.excerpts.push_back(std::move(excerpt));
   }
 
+  SM_TRY(ensure_review_log_time_index(conn));
   SM_TRY_ASSIGN(db::Statement reviews,
-                conn.cached("SELECT count(*) FROM review_logs WHERE reviewed_at >= ?1 AND reviewed_at <= ?2"));
+                conn.cached("SELECT count(*) FROM review_log_times WHERE reviewed_at >= ?1 AND reviewed_at <= ?2"));
   SM_TRY(reviews.bind(1, range->first).bind(2, range->last).step_row());
   SM_TRY_ASSIGN(detail.reviews, read_int(reviews, 0));
   return detail;
+}
+
+}  // namespace
+
+Result<ReadingDayDetail> collect_reading_day_detail(db::Connection& conn, int64_t day_offset_ms, int64_t day) {
+  return read_through_mirrors(conn, [&] { return day_detail_in_snapshot(conn, day_offset_ms, day); });
 }
 
 Json reading_activity_to_json(const ReadingActivity& activity) {

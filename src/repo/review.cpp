@@ -9,6 +9,7 @@
 #include "repo/record_json.h"
 #include "repo/review_due_index.h"
 #include "repo/review_log_time_index.h"
+#include "repo/temp_mirror.h"
 
 namespace stackmere::repo {
 
@@ -114,18 +115,33 @@ Result<ReviewState> set_suspended(db::Connection& conn, const std::string& card_
   return load_review_state(conn, card_id);
 }
 
-Result<std::vector<DueCard>> list_due_card_rows(db::Connection& conn, const std::optional<std::string>& notebook_id,
-                                                const std::optional<std::string>& tag_id, int64_t now) {
-  SM_TRY_ASSIGN(db::Statement stmt,
-                conn.cached(std::string("SELECT ") + CARD_COLUMNS + ", " + REVIEW_COLUMNS +
-                            " FROM cards JOIN review_states rs ON rs.card_id = cards.id"
-                            " WHERE cards.deleted_at IS NULL AND rs.suspended = 0 AND rs.due <= ?1"
-                            " AND (?2 IS NULL OR cards.notebook_id = ?2)"
-                            " AND (?3 IS NULL OR EXISTS (SELECT 1 FROM card_tags ct"
-                            " WHERE ct.card_id = cards.id AND ct.tag_id = ?3))"
-                            " ORDER BY rs.due LIMIT " +
-                            std::to_string(kDueListLimit)));
-  stmt.bind(1, now).bind(2, notebook_id).bind(3, tag_id);
+namespace {
+
+// The due list's statement for the filters given: a range of the review due
+// index in due order (by notebook when one is given), or the due rows of the
+// tag's cards, sorted; then each listed card by its id and its state by the
+// rowid the index keeps (a REPLACE, the one write that gives a state a new
+// rowid, refreshes its row; the id is matched too, so no other card's state
+// could ever be shown). The plain join went through every due state of the
+// library, looking each card up to test its notebook and tags, whenever the
+// filter left fewer than a list.
+std::string due_list_sql(bool by_notebook, bool by_tag) {
+  std::string sql = std::string("SELECT ") + CARD_COLUMNS + ", " + REVIEW_COLUMNS + " FROM ";
+  sql += by_tag ? "review_due_tags t JOIN review_due_index d ON d.card_id = t.card_id" : "review_due_index d";
+  sql += " JOIN cards ON cards.id = d.card_id"
+         " JOIN review_states rs ON rs.rowid = d.state_rowid AND rs.card_id = d.card_id WHERE ";
+  sql += by_tag ? "t.tag_id = ?3 AND t.due <= ?1" : "d.due <= ?1";
+  if (by_notebook) sql += " AND d.notebook_id = ?2";
+  return sql + " ORDER BY d.due, d.state_rowid LIMIT " + std::to_string(kDueListLimit);
+}
+
+Result<std::vector<DueCard>> due_cards_in_snapshot(db::Connection& conn, const std::optional<std::string>& notebook_id,
+                                                   const std::optional<std::string>& tag_id, int64_t now) {
+  SM_TRY(ensure_review_due_index(conn));
+  SM_TRY_ASSIGN(db::Statement stmt, conn.cached(due_list_sql(notebook_id.has_value(), tag_id.has_value())));
+  stmt.bind(1, now);
+  if (notebook_id) stmt.bind(2, *notebook_id);
+  if (tag_id) stmt.bind(3, *tag_id);
   std::vector<DueCard> due;
   while (true) {
     SM_TRY_ASSIGN(bool row, stmt.step());
@@ -137,7 +153,16 @@ Result<std::vector<DueCard>> list_due_card_rows(db::Connection& conn, const std:
   return due;
 }
 
-Result<std::vector<TagDeck>> count_due_by_tag(db::Connection& conn, int64_t now) {
+}  // namespace
+
+Result<std::vector<DueCard>> list_due_card_rows(db::Connection& conn, const std::optional<std::string>& notebook_id,
+                                                const std::optional<std::string>& tag_id, int64_t now) {
+  return read_through_mirrors(conn, [&] { return due_cards_in_snapshot(conn, notebook_id, tag_id, now); });
+}
+
+namespace {
+
+Result<std::vector<TagDeck>> count_due_by_tag_in_snapshot(db::Connection& conn, int64_t now) {
   SM_TRY(ensure_review_due_index(conn));
   SM_TRY_ASSIGN(db::Statement stmt,
                 conn.cached("SELECT t.id, t.name, due.n FROM (SELECT tag_id, count(*) AS n FROM review_due_tags "
@@ -157,6 +182,12 @@ Result<std::vector<TagDeck>> count_due_by_tag(db::Connection& conn, int64_t now)
   return decks;
 }
 
+}  // namespace
+
+Result<std::vector<TagDeck>> count_due_by_tag(db::Connection& conn, int64_t now) {
+  return read_through_mirrors(conn, [&] { return count_due_by_tag_in_snapshot(conn, now); });
+}
+
 int64_t streak_days(const std::vector<int64_t>& days_desc, int64_t today) {
   int64_t expected = today;
   int64_t count = 0;
@@ -174,7 +205,9 @@ int64_t streak_days(const std::vector<int64_t>& days_desc, int64_t today) {
   return count;
 }
 
-Result<ReviewStats> compute_review_stats(db::Connection& conn, int64_t now) {
+namespace {
+
+Result<ReviewStats> compute_review_stats_in_snapshot(db::Connection& conn, int64_t now) {
   SM_TRY(ensure_review_due_index(conn));
   ReviewStats stats;
   SM_TRY_ASSIGN(stats.due_now, count_one(conn,
@@ -226,6 +259,12 @@ Result<ReviewStats> compute_review_stats(db::Connection& conn, int64_t now) {
     ++stats.forecast[static_cast<size_t>(bucket)];
   }
   return stats;
+}
+
+}  // namespace
+
+Result<ReviewStats> compute_review_stats(db::Connection& conn, int64_t now) {
+  return read_through_mirrors(conn, [&] { return compute_review_stats_in_snapshot(conn, now); });
 }
 
 Json review_state_to_json(const ReviewState& s) {

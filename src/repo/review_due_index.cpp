@@ -22,8 +22,8 @@ namespace {
 // The due index's row of every reviewable live card: the one query the fill
 // and each trigger's refresh share.
 constexpr char kDueRows[] =
-    "INSERT INTO review_due_index (card_id, due, notebook_id)\n"
-    "SELECT rs.card_id, rs.due, c.notebook_id FROM main.review_states rs\n"
+    "INSERT INTO review_due_index (card_id, due, notebook_id, state_rowid)\n"
+    "SELECT rs.card_id, rs.due, c.notebook_id, rs.rowid FROM main.review_states rs\n"
     "JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL";
 
 // A trigger's step that sets the row of card `card` (new.id, old.card_id…)
@@ -38,7 +38,8 @@ const std::string& due_index_build_sql() {
 CREATE TEMP TABLE review_due_index (
   card_id TEXT PRIMARY KEY,
   due INTEGER,
-  notebook_id TEXT
+  notebook_id TEXT,
+  state_rowid INTEGER
 ) WITHOUT ROWID;
 CREATE TEMP TRIGGER review_due_index_state_insert AFTER INSERT ON main.review_states BEGIN
 )sql" + refresh_row("new.card_id") + R"sql(END;
@@ -60,8 +61,8 @@ CREATE TEMP TRIGGER review_due_index_card_delete AFTER DELETE ON main.cards BEGI
   DELETE FROM review_due_index WHERE card_id = old.id;
 END;
 )sql" + kDueRows + "\nWHERE rs.suspended = 0;\n" + R"sql(
-CREATE INDEX temp.review_due_index_by_due ON review_due_index (due);
-CREATE INDEX temp.review_due_index_by_notebook ON review_due_index (notebook_id, due);
+CREATE INDEX temp.review_due_index_by_due ON review_due_index (due, state_rowid);
+CREATE INDEX temp.review_due_index_by_notebook ON review_due_index (notebook_id, due, state_rowid);
 CREATE TEMP TABLE review_due_tags (
   tag_id TEXT,
   card_id TEXT,
@@ -99,7 +100,7 @@ CREATE INDEX temp.review_due_tags_by_card ON review_due_tags (card_id);
 }  // namespace
 
 Status ensure_review_due_index(db::Connection& conn) {
-  return ensure_temp_mirror(conn, "review_due_index", due_index_build_sql());
+  return ensure_temp_mirror(conn, "review_due_index", due_index_build_sql(), MirrorUse::Read);
 }
 
 }  // namespace stackmere::repo

@@ -16,8 +16,8 @@
 // keeps it until it closes; a rolled-back transaction takes its changes to
 // the index with it.
 //
-// What this file deliberately does not do: see writes made through another
-// connection. The program writes through one connection only.
+// A commit through another connection goes around the triggers; the index is
+// then built again from the file (see temp_mirror.h).
 //
 // Threading: the caller holds the database mutex, as for every repository call.
 #pragma once
@@ -28,11 +28,15 @@
 namespace stackmere::repo {
 
 // The queries read the table temp.review_due_index: columns card_id, due
-// (as in `review_states`) and notebook_id (as in `cards`), with indexes on
-// due and on (notebook_id, due); and temp.review_due_tags, one row per tag of each of
+// (as in `review_states`), notebook_id (as in `cards`) and state_rowid (the
+// state's rowid, which orders states of one due time as the file's due
+// index does), with indexes on (due, state_rowid) and on (notebook_id, due,
+// state_rowid); and temp.review_due_tags, one row per tag of each of
 // those cards: tag_id (as in `card_tags`), card_id and due, keyed by
-// (tag_id, card_id). Builds both and their triggers when this connection has
-// none yet. Database error when the tables cannot be read.
+// (tag_id, card_id). Call it inside the transaction of the reads (see
+// read_through_mirrors). Builds both and their triggers when this connection
+// has none yet. Database error when the tables cannot be read or no
+// transaction is open.
 Status ensure_review_due_index(db::Connection& conn);
 
 }  // namespace stackmere::repo

@@ -35,7 +35,7 @@ CREATE INDEX temp.review_log_times_by_time ON review_log_times (reviewed_at);
 }  // namespace
 
 Status ensure_review_log_time_index(db::Connection& conn) {
-  return ensure_temp_mirror(conn, "review_log_times", kLogTimesBuildSql);
+  return ensure_temp_mirror(conn, "review_log_times", kLogTimesBuildSql, MirrorUse::Read);
 }
 
 }  // namespace stackmere::repo

@@ -9,10 +9,11 @@
 // read of every log) and keeps it until it closes; a rolled-back transaction
 // takes its changes to the index with it.
 //
-// What this file deliberately does not do: see writes made through another
-// connection (the program writes through one connection only), or hold a log
-// without an id (the program gives every log one; its copy would fail the
-// write).
+// A commit through another connection goes around the triggers; the index is
+// then built again from the file (see temp_mirror.h).
+//
+// What this file deliberately does not do: hold a log without an id (the
+// program gives every log one; its copy would fail the write).
 //
 // Threading: the caller holds the database mutex, as for every repository call.
 #pragma once
@@ -24,8 +25,10 @@ namespace stackmere::repo {
 
 // The queries read the table temp.review_log_times: columns log_id and
 // reviewed_at (as id and reviewed_at in `review_logs`), with an index on
-// reviewed_at. Builds the index and its triggers when this connection has
-// none yet. Database error when the logs cannot be read.
+// reviewed_at. Call it inside the transaction of the reads (see
+// read_through_mirrors). Builds the index and its triggers when this
+// connection has none yet. Database error when the logs cannot be read or no
+// transaction is open.
 Status ensure_review_log_time_index(db::Connection& conn);
 
 }  // namespace stackmere::repo

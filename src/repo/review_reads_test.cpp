@@ -1,5 +1,5 @@
-// The review statistics, the tag decks and the notebook list's counts
-// against plain statements that read the tables directly, on a library of
+// The review statistics, the tag decks, the due lists and the notebook list's
+// counts against plain statements that read the tables directly, on a library of
 // varied cards (deleted, suspended, untagged and many-tagged, in several
 // notebooks, with reviews over many days either side of the epoch), after
 // each of a run of writes: whatever the reads keep beside the tables must
@@ -9,11 +9,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "repo/cards.h"
 #include "repo/notebooks.h"
 #include "repo/review.h"
+#include "testing/commit_elsewhere.h"
+#include "testing/plain_due_list.h"
+#include "testing/statement_steps.h"
 #include "testing/study_rows.h"
 #include "testing/test_app.h"
 
@@ -87,6 +92,41 @@ std::vector<std::vector<Json>> expected_notebooks(db::Connection& conn, int64_t 
                  now);
 }
 
+// The due list through the plain join, as it was read before the due index
+// served it.
+Json expected_due_list(db::Connection& conn, const std::optional<std::string>& notebook_id,
+                       const std::optional<std::string>& tag_id, int64_t now) {
+  auto stmt = conn.prepare(testing::kPlainDueListSql);
+  EXPECT_TRUE(stmt.ok());
+  Json out = Json::array();
+  if (!stmt.ok()) return out;
+  stmt->bind(1, now).bind(2, notebook_id).bind(3, tag_id);
+  while (stmt->step().value()) {
+    out.push_back(due_card_to_json({card_from_row(*stmt).value(), review_state_from_row(*stmt, kCardColumnCount).value()}));
+  }
+  return out;
+}
+
+// Every filter of the due list: none, each notebook, each tag, and a tag
+// within a notebook.
+void expect_due_lists_match(testing::TestApp& app, int64_t now, const std::vector<std::string>& notebooks,
+                            const std::vector<std::string>& tags) {
+  std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> filters = {{std::nullopt, std::nullopt}};
+  for (const std::string& nb : notebooks) filters.push_back({nb, std::nullopt});
+  for (const std::string& tag : tags) filters.push_back({std::nullopt, tag});
+  filters.push_back({notebooks.front(), tags.front()});
+  filters.push_back({"no such notebook", std::nullopt});
+  auto conn = app.state().db.lock();
+  for (const auto& [notebook_id, tag_id] : filters) {
+    Result<std::vector<DueCard>> due = list_due_card_rows(*conn, notebook_id, tag_id, now);
+    ASSERT_TRUE(due.ok()) << due.error().message();
+    Json got = Json::array();
+    for (const DueCard& entry : *due) got.push_back(due_card_to_json(entry));
+    EXPECT_EQ(got, expected_due_list(*conn, notebook_id, tag_id, now))
+        << "notebook " << notebook_id.value_or("-") << ", tag " << tag_id.value_or("-");
+  }
+}
+
 void expect_reads_match(testing::TestApp& app, int64_t now, const std::string& after) {
   SCOPED_TRACE("after " + after + ", now " + std::to_string(now));
   auto conn = app.state().db.lock();
@@ -147,7 +187,11 @@ TEST(ReviewReads, MatchTheTablesOverVariedDataAndWrites) {
   const std::vector<int64_t> clocks = {base + 3'600'000, base + kOneDay, base + 2 * kOneDay - 1, base + 9 * kOneDay,
                                        -kOneDay / 2,        1,           base - 7 * kOneDay};
   auto check = [&](const std::string& after) {
-    for (int64_t now : clocks) expect_reads_match(app, now, after);
+    for (int64_t now : clocks) {
+      expect_reads_match(app, now, after);
+      SCOPED_TRACE("after " + after + ", now " + std::to_string(now));
+      expect_due_lists_match(app, now, {nb_a, nb_b}, {tag_x, tag_y, tag_z});
+    }
   };
   check("the seeding");
 
@@ -199,6 +243,70 @@ TEST(ReviewReads, MatchTheTablesOverVariedDataAndWrites) {
     testing::exec_sql(s, w.sql);
     check(w.what);
   }
+}
+
+// The due lists of a notebook and of a tag with 5 due cards each, on a
+// library of `cards` other due cards, with the steps each took.
+std::vector<std::pair<std::string, testing::Steps>> due_list_steps(int cards) {
+  testing::TestApp app;
+  AppState& s = app.state();
+  const int64_t now = 20'000 * kOneDay;
+  const std::string big = testing::insert_notebook(s, "Big");
+  const std::string small = testing::insert_notebook(s, "Small");
+  const std::string tag = testing::insert_tag(s, "t");
+  for (int i = 0; i < cards + 10; ++i) {
+    testing::CardRow row{i < 5 ? small : big};
+    row.due = now - 1'000 - i;
+    const std::string id = testing::insert_card(s, row);
+    if (i >= 5 && i < 10) testing::tag_card(s, id, tag);
+  }
+  auto conn = s.db.lock();
+  EXPECT_TRUE(list_due_card_rows(*conn, small, std::nullopt, now).ok());  // builds the due index
+  EXPECT_TRUE(list_due_card_rows(*conn, std::nullopt, tag, now).ok());
+  testing::take_steps(*conn);
+  std::vector<std::pair<std::string, testing::Steps>> out;
+  EXPECT_EQ(list_due_card_rows(*conn, small, std::nullopt, now)->size(), 5u);
+  out.push_back({"by notebook", testing::take_steps(*conn)});
+  EXPECT_EQ(list_due_card_rows(*conn, std::nullopt, tag, now)->size(), 5u);
+  out.push_back({"by tag", testing::take_steps(*conn)});
+  return out;
+}
+
+TEST(ReviewReads, FilteredDueListsTakeAsManyStepsInALargeLibraryAsInASmallOne) {
+  const auto small = due_list_steps(40);
+  const auto large = due_list_steps(400);
+  ASSERT_EQ(small.size(), large.size());
+  for (size_t i = 0; i < small.size(); ++i) EXPECT_EQ(large[i].second, small[i].second) << large[i].first;
+}
+
+// A commit through another connection just as a read begins: the read
+// answers for the file as it was before the commit or after it, never for
+// the tables after it and the due index before it.
+TEST(ReviewReads, ACommitElsewhereAsAReadBeginsGivesTheFileBeforeOrAfterIt) {
+  testing::TestApp app;
+  AppState& s = app.state();
+  const int64_t now = 20'000 * kOneDay;
+  testing::CardRow row{testing::insert_notebook(s, "A")};
+  row.due = now - 5;
+  testing::insert_card(s, row);
+  const std::string elsewhere =
+      "INSERT INTO notebooks (id, title, created_at, modified_at) VALUES ('B', 'B', 9, 9); "
+      "INSERT INTO cards (id, notebook_id, created_at, modified_at) VALUES ('b1', 'B', 1, 1); "
+      "INSERT INTO review_states (card_id, due) VALUES ('b1', " + std::to_string(now - 7) + ")";
+  auto conn = s.db.lock();
+  ASSERT_TRUE(notebook_summaries(*conn, app.data_dir(), now).ok());  // builds the due index
+  const auto before = expected_notebooks(*conn, now);
+  std::vector<std::vector<Json>> got;
+  {
+    testing::CommitElsewhereAt other(*conn, app.data_dir() / "stackmere.db", "SELECT n.id", elsewhere);
+    Result<std::vector<Notebook>> notebooks = notebook_summaries(*conn, app.data_dir(), now);
+    ASSERT_TRUE(notebooks.ok()) << notebooks.error().message();
+    ASSERT_TRUE(other.committed());
+    for (const Notebook& n : *notebooks) got.push_back({n.id, n.card_count, n.due_count, n.document_count});
+  }
+  const auto after = expected_notebooks(*conn, now);
+  ASSERT_NE(before, after);
+  EXPECT_TRUE(got == before || got == after) << Json(got).dump();
 }
 
 }  // namespace

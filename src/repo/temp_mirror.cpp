@@ -63,9 +63,29 @@ Status forget_mirrors(db::Connection& conn, int64_t version) {
   return status;
 }
 
+// A write that changes nothing: under "BEGIN DEFERRED" the write lock comes
+// with a transaction's first write, and this one takes it (after any wait
+// for another writer) before anything is read, so the snapshot the
+// transaction reads is the file's latest and stays so until it commits.
+Status take_write_lock(db::Connection& conn) {
+  SM_TRY_ASSIGN(db::Statement lock, conn.cached("DELETE FROM main.cards WHERE 0"));
+  return lock.run();
+}
+
 }  // namespace
 
-Status ensure_temp_mirror(db::Connection& conn, const std::string& table, const std::string& build_sql) {
+Status ensure_temp_mirror(db::Connection& conn, const std::string& table, const std::string& build_sql,
+                          MirrorUse use) {
+  // Outside a transaction each statement has a snapshot of its own, and a
+  // commit through another connection could fall between the check below
+  // and the caller's use of the mirror.
+  if (!conn.in_transaction()) {
+    return AppError::database("the " + table + " mirror is asked for outside a transaction");
+  }
+  if (use == MirrorUse::Write && sqlite3_txn_state(conn.raw(), "main") != SQLITE_TXN_WRITE) {
+    SM_TRY(take_write_lock(conn));
+  }
+
   // A commit through another connection (a second process on the same
   // library) bypassed the triggers, so every mirror may differ from the file:
   // all are dropped and each is built again when next asked for.
