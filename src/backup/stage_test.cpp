@@ -70,6 +70,11 @@ TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
   RawEntry lying_bomb = bomb;
   lying_bomb.uncompressed_size = 1u << 20;
   const std::string misnamed = "documents/" + sha256_of("another book") + ".pdf";
+  // Two hundred one-byte images: each takes a whole block of the disk, far
+  // more than the bytes it holds.
+  std::vector<RawEntry> tiny_images = {db};
+  for (int i = 0; i < 200; ++i) tiny_images.push_back({"images/" + std::to_string(i) + ".png", "x"});
+  const uint64_t tiny_images_bytes = 2 * good_db.size() + 200;
 
   struct Case {
     const char* name;
@@ -95,6 +100,9 @@ TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
        "invalid input: backup archive error: invalid Zip archive: too many entries", StageLimits{3}},
       {"unpacks past the space allowed", valid_archive,
        "invalid input: backup archive error: the archive unpacks to ", StageLimits{100, 1000}},
+      {"unpacks past the space allowed once each file takes whole blocks", raw_zip(tiny_images),
+       "invalid input: backup archive error: the archive unpacks to ",
+       StageLimits{1000, tiny_images_bytes + 200 * 512, 0}},
       {"truncated", valid_archive.substr(0, valid_archive.size() / 2),
        "invalid input: backup archive error: invalid Zip archive: "},
       {"not a zip", "just some text, long enough to look like a file of something",
