@@ -188,18 +188,7 @@ Result<std::unique_ptr<PinnedDatabase>> PinnedDatabase::pin(db::Connection& conn
   return std::unique_ptr<PinnedDatabase>(new PinnedDatabase(std::move(reading), file, static_cast<uint64_t>(size)));
 }
 
-Result<zip_source_t*> PinnedDatabase::make_zip_source() {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_function_create(&PinnedDatabase::zip_source, this, &error);
-  if (source == nullptr) {
-    AppError failure = archive_write_error(&error);
-    zip_error_fini(&error);
-    return failure;
-  }
-  zip_error_fini(&error);
-  return source;
-}
+Result<zip_source_t*> PinnedDatabase::make_zip_source() { return function_source(&PinnedDatabase::zip_source, this); }
 
 zip_int64_t PinnedDatabase::zip_source(void* self_ptr, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   auto* self = static_cast<PinnedDatabase*>(self_ptr);
