@@ -44,6 +44,9 @@ inline constexpr uint64_t kMaxEntryBytes = 0xFFFFFFFFull;
 // Failure leaves `dest` as it was and no working file behind; the live
 // database and folders are never changed:
 //  - `dest` inside the data directory: InvalidInput, before anything else;
+//  - `dest` holding a NUL, or an existing pipe, device or other thing that
+//    is not a file: InvalidInput; an existing folder: Io; both before the
+//    database is touched;
 //  - the checkpoint or the snapshot fails: the Database error;
 //  - `dest`'s folder missing, a folder that cannot be listed, a file that
 //    cannot be opened or read, writing or naming the archive: Io with the

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
@@ -174,6 +175,14 @@ TEST(ExportBackup, FailuresLeaveTheDestinationAndTheLibraryAlone) {
       {"through a link into the data directory", out / "link-to-data" / "b.zip",
        [](const fs::path& d) { fs::create_directory_symlink(d, d.parent_path() / "out" / "link-to-data"); },
        "invalid input: cannot write into the application data directory"},
+      // The chosen name replaces only a file: never a folder, a pipe or a
+      // device, and never some other name cut short at a NUL.
+      {"an existing folder", out, nullptr, "io error: Is a directory (os error 21)"},
+      {"an existing named pipe", out / "pipe",
+       [](const fs::path& d) { ASSERT_EQ(::mkfifo((d.parent_path() / "out" / "pipe").c_str(), 0644), 0); },
+       "invalid input: the destination is not a regular file: "},
+      {"a NUL inside the name", out / std::string("b.zip\0.txt", 10), nullptr,
+       "invalid input: the destination path holds a NUL character"},
       {"a file too large for a plain zip entry", existing,
        [](const fs::path& d) {
          int fd = ::open((d / "images" / "huge.png").c_str(), O_CREAT | O_WRONLY, 0644);

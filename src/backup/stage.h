@@ -49,6 +49,8 @@ struct StageLimits {
 //
 // On success the staging folder holds every entry of the archive. On failure
 // no staging folder remains (an earlier one is gone too) and the error is:
+//  - `src` holds a NUL: InvalidInput "the archive path holds a NUL
+//    character";
 //  - `src` cannot be opened or read, the staging folder cannot be made, the
 //    legacy file cannot be renamed: Io with the system's text;
 //  - not a readable zip, a refused entry, an entry that cannot be extracted:

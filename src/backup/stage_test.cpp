@@ -175,6 +175,19 @@ TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
   EXPECT_EQ(app.ok("health_check"), "ok (schema v22)");
 }
 
+// Cut short at the NUL, the path would name another archive, which would
+// be staged in its place.
+TEST(ImportBackup, RefusesAPathHoldingANul) {
+  TestApp app;
+  const fs::path scratch = app.data_dir().parent_path() / "scratch";
+  fs::create_directories(scratch);
+  const fs::path src = scratch / "in.zip";
+  write_file_bytes(src, raw_zip({{"stackmere.db", database_bytes(scratch, "")}}));
+  EXPECT_EQ(app.rejected("import_backup", {{"src", src.string() + std::string("\0.old", 5)}}),
+            "invalid input: the archive path holds a NUL character");
+  EXPECT_FALSE(fs::exists(app.data_dir() / ".restore-pending"));
+}
+
 // Raw deflate of `data` at the best compression, as a real archiver writes it.
 std::string deflated(const std::string& data) {
   z_stream stream{};
