@@ -193,9 +193,13 @@ Result<std::vector<PlannedEntry>> plan_extraction(zip_t* archive, int fd, const 
     plan.push_back({i, std::move(*path), size, hash_named});
   }
 
-  if (add_capped(total, limits.free_space_margin) > free_bytes || total > limits.max_unpacked_bytes) {
-    return archive_error("the archive unpacks to " + std::to_string(total) +
-                         " bytes, more than the free space allows");
+  const std::string unpacks = "the archive unpacks to " + std::to_string(total) + " bytes, more than ";
+  if (total > limits.max_unpacked_bytes) {
+    return archive_error(unpacks + "the " + std::to_string(limits.max_unpacked_bytes) + " bytes allowed");
+  }
+  if (add_capped(total, limits.free_space_margin) > free_bytes) {
+    return archive_error(unpacks + "the free space allows: " + std::to_string(free_bytes) + " bytes are free, and " +
+                         std::to_string(limits.free_space_margin) + " of them must stay free");
   }
   return plan;
 }

@@ -60,7 +60,9 @@ struct StageLimits {
 //  - no database entry: InvalidInput "not a Stackmere backup (stackmere.db
 //    missing)";
 //  - an entry with an implausible compression ratio, or more to unpack than
-//    the free space allows: InvalidInput "backup archive error: " + which;
+//    the free space allows (counted in whole blocks of the disk; the text
+//    names the bytes free and those that must stay free): InvalidInput
+//    "backup archive error: " + which;
 //  - a document copy whose content does not hash to its name: InvalidInput
 //    "not a Stackmere backup (the content of documents/… does not hash to
 //    its name)";

@@ -81,6 +81,7 @@ TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
     std::string archive;  // the bytes of src
     std::string error_prefix;
     StageLimits limits = {};
+    std::string error_suffix = "";
   };
   const std::string invalid_path = "invalid input: backup archive error: invalid Zip archive: Invalid file path";
   const std::vector<Case> cases = {
@@ -99,7 +100,8 @@ TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
       {"more entries than allowed", raw_zip({db, {"a", "1"}, {"b", "2"}, {"c", "3"}}),
        "invalid input: backup archive error: invalid Zip archive: too many entries", StageLimits{3}},
       {"unpacks past the space allowed", valid_archive,
-       "invalid input: backup archive error: the archive unpacks to ", StageLimits{100, 1000}},
+       "invalid input: backup archive error: the archive unpacks to ", StageLimits{100, 1000},
+       " bytes, more than the 1000 bytes allowed"},
       {"unpacks past the space allowed once each file takes whole blocks", raw_zip(tiny_images),
        "invalid input: backup archive error: the archive unpacks to ",
        StageLimits{1000, tiny_images_bytes + 200 * 512, 0}},
@@ -140,8 +142,10 @@ TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
        "invalid input: backup archive error: entry documents/zeros.pdf unpacks to 2147483648 bytes from "},
       {"a bomb declaring 1 MiB", raw_zip({db, lying_bomb}),
        "invalid input: backup archive error: invalid Zip archive: entry larger than its recorded size"},
+      // The free bytes are named: "more than the free space allows" alone
+      // reads as a fault while the disk shows room to spare.
       {"leaves no margin of free space", valid_archive, "invalid input: backup archive error: the archive unpacks to ",
-       StageLimits{100, UINT64_MAX, UINT64_MAX / 2}},
+       StageLimits{100, UINT64_MAX, UINT64_MAX / 2}, " bytes are free, and 9223372036854775807 of them must stay free"},
       {"a document copy that is not its name", raw_zip({db, {misnamed, "a book"}}),
        "invalid input: not a Stackmere backup (the content of " + misnamed + " does not hash to its name)"},
       {"duplicate names", raw_zip({db, {"documents/a.pdf", "1"}, {"documents/a.pdf", "2"}}),
@@ -168,7 +172,11 @@ TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
 
     Status staged = stage_backup_restore(app.data_dir(), src, c.limits);
     ASSERT_FALSE(staged.ok()) << c.name;
-    EXPECT_EQ(staged.error().message().rfind(c.error_prefix, 0), 0u) << c.name << ": " << staged.error().message();
+    const std::string message = staged.error().message();
+    EXPECT_EQ(message.rfind(c.error_prefix, 0), 0u) << c.name << ": " << message;
+    EXPECT_TRUE(message.size() >= c.error_suffix.size() &&
+                message.compare(message.size() - c.error_suffix.size(), c.error_suffix.size(), c.error_suffix) == 0)
+        << c.name << ": " << message;
     EXPECT_FALSE(fs::exists(staging)) << c.name;
     EXPECT_EQ(tree_snapshot(root), before) << c.name;
   }
