@@ -21,18 +21,7 @@ ArchiveOutput::ArchiveOutput(std::unique_ptr<ExportOutput> file) : file_(std::mo
 
 ArchiveOutput::~ArchiveOutput() { zip_error_fini(&error_); }
 
-Result<zip_source_t*> ArchiveOutput::make_zip_target() {
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_function_create(&ArchiveOutput::zip_target, this, &error);
-  if (source == nullptr) {
-    AppError failure = archive_write_error(&error);
-    zip_error_fini(&error);
-    return failure;
-  }
-  zip_error_fini(&error);
-  return source;
-}
+Result<zip_source_t*> ArchiveOutput::make_zip_target() { return function_source(&ArchiveOutput::zip_target, this); }
 
 zip_int64_t ArchiveOutput::zip_target(void* self_ptr, void* data, zip_uint64_t length, zip_source_cmd_t command) {
   auto* self = static_cast<ArchiveOutput*>(self_ptr);

@@ -18,8 +18,8 @@ namespace stackmere::backup {
 
 class ArchiveOutput {
  public:
-  // Opens the working file for `dest` (an absolute path). Io when dest's
-  // folder is missing or not writable; then nothing exists anywhere. `at`
+  // Opens the working file for `dest` (an absolute path). Refuses what
+  // ExportOutput::open refuses; then nothing exists anywhere. `at`
   // (may be empty) is called at each ExportStep.
   static Result<std::unique_ptr<ArchiveOutput>> open(const std::filesystem::path& dest,
                                                      const std::filesystem::path& data_dir, ExportHook at = {});

@@ -2,8 +2,9 @@
 //
 // libzip builds the archive at zip_close: it reads every source then and
 // writes the result into the archive's working file (backup/archive_output.h),
-// which takes dest's name only once complete. Sources are files opened by
-// name at that moment, read and deflated in pieces, so memory stays flat
+// which takes dest's name only once complete. Sources are the live database
+// file (read through the connection's own handle) and files opened by name
+// at that moment, each read and deflated in pieces, so memory stays flat
 // whatever the library's size.
 #include "backup/archive_writer.h"
 
@@ -14,6 +15,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -49,30 +51,9 @@ Status snapshot_database(db::Connection& live, const fs::path& target) {
   return {};
 }
 
-// Adds one file under `name` with the fixed entry options. The file is
-// opened here once so that an unreadable file fails as Io now rather than
-// as an archive fault at zip_close.
-Status add_file_to_archive(zip_t* archive, const fs::path& source, const std::string& name) {
-  int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return AppError::io_errno(errno);
-  struct stat info {};
-  int stat_rc = ::fstat(fd, &info);
-  int stat_errno = errno;
-  ::close(fd);
-  if (stat_rc != 0) return AppError::io_errno(stat_errno);
-  if (static_cast<uint64_t>(info.st_size) > kMaxEntryBytes) {
-    return AppError(ErrorKind::Io, "Large file option has not been set");
-  }
-
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* data = zip_source_file_create(source.c_str(), 0, -1, &error);
-  if (data == nullptr) {
-    AppError failure = archive_write_error(&error);
-    zip_error_fini(&error);
-    return failure;
-  }
-  zip_error_fini(&error);
+// Adds `data` under `name` with the fixed entry options; takes `data` over
+// whatever happens.
+Status add_source_to_archive(zip_t* archive, zip_source_t* data, const std::string& name) {
   zip_int64_t index = zip_file_add(archive, name.c_str(), data, ZIP_FL_ENC_UTF_8);
   if (index < 0) {
     zip_source_free(data);
@@ -85,6 +66,178 @@ Status add_file_to_archive(zip_t* archive, const fs::path& source, const std::st
     return archive_error(zip_get_error(archive));
   }
   return {};
+}
+
+Status refuse_too_large(uint64_t size) {
+  if (size > kMaxEntryBytes) return AppError(ErrorKind::Io, "Large file option has not been set");
+  return {};
+}
+
+// Adds one file under `name` with the fixed entry options. The file is
+// opened here once so that an unreadable file fails as Io now rather than
+// as an archive fault at zip_close.
+Status add_file_to_archive(zip_t* archive, const fs::path& source, const std::string& name) {
+  int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return AppError::io_errno(errno);
+  struct stat info {};
+  int stat_rc = ::fstat(fd, &info);
+  int stat_errno = errno;
+  ::close(fd);
+  if (stat_rc != 0) return AppError::io_errno(stat_errno);
+  SM_TRY(refuse_too_large(static_cast<uint64_t>(info.st_size)));
+
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* data = zip_source_file_create(source.c_str(), 0, -1, &error);
+  if (data == nullptr) {
+    AppError failure = archive_write_error(&error);
+    zip_error_fini(&error);
+    return failure;
+  }
+  zip_error_fini(&error);
+  return add_source_to_archive(archive, data, name);
+}
+
+// The database entry read straight from the live file, through the live
+// connection's own handle of it: no second copy of the database is written
+// anywhere (a library on a nearly full disk can still be backed up to
+// another one), and no second descriptor of the file is opened (closing one
+// would drop every lock this process holds on it).
+//
+// The file alone is the whole database, and stays so while it is read, only
+// when the log was folded in completely and nothing can fold more into the
+// file meanwhile. A complete checkpoint(TRUNCATE), then a read transaction
+// begun on the emptied log with no commit by another connection in between,
+// gives exactly that: a reader that begins on an empty log reads the file
+// itself and keeps a shared hold on SQLite's read-lock 0, and every
+// checkpoint, of any connection, must take that lock exclusively before it
+// writes a single page into the file. Other connections may still commit
+// meanwhile; their pages go to the log. Where the pin cannot be had (another
+// connection reads an older state, or commits in between), pin() answers
+// none and the caller takes a snapshot instead.
+class PinnedDatabase {
+ public:
+  // Checkpoints the log (a statement error is the Database error) and pins
+  // the file if it can; nullptr when it cannot.
+  static Result<std::unique_ptr<PinnedDatabase>> pin(db::Connection& conn);
+  ~PinnedDatabase() { zip_error_fini(&error_); }
+  PinnedDatabase(const PinnedDatabase&) = delete;
+  PinnedDatabase& operator=(const PinnedDatabase&) = delete;
+
+  // The file's size in bytes.
+  uint64_t size() const { return size_; }
+
+  // A libzip source that reads the file through the connection's handle.
+  // It refers to this object, which must outlive the archive's close.
+  Result<zip_source_t*> make_zip_source();
+
+ private:
+  PinnedDatabase(db::Transaction reading, sqlite3_file* file, uint64_t size)
+      : reading_(std::move(reading)), file_(file), size_(size) {
+    zip_error_init(&error_);
+  }
+  static zip_int64_t zip_source(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command);
+
+  db::Transaction reading_;  // the read transaction that keeps the file as it is
+  sqlite3_file* file_;
+  uint64_t size_;
+  uint64_t offset_ = 0;
+  zip_error_t error_{};
+};
+
+// One read's most: what xRead takes is an int.
+constexpr uint64_t kMaxRead = 1 << 20;
+
+// SQLite's count of commits made by other connections.
+Result<int64_t> data_version(db::Connection& conn) {
+  SM_TRY_ASSIGN(db::Statement read, conn.prepare("PRAGMA data_version"));
+  SM_TRY(read.step_row());
+  return read.get_int(0);
+}
+
+// Whether the checkpoint folded the whole log in and emptied it: busy 0,
+// and no frame left in the log (-1 when the database keeps no log).
+Result<bool> checkpoint_completely(db::Connection& conn) {
+  SM_TRY_ASSIGN(db::Statement checkpoint, conn.prepare("PRAGMA wal_checkpoint(TRUNCATE)"));
+  SM_TRY(checkpoint.step_row());
+  return checkpoint.get_int(0) == 0 && checkpoint.get_int(1) <= 0;
+}
+
+Result<std::unique_ptr<PinnedDatabase>> PinnedDatabase::pin(db::Connection& conn) {
+  SM_TRY_ASSIGN(int64_t before, data_version(conn));
+  SM_TRY_ASSIGN(bool complete, checkpoint_completely(conn));
+  if (!complete || conn.in_transaction()) return std::unique_ptr<PinnedDatabase>();
+
+  SM_TRY_ASSIGN(db::Transaction reading, db::Transaction::begin(conn));
+  {
+    SM_TRY_ASSIGN(db::Statement first_read, conn.prepare("SELECT count(*) FROM sqlite_schema"));
+    SM_TRY(first_read.step_row());
+  }
+  // A commit of another connection after `before` may have left pages in
+  // the log that the file lacks.
+  SM_TRY_ASSIGN(int64_t after, data_version(conn));
+  if (after != before) return std::unique_ptr<PinnedDatabase>();
+
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(conn.raw(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr) {
+    return std::unique_ptr<PinnedDatabase>();
+  }
+  sqlite3_int64 size = 0;
+  if (file->pMethods->xFileSize(file, &size) != SQLITE_OK || size < 0) return std::unique_ptr<PinnedDatabase>();
+  return std::unique_ptr<PinnedDatabase>(new PinnedDatabase(std::move(reading), file, static_cast<uint64_t>(size)));
+}
+
+Result<zip_source_t*> PinnedDatabase::make_zip_source() { return function_source(&PinnedDatabase::zip_source, this); }
+
+zip_int64_t PinnedDatabase::zip_source(void* self_ptr, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  auto* self = static_cast<PinnedDatabase*>(self_ptr);
+  switch (command) {
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, -1);
+    case ZIP_SOURCE_OPEN:
+      self->offset_ = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const uint64_t n = std::min<uint64_t>({length, self->size_ - self->offset_, kMaxRead});
+      if (n == 0) return 0;
+      if (self->file_->pMethods->xRead(self->file_, data, static_cast<int>(n),
+                                       static_cast<sqlite3_int64>(self->offset_)) != SQLITE_OK) {
+        zip_error_set(&self->error_, ZIP_ER_READ, EIO);
+        return -1;
+      }
+      self->offset_ += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_STAT: {
+      if (length < sizeof(zip_stat_t)) {
+        zip_error_set(&self->error_, ZIP_ER_INVAL, 0);
+        return -1;
+      }
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->size = self->size_;
+      st->valid |= ZIP_STAT_SIZE;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_SEEK: {
+      zip_int64_t to = zip_source_seek_compute_offset(self->offset_, self->size_, data, length, &self->error_);
+      if (to < 0) return -1;
+      self->offset_ = static_cast<uint64_t>(to);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL:
+      return static_cast<zip_int64_t>(self->offset_);
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&self->error_, data, length);
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    default:
+      zip_error_set(&self->error_, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
 }
 
 // Every regular file (links followed) directly inside `folder` whose name
@@ -147,13 +300,19 @@ Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, cons
   // The archive's working file first: it proves dest's folder exists and is
   // writable before anything is done to the live database.
   SM_TRY_ASSIGN(std::unique_ptr<ArchiveOutput> output, ArchiveOutput::open(dest, data_dir, at));
-  SM_TRY_ASSIGN(WorkingEntry snapshot_folder, create_working_folder(data_dir, kExportSnapshotPrefix));
-  RemovedOnExit snapshot_removed(snapshot_folder.path());
-  const fs::path snapshot = snapshot_folder.path() / kDatabaseFile;
-
-  SM_TRY_ASSIGN(db::Statement checkpoint, conn.prepare("PRAGMA wal_checkpoint(TRUNCATE)"));
-  SM_TRY(checkpoint.run());
-  SM_TRY(snapshot_database(conn, snapshot));
+  // The database straight from the live file where it can be pinned as it
+  // is; otherwise a snapshot in a locked working folder of the data
+  // directory, which needs room for a second copy there.
+  SM_TRY_ASSIGN(std::unique_ptr<PinnedDatabase> pinned, PinnedDatabase::pin(conn));
+  std::optional<WorkingEntry> snapshot_folder;
+  std::optional<RemovedOnExit> snapshot_removed;
+  fs::path snapshot;
+  if (!pinned) {
+    SM_TRY_ASSIGN(snapshot_folder, create_working_folder(data_dir, kExportSnapshotPrefix));
+    snapshot_removed.emplace(snapshot_folder->path());
+    snapshot = snapshot_folder->path() / kDatabaseFile;
+    SM_TRY(snapshot_database(conn, snapshot));
+  }
 
   SM_TRY_ASSIGN(zip_source_t* target, output->make_zip_target());
   zip_error_t error;
@@ -168,7 +327,13 @@ Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, cons
   zip_error_fini(&error);
   ArchiveBeingWritten archive(opened);
 
-  SM_TRY(add_file_to_archive(archive.get(), snapshot, kDatabaseFile));
+  if (pinned) {
+    SM_TRY(refuse_too_large(pinned->size()));
+    SM_TRY_ASSIGN(zip_source_t* database, pinned->make_zip_source());
+    SM_TRY(add_source_to_archive(archive.get(), database, kDatabaseFile));
+  } else {
+    SM_TRY(add_file_to_archive(archive.get(), snapshot, kDatabaseFile));
+  }
   for (const char* folder : kDataFolders) {
     const bool documents = std::string_view(folder) == repo::kDocumentsFolder;
     SM_TRY_ASSIGN(std::vector<fs::path> files,

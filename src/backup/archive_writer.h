@@ -8,10 +8,13 @@
 // Nothing else of the data directory goes in: not llm.json, not the window
 // state, not the database's -wal/-shm, not a staged restore.
 //
-// The database entry is a snapshot taken through SQLite's online backup from
-// the live connection, never a second descriptor of the live file: on POSIX,
-// closing any descriptor of a file drops every lock this process holds on it,
-// and another program could then delete the live write-ahead log.
+// The database entry is read from the live file through the live
+// connection's own handle, never through a second descriptor of the file:
+// on POSIX, closing any descriptor of a file drops every lock this process
+// holds on it, and another program could then delete the live write-ahead
+// log. When the file cannot be pinned as the whole database (another
+// connection keeps the log from being folded in), the entry is a snapshot
+// taken through SQLite's online backup from the live connection instead.
 //
 // Threading: the caller holds the database mutex for the whole call, so no
 // command changes the database or its files while they are read.
@@ -28,10 +31,11 @@ namespace stackmere::backup {
 // The largest entry written; a bigger file would need the zip64 form.
 inline constexpr uint64_t kMaxEntryBytes = 0xFFFFFFFFull;
 
-// Checkpoints the write-ahead log (PRAGMA wal_checkpoint(TRUNCATE); the
-// pragma's own answer is not examined), snapshots the database into a locked
-// working folder inside the data directory, writes the archive into a
-// working file that the chosen folder never shows under a name of its own
+// Checkpoints the write-ahead log (PRAGMA wal_checkpoint(TRUNCATE)), reads
+// the database as above (a snapshot goes into a locked working folder inside
+// the data directory, so only then does the export need room there for a
+// second copy of the database), writes the archive into a working file that
+// the chosen folder never shows under a name of its own
 // (backup/archive_output.h), and gives it dest's name only when it is
 // complete. Leftovers of an earlier killed export are cleared first. In
 // `documents` only stored copies ("<64 hex>.pdf|epub") are archived: a
@@ -40,6 +44,9 @@ inline constexpr uint64_t kMaxEntryBytes = 0xFFFFFFFFull;
 // Failure leaves `dest` as it was and no working file behind; the live
 // database and folders are never changed:
 //  - `dest` inside the data directory: InvalidInput, before anything else;
+//  - `dest` holding a NUL, or an existing pipe, device or other thing that
+//    is not a file: InvalidInput; an existing folder: Io; both before the
+//    database is touched;
 //  - the checkpoint or the snapshot fails: the Database error;
 //  - `dest`'s folder missing, a folder that cannot be listed, a file that
 //    cannot be opened or read, writing or naming the archive: Io with the

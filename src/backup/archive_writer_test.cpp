@@ -2,16 +2,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "db/database.h"
+#include "testing/direct_sql.h"
 #include "testing/raw_zip.h"
 #include "testing/test_app.h"
 #include "testing/tree_snapshot.h"
@@ -171,6 +175,14 @@ TEST(ExportBackup, FailuresLeaveTheDestinationAndTheLibraryAlone) {
       {"through a link into the data directory", out / "link-to-data" / "b.zip",
        [](const fs::path& d) { fs::create_directory_symlink(d, d.parent_path() / "out" / "link-to-data"); },
        "invalid input: cannot write into the application data directory"},
+      // The chosen name replaces only a file: never a folder, a pipe or a
+      // device, and never some other name cut short at a NUL.
+      {"an existing folder", out, nullptr, "io error: Is a directory (os error 21)"},
+      {"an existing named pipe", out / "pipe",
+       [](const fs::path& d) { ASSERT_EQ(::mkfifo((d.parent_path() / "out" / "pipe").c_str(), 0644), 0); },
+       "invalid input: the destination is not a regular file: "},
+      {"a NUL inside the name", out / std::string("b.zip\0.txt", 10), nullptr,
+       "invalid input: the destination path holds a NUL character"},
       {"a file too large for a plain zip entry", existing,
        [](const fs::path& d) {
          int fd = ::open((d / "images" / "huge.png").c_str(), O_CREAT | O_WRONLY, 0644);
@@ -187,6 +199,99 @@ TEST(ExportBackup, FailuresLeaveTheDestinationAndTheLibraryAlone) {
     EXPECT_EQ(files_besides_the_database(root), before) << c.name;
   }
   EXPECT_EQ(read_file_bytes(existing), "a good older backup");
+}
+
+// The titles of the notebooks in the database entry of the archive at
+// `archive_path`, read from a copy in `scratch`.
+std::vector<std::string> archived_notebook_titles(const fs::path& archive_path, const fs::path& scratch) {
+  std::vector<std::string> titles;
+  int err = 0;
+  zip_t* archive = zip_open(archive_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  EXPECT_NE(archive, nullptr) << err;
+  if (archive == nullptr) return titles;
+  zip_stat_t st;
+  EXPECT_EQ(zip_stat(archive, "stackmere.db", 0, &st), 0);
+  std::string bytes(st.size, '\0');
+  zip_file_t* f = zip_fopen(archive, "stackmere.db", 0);
+  EXPECT_EQ(zip_fread(f, bytes.data(), bytes.size()), static_cast<zip_int64_t>(bytes.size()));
+  zip_fclose(f);
+  zip_discard(archive);
+  const fs::path copy = scratch / "archived.db";
+  write_file_bytes(copy, bytes);
+  {
+    auto conn = db::Connection::open(copy, SQLITE_OPEN_READONLY);
+    EXPECT_TRUE(conn.ok());
+    if (!conn.ok()) return titles;
+    auto quick = conn->prepare("PRAGMA quick_check");
+    EXPECT_TRUE(quick.ok() && quick->step_row().ok() && quick->get_text(0) == "ok");
+    auto rows = conn->prepare("SELECT title FROM notebooks ORDER BY title");
+    EXPECT_TRUE(rows.ok());
+    while (rows.ok()) {
+      auto row = rows->step();
+      if (!row.ok() || !*row) break;
+      titles.push_back(rows->get_text(0));
+    }
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(copy.string() + suffix);
+  return titles;
+}
+
+// Writes past `bytes` in any file of this process fail (EFBIG) while it
+// lives, as they would with only that much room left on the disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    saved_signal_ = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, saved_signal_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  struct rlimit saved_ {};
+  void (*saved_signal_)(int) = SIG_DFL;
+};
+
+// A nearly full disk under the library: the backup goes to a disk with
+// room, and must not first need room for a second copy of the database.
+TEST(ExportBackup, NeedsNoRoomForASecondCopyOfTheDatabase) {
+  TestApp app;
+  app.ok("create_notebook", {{"title", "Physics"}});
+  // Several megabytes of database that deflate to a few kilobytes.
+  stackmere::testing::exec(app, "CREATE TABLE filler(b); INSERT INTO filler VALUES (zeroblob(4000000));");
+  stackmere::testing::exec(app, "PRAGMA wal_checkpoint(TRUNCATE)");
+  const fs::path live = app.data_dir() / "stackmere.db";
+  ASSERT_GT(fs::file_size(live), 4000000u);
+  const fs::path dest = app.data_dir().parent_path() / "b.zip";
+  {
+    FileSizeLimit room(1 << 20);
+    EXPECT_EQ(app.ok("export_backup", {{"dest", dest.string()}}), Json());
+  }
+  EXPECT_EQ(archived_notebook_titles(dest, app.data_dir().parent_path()), std::vector<std::string>{"Physics"});
+}
+
+// Another connection reading an older state keeps the checkpoint from
+// folding the whole log in; the archive still holds every commit.
+TEST(ExportBackup, HoldsEveryCommitWhileAnotherConnectionReads) {
+  TestApp app;
+  app.ok("create_notebook", {{"title", "Physics"}});
+  auto reader = db::open_connection(app.data_dir() / "stackmere.db");
+  ASSERT_TRUE(reader.ok());
+  ASSERT_TRUE(reader->exec("BEGIN; SELECT count(*) FROM notebooks;").ok());
+  app.ok("create_notebook", {{"title", "Zoology"}});
+  stackmere::testing::exec(app, "PRAGMA busy_timeout = 0");  // the checkpoint gives up at once
+  const fs::path dest = app.data_dir().parent_path() / "b.zip";
+  EXPECT_EQ(app.ok("export_backup", {{"dest", dest.string()}}), Json());
+  EXPECT_EQ(archived_notebook_titles(dest, app.data_dir().parent_path()),
+            (std::vector<std::string>{"Physics", "Zoology"}));
+  ASSERT_TRUE(reader->exec("COMMIT").ok());
 }
 
 // Whether a process other than this one could take SQLite's exclusive lock

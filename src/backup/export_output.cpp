@@ -44,6 +44,18 @@ int link_unnamed(int fd, const fs::path& to) {
 
 Result<std::unique_ptr<ExportOutput>> ExportOutput::open(const fs::path& dest, const fs::path& data_dir,
                                                         ExportHook at) {
+  // Every call below would read the path only up to the NUL: another name.
+  if (dest.native().find('\0') != std::string::npos) {
+    return AppError::invalid_input("the destination path holds a NUL character");
+  }
+  // Publishing renames over dest, which must then be a file (or a link,
+  // which is replaced itself); refused now, before the whole export is
+  // written, rather than at the rename or never.
+  struct stat existing {};
+  if (::lstat(dest.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode) && !S_ISLNK(existing.st_mode)) {
+    if (S_ISDIR(existing.st_mode)) return AppError::io_errno(EISDIR);
+    return AppError::invalid_input("the destination is not a regular file: " + dest.string());
+  }
   std::unique_ptr<ExportOutput> out(new ExportOutput(dest, data_dir, std::move(at)));
   out->fd_ = Fd(::open(dest.parent_path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644));
   if (out->fd_.ok()) {

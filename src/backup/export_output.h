@@ -44,8 +44,10 @@ using ExportHook = std::function<void(ExportStep)>;
 class ExportOutput {
  public:
   // Opens the working file for `dest` (an absolute path). Io when dest's
-  // folder is missing or not writable; then nothing exists anywhere. `at`
-  // (may be empty) is called at each ExportStep.
+  // folder is missing or not writable, or dest is a folder; InvalidInput
+  // when dest holds a NUL or is something else that is not a file (a pipe,
+  // a device); then nothing exists anywhere. `at` (may be empty) is called
+  // at each ExportStep.
   static Result<std::unique_ptr<ExportOutput>> open(const std::filesystem::path& dest,
                                                     const std::filesystem::path& data_dir, ExportHook at = {});
   // Until publish() succeeds, removes every working file and record: dest

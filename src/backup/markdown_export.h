@@ -45,6 +45,8 @@ Result<std::string> render_notebook_markdown(db::Connection& conn, const std::st
 // Renders the notebook and writes the outline to `dest`, replacing a file
 // there. Failure leaves `dest` as it was and nothing else in its folder:
 //  - `dest` inside the data directory: InvalidInput, before anything else;
+//  - `dest` holding a NUL, or an existing pipe, device or other thing that
+//    is not a file: InvalidInput; an existing folder: Io;
 //  - a failed read: the Database error;
 //  - `dest`'s folder missing or not writable, or the write failing: Io with
 //    the system's text.

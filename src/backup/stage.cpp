@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <memory>
@@ -153,6 +154,14 @@ Result<std::vector<PlannedEntry>> plan_extraction(zip_t* archive, int fd, const 
     return archive_error("invalid Zip archive: inconsistent central directory");
   }
 
+  struct statvfs space {};
+  if (::statvfs(staging.c_str(), &space) != 0) return AppError::io_errno(errno);
+  const uint64_t free_bytes = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
+  // What a file really takes on the disk: whole blocks. Tens of thousands of
+  // small images take many times the bytes they hold.
+  const uint64_t block = std::max<uint64_t>(space.f_frsize, 1);
+  auto on_disk = [block](uint64_t size) { return add_capped(size, block - 1) / block * block; };
+
   std::vector<PlannedEntry> plan;
   plan.reserve(raw_names.size());
   std::set<std::string> seen;
@@ -176,18 +185,21 @@ Result<std::vector<PlannedEntry>> plan_extraction(zip_t* archive, int fd, const 
     // an image reaches. What it may unpack is still bounded by the free space
     // below and by its declared size while it inflates.
     if (!database) SM_TRY(check_ratio(path->relative, size, st.comp_size, limits));
-    // The database counts twice: its check migrates a copy.
-    total = add_capped(total, database ? add_capped(size, size) : size);
+    // The database counts twice: its check migrates a copy. A folder takes
+    // a block of its own.
+    const uint64_t taken = on_disk(path->is_folder ? block : size);
+    total = add_capped(total, database ? add_capped(taken, taken) : taken);
     const bool hash_named = !path->is_folder && is_hash_named_document(path->relative);
     plan.push_back({i, std::move(*path), size, hash_named});
   }
 
-  struct statvfs space {};
-  if (::statvfs(staging.c_str(), &space) != 0) return AppError::io_errno(errno);
-  const uint64_t free_bytes = static_cast<uint64_t>(space.f_bavail) * space.f_frsize;
-  if (add_capped(total, limits.free_space_margin) > free_bytes || total > limits.max_unpacked_bytes) {
-    return archive_error("the archive unpacks to " + std::to_string(total) +
-                         " bytes, more than the free space allows");
+  const std::string unpacks = "the archive unpacks to " + std::to_string(total) + " bytes, more than ";
+  if (total > limits.max_unpacked_bytes) {
+    return archive_error(unpacks + "the " + std::to_string(limits.max_unpacked_bytes) + " bytes allowed");
+  }
+  if (add_capped(total, limits.free_space_margin) > free_bytes) {
+    return archive_error(unpacks + "the free space allows: " + std::to_string(free_bytes) + " bytes are free, and " +
+                         std::to_string(limits.free_space_margin) + " of them must stay free");
   }
   return plan;
 }
@@ -272,6 +284,10 @@ Status stage_backup_restore(const fs::path& data_dir, const fs::path& src, const
   const fs::path pending = data_dir / kRestoreStagingDir;
   std::error_code ec;
   fs::remove_all(pending, ec);  // an earlier staged restore is discarded, whatever follows
+  // Every call below would read the path only up to the NUL: another archive.
+  if (src.native().find('\0') != std::string::npos) {
+    return AppError::invalid_input("the archive path holds a NUL character");
+  }
   fs::create_directories(data_dir, ec);
   if (ec) return AppError::io(ec);
   // Locked while it fills, so that a start meanwhile (another process on

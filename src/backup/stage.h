@@ -49,6 +49,8 @@ struct StageLimits {
 //
 // On success the staging folder holds every entry of the archive. On failure
 // no staging folder remains (an earlier one is gone too) and the error is:
+//  - `src` holds a NUL: InvalidInput "the archive path holds a NUL
+//    character";
 //  - `src` cannot be opened or read, the staging folder cannot be made, the
 //    legacy file cannot be renamed: Io with the system's text;
 //  - not a readable zip, a refused entry, an entry that cannot be extracted:
@@ -58,7 +60,9 @@ struct StageLimits {
 //  - no database entry: InvalidInput "not a Stackmere backup (stackmere.db
 //    missing)";
 //  - an entry with an implausible compression ratio, or more to unpack than
-//    the free space allows: InvalidInput "backup archive error: " + which;
+//    the free space allows (counted in whole blocks of the disk; the text
+//    names the bytes free and those that must stay free): InvalidInput
+//    "backup archive error: " + which;
 //  - a document copy whose content does not hash to its name: InvalidInput
 //    "not a Stackmere backup (the content of documents/… does not hash to
 //    its name)";

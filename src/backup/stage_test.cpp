@@ -70,12 +70,18 @@ TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
   RawEntry lying_bomb = bomb;
   lying_bomb.uncompressed_size = 1u << 20;
   const std::string misnamed = "documents/" + sha256_of("another book") + ".pdf";
+  // Two hundred one-byte images: each takes a whole block of the disk, far
+  // more than the bytes it holds.
+  std::vector<RawEntry> tiny_images = {db};
+  for (int i = 0; i < 200; ++i) tiny_images.push_back({"images/" + std::to_string(i) + ".png", "x"});
+  const uint64_t tiny_images_bytes = 2 * good_db.size() + 200;
 
   struct Case {
     const char* name;
     std::string archive;  // the bytes of src
     std::string error_prefix;
     StageLimits limits = {};
+    std::string error_suffix = "";
   };
   const std::string invalid_path = "invalid input: backup archive error: invalid Zip archive: Invalid file path";
   const std::vector<Case> cases = {
@@ -94,7 +100,11 @@ TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
       {"more entries than allowed", raw_zip({db, {"a", "1"}, {"b", "2"}, {"c", "3"}}),
        "invalid input: backup archive error: invalid Zip archive: too many entries", StageLimits{3}},
       {"unpacks past the space allowed", valid_archive,
-       "invalid input: backup archive error: the archive unpacks to ", StageLimits{100, 1000}},
+       "invalid input: backup archive error: the archive unpacks to ", StageLimits{100, 1000},
+       " bytes, more than the 1000 bytes allowed"},
+      {"unpacks past the space allowed once each file takes whole blocks", raw_zip(tiny_images),
+       "invalid input: backup archive error: the archive unpacks to ",
+       StageLimits{1000, tiny_images_bytes + 200 * 512, 0}},
       {"truncated", valid_archive.substr(0, valid_archive.size() / 2),
        "invalid input: backup archive error: invalid Zip archive: "},
       {"not a zip", "just some text, long enough to look like a file of something",
@@ -132,8 +142,10 @@ TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
        "invalid input: backup archive error: entry documents/zeros.pdf unpacks to 2147483648 bytes from "},
       {"a bomb declaring 1 MiB", raw_zip({db, lying_bomb}),
        "invalid input: backup archive error: invalid Zip archive: entry larger than its recorded size"},
+      // The free bytes are named: "more than the free space allows" alone
+      // reads as a fault while the disk shows room to spare.
       {"leaves no margin of free space", valid_archive, "invalid input: backup archive error: the archive unpacks to ",
-       StageLimits{100, UINT64_MAX, UINT64_MAX / 2}},
+       StageLimits{100, UINT64_MAX, UINT64_MAX / 2}, " bytes are free, and 9223372036854775807 of them must stay free"},
       {"a document copy that is not its name", raw_zip({db, {misnamed, "a book"}}),
        "invalid input: not a Stackmere backup (the content of " + misnamed + " does not hash to its name)"},
       {"duplicate names", raw_zip({db, {"documents/a.pdf", "1"}, {"documents/a.pdf", "2"}}),
@@ -160,11 +172,28 @@ TEST(StageBackupRestore, RefusesHostileAndBrokenArchivesLeavingNothing) {
 
     Status staged = stage_backup_restore(app.data_dir(), src, c.limits);
     ASSERT_FALSE(staged.ok()) << c.name;
-    EXPECT_EQ(staged.error().message().rfind(c.error_prefix, 0), 0u) << c.name << ": " << staged.error().message();
+    const std::string message = staged.error().message();
+    EXPECT_EQ(message.rfind(c.error_prefix, 0), 0u) << c.name << ": " << message;
+    EXPECT_TRUE(message.size() >= c.error_suffix.size() &&
+                message.compare(message.size() - c.error_suffix.size(), c.error_suffix.size(), c.error_suffix) == 0)
+        << c.name << ": " << message;
     EXPECT_FALSE(fs::exists(staging)) << c.name;
     EXPECT_EQ(tree_snapshot(root), before) << c.name;
   }
   EXPECT_EQ(app.ok("health_check"), "ok (schema v22)");
+}
+
+// Cut short at the NUL, the path would name another archive, which would
+// be staged in its place.
+TEST(ImportBackup, RefusesAPathHoldingANul) {
+  TestApp app;
+  const fs::path scratch = app.data_dir().parent_path() / "scratch";
+  fs::create_directories(scratch);
+  const fs::path src = scratch / "in.zip";
+  write_file_bytes(src, raw_zip({{"stackmere.db", database_bytes(scratch, "")}}));
+  EXPECT_EQ(app.rejected("import_backup", {{"src", src.string() + std::string("\0.old", 5)}}),
+            "invalid input: the archive path holds a NUL character");
+  EXPECT_FALSE(fs::exists(app.data_dir() / ".restore-pending"));
 }
 
 // Raw deflate of `data` at the best compression, as a real archiver writes it.

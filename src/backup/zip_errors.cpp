@@ -56,4 +56,17 @@ AppError archive_write_error(const zip_error_t* error) {
   return archive_error(error);
 }
 
+Result<zip_source_t*> function_source(zip_source_callback callback, void* self) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_function_create(callback, self, &error);
+  if (source == nullptr) {
+    AppError failure = archive_write_error(&error);
+    zip_error_fini(&error);
+    return failure;
+  }
+  zip_error_fini(&error);
+  return source;
+}
+
 }  // namespace stackmere::backup

@@ -2,7 +2,8 @@
 // messages are not shown as they stand: each libzip error code is mapped to
 // one of the five descriptions the page knows ("i/o error", "invalid Zip
 // archive: …", "unsupported Zip archive: …", "specified file not found in
-// archive", "provided password is incorrect").
+// archive", "provided password is incorrect"). Also where the archive's own
+// sources are made, since their one failure is such a fault.
 //
 // Threading: pure functions; any thread.
 #pragma once
@@ -28,5 +29,9 @@ AppError archive_error(const zip_error_t* error);
 // (reading a source file, writing or renaming the archive) becomes the Io
 // error with the system's text; anything else is archive_error.
 AppError archive_write_error(const zip_error_t* error);
+
+// A libzip source served by `callback` with `self`; its failure as
+// archive_write_error.
+Result<zip_source_t*> function_source(zip_source_callback callback, void* self);
 
 }  // namespace stackmere::backup

@@ -138,6 +138,23 @@ TEST(ImportDocuments, DuplicatesByContent) {
   EXPECT_EQ(count(app, "SELECT count(*) FROM documents"), 1);
 }
 
+// A stored copy gone behind the program's back: importing the same content
+// again, the natural repair, puts it back (still reported as a duplicate).
+TEST(ImportDocuments, ADuplicatePutsBackAMissingStoredCopy) {
+  TestApp app;
+  const std::string content = pdf_content("a book");
+  fs::path file = write_source(app, "book.pdf", content);
+  Json doc = import_one(app, file);
+  const fs::path stored = app.data_dir() / "documents" / doc["fileName"].get<std::string>();
+  fs::remove(stored);
+  Json again = app.ok("import_documents", {{"paths", {file.string()}}});
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_TRUE(again[0]["duplicate"].get<bool>());
+  EXPECT_EQ(again[0]["document"]["id"], doc["id"]);
+  EXPECT_EQ(read_file(stored), content);
+  EXPECT_EQ(folder_names(app.data_dir() / "documents"), std::vector<std::string>{stored.filename().string()});
+}
+
 TEST(ImportDocuments, BatchStopsAtFirstFailureAndKeepsEarlierOnes) {
   struct Case {
     const char* bad_name;

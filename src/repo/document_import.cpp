@@ -123,7 +123,14 @@ Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& 
   const std::string hash = digest.hex_digest();
 
   SM_TRY_ASSIGN(std::optional<Document> existing, find_document_by_hash(conn, data_dir, hash));
-  if (existing) return ImportResult{std::move(*existing), true};
+  if (existing) {
+    // Its stored copy may have gone behind the program's back; bringing the
+    // same content in again puts it back. A copy that is there stays as it is.
+    if (is_stored_document_name(existing->file_name) && existing->file_name.compare(0, hash.size(), hash) == 0) {
+      SM_TRY(copy->place(folder / existing->file_name));
+    }
+    return ImportResult{std::move(*existing), true};
+  }
 
   std::string file_name = hash + "." + *kind;
   // An existing copy (left by a failed insert or an earlier removal) holds

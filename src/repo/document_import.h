@@ -45,7 +45,8 @@ Result<std::string> sha256_file(const std::filesystem::path& path);
 // is read; InvalidInput "not a PDF file: <path>" or "not an EPUB file: <path>"
 // when the content is not of its kind (document_content.h), with nothing kept
 // or recorded; Io when the file cannot be read or copied; a duplicate (by
-// hash) is returned as it is and nothing changes. An EPUB's archive directory
+// hash) is returned as it is and nothing changes, except that a stored copy
+// of it that has gone missing is put back from the file. An EPUB's archive directory
 // is read once before the copy. The file is read once, hashed (and a PDF's
 // head tested) while it is copied into a temporary file in `documents`; a new file's copy
 // then takes its stored name (an existing copy of that name is adopted as it
