@@ -46,6 +46,11 @@ std::optional<RunOptions> parse_run_options(int argc, const char* const* argv, s
       }
       options.port = static_cast<uint16_t>(port);
       port_given = true;
+    } else if (!arg.empty() && arg.front() != '-') {
+      // A file handed over by the desktop ("Open with"): launching with one
+      // must still start the program, or bring the running one forward,
+      // rather than end with a usage error. Files are not opened from here.
+      continue;
     } else {
       error = "unknown argument \"" + std::string(arg) +
               "\" (use --serve [--port N], --automation or --dump-command-table FILE)";

@@ -18,7 +18,9 @@ struct RunOptions {
   std::string dump_command_table;  // the file to write the table to; empty: run normally
 };
 
-// Reads argv[1..]. An unknown flag, a missing or bad port, --port without
+// Reads argv[1..]. Arguments that are not flags (files the desktop passes
+// when the program is chosen to open them) are accepted and left unused.
+// An unknown flag, a missing or bad port, --port without
 // --serve, or --dump-command-table without a file or together with another
 // flag gives nullopt and sets `error` to a one-line message.
 std::optional<RunOptions> parse_run_options(int argc, const char* const* argv, std::string& error);

@@ -29,6 +29,10 @@ TEST(RunOptions, ReadsEachModeAndRejectsTheRest) {
       {{"--serve", "--port", "80x"}, false, false, 0, false},
       {{"--port", "80"}, false, false, 0, false},
       {{"--verbose"}, false, false, 0, false},
+      {{"-"}, false, false, 0, false},
+      // Files from the desktop's "Open with" start the window all the same.
+      {{"/home/ann/Books/A Tale.pdf"}, true, false, 0, false},
+      {{"--automation", "book.epub", "notes.txt"}, true, false, 0, true},
       {{"--dump-command-table", "/tmp/t.json"}, true, false, 0, false, "/tmp/t.json"},
       {{"--dump-command-table=t.json"}, true, false, 0, false, "t.json"},
       {{"--dump-command-table"}, false, false, 0, false},

@@ -2,6 +2,7 @@
 // batch rules, removal with its files, metadata, opening stamps, covers and
 // chapter lists.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -271,15 +272,44 @@ TEST(ImportDocuments, UnreadableFilesAreIoErrors) {
   fs::path pdf_folder = folder.parent_path() / "folder.pdf";
   fs::create_directories(folder);
   fs::create_directories(pdf_folder);
+  // Two links that name each other.
+  fs::path loop = folder.parent_path() / "loop.pdf";
+  fs::create_symlink("loop-back.pdf", loop);
+  fs::create_symlink("loop.pdf", folder.parent_path() / "loop-back.pdf");
   const std::pair<fs::path, std::string> cases[] = {
       {folder.parent_path() / "missing.epub", "io error: No such file or directory (os error 2)"},
       {folder, "io error: Is a directory (os error 21)"},
       {pdf_folder, "io error: Is a directory (os error 21)"},
       {folder.parent_path() / "missing.pdf", "io error: No such file or directory (os error 2)"},
+      {loop, "io error: Too many levels of symbolic links (os error 40)"},
   };
   for (const auto& [path, expected] : cases) {
     SCOPED_TRACE(path.string());
     EXPECT_EQ(app.rejected("import_documents", {{"paths", {path.string()}}}), expected);
+  }
+  EXPECT_EQ(folder_names(app.data_dir() / "documents").size(), 0u);
+}
+
+// A named pipe or a device given a book's name is refused at once: opening
+// a pipe waits for a writer and a device has no end, and either would hold
+// the database, and every command behind it, for as long.
+TEST(ImportDocuments, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+  TestApp app;
+  fs::path dir = app.data_dir().parent_path() / "incoming";
+  fs::create_directories(dir);
+  std::vector<fs::path> paths;
+  for (const char* name : {"pipe.pdf", "pipe.epub"}) {
+    paths.push_back(dir / name);
+    ASSERT_EQ(::mkfifo(paths.back().c_str(), 0600), 0);
+  }
+  for (const char* name : {"zero.pdf", "zero.epub"}) {
+    paths.push_back(dir / name);
+    fs::create_symlink("/dev/zero", paths.back());
+  }
+  for (const fs::path& path : paths) {
+    SCOPED_TRACE(path.string());
+    EXPECT_EQ(app.rejected("import_documents", {{"paths", {path.string()}}}),
+              "invalid input: not a regular file: " + path.string());
   }
   EXPECT_EQ(folder_names(app.data_dir() / "documents").size(), 0u);
 }

@@ -1,8 +1,6 @@
 // See document_content.h.
 #include "repo/document_content.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <string_view>
 
 #include "base/fd.h"
+#include "base/regular_file.h"
 
 namespace stackmere::repo {
 
@@ -42,12 +41,9 @@ AppError not_a_pdf(const std::string& path) { return AppError::invalid_input("no
 
 Status check_epub_archive(const std::string& path) {
   // Opened here first so that a missing file or a folder is reported as the
-  // system says, as for any other kind.
-  Fd probe(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!probe.ok()) return AppError::io_errno(errno);
-  struct stat st;
-  if (::fstat(probe.get(), &st) != 0) return AppError::io_errno(errno);
-  if (S_ISDIR(st.st_mode)) return AppError::io_errno(EISDIR);
+  // system says, as for any other kind, and a pipe or a device is refused
+  // before libzip waits on it or reads it without end.
+  SM_TRY_ASSIGN(Fd probe, open_regular_file(path));
 
   int code = ZIP_ER_OK;
   std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open(path.c_str(), ZIP_RDONLY, &code));

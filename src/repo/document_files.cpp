@@ -15,6 +15,7 @@
 
 #include "base/fd.h"
 #include "base/file_writes.h"
+#include "base/regular_file.h"
 #include "base/working_files.h"
 #include "repo/excerpt_images.h"
 
@@ -152,8 +153,7 @@ Status StagedCopy::place(const fs::path& target) {
 
 Result<std::unique_ptr<StagedCopy>> stage_copy(const fs::path& source, const fs::path& folder,
                                                const BlockSink& on_block) {
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!in.ok()) return AppError::io_errno(errno);
+  SM_TRY_ASSIGN(Fd in, open_regular_file(source));
   auto parts = std::make_unique<StagedCopy::Parts>();
   // The name given only fixes the folder the temporary file is made in.
   SM_TRY_ASSIGN(parts->temp, create_temp_beside(folder / "staged"));

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dispatch/dispatcher.h"
 #include "dispatch/event_hub.h"
@@ -25,10 +26,24 @@
 #include "shell/page_events.h"
 #include "shell/ui_queue.h"
 #include "shell/web_view.h"
+#include "shell/window_placement.h"
 #include "shell/window_state.h"
 
 namespace stackmere::shell {
 namespace {
+
+// The work areas of the display's monitors now; none when there is no display.
+std::vector<ScreenArea> screen_areas() {
+  std::vector<ScreenArea> areas;
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return areas;
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &area);
+    if (area.width > 0 && area.height > 0) areas.push_back({area.x, area.y, area.width, area.height});
+  }
+  return areas;
+}
 
 class ShellApp {
  public:
@@ -145,6 +160,7 @@ void ShellApp::create_main_window() {
     state_.width = wc.width;
     state_.height = wc.height;
   }
+  state_ = fit_to_screens(state_, screen_areas());
 
   window_ = GTK_WINDOW(gtk_application_window_new(app_));
   window_created_ = true;

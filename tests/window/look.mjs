@@ -34,6 +34,7 @@ import path from "node:path";
 import { launchBrowser, startBackend } from "../../web/tests/browser/harness.mjs";
 import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures.mjs";
 import { buildEpub, buildPdf, pageLines } from "../../web/tests/browser/reader_fixtures.mjs";
+import { DARK_LOOK_SCREENS } from "./look_dark_screens.mjs";
 import { READ_ALOUD_LOOK_SCREENS } from "./look_read_aloud_screens.mjs";
 import { SETTINGS_LOOK_SCREENS } from "./look_settings_screens.mjs";
 import { STUDY_LOOK_SCREENS } from "./look_study_screens.mjs";
@@ -314,7 +315,7 @@ export const READER_LOOK_SCREENS = [
     cleanUp: ({ app }) => app.invoke("remove_document", { id: readerRoutes.damaged.document.id }),
   },
 ];
-LOOK_SCREENS.push(...READER_LOOK_SCREENS);
+LOOK_SCREENS.push(...READER_LOOK_SCREENS, ...DARK_LOOK_SCREENS);
 
 // The workspace's Ask tab over the map view, the assistant set up (its
 // endpoint is never called: nothing is asked). The route names the notebook

@@ -6,7 +6,7 @@
 //
 // Usage: node window_test.mjs <driver-url> <binary> <data-home>
 import { spawn, execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -70,9 +70,9 @@ function visibleWindows() {
   }
 }
 
-function launchSecond() {
+function launchSecond(args = []) {
   return new Promise((resolve) => {
-    const child = spawn(binary, [], { env: process.env, stdio: ["ignore", "ignore", "pipe"] });
+    const child = spawn(binary, args, { env: process.env, stdio: ["ignore", "ignore", "pipe"] });
     let stderr = "";
     child.stderr.on("data", (chunk) => (stderr += chunk));
     child.on("exit", (code) => resolve({ code, stderr }));
@@ -162,6 +162,11 @@ async function main() {
     const second = await launchSecond();
     check("second launch exits", second.code === 0, `exit ${second.code} ${second.stderr.trim().slice(0, 200)}`);
     check("still one window after the second launch", visibleWindows().length === 1);
+    // As the desktop launches it to open a file: the running window comes
+    // forward, and the new launch ends without a usage error.
+    const withFile = await launchSecond([path.join(dataDir, "documents", "sample.txt")]);
+    check("second launch with a file exits", withFile.code === 0, `exit ${withFile.code} ${withFile.stderr.trim().slice(0, 200)}`);
+    check("still one window after the launch with a file", visibleWindows().length === 1);
 
     const shot = await wd("GET", `/session/${session}/screenshot`);
     writeFileSync("/tmp/stackmere-window.png", Buffer.from(shot, "base64"));
@@ -172,7 +177,14 @@ async function main() {
     await endSession(session);
   }
   await programEnded();
-  check("window state saved at exit", existsSync(path.join(dataDir, ".window-state.json")));
+  const statePath = path.join(dataDir, ".window-state.json");
+  check("window state saved at exit", existsSync(statePath));
+  // Last placed on a monitor that is gone since: the size is kept, but the
+  // window must open where the one screen shows it.
+  if (existsSync(statePath)) {
+    const saved = JSON.parse(readFileSync(statePath, "utf8"));
+    writeFileSync(statePath, JSON.stringify({ ...saved, x: -40000, y: -40000 }));
+  }
 
   session = await startSession();
   try {
@@ -182,6 +194,8 @@ async function main() {
     if (mapNotebook) await checkMapAfterRestart(driver, session, mapNotebook, check);
     const rect = await wd("GET", `/session/${session}/window/rect`);
     check("window size is restored", rect.width === 1000 && rect.height === 700, `${rect.width}×${rect.height}`);
+    const onScreen = rect.x >= 0 && rect.y >= 0 && rect.x + rect.width <= 1920 && rect.y + rect.height <= 1080;
+    check("a window stored off every screen opens on the screen", onScreen, JSON.stringify(rect));
 
     await wd("POST", `/session/${session}/window/rect`, { width: 1280, height: 800 });
     await checkLook({ driver, session, binary, dataHome, workDir: path.join(dataHome, ".."), check });
