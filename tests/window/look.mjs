@@ -442,6 +442,22 @@ async function show(surface, screen) {
   }
 }
 
+/** A screenshot equal to the one taken a moment before it. The window
+ * paints a decoded image (a cover) up to a few hundred milliseconds after the
+ * page reports it complete, and later still on a loaded machine, so one shot
+ * after a fixed pause can catch the screen half drawn. A screen that keeps
+ * changing (a caret, an animation) gives its last shot after a few tries. */
+async function steadyScreenshot(surface) {
+  let last = await surface.screenshot();
+  for (let tries = 0; tries < 8; tries++) {
+    await new Promise((resolve) => setTimeout(resolve, 250));
+    const next = await surface.screenshot();
+    if (next.equals(last)) return next;
+    last = next;
+  }
+  return last;
+}
+
 /** Pixels that differ beyond the fuzz after both shots are blurred, counted
  * by ImageMagick, which also draws the diff image. */
 function differingPixels(windowPng, chromiumPng, diffPng) {
@@ -488,7 +504,7 @@ export async function checkLook({ driver, session, binary, dataHome, workDir, ch
       for (const surface of [window, chromium]) {
         await show(surface, screen);
         tokens[surface.engine] = await surface.evaluate(TOKENS);
-        shots[surface.engine] = await surface.screenshot();
+        shots[surface.engine] = await steadyScreenshot(surface);
       }
 
       const sheets = await window.evaluate(STYLE_SHEETS);
