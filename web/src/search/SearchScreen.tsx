@@ -48,12 +48,22 @@ export function SearchScreen() {
   useEffect(() => {
     const element = inputRef.current;
     if (!element) return;
+    // The wait counts from the key that types a character, not from the
+    // browser's telling of the edit.
+    let keyAt: number | undefined;
+    const pressed = (event: KeyboardEvent) => {
+      keyAt = event.timeStamp;
+    };
     const typing = (event: InputEvent) => {
       const next = textAfterTyping(element, event);
-      if (next !== null) inputChanged(next.trim());
+      if (next !== null) inputChanged(next.trim(), keyAt);
     };
+    element.addEventListener("keydown", pressed);
     element.addEventListener("beforeinput", typing);
-    return () => element.removeEventListener("beforeinput", typing);
+    return () => {
+      element.removeEventListener("keydown", pressed);
+      element.removeEventListener("beforeinput", typing);
+    };
   }, [inputChanged]);
   const searching = query.length >= MIN_QUERY;
   const documents = useQuery(queries.documents());
