@@ -48,12 +48,22 @@ export function SearchScreen() {
   useEffect(() => {
     const element = inputRef.current;
     if (!element) return;
+    // The wait counts from the key that types a character, not from the
+    // browser's telling of the edit.
+    let keyAt: number | undefined;
+    const pressed = (event: KeyboardEvent) => {
+      keyAt = event.timeStamp;
+    };
     const typing = (event: InputEvent) => {
       const next = textAfterTyping(element, event);
-      if (next !== null) inputChanged(next.trim());
+      if (next !== null) inputChanged(next.trim(), keyAt);
     };
+    element.addEventListener("keydown", pressed);
     element.addEventListener("beforeinput", typing);
-    return () => element.removeEventListener("beforeinput", typing);
+    return () => {
+      element.removeEventListener("keydown", pressed);
+      element.removeEventListener("beforeinput", typing);
+    };
   }, [inputChanged]);
   const searching = query.length >= MIN_QUERY;
   const documents = useQuery(queries.documents());
@@ -69,17 +79,21 @@ export function SearchScreen() {
   const sourceOptions = useMemo(() => allDocuments.map((d) => ({ id: d.id, title: d.title })), [allDocuments]);
   const notebookOptions = useMemo(() => allNotebooks.map((n) => ({ id: n.id, title: n.title })), [allNotebooks]);
 
-  // The address follows each keystroke. Writing it (the history entry and
-  // the router's own work) takes several milliseconds, so it waits until
-  // the keystroke's frame is drawn and the page is idle, well inside the
-  // time the debounce waits; a keystroke before then replaces the write.
-  useEffect(
-    () =>
-      whenIdle(() => {
-        void navigate({ search: searchScreenParams({ query: typed, tab, document: documentId, notebook: notebookId }), replace: true });
-      }),
-    [navigate, typed, tab, documentId, notebookId],
-  );
+  // The address follows each keystroke, but only once the page has nothing
+  // more urgent to do: writing it (the history entry and the router's own
+  // work, and in Chromium a fresh download of the page's icon) takes several
+  // milliseconds, and written during the debounce it could hold up the
+  // search's start or the drawing of its answer. So it waits while a query
+  // is settling or its answers are on their way, then until their frame is
+  // drawn and the page is idle; a keystroke before then replaces the write.
+  const answering =
+    typed !== query || (searching && (content.fetchStatus === "fetching" || cards.fetchStatus === "fetching"));
+  useEffect(() => {
+    if (answering) return;
+    return whenIdle(() => {
+      void navigate({ search: searchScreenParams({ query: typed, tab, document: documentId, notebook: notebookId }), replace: true });
+    });
+  }, [navigate, answering, typed, tab, documentId, notebookId]);
 
   return (
     <div className="h-full overflow-y-auto">

@@ -88,6 +88,26 @@ describe("the search screen's settled query", () => {
   });
 });
 
+describe("the wait of a keystroke", () => {
+  // The edit is heard of `heardAfter` ms after its key; the search must be
+  // sent by `sentBy` ms after the edit, or not before `notBefore`.
+  it.each([
+    ["counts from the key that made the edit", 80, { sentBy: DEBOUNCE_MS - 40 }],
+    ["counts from the edit when the key was pressed long before", 5_000, { notBefore: DEBOUNCE_MS - 40 }],
+  ] as Array<[string, number, { sentBy?: number; notBefore?: number }]>)("%s", async (_, heardAfter, { sentBy, notBefore }) => {
+    settled.inputChanged("riv", performance.now() - heardAfter);
+    const sent = () => log.includes(`sent search_document_content "riv"`);
+    if (sentBy !== undefined) {
+      await sleep(sentBy);
+      expect(sent()).toBe(true);
+    } else {
+      await sleep(notBefore!);
+      expect(sent()).toBe(false);
+      await until(`sent search_document_content "riv"`);
+    }
+  });
+});
+
 describe("the text a keystroke is about to make", () => {
   it.each([
     ["a letter at the end", "rive", [4, 4], { inputType: "insertText", data: "r" }, "river"],

@@ -6,7 +6,8 @@
 // - the timer is set by the keystroke's own handler, not by an effect after
 //   the keystroke's render (which came several milliseconds later), and for
 //   typed characters as the keystroke begins to edit the input (see
-//   `textAfterTyping`);
+//   `textAfterTyping`), counting the wait from the key press itself (see
+//   `debounceLeft`);
 // - when it fires, both searches are sent before the screen draws its
 //   waiting state, so that render runs while the backend searches;
 // - an answer is drawn in the task that brings it, not after the query
@@ -21,8 +22,24 @@ import { DEBOUNCE_MS, MIN_QUERY } from "./search_results";
 export interface SettledQuery {
   /** The query last settled (at first the initial text). */
   query: string;
-  /** Tells of the trimmed input after each keystroke. */
-  inputChanged: (text: string) => void;
+  /** Tells of the trimmed input after each keystroke; `keyAt` is the time
+   * of the key that made the edit (its event's `timeStamp`), when known. */
+  inputChanged: (text: string, keyAt?: number) => void;
+}
+
+/** Longest an edit trails the key that made it and still counts from the
+ * key, ms: an older key press is not this edit's (an input method's text,
+ * dictation), and the wait counts from the edit instead. */
+const KEY_TO_EDIT_MS = 100;
+
+/** The wait left when a keystroke's edit is heard of. It counts from the
+ * key itself: between the two the browser runs the key's handlers and its
+ * own editing, several milliseconds under load, which the user waits for
+ * too. */
+export function debounceLeft(keyAt: number | undefined, now: number): number {
+  if (keyAt === undefined) return DEBOUNCE_MS;
+  const since = now - keyAt;
+  return since >= 0 && since <= KEY_TO_EDIT_MS ? DEBOUNCE_MS - since : DEBOUNCE_MS;
 }
 
 export function useSettledQuery(initial: string): SettledQuery {
@@ -62,13 +79,13 @@ export function useSettledQuery(initial: string): SettledQuery {
   );
 
   const inputChanged = useCallback(
-    (text: string) => {
+    (text: string, keyAt?: number) => {
       // Only a change of the text starts the wait again (a trailing space
       // does not).
       if (text === lastTyped.current) return;
       lastTyped.current = text;
       clearTimeout(timer.current);
-      timer.current = setTimeout(() => settle(text), DEBOUNCE_MS);
+      timer.current = setTimeout(() => settle(text), debounceLeft(keyAt, performance.now()));
     },
     [settle],
   );

@@ -59,7 +59,13 @@ async function keystrokeToResults(page, query) {
     const isShown = () =>
       /In documents \(\d+/.test(document.querySelector('[role="tab"]')?.textContent ?? "") && !!document.querySelector('[data-testid="content-results"]');
     let started = 0;
-    document.addEventListener("keydown", () => (window.__started = started = performance.now()), { once: true, capture: true });
+    // From the key press itself (the event's time), not from when this
+    // listener runs: the browser's routing of the key to the page, and any
+    // work before it, are part of the user's wait.
+    document.addEventListener("keydown", (event) => (window.__started = started = event.timeStamp || performance.now()), {
+      once: true,
+      capture: true,
+    });
     /** Resolves with two times once the list is seen: `painted`, when the
      * first frame with it has been drawn (a task posted from that frame's
      * animation callback runs after its style, layout and paint), and

@@ -41,8 +41,9 @@ test("search: a book's markup shows literally and only the matched words are mar
   assert.equal(await snippet.locator("mark").textContent(), word);
   const color = await snippet.locator("mark").evaluate((m) => getComputedStyle(m).backgroundColor);
   assert.notEqual(color, "rgba(0, 0, 0, 0)");
-  // The address carries the query; the content tab is the default and left out.
-  assert.equal(new URL(page.url()).searchParams.get("q"), word);
+  // The address carries the query (written once the answer is drawn); the
+  // content tab is the default and left out.
+  await page.waitForURL((url) => url.searchParams.get("q") === word);
   assert.equal(new URL(page.url()).searchParams.get("tab"), null);
 
   await results.getByRole("button", { name: /Page 1/ }).click();
