@@ -1,6 +1,11 @@
 // The canvas's tag filter: one tag at a time dims the cards without it.
 // Not shown when the notebook's cards carry no tags.
+//
+// The canvas renders on every frame of a drag; the menu renders again only
+// when its pairs or choice change, and counts the pairs only when they do, so
+// thousands of tags cost a drag nothing.
 import { Tag as TagIcon } from "lucide-react";
+import { memo, useMemo } from "react";
 import type { CardTag } from "../ipc/records";
 import { Button } from "../ui/button";
 import {
@@ -19,8 +24,8 @@ export interface TagFilterMenuProps {
   onChange: (name: string | null) => void;
 }
 
-export function TagFilterMenu({ cardTags, active, onChange }: TagFilterMenuProps) {
-  const tags = tagCounts(cardTags);
+export const TagFilterMenu = memo(function TagFilterMenu({ cardTags, active, onChange }: TagFilterMenuProps) {
+  const tags = useMemo(() => tagCounts(cardTags), [cardTags]);
   if (tags.length === 0) return null;
   return (
     <DropdownMenu>
@@ -45,4 +50,4 @@ export function TagFilterMenu({ cardTags, active, onChange }: TagFilterMenuProps
       </DropdownMenuContent>
     </DropdownMenu>
   );
-}
+});
