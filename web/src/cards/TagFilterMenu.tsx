@@ -8,6 +8,7 @@ import { Tag as TagIcon } from "lucide-react";
 import { memo, useMemo } from "react";
 import type { CardTag } from "../ipc/records";
 import { Button } from "../ui/button";
+import { WindowedMenuItems } from "../ui/windowed_menu_items";
 import {
   DropdownMenu,
   DropdownMenuCheckboxItem,
@@ -35,18 +36,24 @@ export const TagFilterMenu = memo(function TagFilterMenu({ cardTags, active, onC
           <span className="max-w-32 truncate">{active !== null ? "#" + active : "Tags"}</span>
         </Button>
       </DropdownMenuTrigger>
-      <DropdownMenuContent align="start" className="max-h-80 overflow-y-auto">
+      <DropdownMenuContent align="start">
         <DropdownMenuLabel>Filter by tag</DropdownMenuLabel>
         <DropdownMenuCheckboxItem checked={active === null} onSelect={() => onChange(null)}>
           Show all
         </DropdownMenuCheckboxItem>
         <DropdownMenuSeparator />
-        {tags.map(({ name, count }) => (
-          <DropdownMenuCheckboxItem key={name} checked={active === name} onSelect={() => onChange(active === name ? null : name)}>
-            <span className="min-w-0 truncate">{"#" + name}</span>
-            <span className="ml-auto text-xs text-muted-foreground">{count}</span>
-          </DropdownMenuCheckboxItem>
-        ))}
+        <WindowedMenuItems
+          count={tags.length}
+          item={(index) => {
+            const { name, count } = tags[index]!;
+            return (
+              <DropdownMenuCheckboxItem checked={active === name} onSelect={() => onChange(active === name ? null : name)}>
+                <span className="min-w-0 truncate">{"#" + name}</span>
+                <span className="ml-auto text-xs text-muted-foreground">{count}</span>
+              </DropdownMenuCheckboxItem>
+            );
+          }}
+        />
       </DropdownMenuContent>
     </DropdownMenu>
   );
