@@ -1,5 +1,5 @@
 // The study screens of the look check (see look.mjs): the notebook workspace
-// with a small mind map, the review screen with a due card, the activity
+// with a small mind map and with its excerpt list of two books, the review screen with a due card, the activity
 // screen with a day of reading, the search screen with results, and the
 // Assistant section of the settings. Each makes its own data through the
 // serve-mode backend; a screen whose address holds an id made by its set-up
@@ -74,6 +74,27 @@ async function seedSearchable(ctx) {
   });
 }
 
+// Two books in one notebook, excerpts of each with tags and a note, so the
+// excerpt list shows both its section heads.
+async function seedExcerpts(ctx) {
+  const notebook = await ctx.app.invoke("create_notebook", { title: "Arts of memory" });
+  const books = [await importedDocument(ctx, "Ad Herennium.pdf", "Ad Herennium"), await importedDocument(ctx, "De Oratore.pdf", "De Oratore")];
+  for (const book of books) await ctx.app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: book.id });
+  for (let i = 0; i < 6; i++) {
+    const card = await ctx.app.invoke("create_excerpt", {
+      notebookId: notebook.id,
+      documentId: books[i % 2].id,
+      anchor: JSON.stringify({ kind: "pdf", page: 1 }),
+      excerptText: ["Places are like wax tablets.", "Images are like the letters written on them.", "Order keeps the places in mind."][i % 3],
+      noteMd: i % 2 ? "Compare the **second** book." : undefined,
+      displayTitle: i === 0 ? "Wax tablets" : undefined,
+      color: ["green", "coral", "blue"][i % 3],
+    });
+    if (i % 3 === 0) await ctx.app.invoke("tag_card", { cardId: card.id, name: "loci" });
+  }
+  seeded.excerptsRoute = `/notebook/${notebook.id}?view=split&doc=${books[0].id}`;
+}
+
 // The first view of a new map is a fit: the drawn nodes centred in the pane.
 const mapFitted = `() => {
   const pane = document.querySelector('[data-testid="mind-map"]').getBoundingClientRect();
@@ -94,6 +115,20 @@ export const STUDY_LOOK_SCREENS = [
       !!document.querySelector('[data-testid="group-frame"]') &&
       document.querySelectorAll(".react-flow__edge").length === 2 &&
       !!document.querySelector(".react-flow__edge-text") && document.body.innerText.includes("ok (schema") && (${mapFitted})()`,
+  },
+  {
+    name: "workspace-excerpts",
+    get route() {
+      return seeded.excerptsRoute;
+    },
+    setUp: seedExcerpts,
+    ready: `() => [...document.querySelectorAll('[role="tab"]')].some((t) => t.textContent === "Excerpts") && document.body.innerText.includes("ok (schema")`,
+    open: (surface) =>
+      surface.evaluate(`() => {
+        [...document.querySelectorAll('[role="tab"]')].find((t) => t.textContent === "Excerpts").dispatchEvent(new MouseEvent("mousedown", { bubbles: true }));
+        return true;
+      }`),
+    opened: `() => document.querySelectorAll('[data-testid="excerpt-entry"]').length === 6 && document.querySelectorAll('[data-testid="excerpt-list"] h3').length >= 1`,
   },
   {
     name: "review-due-card",

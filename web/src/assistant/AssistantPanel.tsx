@@ -4,9 +4,9 @@
 // stored in the page; it lives as long as the tab is shown, and a request
 // still running when it goes is cancelled.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { memo, useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { MarkdownNote } from "../cards";
-import { queries, refreshConversation, type ChapterBinding, type ChatThread, type Citation, type DocumentSection } from "../ipc";
+import { queries, refreshConversation, type ChapterBinding, type ChatMessage, type ChatThread, type Citation, type DocumentSection } from "../ipc";
 import { useLlmSettings } from "../assistant_settings/provider_settings";
 import { Button } from "../ui/button";
 import { Textarea } from "../ui/input";
@@ -20,6 +20,8 @@ import { ThreadPicker } from "./ThreadPicker";
 import { needsNewThread, runningParts, sectionBinding, summaryBinding, summaryQuestion } from "./threads";
 import { useStreamingRequest, type StreamState } from "./use_streaming_request";
 import { useOnChange } from "../lib/use_on_change";
+
+const NO_MESSAGES: ChatMessage[] = [];
 
 /** A chapter summary the reader asked for; a new `at` is a new request. */
 export interface SummaryRequest extends ChapterBinding {
@@ -79,7 +81,7 @@ function Conversation({
   const open =
     listed.find((thread) => thread.id === selectedId) ??
     (created !== null && created.id === selectedId && created.documentId === documentId ? created : null);
-  const messages = useChatMessages(open?.id).data ?? [];
+  const messages = useChatMessages(open?.id).data ?? NO_MESSAGES;
   const streaming = runner.state.status === "streaming";
 
   // Another source: its own threads, the whole book.
@@ -177,6 +179,12 @@ function Conversation({
 
   const binding = summaryBinding(open, picked);
 
+  // The stored messages render again only when they change: the jump handed
+  // to them stays the same function whatever the owner passes.
+  const latestJump = useRef(onCitationJump);
+  latestJump.current = onCitationJump;
+  const jump = useCallback((citation: Citation) => latestJump.current(citation), []);
+
   return (
     <div data-testid="assistant-panel" className="flex h-full min-h-0 flex-col gap-2 p-2">
       <ThreadPicker
@@ -217,7 +225,7 @@ function Conversation({
         pending={pending}
         live={runner.state}
         strict={strict}
-        onCitationJump={onCitationJump}
+        onCitationJump={jump}
       />
       <QuestionRow
         value={question}
@@ -257,13 +265,7 @@ function Messages({
             Ask about what you are reading. Answers come from this book alone and cite the pages they came from.
           </p>
         )}
-        {stored.map((message) =>
-          message.role === "user" ? (
-            <Bubble key={message.id} text={message.content} />
-          ) : (
-            <AssistantMessage key={message.id} message={message} strict={strict} onCitationJump={onCitationJump} />
-          ),
-        )}
+        <StoredMessages stored={stored} strict={strict} onCitationJump={onCitationJump} />
         {pending !== null && running.question && <Bubble text={pending.text} />}
         {showLive && (
           <div data-testid="assistant-live" className="flex flex-col gap-1 text-sm">
@@ -284,6 +286,27 @@ function Messages({
     </div>
   );
 }
+
+// A keystroke in the question field and every streamed piece render the
+// panel again; a long thread's answers are parsed only when the thread
+// itself changes.
+const StoredMessages = memo(function StoredMessages({
+  stored,
+  strict,
+  onCitationJump,
+}: {
+  stored: ReturnType<typeof useChatMessages>["data"] & object;
+  strict: boolean;
+  onCitationJump: (citation: Citation) => void;
+}) {
+  return stored.map((message) =>
+    message.role === "user" ? (
+      <Bubble key={message.id} text={message.content} />
+    ) : (
+      <AssistantMessage key={message.id} message={message} strict={strict} onCitationJump={onCitationJump} />
+    ),
+  );
+});
 
 function Bubble({ text }: { text: string }) {
   return (

@@ -1,8 +1,14 @@
 // The canvas's tag filter: one tag at a time dims the cards without it.
 // Not shown when the notebook's cards carry no tags.
+//
+// The canvas renders on every frame of a drag; the menu renders again only
+// when its pairs or choice change, and counts the pairs only when they do, so
+// thousands of tags cost a drag nothing.
 import { Tag as TagIcon } from "lucide-react";
+import { memo, useMemo } from "react";
 import type { CardTag } from "../ipc/records";
 import { Button } from "../ui/button";
+import { WindowedMenuItems } from "../ui/windowed_menu_items";
 import {
   DropdownMenu,
   DropdownMenuCheckboxItem,
@@ -19,8 +25,8 @@ export interface TagFilterMenuProps {
   onChange: (name: string | null) => void;
 }
 
-export function TagFilterMenu({ cardTags, active, onChange }: TagFilterMenuProps) {
-  const tags = tagCounts(cardTags);
+export const TagFilterMenu = memo(function TagFilterMenu({ cardTags, active, onChange }: TagFilterMenuProps) {
+  const tags = useMemo(() => tagCounts(cardTags), [cardTags]);
   if (tags.length === 0) return null;
   return (
     <DropdownMenu>
@@ -30,19 +36,25 @@ export function TagFilterMenu({ cardTags, active, onChange }: TagFilterMenuProps
           <span className="max-w-32 truncate">{active !== null ? "#" + active : "Tags"}</span>
         </Button>
       </DropdownMenuTrigger>
-      <DropdownMenuContent align="start" className="max-h-80 overflow-y-auto">
+      <DropdownMenuContent align="start">
         <DropdownMenuLabel>Filter by tag</DropdownMenuLabel>
         <DropdownMenuCheckboxItem checked={active === null} onSelect={() => onChange(null)}>
           Show all
         </DropdownMenuCheckboxItem>
         <DropdownMenuSeparator />
-        {tags.map(({ name, count }) => (
-          <DropdownMenuCheckboxItem key={name} checked={active === name} onSelect={() => onChange(active === name ? null : name)}>
-            <span className="min-w-0 truncate">{"#" + name}</span>
-            <span className="ml-auto text-xs text-muted-foreground">{count}</span>
-          </DropdownMenuCheckboxItem>
-        ))}
+        <WindowedMenuItems
+          count={tags.length}
+          item={(index) => {
+            const { name, count } = tags[index]!;
+            return (
+              <DropdownMenuCheckboxItem checked={active === name} onSelect={() => onChange(active === name ? null : name)}>
+                <span className="min-w-0 truncate">{"#" + name}</span>
+                <span className="ml-auto text-xs text-muted-foreground">{count}</span>
+              </DropdownMenuCheckboxItem>
+            );
+          }}
+        />
       </DropdownMenuContent>
     </DropdownMenu>
   );
-}
+});

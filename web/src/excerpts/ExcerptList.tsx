@@ -2,9 +2,15 @@
 // captured where, with its note and tags, sectioned by source when the
 // notebook has more than one document. Clicking an entry hands the card to
 // the owner.
+//
+// Only the entries near the view are in the page (a notebook may hold tens
+// of thousands): heads and entries are one list of rows of measured height,
+// and the head of the section at the top of the view is kept in the range
+// and pinned there.
 import { useQuery } from "@tanstack/react-query";
+import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
 import { Highlighter } from "lucide-react";
-import { useMemo } from "react";
+import { useCallback, useLayoutEffect, useMemo, useRef, type CSSProperties } from "react";
 import { clampedLines } from "../cards/CardNode";
 import { markdownPreview } from "../cards/markdown";
 import { previewText } from "../cards/preview_text";
@@ -13,7 +19,7 @@ import { queries } from "../ipc/queries";
 import type { Card, CardTag } from "../ipc/records";
 import { convertFileSrc } from "../ipc/runtime";
 import { cn } from "../ui/cn";
-import { excerptLocation, excerptSections, type ExcerptSource } from "./excerpt_order";
+import { excerptLocation, excerptSections, type ExcerptSection, type ExcerptSource } from "./excerpt_order";
 
 export interface ExcerptListProps {
   cards: readonly Card[];
@@ -23,8 +29,30 @@ export interface ExcerptListProps {
   onCardClick: (card: Card) => void;
 }
 
+type ListRow = { kind: "head"; section: ExcerptSection } | { kind: "entry"; card: Card; above: number; below: number };
+
+// First guesses until a row is measured.
+const HEAD_HEIGHT = 30;
+const ENTRY_HEIGHT = 96;
+// Room around a section's entries, and between two of them.
+const SECTION_PADDING = 12;
+const ENTRY_GAP = 8;
+
+function listRows(sections: readonly ExcerptSection[]): ListRow[] {
+  const rows: ListRow[] = [];
+  for (const section of sections) {
+    if (section.title) rows.push({ kind: "head", section });
+    section.cards.forEach((card, i) => {
+      const last = i === section.cards.length - 1;
+      rows.push({ kind: "entry", card, above: i === 0 ? SECTION_PADDING : 0, below: last ? SECTION_PADDING : ENTRY_GAP });
+    });
+  }
+  return rows;
+}
+
 export function ExcerptList({ cards, cardTags, documents, selectedCardId, onCardClick }: ExcerptListProps) {
   const sections = useMemo(() => excerptSections(cards, documents), [cards, documents]);
+  const rows = useMemo(() => listRows(sections), [sections]);
   const tagsByCard = useMemo(() => {
     const index = new Map<string, string[]>();
     for (const pair of cardTags) {
@@ -35,6 +63,48 @@ export function ExcerptList({ cards, cardTags, documents, selectedCardId, onCard
     return index;
   }, [cardTags]);
   const imagesDir = useQuery(queries.dataPaths()).data?.imagesDir ?? null;
+  const scroller = useRef<HTMLDivElement>(null);
+
+  const headIndexes = useMemo(() => rows.flatMap((row, index) => (row.kind === "head" ? [index] : [])), [rows]);
+  const pinned = useRef(-1);
+  const rangeExtractor = useCallback(
+    (range: Range) => {
+      let head = -1;
+      for (const index of headIndexes) {
+        if (index > range.startIndex) break;
+        head = index;
+      }
+      pinned.current = head;
+      const shown = defaultRangeExtractor(range);
+      return head === -1 || shown.includes(head) ? shown : [head, ...shown];
+    },
+    [headIndexes],
+  );
+  // The same functions while the rows stay: the virtualiser lays every row
+  // out again when its key function changes.
+  const estimateSize = useCallback((index: number) => (rows[index]!.kind === "head" ? HEAD_HEIGHT : ENTRY_HEIGHT), [rows]);
+  const getItemKey = useCallback(
+    (index: number) => {
+      const row = rows[index]!;
+      return row.kind === "head" ? "head:" + row.section.key : row.card.id;
+    },
+    [rows],
+  );
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scroller.current,
+    estimateSize,
+    getItemKey,
+    rangeExtractor,
+    overscan: 6,
+  });
+
+  // Each mounted row is measured after every render; the virtualiser keeps
+  // watching it for later changes of size.
+  const layer = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    for (const row of layer.current?.children ?? []) virtualizer.measureElement(row);
+  });
 
   if (sections.length === 0) {
     return (
@@ -45,31 +115,62 @@ export function ExcerptList({ cards, cardTags, documents, selectedCardId, onCard
     );
   }
   return (
-    <div className="h-full overflow-y-auto" data-testid="excerpt-list">
-      {sections.map((section) => (
-        <section key={section.key} aria-label={section.title || "Excerpts"}>
-          {section.title && (
-            <h3 className="sticky top-0 z-10 flex items-center gap-2 border-b border-border bg-background/95 px-3 py-1.5 text-xs font-semibold backdrop-blur">
-              <span className="min-w-0 truncate">{section.title}</span>
-              <span className="shrink-0 font-normal text-muted-foreground">{section.cards.length}</span>
-            </h3>
-          )}
-          <ul className="flex flex-col gap-2 p-3">
-            {section.cards.map((card) => (
-              <li key={card.id}>
-                <ExcerptEntry
-                  card={card}
-                  tagNames={tagsByCard.get(card.id) ?? []}
-                  imagesDir={imagesDir}
-                  selected={card.id === selectedCardId}
-                  onClick={onCardClick}
-                />
-              </li>
-            ))}
-          </ul>
-        </section>
-      ))}
+    <div ref={scroller} className="h-full overflow-y-auto" data-testid="excerpt-list">
+      <div ref={layer} className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
+        {virtualizer.getVirtualItems().map((item) => {
+          const row = rows[item.index]!;
+          if (row.kind === "head") {
+            const stuck = item.index === pinned.current;
+            return (
+              <SectionHead
+                key={item.key}
+                index={item.index}
+                section={row.section}
+                style={stuck ? { position: "sticky", top: 0 } : { position: "absolute", top: 0, transform: `translateY(${item.start}px)` }}
+              />
+            );
+          }
+          return (
+            <div
+              key={item.key}
+              data-index={item.index}
+              className="absolute top-0 left-0 w-full px-3"
+              style={{ transform: `translateY(${item.start}px)`, paddingTop: row.above, paddingBottom: row.below }}
+            >
+              <ExcerptEntry
+                card={row.card}
+                tagNames={tagsByCard.get(row.card.id) ?? []}
+                imagesDir={imagesDir}
+                selected={row.card.id === selectedCardId}
+                onClick={onCardClick}
+              />
+            </div>
+          );
+        })}
+      </div>
     </div>
+  );
+}
+
+function SectionHead({
+  index,
+  section,
+  style,
+}: {
+  index: number;
+  section: ExcerptSection;
+  style: CSSProperties;
+}) {
+  return (
+    <h3
+      data-index={index}
+      aria-label={section.title}
+      className="left-0 z-10 flex w-full items-center gap-2 border-b border-border bg-background/95 px-3 py-1.5 text-xs font-semibold backdrop-blur"
+      style={style}
+    >
+      <span className="min-w-0 truncate">{section.title}</span>
+      <span className="shrink-0 font-normal text-muted-foreground">{section.cards.length}</span>
+    </h3>
   );
 }
 

@@ -8,6 +8,7 @@ import { toggleImmersive } from "../lib/immersive";
 import { Button } from "../ui/button";
 import { cn } from "../ui/cn";
 import { DropdownMenu, DropdownMenuContent, DropdownMenuRadioGroup, DropdownMenuRadioItem, DropdownMenuTrigger } from "../ui/menu";
+import { WindowedMenuItems } from "../ui/windowed_menu_items";
 
 export interface WorkspaceHeaderProps {
   from: ArrivedFrom | undefined;
@@ -84,11 +85,10 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
           <DropdownMenuContent align="end">
             <DropdownMenuRadioGroup value={props.tagFilter ?? ""} onValueChange={(value) => props.onTagFilter(value === "" ? null : value)}>
               <DropdownMenuRadioItem value="">All tags</DropdownMenuRadioItem>
-              {props.tags.map((tag) => (
-                <DropdownMenuRadioItem key={tag} value={tag}>
-                  {"#" + tag}
-                </DropdownMenuRadioItem>
-              ))}
+              <WindowedMenuItems
+                count={props.tags.length}
+                item={(index) => <DropdownMenuRadioItem value={props.tags[index]!}>{"#" + props.tags[index]}</DropdownMenuRadioItem>}
+              />
             </DropdownMenuRadioGroup>
           </DropdownMenuContent>
         </DropdownMenu>

@@ -80,6 +80,9 @@ function Workspace({ notebookId }: { notebookId: string }) {
     return new Set(cardTags.filter((pair) => pair.name === tagFilter).map((pair) => pair.cardId));
   }, [cardTags, tagFilter]);
   const cards = useMemo(() => (taggedIds ? allCards.filter((card) => taggedIds.has(card.id)) : allCards), [allCards, taggedIds]);
+  // Kept between renders: the excerpt list orders and sections what it is
+  // given again whenever it is given another array.
+  const excerptCards = useMemo(() => cards.filter((card) => !card.isGroup), [cards]);
 
   // A selection that left the card list is dropped.
   useEffect(() => {
@@ -173,7 +176,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
         }
         excerpts={
           <ExcerptList
-            cards={cards.filter((card) => !card.isGroup)}
+            cards={excerptCards}
             cardTags={cardTags}
             documents={documents}
             selectedCardId={selectedId}

@@ -67,3 +67,33 @@ export async function timeToShown(page, app, path, selector, text) {
     [selector, text ?? null],
   );
 }
+
+/** Mean milliseconds between frames while the first drawn card is dragged.
+ * The card is brought back and let go where it started: a drop anywhere
+ * else would move it, or hang it under another card, and the view the next
+ * round opens on (the stored one) would hold fewer and fewer cards. */
+export async function dragFrames(page) {
+  const card = page.getByTestId("card-node").first();
+  await card.waitFor();
+  await page.waitForTimeout(500);
+  const box = await card.boundingBox();
+  await page.evaluate(() => {
+    window.__frames = [];
+    const tick = (t) => {
+      window.__frames.push(t);
+      if (window.__frames.length < 100000) window.__tick = requestAnimationFrame(tick);
+    };
+    window.__tick = requestAnimationFrame(tick);
+  });
+  await page.mouse.move(box.x + 40, box.y + 10);
+  await page.mouse.down();
+  for (let i = 1; i <= 60; i++) await page.mouse.move(box.x + 40 + i * 6, box.y + 10 + i * 3);
+  const frames = await page.evaluate(() => {
+    cancelAnimationFrame(window.__tick);
+    return window.__frames;
+  });
+  await page.mouse.move(box.x + 40, box.y + 10, { steps: 5 });
+  await page.mouse.up();
+  const gaps = frames.slice(1).map((t, i) => t - frames[i]);
+  return gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length);
+}

@@ -12,6 +12,7 @@
 //   node tests/browser/canvas.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
 import { dirname } from "node:path";
 import { fileURLToPath } from "node:url";
+import { dragFrames, median } from "./bench_support.mjs";
 import { launchBrowser, resolveBinary, startBackend } from "./harness.mjs";
 
 const PAINT_CARDS = Number(process.env.BENCH_PAINT_CARDS ?? 2000);
@@ -57,38 +58,6 @@ async function firstPaint(page, app, notebookId) {
       }),
   );
 }
-
-/** Mean milliseconds between frames while the first drawn card is dragged.
- * The card is brought back and let go where it started: a drop anywhere
- * else would move it, or hang it under another card, and the view the next
- * round opens on (the stored one) would hold fewer and fewer cards. */
-async function dragFrames(page) {
-  const card = page.getByTestId("card-node").first();
-  await card.waitFor();
-  await page.waitForTimeout(500);
-  const box = await card.boundingBox();
-  await page.evaluate(() => {
-    window.__frames = [];
-    const tick = (t) => {
-      window.__frames.push(t);
-      if (window.__frames.length < 100000) window.__tick = requestAnimationFrame(tick);
-    };
-    window.__tick = requestAnimationFrame(tick);
-  });
-  await page.mouse.move(box.x + 40, box.y + 10);
-  await page.mouse.down();
-  for (let i = 1; i <= 60; i++) await page.mouse.move(box.x + 40 + i * 6, box.y + 10 + i * 3);
-  const frames = await page.evaluate(() => {
-    cancelAnimationFrame(window.__tick);
-    return window.__frames;
-  });
-  await page.mouse.move(box.x + 40, box.y + 10, { steps: 5 });
-  await page.mouse.up();
-  const gaps = frames.slice(1).map((t, i) => t - frames[i]);
-  return gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length);
-}
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 const webDir = dirname(dirname(dirname(fileURLToPath(import.meta.url))));
 const app = await startBackend(resolveBinary(webDir));

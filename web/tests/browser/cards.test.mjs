@@ -306,3 +306,38 @@ test("cards: code-like text in a card's title and excerpt is drawn with contextu
   );
   assert.deepEqual(features, ['"calt" 0', '"calt" 0']);
 });
+
+test("cards: with 3,000 tags both tag menus open with the entries near their view, and reach the last one by scrolling", async ({ page, app }) => {
+  const notebook = await app.invoke("create_notebook", { title: "Many tags " + Date.now() });
+  const cards = [];
+  for (let i = 0; i < 20; i++) cards.push(await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Tagged " + i, color: "blue" }));
+  const tags = 3000;
+  let next = 0;
+  await Promise.all(
+    Array.from({ length: 8 }, async () => {
+      while (next < tags) {
+        const i = next++;
+        await app.invoke("tag_card", { cardId: cards[i % cards.length].id, name: "t" + String(i).padStart(4, "0") });
+      }
+    }),
+  );
+  await openMap(page, app, notebook.id);
+
+  const menus = [
+    { button: "Filter by tag", role: "menuitemcheckbox", chosen: page.getByRole("button", { name: "Filter by tag" }) },
+    { button: "Filter cards by tag", role: "menuitemradio", chosen: page.getByRole("button", { name: "Filter cards by tag" }) },
+  ];
+  for (const menu of menus) {
+    await page.getByRole("button", { name: menu.button }).click();
+    const entries = page.getByRole("menu").getByRole(menu.role);
+    await entries.first().waitFor();
+    const mounted = await entries.count();
+    assert.ok(mounted > 5 && mounted < 100, `${menu.button}: ${mounted} entries mounted`);
+    // Every tag has one card, so both menus list them by name: the last is t2999.
+    await page.getByRole("menu").locator(".overflow-y-auto").evaluate((list) => (list.scrollTop = list.scrollHeight));
+    await page.getByRole(menu.role, { name: "#t2999" }).click();
+    await eventually(() => menu.chosen.textContent(), (text) => text.includes("#t2999"), `${menu.button} shows the chosen tag`);
+  }
+  // The workspace's filter keeps only the cards with the tag: one card.
+  await eventually(() => page.getByTestId("card-node").count(), (count) => count === 1, "cards left by the workspace filter");
+});
