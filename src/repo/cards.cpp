@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "base/ids.h"
+#include "base/json_text.h"
 #include "base/unicode_text.h"
 #include "repo/card_tree_index.h"
 #include "repo/column_reads.h"
@@ -133,6 +134,87 @@ Json card_to_json(Card&& card) {
 
 Json card_to_json(const Card& card) { return card_to_json(Card(card)); }
 
+namespace {
+
+void write_text(JsonTextWriter& out, const std::optional<std::string>& text) {
+  if (text) {
+    out.string(*text);
+  } else {
+    out.null();
+  }
+}
+
+void write_number(JsonTextWriter& out, const std::optional<double>& value) {
+  if (value) {
+    out.number(*value);
+  } else {
+    out.null();
+  }
+}
+
+// card_to_json's record, written as its text.
+void write_card_json(JsonTextWriter& out, const Card& card) {
+  out.begin_object();
+  out.key("id");
+  out.string(card.id);
+  out.key("notebookId");
+  out.string(card.notebook_id);
+  out.key("documentId");
+  write_text(out, card.document_id);
+  out.key("anchor");
+  write_text(out, card.anchor);
+  out.key("excerptText");
+  write_text(out, card.excerpt_text);
+  out.key("excerptImage");
+  write_text(out, card.excerpt_image);
+  out.key("noteMd");
+  write_text(out, card.note_md);
+  out.key("displayTitle");
+  write_text(out, card.display_title);
+  out.key("color");
+  out.string(card.color);
+  out.key("parentCardId");
+  write_text(out, card.parent_card_id);
+  out.key("sortOrder");
+  out.number(card.sort_order);
+  out.key("collapsed");
+  out.boolean(card.collapsed);
+  out.key("createdAt");
+  out.integer(card.created_at);
+  out.key("modifiedAt");
+  out.integer(card.modified_at);
+  out.key("posX");
+  write_number(out, card.pos_x);
+  out.key("posY");
+  write_number(out, card.pos_y);
+  out.key("isGroup");
+  out.boolean(card.is_group);
+  out.key("frameW");
+  write_number(out, card.frame_w);
+  out.key("frameH");
+  write_number(out, card.frame_h);
+  out.key("inInbox");
+  out.boolean(card.in_inbox);
+  out.end_object();
+}
+
+// Every row of `stmt` as one JSON array of cards, each row written as soon
+// as it is read.
+Result<std::string> cards_json_text(db::Statement& stmt) {
+  JsonTextWriter out(reply_buffer());
+  out.begin_array();
+  while (true) {
+    SM_TRY_ASSIGN(bool row, stmt.step());
+    if (!row) break;
+    SM_TRY_ASSIGN(Card card, card_from_row(stmt));
+    write_card_json(out, card);
+  }
+  out.end_array();
+  return take_reply_text();
+}
+
+}  // namespace
+
 Json cards_to_json(const std::vector<Card>& cards) { return cards_to_json(std::vector<Card>(cards)); }
 
 Json cards_to_json(std::vector<Card>&& cards) {
@@ -155,22 +237,48 @@ Result<std::vector<Card>> collect_cards(db::Statement& stmt) {
   return cards;
 }
 
-Result<std::vector<Card>> list_cards_for_notebook(db::Connection& conn, const std::string& notebook_id) {
+namespace {
+
+Result<db::Statement> notebook_cards_query(db::Connection& conn, const std::string& notebook_id) {
   static const std::string sql = std::string("SELECT ") + CARD_COLUMNS +
                                  " FROM cards WHERE notebook_id = ?1 AND deleted_at IS NULL ORDER BY created_at";
   SM_TRY_ASSIGN(db::Statement stmt, conn.cached(sql));
   stmt.bind(1, notebook_id);
-  return collect_cards(stmt);
+  return stmt;
 }
 
-Result<std::vector<Card>> list_cards_for_document(db::Connection& conn, const std::string& notebook_id,
-                                                  const std::string& document_id) {
+Result<db::Statement> document_cards_query(db::Connection& conn, const std::string& notebook_id,
+                                           const std::string& document_id) {
   static const std::string sql = std::string("SELECT ") + CARD_COLUMNS +
                                  " FROM cards WHERE notebook_id = ?1 AND document_id = ?2 AND deleted_at IS NULL"
                                  " ORDER BY created_at";
   SM_TRY_ASSIGN(db::Statement stmt, conn.cached(sql));
   stmt.bind(1, notebook_id).bind(2, document_id);
+  return stmt;
+}
+
+}  // namespace
+
+Result<std::vector<Card>> list_cards_for_notebook(db::Connection& conn, const std::string& notebook_id) {
+  SM_TRY_ASSIGN(db::Statement stmt, notebook_cards_query(conn, notebook_id));
   return collect_cards(stmt);
+}
+
+Result<std::vector<Card>> list_cards_for_document(db::Connection& conn, const std::string& notebook_id,
+                                                  const std::string& document_id) {
+  SM_TRY_ASSIGN(db::Statement stmt, document_cards_query(conn, notebook_id, document_id));
+  return collect_cards(stmt);
+}
+
+Result<std::string> notebook_cards_json(db::Connection& conn, const std::string& notebook_id) {
+  SM_TRY_ASSIGN(db::Statement stmt, notebook_cards_query(conn, notebook_id));
+  return cards_json_text(stmt);
+}
+
+Result<std::string> document_cards_json(db::Connection& conn, const std::string& notebook_id,
+                                        const std::string& document_id) {
+  SM_TRY_ASSIGN(db::Statement stmt, document_cards_query(conn, notebook_id, document_id));
+  return cards_json_text(stmt);
 }
 
 Result<Card> load_card(db::Connection& conn, const std::string& id) {
