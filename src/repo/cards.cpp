@@ -105,98 +105,84 @@ Result<Card> card_from_row(const db::Statement& row) {
   return card;
 }
 
-Json card_to_json(Card&& card) {
-  // Page contract: these keys, in this order.
-  Json j = Json::object();
-  j.get_ref<Json::object_t&>().reserve(20);
-  append_field(j, "id", std::move(card.id));
-  append_field(j, "notebookId", std::move(card.notebook_id));
-  append_field(j, "documentId", json_text(std::move(card.document_id)));
-  append_field(j, "anchor", json_text(std::move(card.anchor)));
-  append_field(j, "excerptText", json_text(std::move(card.excerpt_text)));
-  append_field(j, "excerptImage", json_text(std::move(card.excerpt_image)));
-  append_field(j, "noteMd", json_text(std::move(card.note_md)));
-  append_field(j, "displayTitle", json_text(std::move(card.display_title)));
-  append_field(j, "color", std::move(card.color));
-  append_field(j, "parentCardId", json_text(std::move(card.parent_card_id)));
-  append_field(j, "sortOrder", json_number(card.sort_order));
-  append_field(j, "collapsed", card.collapsed);
-  append_field(j, "createdAt", card.created_at);
-  append_field(j, "modifiedAt", card.modified_at);
-  append_field(j, "posX", json_number(card.pos_x));
-  append_field(j, "posY", json_number(card.pos_y));
-  append_field(j, "isGroup", card.is_group);
-  append_field(j, "frameW", json_number(card.frame_w));
-  append_field(j, "frameH", json_number(card.frame_h));
-  append_field(j, "inInbox", card.in_inbox);
-  return j;
-}
-
-Json card_to_json(const Card& card) { return card_to_json(Card(card)); }
-
 namespace {
 
-void write_text(JsonTextWriter& out, const std::optional<std::string>& text) {
+// Page contract: the record's keys, in this order (displayTitle eighth,
+// though its column came later). Both the document form and the text form
+// walk this one list.
+template <class CardRef, class Field>
+void visit_card_fields(CardRef& card, Field&& field) {
+  field("id", card.id);
+  field("notebookId", card.notebook_id);
+  field("documentId", card.document_id);
+  field("anchor", card.anchor);
+  field("excerptText", card.excerpt_text);
+  field("excerptImage", card.excerpt_image);
+  field("noteMd", card.note_md);
+  field("displayTitle", card.display_title);
+  field("color", card.color);
+  field("parentCardId", card.parent_card_id);
+  field("sortOrder", card.sort_order);
+  field("collapsed", card.collapsed);
+  field("createdAt", card.created_at);
+  field("modifiedAt", card.modified_at);
+  field("posX", card.pos_x);
+  field("posY", card.pos_y);
+  field("isGroup", card.is_group);
+  field("frameW", card.frame_w);
+  field("frameH", card.frame_h);
+  field("inInbox", card.in_inbox);
+}
+
+// A field as the document holds it, its text taken over.
+Json field_json(std::string& text) { return Json(std::move(text)); }
+Json field_json(std::optional<std::string>& text) { return json_text(std::move(text)); }
+Json field_json(double value) { return json_number(value); }
+Json field_json(const std::optional<double>& value) { return json_number(value); }
+Json field_json(bool value) { return Json(value); }
+Json field_json(int64_t value) { return Json(value); }
+
+// The same field written as text: absent values and non-finite floats as null.
+void write_field(JsonTextWriter& out, const std::string& text) { out.string(text); }
+void write_field(JsonTextWriter& out, const std::optional<std::string>& text) {
   if (text) {
     out.string(*text);
   } else {
     out.null();
   }
 }
-
-void write_number(JsonTextWriter& out, const std::optional<double>& value) {
+void write_field(JsonTextWriter& out, double value) { out.number(value); }
+void write_field(JsonTextWriter& out, const std::optional<double>& value) {
   if (value) {
     out.number(*value);
   } else {
     out.null();
   }
 }
+void write_field(JsonTextWriter& out, bool value) { out.boolean(value); }
+void write_field(JsonTextWriter& out, int64_t value) { out.integer(value); }
 
-// card_to_json's record, written as its text.
 void write_card_json(JsonTextWriter& out, const Card& card) {
   out.begin_object();
-  out.key("id");
-  out.string(card.id);
-  out.key("notebookId");
-  out.string(card.notebook_id);
-  out.key("documentId");
-  write_text(out, card.document_id);
-  out.key("anchor");
-  write_text(out, card.anchor);
-  out.key("excerptText");
-  write_text(out, card.excerpt_text);
-  out.key("excerptImage");
-  write_text(out, card.excerpt_image);
-  out.key("noteMd");
-  write_text(out, card.note_md);
-  out.key("displayTitle");
-  write_text(out, card.display_title);
-  out.key("color");
-  out.string(card.color);
-  out.key("parentCardId");
-  write_text(out, card.parent_card_id);
-  out.key("sortOrder");
-  out.number(card.sort_order);
-  out.key("collapsed");
-  out.boolean(card.collapsed);
-  out.key("createdAt");
-  out.integer(card.created_at);
-  out.key("modifiedAt");
-  out.integer(card.modified_at);
-  out.key("posX");
-  write_number(out, card.pos_x);
-  out.key("posY");
-  write_number(out, card.pos_y);
-  out.key("isGroup");
-  out.boolean(card.is_group);
-  out.key("frameW");
-  write_number(out, card.frame_w);
-  out.key("frameH");
-  write_number(out, card.frame_h);
-  out.key("inInbox");
-  out.boolean(card.in_inbox);
+  visit_card_fields(card, [&out](const char* key, const auto& value) {
+    out.key(key);
+    write_field(out, value);
+  });
   out.end_object();
 }
+
+}  // namespace
+
+Json card_to_json(Card&& card) {
+  Json j = Json::object();
+  j.get_ref<Json::object_t&>().reserve(20);
+  visit_card_fields(card, [&j](const char* key, auto& value) { append_field(j, key, field_json(value)); });
+  return j;
+}
+
+Json card_to_json(const Card& card) { return card_to_json(Card(card)); }
+
+namespace {
 
 // Every row of `stmt` as one JSON array of cards, each row written as soon
 // as it is read.
