@@ -2,9 +2,10 @@
 //  - list_cards of a notebook of 10,000 cards through the dispatcher,
 //    serialised as the window's bridge sends it (aim: within 2×), against
 //    the bare SELECT of the same rows and columns with each row written as
-//    JSON into a buffer sized beforehand (the time of the old way of
-//    serialising, grown by appending and then joined with the envelope, is
-//    shown apart as grown_dump_ms);
+//    JSON into a buffer sized beforehand, and against the same rows built as
+//    a JSON document of cards and dumped, as the command answered before (the
+//    time of the oldest way of serialising that document, grown by appending
+//    and then joined with the envelope, is shown apart as grown_dump_ms);
 //  - search_cards through the dispatcher against the bare FTS5 MATCH with the
 //    same query, order and limit;
 //  - set_card_placements of 1,000 members against the bare UPDATE of the same
@@ -224,21 +225,36 @@ size_t g_list_bytes = 0;
 void BM_ListCardsCommand(benchmark::State& state) {
   App& a = app();
   const std::string args = Json{{"notebookId", a.list_notebook}}.dump();
-  double total = 0, grown_total = 0;
+  const std::string head = "{\"seq\":1,\"ok\":true,\"value\":";
+  double total = 0, document_total = 0, grown_total = 0;
   for (auto _ : state) {
     Timer timer;
     Reply reply = a.dispatcher->call("list_cards", args);
-    if (reply.kind != Reply::Kind::Json) {
+    if (reply.kind != Reply::Kind::JsonText) {
       state.SkipWithError(reply.rejection.c_str());
       return;
     }
     // What the window's bridge sends (shell/bridge_protocol.cpp).
-    std::string text = dump_json_framed("{\"seq\":1,\"ok\":true,\"value\":", reply.value, "}");
+    std::string text;
+    text.reserve(head.size() + reply.text.size() + 1);
+    text.append(head).append(reply.text).push_back('}');
     total += timer.seconds();
     g_list_bytes = text.size();
     benchmark::DoNotOptimize(text.data());
+
+    // The same rows the way the command answered before: a list of cards,
+    // a JSON document of them, then the document written out.
+    Timer document;
+    Json value;
+    {
+      auto conn = a.state->db.lock();
+      value = repo::cards_to_json(repo::list_cards_for_notebook(*conn, a.list_notebook).value());
+    }
+    std::string dumped = dump_json_framed(head, value, "}");
+    document_total += document.seconds();
+    if (dumped != text) state.SkipWithError("the document's text differs from the command's");
     Timer grown;
-    std::string joined = std::string("{\"seq\":1,\"ok\":true,\"value\":") + dump_json(reply.value) + "}";
+    std::string joined = head + dump_json(value) + "}";
     grown_total += grown.seconds();
     benchmark::DoNotOptimize(joined.data());
   }
@@ -246,6 +262,7 @@ void BM_ListCardsCommand(benchmark::State& state) {
   state.counters["reply_bytes"] = static_cast<double>(g_list_bytes);
   state.counters["grown_dump_ms"] = 1e3 * grown_total / static_cast<double>(state.iterations());
   record(state, "list", total);
+  record(state, "list_document", document_total);
 }
 
 void BM_BareCardSelect(benchmark::State& state) {
@@ -391,6 +408,8 @@ int main(int argc, char** argv) {
               search_size(), placement_size());
   print_ratio("list_cards with its serialised reply vs bare SELECT serialised into a presized buffer (aim <= 2)",
               "list", "list_base");
+  print_ratio("list_cards written as text vs the same rows built as a JSON document and dumped (the old way)", "list",
+              "list_document");
   print_ratio("search_cards vs bare FTS5 MATCH (aim <= 1.5)", "search", "search_base");
   print_ratio("set_card_placements vs bare UPDATE", "place", "place_base");
   print_ratio("delete_notebook vs bare DELETEs without foreign keys", "purge", "purge_base");

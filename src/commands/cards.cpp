@@ -44,14 +44,15 @@ Result<Reply> update_card(CommandContext& ctx, const CommandArgs& args) {
 
 Result<Reply> list_cards(CommandContext& ctx, const CommandArgs& args) {
   auto conn = ctx.state.db.lock();
-  SM_TRY_ASSIGN(auto cards, repo::list_cards_for_notebook(*conn, args.str("notebookId")));
-  return Reply::json(repo::cards_to_json(std::move(cards)));
+  SM_TRY_ASSIGN(std::string cards, repo::notebook_cards_json(*conn, args.str("notebookId")));
+  return Reply::json_text(std::move(cards));
 }
 
 Result<Reply> list_document_cards(CommandContext& ctx, const CommandArgs& args) {
   auto conn = ctx.state.db.lock();
-  SM_TRY_ASSIGN(auto cards, repo::list_cards_for_document(*conn, args.str("notebookId"), args.str("documentId")));
-  return Reply::json(repo::cards_to_json(std::move(cards)));
+  SM_TRY_ASSIGN(std::string cards,
+                repo::document_cards_json(*conn, args.str("notebookId"), args.str("documentId")));
+  return Reply::json_text(std::move(cards));
 }
 
 Result<Reply> delete_card(CommandContext& ctx, const CommandArgs& args) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/cards_test_fixture.h"
+#include "repo/cards.h"
 
 namespace stackmere {
 namespace {
@@ -187,6 +188,47 @@ TEST(ListCards, StoredValuesAsRead) {
   exec(app, "UPDATE cards SET collapsed = 0.5 WHERE id = '" + id + "'");
   EXPECT_EQ(app.rejected("list_cards", {{"notebookId", nb}}),
             "database error: Invalid column type Real at index: 10, name: collapsed");
+}
+
+TEST(ListCards, TextReadsAsTheListsDocument) {
+  // The list is written straight as text; the page must get exactly the
+  // bytes the document of the same cards dumps to, odd stored values too.
+  TestApp app;
+  std::string nb = make_notebook(app);
+  std::string doc = make_document(app);
+  const std::vector<std::string> stored = {
+      "display_title = NULL, note_md = NULL, excerpt_text = NULL",
+      "excerpt_text = 'line one' || char(10) || 'tab' || char(9) || 'quote \"x\" back \\ nul' || char(0) || '.'",
+      "note_md = CAST(X'6361' || X'C3A9' || X'E2809C' || X'F09F939A' AS TEXT), color = 'coral'",
+      "excerpt_text = CAST(X'41FF42' || X'E282' || X'EDA080' || X'C0AF' AS TEXT), display_title = CAST(X'C3' AS TEXT)",
+      "anchor = '{\"page\":3,\"rects\":[[0.5,1e-7]]}', excerpt_image = 'a.png', document_id = '" + doc + "'",
+      "pos_x = 9e999, pos_y = -9e999, frame_w = 1e21, frame_h = 5e-324, sort_order = 3",
+      "pos_x = -0.0, pos_y = 0.1, sort_order = -1.5e300, collapsed = 2, is_group = 1, in_inbox = 1",
+      "created_at = 9223372036854775807, modified_at = -9223372036854775807",
+      "display_title = '', note_md = '', excerpt_text = char(1, 31, 127)",
+  };
+  std::string parent;
+  for (const std::string& set : stored) {
+    std::string id = make_card(app, nb);
+    exec(app, "UPDATE cards SET " + set + (parent.empty() ? "" : ", parent_card_id = '" + parent + "'") +
+                  " WHERE id = '" + id + "'");
+    parent = id;
+  }
+  Reply reply = app.call("list_cards", {{"notebookId", nb}});
+  ASSERT_EQ(reply.kind, Reply::Kind::JsonText) << testing::describe(reply);
+  Reply of_document = app.call("list_document_cards", {{"notebookId", nb}, {"documentId", doc}});
+  ASSERT_EQ(of_document.kind, Reply::Kind::JsonText) << testing::describe(of_document);
+
+  auto conn = app.state().db.lock();
+  auto cards = repo::list_cards_for_notebook(*conn, nb);
+  ASSERT_TRUE(cards.ok());
+  ASSERT_EQ(cards->size(), stored.size());
+  EXPECT_EQ(reply.text, dump_json(repo::cards_to_json(*cards)));
+  auto document_cards = repo::list_cards_for_document(*conn, nb, doc);
+  ASSERT_TRUE(document_cards.ok());
+  ASSERT_EQ(document_cards->size(), 1u);
+  EXPECT_EQ(of_document.text, dump_json(repo::cards_to_json(*document_cards)));
+  EXPECT_EQ(dump_json(Json::parse(reply.text)), reply.text);  // one well-formed value
 }
 
 TEST(ReparentCard, SubtreeNotebookAndMissingParentRules) {

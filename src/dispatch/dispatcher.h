@@ -30,18 +30,23 @@ class EventHub;
 struct CommandSpec;
 
 struct Reply {
-  enum class Kind { Json, Bytes, Rejection };
+  // JsonText is a JSON value already written as text (JsonTextWriter), for
+  // a long list whose document would cost more to build than to write; the
+  // transports send it as they send a Json reply's dump.
+  enum class Kind { Json, JsonText, Bytes, Rejection };
   Kind kind = Kind::Json;
   Json value;                  // Kind::Json
+  std::string text;            // Kind::JsonText: one whole JSON value
   std::vector<uint8_t> bytes;  // Kind::Bytes
   std::string rejection;       // Kind::Rejection: the text (sent to the page as one JSON string)
   // Sequence number of the last event emitted before this reply (EventHub);
   // the page's client delivers the reply only after that event.
   uint64_t event_seq = 0;
 
-  static Reply json(Json value) { return Reply{Kind::Json, std::move(value), {}, {}, 0}; }
-  static Reply raw(std::vector<uint8_t> bytes) { return Reply{Kind::Bytes, nullptr, std::move(bytes), {}, 0}; }
-  static Reply reject(std::string text) { return Reply{Kind::Rejection, nullptr, {}, std::move(text), 0}; }
+  static Reply json(Json value) { return Reply{Kind::Json, std::move(value), {}, {}, {}, 0}; }
+  static Reply json_text(std::string text) { return Reply{Kind::JsonText, nullptr, std::move(text), {}, {}, 0}; }
+  static Reply raw(std::vector<uint8_t> bytes) { return Reply{Kind::Bytes, nullptr, {}, std::move(bytes), {}, 0}; }
+  static Reply reject(std::string text) { return Reply{Kind::Rejection, nullptr, {}, {}, std::move(text), 0}; }
 };
 
 using Responder = std::function<void(Reply)>;

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "base/ids.h"
+#include "base/json_text.h"
 #include "base/unicode_text.h"
 #include "repo/card_tree_index.h"
 #include "repo/column_reads.h"
@@ -104,34 +105,101 @@ Result<Card> card_from_row(const db::Statement& row) {
   return card;
 }
 
+namespace {
+
+// Page contract: the record's keys, in this order (displayTitle eighth,
+// though its column came later). Both the document form and the text form
+// walk this one list.
+template <class CardRef, class Field>
+void visit_card_fields(CardRef& card, Field&& field) {
+  field("id", card.id);
+  field("notebookId", card.notebook_id);
+  field("documentId", card.document_id);
+  field("anchor", card.anchor);
+  field("excerptText", card.excerpt_text);
+  field("excerptImage", card.excerpt_image);
+  field("noteMd", card.note_md);
+  field("displayTitle", card.display_title);
+  field("color", card.color);
+  field("parentCardId", card.parent_card_id);
+  field("sortOrder", card.sort_order);
+  field("collapsed", card.collapsed);
+  field("createdAt", card.created_at);
+  field("modifiedAt", card.modified_at);
+  field("posX", card.pos_x);
+  field("posY", card.pos_y);
+  field("isGroup", card.is_group);
+  field("frameW", card.frame_w);
+  field("frameH", card.frame_h);
+  field("inInbox", card.in_inbox);
+}
+
+// A field as the document holds it, its text taken over.
+Json field_json(std::string& text) { return Json(std::move(text)); }
+Json field_json(std::optional<std::string>& text) { return json_text(std::move(text)); }
+Json field_json(double value) { return json_number(value); }
+Json field_json(const std::optional<double>& value) { return json_number(value); }
+Json field_json(bool value) { return Json(value); }
+Json field_json(int64_t value) { return Json(value); }
+
+// The same field written as text: absent values and non-finite floats as null.
+void write_field(JsonTextWriter& out, const std::string& text) { out.string(text); }
+void write_field(JsonTextWriter& out, const std::optional<std::string>& text) {
+  if (text) {
+    out.string(*text);
+  } else {
+    out.null();
+  }
+}
+void write_field(JsonTextWriter& out, double value) { out.number(value); }
+void write_field(JsonTextWriter& out, const std::optional<double>& value) {
+  if (value) {
+    out.number(*value);
+  } else {
+    out.null();
+  }
+}
+void write_field(JsonTextWriter& out, bool value) { out.boolean(value); }
+void write_field(JsonTextWriter& out, int64_t value) { out.integer(value); }
+
+void write_card_json(JsonTextWriter& out, const Card& card) {
+  out.begin_object();
+  visit_card_fields(card, [&out](const char* key, const auto& value) {
+    out.key(key);
+    write_field(out, value);
+  });
+  out.end_object();
+}
+
+}  // namespace
+
 Json card_to_json(Card&& card) {
-  // Page contract: these keys, in this order.
   Json j = Json::object();
   j.get_ref<Json::object_t&>().reserve(20);
-  append_field(j, "id", std::move(card.id));
-  append_field(j, "notebookId", std::move(card.notebook_id));
-  append_field(j, "documentId", json_text(std::move(card.document_id)));
-  append_field(j, "anchor", json_text(std::move(card.anchor)));
-  append_field(j, "excerptText", json_text(std::move(card.excerpt_text)));
-  append_field(j, "excerptImage", json_text(std::move(card.excerpt_image)));
-  append_field(j, "noteMd", json_text(std::move(card.note_md)));
-  append_field(j, "displayTitle", json_text(std::move(card.display_title)));
-  append_field(j, "color", std::move(card.color));
-  append_field(j, "parentCardId", json_text(std::move(card.parent_card_id)));
-  append_field(j, "sortOrder", json_number(card.sort_order));
-  append_field(j, "collapsed", card.collapsed);
-  append_field(j, "createdAt", card.created_at);
-  append_field(j, "modifiedAt", card.modified_at);
-  append_field(j, "posX", json_number(card.pos_x));
-  append_field(j, "posY", json_number(card.pos_y));
-  append_field(j, "isGroup", card.is_group);
-  append_field(j, "frameW", json_number(card.frame_w));
-  append_field(j, "frameH", json_number(card.frame_h));
-  append_field(j, "inInbox", card.in_inbox);
+  visit_card_fields(card, [&j](const char* key, auto& value) { append_field(j, key, field_json(value)); });
   return j;
 }
 
 Json card_to_json(const Card& card) { return card_to_json(Card(card)); }
+
+namespace {
+
+// Every row of `stmt` as one JSON array of cards, each row written as soon
+// as it is read.
+Result<std::string> cards_json_text(db::Statement& stmt) {
+  JsonTextWriter out(reply_buffer());
+  out.begin_array();
+  while (true) {
+    SM_TRY_ASSIGN(bool row, stmt.step());
+    if (!row) break;
+    SM_TRY_ASSIGN(Card card, card_from_row(stmt));
+    write_card_json(out, card);
+  }
+  out.end_array();
+  return take_reply_text();
+}
+
+}  // namespace
 
 Json cards_to_json(const std::vector<Card>& cards) { return cards_to_json(std::vector<Card>(cards)); }
 
@@ -155,22 +223,48 @@ Result<std::vector<Card>> collect_cards(db::Statement& stmt) {
   return cards;
 }
 
-Result<std::vector<Card>> list_cards_for_notebook(db::Connection& conn, const std::string& notebook_id) {
+namespace {
+
+Result<db::Statement> notebook_cards_query(db::Connection& conn, const std::string& notebook_id) {
   static const std::string sql = std::string("SELECT ") + CARD_COLUMNS +
                                  " FROM cards WHERE notebook_id = ?1 AND deleted_at IS NULL ORDER BY created_at";
   SM_TRY_ASSIGN(db::Statement stmt, conn.cached(sql));
   stmt.bind(1, notebook_id);
-  return collect_cards(stmt);
+  return stmt;
 }
 
-Result<std::vector<Card>> list_cards_for_document(db::Connection& conn, const std::string& notebook_id,
-                                                  const std::string& document_id) {
+Result<db::Statement> document_cards_query(db::Connection& conn, const std::string& notebook_id,
+                                           const std::string& document_id) {
   static const std::string sql = std::string("SELECT ") + CARD_COLUMNS +
                                  " FROM cards WHERE notebook_id = ?1 AND document_id = ?2 AND deleted_at IS NULL"
                                  " ORDER BY created_at";
   SM_TRY_ASSIGN(db::Statement stmt, conn.cached(sql));
   stmt.bind(1, notebook_id).bind(2, document_id);
+  return stmt;
+}
+
+}  // namespace
+
+Result<std::vector<Card>> list_cards_for_notebook(db::Connection& conn, const std::string& notebook_id) {
+  SM_TRY_ASSIGN(db::Statement stmt, notebook_cards_query(conn, notebook_id));
   return collect_cards(stmt);
+}
+
+Result<std::vector<Card>> list_cards_for_document(db::Connection& conn, const std::string& notebook_id,
+                                                  const std::string& document_id) {
+  SM_TRY_ASSIGN(db::Statement stmt, document_cards_query(conn, notebook_id, document_id));
+  return collect_cards(stmt);
+}
+
+Result<std::string> notebook_cards_json(db::Connection& conn, const std::string& notebook_id) {
+  SM_TRY_ASSIGN(db::Statement stmt, notebook_cards_query(conn, notebook_id));
+  return cards_json_text(stmt);
+}
+
+Result<std::string> document_cards_json(db::Connection& conn, const std::string& notebook_id,
+                                        const std::string& document_id) {
+  SM_TRY_ASSIGN(db::Statement stmt, document_cards_query(conn, notebook_id, document_id));
+  return cards_json_text(stmt);
 }
 
 Result<Card> load_card(db::Connection& conn, const std::string& id) {

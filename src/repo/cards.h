@@ -81,6 +81,14 @@ Result<std::vector<Card>> list_cards_for_notebook(db::Connection& conn, const st
 Result<std::vector<Card>> list_cards_for_document(db::Connection& conn, const std::string& notebook_id,
                                                   const std::string& document_id);
 
+// The same two lists as the page's JSON text, byte for byte what
+// cards_to_json of the list would dump, written row by row with no list of
+// cards or JSON document between (a notebook's whole map is the longest
+// reply the page waits for). A failed read answers its error and no text.
+Result<std::string> notebook_cards_json(db::Connection& conn, const std::string& notebook_id);
+Result<std::string> document_cards_json(db::Connection& conn, const std::string& notebook_id,
+                                        const std::string& document_id);
+
 // One live card. Unknown or deleted: NotFound "card " + id.
 Result<Card> load_card(db::Connection& conn, const std::string& id);
 

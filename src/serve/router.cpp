@@ -56,6 +56,9 @@ RouteResult from_command_reply(Reply answer) {
       // Large lists are written once into a string of their size.
       result.response = HttpResponse::with_body(200, kJson, dump_json_framed("", answer.value, ""));
       break;
+    case Reply::Kind::JsonText:
+      result.response = HttpResponse::with_body(200, kJson, std::move(answer.text));
+      break;
     case Reply::Kind::Bytes:
       result.response = HttpResponse::with_body(200, "application/octet-stream",
                                                 std::string(answer.bytes.begin(), answer.bytes.end()));

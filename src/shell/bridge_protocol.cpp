@@ -104,6 +104,14 @@ std::string value_envelope(uint64_t seq, const Json& value) {
   return dump_json_framed(envelope_head(seq, true) + "\"value\":", value, "}");
 }
 
+std::string text_envelope(uint64_t seq, std::string_view json_text) {
+  const std::string head = envelope_head(seq, true) + "\"value\":";
+  std::string out;
+  out.reserve(head.size() + json_text.size() + 1);
+  out.append(head).append(json_text).push_back('}');
+  return out;
+}
+
 std::string bytes_envelope(uint64_t seq, const std::vector<uint8_t>& bytes) {
   return envelope_head(seq, true) + "\"bytes\":\"" + base64_encode(bytes) + "\"}";
 }
@@ -115,6 +123,7 @@ std::string error_envelope(uint64_t seq, std::string_view text) {
 std::string reply_envelope(const Reply& reply) {
   switch (reply.kind) {
     case Reply::Kind::Json: return value_envelope(reply.event_seq, reply.value);
+    case Reply::Kind::JsonText: return text_envelope(reply.event_seq, reply.text);
     case Reply::Kind::Bytes: return bytes_envelope(reply.event_seq, reply.bytes);
     case Reply::Kind::Rejection: break;
   }

@@ -56,6 +56,8 @@ std::optional<BridgeMessage> parse_bridge_message(std::string_view text, std::st
 
 // Envelopes. Built by concatenation so a large value is serialised once.
 std::string value_envelope(uint64_t seq, const Json& value);
+// The same for a value already written as JSON text (Reply::Kind::JsonText).
+std::string text_envelope(uint64_t seq, std::string_view json_text);
 std::string bytes_envelope(uint64_t seq, const std::vector<uint8_t>& bytes);
 std::string error_envelope(uint64_t seq, std::string_view text);
 // The envelope for a dispatcher reply, with its own event_seq.

@@ -83,6 +83,7 @@ TEST(BridgeEnvelope, HasTheExactShapeOfEachReplyKind) {
       {Reply::json(record), R"({"seq":0,"ok":true,"value":{"b":1,"a":"x"}})"},
       {Reply::json(nullptr), R"({"seq":0,"ok":true,"value":null})"},
       {Reply::json("ok (schema v22)"), R"x({"seq":0,"ok":true,"value":"ok (schema v22)"})x"},
+      {Reply::json_text(R"([{"b":1,"a":"x"}])"), R"({"seq":0,"ok":true,"value":[{"b":1,"a":"x"}]})"},
       {Reply::raw({'M', 'a', 'n'}), R"({"seq":0,"ok":true,"bytes":"TWFu"})"},
       {Reply::reject("not found: card \"x\"\n"), R"({"seq":0,"ok":false,"error":"not found: card \"x\"\n"})"},
   };

@@ -25,6 +25,7 @@ std::filesystem::path make_temp_dir() {
 std::string describe(const Reply& reply) {
   switch (reply.kind) {
     case Reply::Kind::Json: return "JSON " + dump_json(reply.value);
+    case Reply::Kind::JsonText: return "JSON text " + reply.text;
     case Reply::Kind::Bytes: return std::to_string(reply.bytes.size()) + " bytes";
     case Reply::Kind::Rejection: return "rejection \"" + reply.rejection + "\"";
   }
@@ -70,6 +71,11 @@ Reply TestApp::call_text(std::string_view name, std::string_view args_json) {
 
 Json TestApp::ok(std::string_view name, const Json& args) {
   Reply reply = call(name, args);
+  if (reply.kind == Reply::Kind::JsonText) {
+    Json value = Json::parse(reply.text, nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded()) ADD_FAILURE() << name << " " << args.dump() << " answered no JSON: " << reply.text;
+    return value;
+  }
   if (reply.kind != Reply::Kind::Json) {
     ADD_FAILURE() << name << " " << args.dump() << " answered " << describe(reply);
     return nullptr;
