@@ -6,10 +6,18 @@
 // rail's button opens it through the window event WINDOW_EVENTS.openPalette.
 import { lazy, Suspense, useEffect, useState } from "react";
 import { useNavigate } from "@tanstack/react-router";
+import { whenIdle } from "../lib/idle_work";
 import { isChord } from "../lib/keys";
 import { onWindowEvent, WINDOW_EVENTS } from "../lib/window_events";
 
-const PaletteDialog = lazy(() => import("./PaletteDialog").then(({ PaletteDialog }) => ({ default: PaletteDialog })));
+const loadPaletteDialog = () => import("./PaletteDialog");
+const PaletteDialog = lazy(() => loadPaletteDialog().then(({ PaletteDialog }) => ({ default: PaletteDialog })));
+
+// The dialog's code is fetched this long after the page starts, at an idle
+// moment: well after a first screen or a book's first page is drawn, and
+// before most users reach for the palette, so that the characters typed
+// right after Ctrl/⌘ K land in its search box.
+const PRELOAD_AFTER_MS = 3000;
 
 // The rail's button waits this long before opening, so its own click and
 // tooltip have finished with the focus.
@@ -46,6 +54,17 @@ export function CommandPalette() {
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);
   }, [navigate]);
+
+  useEffect(() => {
+    let dropIdle = () => {};
+    const timer = setTimeout(() => {
+      dropIdle = whenIdle(() => void loadPaletteDialog().catch(() => {}));
+    }, PRELOAD_AFTER_MS);
+    return () => {
+      clearTimeout(timer);
+      dropIdle();
+    };
+  }, []);
 
   useEffect(() => {
     const timers = new Set<ReturnType<typeof setTimeout>>();
