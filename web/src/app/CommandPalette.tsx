@@ -1,22 +1,23 @@
-// The command palette: quick navigation, theme and help commands, and card
-// search once two characters are typed. Ctrl/⌘ K toggles it anywhere;
-// Ctrl/⌘ Shift F closes it and goes to the search screen; the rail's button
-// opens it through the window event WINDOW_EVENTS.openPalette.
-import { useEffect, useMemo, useRef, useState } from "react";
-import { useQuery } from "@tanstack/react-query";
+// The command palette's keys and its open state. Its dialog (the windowed
+// list and its search) is loaded on the first opening: the first screen
+// never shows it, and its code is a good part of what the page would
+// otherwise evaluate before anything is drawn. Ctrl/⌘ K toggles it
+// anywhere; Ctrl/⌘ Shift F closes it and goes to the search screen; the
+// rail's button opens it through the window event WINDOW_EVENTS.openPalette.
+import { lazy, Suspense, useEffect, useState } from "react";
 import { useNavigate } from "@tanstack/react-router";
-import { Dialog as DialogPrimitive } from "radix-ui";
-import { queries } from "../ipc";
+import { whenIdle } from "../lib/idle_work";
 import { isChord } from "../lib/keys";
-import { setTheme } from "../lib/theme";
-import { Button } from "../ui/button";
-import { DialogContent } from "../ui/dialog";
-import { Spinner } from "../ui/spinner";
-import { WindowedCommand, type WindowedCommandGroup } from "../ui/windowed_command";
-import { cardItems, destinationItems, documentItems, helpGroup, notebookItems, themeGroup, type PaletteActions } from "./palette_groups";
-import { paletteEmptyText, searchesCards, type CardSearchStatus } from "./palette_search";
-import { openShortcutReference } from "../shortcuts/ShortcutReferenceDialog";
 import { onWindowEvent, WINDOW_EVENTS } from "../lib/window_events";
+
+const loadPaletteDialog = () => import("./PaletteDialog");
+const PaletteDialog = lazy(() => loadPaletteDialog().then(({ PaletteDialog }) => ({ default: PaletteDialog })));
+
+// The dialog's code is fetched this long after the page starts, at an idle
+// moment: well after a first screen or a book's first page is drawn, and
+// before most users reach for the palette, so that the characters typed
+// right after Ctrl/⌘ K land in its search box.
+const PRELOAD_AFTER_MS = 3000;
 
 // The rail's button waits this long before opening, so its own click and
 // tooltip have finished with the focus.
@@ -24,6 +25,9 @@ const OPEN_DELAY_MS = 50;
 
 export function CommandPalette() {
   const [open, setOpen] = useState(false);
+  // Once loaded the dialog stays mounted, so that it can animate its closing.
+  const [wanted, setWanted] = useState(false);
+  if (open && !wanted) setWanted(true);
   const [text, setText] = useState("");
   const navigate = useNavigate();
 
@@ -52,6 +56,17 @@ export function CommandPalette() {
   }, [navigate]);
 
   useEffect(() => {
+    let dropIdle = () => {};
+    const timer = setTimeout(() => {
+      dropIdle = whenIdle(() => void loadPaletteDialog().catch(() => {}));
+    }, PRELOAD_AFTER_MS);
+    return () => {
+      clearTimeout(timer);
+      dropIdle();
+    };
+  }, []);
+
+  useEffect(() => {
     const timers = new Set<ReturnType<typeof setTimeout>>();
     const stop = onWindowEvent(WINDOW_EVENTS.openPalette, () => {
       const timer = setTimeout(() => {
@@ -66,89 +81,10 @@ export function CommandPalette() {
     };
   }, []);
 
-  const searching = searchesCards(text);
-  const cardSearch = useQuery(queries.cardSearch(text, open && searching));
-  const notebooks = useQuery({ ...queries.notebooks(), enabled: open });
-  const documents = useQuery({ ...queries.documents(), enabled: open });
-
-  const status: CardSearchStatus = !searching
-    ? "idle"
-    : cardSearch.isFetching
-      ? "searching"
-      : cardSearch.isError
-        ? "failed"
-        : "done";
-  const hits = searching ? cardSearch.data : undefined;
-
-  // The items are made again only when their records change, not at every
-  // keystroke: the actions read the current navigate through a ref.
-  const navigateRef = useRef(navigate);
-  navigateRef.current = navigate;
-  const actions = useMemo<PaletteActions>(() => {
-    const run = (action: () => void) => {
-      setOpen(false);
-      setText("");
-      action();
-    };
-    return {
-      goTo: (to) => run(() => void navigateRef.current({ to })),
-      openNotebook: (notebookId) => run(() => void navigateRef.current({ to: "/notebook/$notebookId", params: { notebookId }, search: {} })),
-      openDocument: (documentId) => run(() => void navigateRef.current({ to: "/document/$documentId", params: { documentId }, search: {} })),
-      openCard: (card) =>
-        run(() => void navigateRef.current({ to: "/notebook/$notebookId", params: { notebookId: card.notebookId }, search: { card: card.id } })),
-      showShortcuts: () => run(() => setTimeout(openShortcutReference, 0)),
-      setTheme: (choice) => run(() => setTheme(choice)),
-    };
-  }, []);
-  const cards = useMemo(() => cardItems(hits ?? [], actions), [hits, actions]);
-  const destinations = useMemo(() => destinationItems(actions), [actions]);
-  const notebookRows = useMemo(() => notebookItems(notebooks.data ?? [], actions), [notebooks.data, actions]);
-  const documentRows = useMemo(() => documentItems(documents.data ?? [], actions), [documents.data, actions]);
-  const groups = useMemo<WindowedCommandGroup[]>(
-    () => [
-      { id: "cards", heading: "Cards", items: cards },
-      { id: "go-to", heading: "Go to", items: [...destinations, ...notebookRows, ...documentRows] },
-      helpGroup(actions),
-      themeGroup(actions),
-    ],
-    [cards, destinations, notebookRows, documentRows, actions],
-  );
-
+  if (!wanted) return null;
   return (
-    <DialogPrimitive.Root open={open} onOpenChange={changeOpen}>
-      <DialogContent
-        showClose={false}
-        aria-describedby={undefined}
-        placement="top"
-        width="lg"
-        data-testid="command-palette"
-      >
-        <DialogPrimitive.Title className="sr-only">Command palette</DialogPrimitive.Title>
-        <WindowedCommand
-          text={text}
-          onTextChange={setText}
-          placeholder="Search cards, jump anywhere…"
-          groups={groups}
-          filtering={!searching}
-          emptyText={paletteEmptyText(text, status)}
-          loop
-        >
-          {status === "searching" && (
-            <div role="status" aria-live="polite" className="flex items-center gap-2 border-t border-border px-4 py-2 text-xs text-muted-foreground">
-              <Spinner className="size-3.5" />
-              Searching cards…
-            </div>
-          )}
-          {status === "failed" && (
-            <div className="flex items-center justify-between gap-2 border-t border-border px-4 py-1.5 text-xs text-muted-foreground">
-              <span>Card search unavailable</span>
-              <Button variant="ghost" size="xs" onClick={() => void cardSearch.refetch()}>
-                Retry
-              </Button>
-            </div>
-          )}
-        </WindowedCommand>
-      </DialogContent>
-    </DialogPrimitive.Root>
+    <Suspense fallback={null}>
+      <PaletteDialog open={open} text={text} onTextChange={setText} onOpenChange={changeOpen} />
+    </Suspense>
   );
 }

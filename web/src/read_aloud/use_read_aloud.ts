@@ -43,7 +43,18 @@ export function useRouterVoices(router: SpeechRouter): Voice[] {
   return voices;
 }
 
-export function useReadAloud(makeRouter: () => SpeechRouter = () => new SpeechRouter()): ReadAloud {
+const NOW = Promise.resolve();
+
+export interface ReadAloudOptions {
+  makeRouter?: () => SpeechRouter;
+  /** The segmenter is warmed once this settles, in the idle time after it:
+   * a view whose first page is still being drawn has better use for the
+   * main thread, and the idle time while it waits for its worker would
+   * otherwise go to the warm-up. */
+  warmAfter?: Promise<unknown>;
+}
+
+export function useReadAloud({ makeRouter = () => new SpeechRouter(), warmAfter = NOW }: ReadAloudOptions = {}): ReadAloud {
   const [router] = useState(makeRouter);
   const [state, setState] = useState<{ status: ReadAloudStatus; active: ActiveSentence | null }>({ status: "idle", active: null });
   const controller = useMemo(
@@ -73,9 +84,17 @@ export function useReadAloud(makeRouter: () => SpeechRouter = () => new SpeechRo
     if (!router.isSupported) return;
     const idle = globalThis.requestIdleCallback ?? ((run: () => void) => setTimeout(run, 200));
     const cancel = globalThis.cancelIdleCallback ?? clearTimeout;
-    const handle = idle(() => warmSentenceSegmenter());
-    return () => cancel(handle as number);
-  }, [router]);
+    let handle: unknown;
+    let gone = false;
+    const warm = () => {
+      if (!gone) handle = idle(() => warmSentenceSegmenter());
+    };
+    void warmAfter.then(warm, warm);
+    return () => {
+      gone = true;
+      if (handle !== undefined) cancel(handle as number);
+    };
+  }, [router, warmAfter]);
 
   return useMemo(
     () => ({

@@ -53,11 +53,20 @@ const NO_CHAPTERS: DocumentSection[] = [];
 
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/** A promise and the call that settles it, for work to wait on a moment of
+ * the reader's. */
+function settledOnce(): { promise: Promise<void>; settle: () => void } {
+  let settle = () => {};
+  const promise = new Promise<void>((resolve) => (settle = resolve));
+  return { promise, settle };
+}
+
 export function PdfReader(props: ReaderProps) {
   const { document: doc, notebookId, cards, selectedCardId, onSelectCard } = props;
   const queryClient = useQueryClient();
   const [appearance, updateAppearance] = useReadingAppearance();
-  const readAloud = useReadAloud();
+  const [firstDrawn] = useState(settledOnce);
+  const readAloud = useReadAloud({ warmAfter: firstDrawn.promise });
   const report = useReaderSession(doc.id, notebookId, readAloud.status);
   const storedChapters = useQuery(queries.documentChapters(doc.id)).data ?? NO_CHAPTERS;
   const panels = useReaderPanels(doc.id);
@@ -383,9 +392,10 @@ export function PdfReader(props: ReaderProps) {
     if (layer) {
       layers.current.set(page, layer);
       pageDrawn();
+      firstDrawn.settle();
     } else layers.current.delete(page);
     speakingLayer(page);
-  }, [speakingLayer, pageDrawn]);
+  }, [speakingLayer, pageDrawn, firstDrawn]);
 
   const toneFilter = PAGE_TONE_FILTERS[appearance.tone];
   const items = virtualizer.getVirtualItems();
