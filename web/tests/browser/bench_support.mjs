@@ -97,3 +97,14 @@ export async function dragFrames(page) {
   const gaps = frames.slice(1).map((t, i) => t - frames[i]);
   return gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length);
 }
+
+/** Keeps the longest main-thread task of every page `page` loads from now on
+ * in `window.__longest` (set it to 0 to count afresh from there). */
+export function watchLongestTask(page) {
+  return page.addInitScript(() => {
+    window.__longest = 0;
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.__longest = Math.max(window.__longest, entry.duration);
+    }).observe({ type: "longtask", buffered: true });
+  });
+}

@@ -10,7 +10,7 @@
 //   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite; ROUNDS, default 5)
 import { readFileSync } from "node:fs";
 import { startBarePdfjs } from "./bare_pdfjs.mjs";
-import { binary, median, withBrowser } from "./bench_support.mjs";
+import { binary, median, watchLongestTask, withBrowser } from "./bench_support.mjs";
 import { startBackend } from "./harness.mjs";
 import { rReferenceManual } from "./real_books.mjs";
 import { importInNotebook } from "./reader_fixtures.mjs";
@@ -32,12 +32,7 @@ async function firstPage(browser, url, selector) {
   const context = await browser.newContext({ viewport: VIEWPORT });
   try {
     const page = await context.newPage();
-    await page.addInitScript(() => {
-      window.__longest = 0;
-      new PerformanceObserver((list) => {
-        for (const entry of list.getEntries()) window.__longest = Math.max(window.__longest, entry.duration);
-      }).observe({ type: "longtask", buffered: true });
-    });
+    await watchLongestTask(page);
     const started = Date.now();
     await page.goto(url, { waitUntil: "commit" });
     await page.locator(selector).first().waitFor({ state: "attached", timeout: 180_000 });

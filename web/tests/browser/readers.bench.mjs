@@ -12,6 +12,7 @@
 //   node tests/browser/readers.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+import { watchLongestTask } from "./bench_support.mjs";
 import { launchBrowser, resolveBinary, startBackend } from "./harness.mjs";
 import { buildEpub, buildPdf, importInNotebook, pageLines } from "./reader_fixtures.mjs";
 
@@ -80,12 +81,7 @@ async function scrollAlive(browser, app, opened) {
 async function longestTaskWhileIndexing(browser, app, opened) {
   const context = await browser.newContext();
   const page = await context.newPage();
-  await page.addInitScript(() => {
-    window.__longest = 0;
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) window.__longest = Math.max(window.__longest, entry.duration);
-    }).observe({ type: "longtask", buffered: true });
-  });
+  await watchLongestTask(page);
   await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
   await page.locator('[data-page-number="1"] canvas').waitFor({ timeout: 120_000 });
   // Only what happens after the first page is drawn counts: the background work.
