@@ -7,6 +7,7 @@
 #include "base/unicode_text.h"
 #include "repo/column_reads.h"
 #include "repo/document_files.h"
+#include "repo/live_card_counts.h"
 #include "repo/review_due_index.h"
 #include "repo/temp_mirror.h"
 
@@ -81,12 +82,14 @@ Result<std::vector<Notebook>> notebook_summaries_in_snapshot(db::Connection& con
   std::vector<Notebook> list;
   std::unordered_map<std::string, size_t> index_by_id;
   // Each due count is one range of the due index rather than a pass over
-  // all of the notebook's cards.
+  // all of the notebook's cards, and each card count one kept number.
   SM_TRY(ensure_review_due_index(conn));
+  SM_TRY(ensure_live_card_counts(conn, MirrorUse::Read));
   {
     SM_TRY_ASSIGN(db::Statement stmt,
-                  conn.cached(std::string("SELECT n.id, n.title, n.created_at, n.modified_at, ") + kLiveCardCount +
-                              " AS card_count, "
+                  conn.cached("SELECT n.id, n.title, n.created_at, n.modified_at, "
+                              "coalesce((SELECT k.cards FROM notebook_live_cards k WHERE k.notebook_id = n.id), 0) "
+                              "AS card_count, "
                               "(SELECT count(*) FROM review_due_index d WHERE d.notebook_id = n.id "
                               "AND d.due <= ?1) AS due_count, "
                               "(SELECT count(*) FROM notebook_documents nd WHERE nd.notebook_id = n.id) "
