@@ -228,19 +228,10 @@ std::string doomed_indexed_document(db::Connection& conn, const std::string& not
   return doc;
 }
 
-// The removal as its statements stood before the card origin index.
-Status old_purge(db::Connection& conn, const std::string& id) {
+// A removal's statements in one transaction: ?1 the document, ?2 the time.
+Status run_removal(db::Connection& conn, const std::string& id, const std::vector<const char*>& steps) {
   SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
-  static const char* const kSteps[] = {
-      "DELETE FROM notebook_documents WHERE document_id = ?1",
-      "UPDATE cards SET document_id = NULL, in_inbox = 0, modified_at = ?2 WHERE document_id = ?1",
-      "DELETE FROM document_pages_fts WHERE document_id = ?1",
-      "DELETE FROM document_chunks_fts WHERE document_id = ?1",
-      "UPDATE reading_sessions SET document_id = NULL WHERE document_id = ?1",
-      "UPDATE notebooks SET auto_document_id = NULL, modified_at = ?2 WHERE auto_document_id = ?1",
-      "DELETE FROM documents WHERE id = ?1",
-  };
-  for (const char* sql : kSteps) {
+  for (const char* sql : steps) {
     SM_TRY_ASSIGN(db::Statement stmt, conn.cached(sql));
     stmt.bind(1, id);
     if (sqlite3_bind_parameter_count(stmt.raw()) >= 2) stmt.bind(2, kNow);
@@ -249,27 +240,30 @@ Status old_purge(db::Connection& conn, const std::string& id) {
   return tx.commit();
 }
 
+// The removal as its statements stood before the card origin index.
+Status old_purge(db::Connection& conn, const std::string& id) {
+  return run_removal(conn, id,
+                     {"DELETE FROM notebook_documents WHERE document_id = ?1",
+                      "UPDATE cards SET document_id = NULL, in_inbox = 0, modified_at = ?2 WHERE document_id = ?1",
+                      "DELETE FROM document_pages_fts WHERE document_id = ?1",
+                      "DELETE FROM document_chunks_fts WHERE document_id = ?1",
+                      "UPDATE reading_sessions SET document_id = NULL WHERE document_id = ?1",
+                      "UPDATE notebooks SET auto_document_id = NULL, modified_at = ?2 WHERE auto_document_id = ?1",
+                      "DELETE FROM documents WHERE id = ?1"});
+}
+
 // The removal as its statements stood before the full-text rows were kept
 // per connection: the two full-text tables searched by document.
 Status previous_purge(db::Connection& conn, const std::string& id) {
-  SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
-  static const char* const kSteps[] = {
-      "DELETE FROM notebook_documents WHERE document_id = ?1",
-      "UPDATE cards SET document_id = NULL, in_inbox = 0, modified_at = ?2 "
-      "WHERE id IN (SELECT card_id FROM temp.card_origins WHERE document_id = ?1)",
-      "DELETE FROM document_pages_fts WHERE document_id = ?1",
-      "DELETE FROM document_chunks_fts WHERE document_id = ?1",
-      "UPDATE reading_sessions SET document_id = NULL WHERE document_id = ?1",
-      "UPDATE notebooks SET auto_document_id = NULL, modified_at = ?2 WHERE auto_document_id = ?1",
-      "DELETE FROM documents WHERE id = ?1",
-  };
-  for (const char* sql : kSteps) {
-    SM_TRY_ASSIGN(db::Statement stmt, conn.cached(sql));
-    stmt.bind(1, id);
-    if (sqlite3_bind_parameter_count(stmt.raw()) >= 2) stmt.bind(2, kNow);
-    SM_TRY(stmt.run());
-  }
-  return tx.commit();
+  return run_removal(conn, id,
+                     {"DELETE FROM notebook_documents WHERE document_id = ?1",
+                      "UPDATE cards SET document_id = NULL, in_inbox = 0, modified_at = ?2 "
+                      "WHERE id IN (SELECT card_id FROM temp.card_origins WHERE document_id = ?1)",
+                      "DELETE FROM document_pages_fts WHERE document_id = ?1",
+                      "DELETE FROM document_chunks_fts WHERE document_id = ?1",
+                      "UPDATE reading_sessions SET document_id = NULL WHERE document_id = ?1",
+                      "UPDATE notebooks SET auto_document_id = NULL, modified_at = ?2 WHERE auto_document_id = ?1",
+                      "DELETE FROM documents WHERE id = ?1"});
 }
 
 // An opening stamped as before the openings were kept: the latest found by

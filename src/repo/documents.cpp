@@ -78,6 +78,17 @@ Result<Document> document_from_row(const db::Statement& row, const fs::path& dat
   return doc;
 }
 
+Result<std::vector<Document>> documents_from_rows(db::Statement& stmt, const fs::path& data_dir) {
+  std::vector<Document> docs;
+  while (true) {
+    SM_TRY_ASSIGN(bool row, stmt.step());
+    if (!row) break;
+    SM_TRY_ASSIGN(Document doc, document_from_row(stmt, data_dir));
+    docs.push_back(std::move(doc));
+  }
+  return docs;
+}
+
 Result<Document> load_document(db::Connection& conn, const fs::path& data_dir, const std::string& id) {
   SM_TRY_ASSIGN(db::Statement stmt,
                 conn.cached(std::string("SELECT ") + kDocumentColumns + " FROM documents WHERE id = ?1"));
@@ -96,14 +107,7 @@ Result<std::vector<Document>> list_all_documents(db::Connection& conn, const fs:
                               ", coalesce((SELECT k.cards FROM document_live_cards k "
                               "WHERE k.document_id = documents.id), 0) AS card_count "
                               "FROM documents ORDER BY added_at DESC"));
-    std::vector<Document> docs;
-    while (true) {
-      SM_TRY_ASSIGN(bool row, stmt.step());
-      if (!row) break;
-      SM_TRY_ASSIGN(Document doc, document_from_row(stmt, data_dir));
-      docs.push_back(std::move(doc));
-    }
-    return docs;
+    return documents_from_rows(stmt, data_dir);
   });
 }
 

@@ -268,14 +268,7 @@ Result<std::vector<Document>> list_documents_for_notebook(db::Connection& conn, 
                             "FROM documents JOIN notebook_documents nd ON nd.document_id = documents.id "
                             "WHERE nd.notebook_id = ?1 ORDER BY documents.added_at"));
   stmt.bind(1, notebook_id);
-  std::vector<Document> docs;
-  while (true) {
-    SM_TRY_ASSIGN(bool row, stmt.step());
-    if (!row) break;
-    SM_TRY_ASSIGN(Document doc, document_from_row(stmt, data_dir));
-    docs.push_back(std::move(doc));
-  }
-  return docs;
+  return documents_from_rows(stmt, data_dir);
 }
 
 }  // namespace stackmere::repo
