@@ -9,12 +9,20 @@
 // on 30 due cards elsewhere, and for each removal a fresh document of 10
 // cards (3 of them deleted).
 //
+// Each document also has 20 indexed pages and 10 passages of about 1,200
+// characters each (20,000 pages at 50,000 cards), and is attached to a
+// notebook.
+//
 // Each call is timed through its repository function, holding the
 // connection as the commands do, and against the statements it ran before
 // (the plain joins and scans over `cards` and `review_logs`) on the same
 // library in this run: removing a document, the due list (unfiltered, by
 // notebook, by tag), the reading activity of the last 30 days and one day's
-// detail; and, for growth only, a rating stored and undone and a card edit.
+// detail; removing a document with indexed text, and opening a document,
+// each against its statements before the full-text rows and the openings
+// were kept per connection; the notebook list and the document list against
+// their counts of every live card; and, for growth only, a rating stored and
+// undone and a card edit.
 // Medians of 30 calls each (processor time of this thread). A ratio line per
 // call and size is printed at the end: new against old at the same size, and
 // the call at each size against the same call at the smallest.
@@ -23,6 +31,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -34,10 +43,14 @@
 #include "bench_support.h"
 #include "repo/activity_days.h"
 #include "repo/cards.h"
+#include "repo/chunks.h"
+#include "repo/content_search.h"
 #include "repo/documents.h"
+#include "repo/notebooks.h"
 #include "repo/reading.h"
 #include "repo/review.h"
 #include "testing/plain_due_list.h"
+#include "text/chunker.h"
 
 using namespace stackmere;
 using namespace stackmere::bench;
@@ -71,13 +84,30 @@ struct Library {
   std::string focus_tag;
   std::string some_card;
   std::string some_notebook;
+  std::string some_document;
 };
+
+constexpr int kPagesPerDocument = 20;
+constexpr int kPassagesPerDocument = 10;
+
+// About 1,200 characters of words, different for every seed.
+std::string page_prose(std::mt19937& rng) {
+  static const char* const kWords[] = {"reading", "margin", "argument", "chapter", "evidence", "river", "theory",
+                                       "practice", "summer", "lecture", "figure", "method", "question", "answer"};
+  std::string text;
+  while (text.size() < 1200) {
+    text += kWords[rng() % std::size(kWords)];
+    text += std::to_string(rng() % 97);
+    text += ' ';
+  }
+  return text;
+}
 
 void run_sql(db::Connection& conn, const std::string& sql) { fail_on(conn.exec(sql), sql.c_str()); }
 
 std::unique_ptr<Library> make_library(int cards) {
   auto lib = std::make_unique<Library>(
-      Library{open_database_or_exit(g_root / ("library-" + std::to_string(cards))), "", "", "", ""});
+      Library{open_database_or_exit(g_root / ("library-" + std::to_string(cards))), "", "", "", "", ""});
   db::Connection& conn = lib->conn;
   std::mt19937 rng(7);
   run_sql(conn, "BEGIN");
@@ -93,12 +123,30 @@ std::unique_ptr<Library> make_library(int cards) {
   lib->some_notebook = notebooks.front();
   auto doc = conn.prepare(
       "INSERT INTO documents (id, kind, title, file_hash, file_name, added_at) VALUES (?1, 'pdf', 'Book', ?1, ?1, 1)");
+  auto member = conn.prepare("INSERT INTO notebook_documents (notebook_id, document_id) VALUES (?1, ?2)");
+  auto page = conn.prepare("INSERT INTO document_pages_fts (document_id, page, content) VALUES (?1, ?2, ?3)");
+  auto passage = conn.prepare("INSERT INTO document_chunks_fts (chunk_id, document_id, content) VALUES (?1, ?2, ?3)");
   for (int i = 0; i < std::max(1, cards / 50); ++i) {
     documents.push_back(new_uuid_v7());
     doc->bind(1, documents.back());
     fail_on(doc->run(), "document");
     doc->reset();
+    member->bind(1, notebooks[static_cast<size_t>(i % 8)]).bind(2, documents.back());
+    fail_on(member->run(), "membership");
+    member->reset();
+    for (int p = 1; p <= kPagesPerDocument; ++p) {
+      page->bind(1, documents.back()).bind(2, int64_t{p}).bind(3, page_prose(rng));
+      fail_on(page->run(), "page");
+      page->reset();
+    }
+    for (int p = 0; p < kPassagesPerDocument; ++p) {
+      passage->bind(1, new_uuid_v7()).bind(2, documents.back()).bind(3, page_prose(rng));
+      fail_on(passage->run(), "passage");
+      passage->reset();
+    }
   }
+  lib->some_document = documents.front();
+  run_sql(conn, "UPDATE documents SET last_opened_at = rowid * 1000");
   lib->focus_tag = new_uuid_v7();
   run_sql(conn, "INSERT INTO tags (id, name) VALUES ('" + lib->focus_tag + "', 'focus')");
   auto card = conn.prepare(
@@ -162,25 +210,74 @@ std::string doomed_document(db::Connection& conn, const std::string& notebook) {
   return doc;
 }
 
-// The removal as its statements stood before the card origin index.
-Status old_purge(db::Connection& conn, const std::string& id) {
+// The same with its pages and passages indexed as the indexing command
+// writes them.
+std::string doomed_indexed_document(db::Connection& conn, const std::string& notebook) {
+  const std::string doc = doomed_document(conn, notebook);
+  std::mt19937 rng(11);
+  std::vector<std::string> texts;
+  for (int p = 0; p < kPagesPerDocument; ++p) texts.push_back(page_prose(rng));
+  std::vector<repo::PageRow> pages;
+  std::vector<text::DocumentChunk> passages;
+  for (int p = 0; p < kPagesPerDocument; ++p) {
+    pages.push_back(repo::PageRow{p + 1, texts[static_cast<size_t>(p)]});
+    if (p < kPassagesPerDocument) passages.push_back(text::DocumentChunk{texts[static_cast<size_t>(p)], {}, p + 1, p + 1});
+  }
+  fail_on(repo::store_document_chunks(conn, doc, passages), "passages");
+  fail_on(repo::index_document_pages(conn, doc, pages, kNow), "pages");
+  return doc;
+}
+
+// A removal's statements in one transaction: ?1 the document, ?2 the time.
+Status run_removal(db::Connection& conn, const std::string& id, const std::vector<const char*>& steps) {
   SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
-  static const char* const kSteps[] = {
-      "DELETE FROM notebook_documents WHERE document_id = ?1",
-      "UPDATE cards SET document_id = NULL, in_inbox = 0, modified_at = ?2 WHERE document_id = ?1",
-      "DELETE FROM document_pages_fts WHERE document_id = ?1",
-      "DELETE FROM document_chunks_fts WHERE document_id = ?1",
-      "UPDATE reading_sessions SET document_id = NULL WHERE document_id = ?1",
-      "UPDATE notebooks SET auto_document_id = NULL, modified_at = ?2 WHERE auto_document_id = ?1",
-      "DELETE FROM documents WHERE id = ?1",
-  };
-  for (const char* sql : kSteps) {
+  for (const char* sql : steps) {
     SM_TRY_ASSIGN(db::Statement stmt, conn.cached(sql));
     stmt.bind(1, id);
     if (sqlite3_bind_parameter_count(stmt.raw()) >= 2) stmt.bind(2, kNow);
     SM_TRY(stmt.run());
   }
   return tx.commit();
+}
+
+// The removal as its statements stood before the card origin index.
+Status old_purge(db::Connection& conn, const std::string& id) {
+  return run_removal(conn, id,
+                     {"DELETE FROM notebook_documents WHERE document_id = ?1",
+                      "UPDATE cards SET document_id = NULL, in_inbox = 0, modified_at = ?2 WHERE document_id = ?1",
+                      "DELETE FROM document_pages_fts WHERE document_id = ?1",
+                      "DELETE FROM document_chunks_fts WHERE document_id = ?1",
+                      "UPDATE reading_sessions SET document_id = NULL WHERE document_id = ?1",
+                      "UPDATE notebooks SET auto_document_id = NULL, modified_at = ?2 WHERE auto_document_id = ?1",
+                      "DELETE FROM documents WHERE id = ?1"});
+}
+
+// The removal as its statements stood before the full-text rows were kept
+// per connection: the two full-text tables searched by document.
+Status previous_purge(db::Connection& conn, const std::string& id) {
+  return run_removal(conn, id,
+                     {"DELETE FROM notebook_documents WHERE document_id = ?1",
+                      "UPDATE cards SET document_id = NULL, in_inbox = 0, modified_at = ?2 "
+                      "WHERE id IN (SELECT card_id FROM temp.card_origins WHERE document_id = ?1)",
+                      "DELETE FROM document_pages_fts WHERE document_id = ?1",
+                      "DELETE FROM document_chunks_fts WHERE document_id = ?1",
+                      "UPDATE reading_sessions SET document_id = NULL WHERE document_id = ?1",
+                      "UPDATE notebooks SET auto_document_id = NULL, modified_at = ?2 WHERE auto_document_id = ?1",
+                      "DELETE FROM documents WHERE id = ?1"});
+}
+
+// An opening stamped as before the openings were kept: the latest found by
+// reading every document.
+Status old_stamp(db::Connection& conn, const std::string& doc, const std::string& notebook) {
+  SM_TRY_ASSIGN(db::Statement latest, conn.cached("SELECT MAX(last_opened_at) FROM documents"));
+  SM_TRY(latest.step_row());
+  const int64_t stamp = latest.get_int(0) + 1;
+  latest.reset();
+  SM_TRY_ASSIGN(db::Statement stmt, conn.cached("UPDATE documents SET last_opened_at = ?3, last_notebook_id = ?2 "
+                                                "WHERE id = ?1 AND EXISTS (SELECT 1 FROM notebook_documents nd "
+                                                "WHERE nd.document_id = ?1 AND nd.notebook_id = ?2)"));
+  stmt.bind(1, doc).bind(2, notebook).bind(3, stamp);
+  return stmt.run();
 }
 
 Status read_all(db::Connection& conn, const std::string& sql, const std::vector<std::function<void(db::Statement&)>>& binds) {
@@ -228,6 +325,26 @@ Status old_day_detail(db::Connection& conn, int64_t day) {
                   {[&](db::Statement& s) { s.bind(1, range.first).bind(2, range.last); }});
 }
 
+// The two lists with their counts of every live card, as before.
+Status old_notebook_list(db::Connection& conn) {
+  return read_all(conn,
+                  "SELECT n.id, n.title, n.created_at, n.modified_at, "
+                  "(SELECT count(*) FROM cards c WHERE c.notebook_id = n.id AND c.deleted_at IS NULL) AS card_count, "
+                  "(SELECT count(*) FROM review_due_index d WHERE d.notebook_id = n.id AND d.due <= ?1) AS due_count, "
+                  "(SELECT count(*) FROM notebook_documents nd WHERE nd.notebook_id = n.id) AS document_count, "
+                  "n.auto_document_id FROM notebooks n WHERE n.auto_document_id IS NULL OR card_count > 0 "
+                  "ORDER BY n.modified_at DESC",
+                  {[](db::Statement& s) { s.bind(1, kNow); }});
+}
+
+Status old_document_list(db::Connection& conn) {
+  return read_all(conn,
+                  std::string("SELECT ") + repo::kDocumentColumns +
+                      ", (SELECT count(*) FROM cards c WHERE c.document_id = documents.id AND c.deleted_at IS NULL) "
+                      "AS card_count FROM documents ORDER BY added_at DESC",
+                  {});
+}
+
 template <typename T>
 Status status_of(const Result<T>& r) {
   return r.ok() ? Status{} : Status(r.error());
@@ -249,6 +366,21 @@ const std::vector<Case>& cases() {
        [](Library& l, const std::string& d) { return repo::purge_document(l.conn, g_root / "files", d); },
        [](Library& l, const std::string& d) { return old_purge(l.conn, d); },
        [](Library& l) { return doomed_document(l.conn, l.some_notebook); }},
+      {"remove_indexed_document", "removing a document of 10 cards, 20 pages and 10 passages",
+       [](Library& l, const std::string& d) { return repo::purge_document(l.conn, g_root / "files", d); },
+       [](Library& l, const std::string& d) { return previous_purge(l.conn, d); },
+       [](Library& l) { return doomed_indexed_document(l.conn, l.some_notebook); }},
+      {"open_document", "opening a document",
+       [](Library& l, const std::string&) {
+         return status_of(repo::stamp_document_opened(l.conn, l.some_document, l.some_notebook));
+       },
+       [](Library& l, const std::string&) { return old_stamp(l.conn, l.some_document, l.some_notebook); }, nullptr},
+      {"notebook_list", "the notebook list with its counts",
+       [](Library& l, const std::string&) { return status_of(repo::notebook_summaries(l.conn, g_root / "files", kNow)); },
+       [](Library& l, const std::string&) { return old_notebook_list(l.conn); }, nullptr},
+      {"document_list", "the document list with its counts",
+       [](Library& l, const std::string&) { return status_of(repo::list_all_documents(l.conn, g_root / "files")); },
+       [](Library& l, const std::string&) { return old_document_list(l.conn); }, nullptr},
       {"due_all", "the due list, unfiltered",
        [](Library& l, const std::string&) {
          return status_of(repo::list_due_card_rows(l.conn, std::nullopt, std::nullopt, kNow));

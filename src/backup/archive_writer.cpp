@@ -15,6 +15,8 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -24,6 +26,8 @@
 #include "backup/backup_paths.h"
 #include "backup/removed_on_exit.h"
 #include "backup/zip_errors.h"
+#include "base/fd.h"
+#include "base/ids.h"
 #include "base/unicode_text.h"
 #include "base/working_files.h"
 #include "repo/document_files.h"
@@ -39,10 +43,15 @@ constexpr zip_uint16_t kDosDate = 0x0021;  // 1980-01-01
 constexpr zip_uint32_t kUnixRegularFileMode = 0100644;
 constexpr zip_uint32_t kDeflateLevel = 6;
 
-// Copies the live database, write-ahead log included, into `target` through
-// SQLite's online backup on the live connection.
-Status snapshot_database(db::Connection& live, const fs::path& target) {
+// Copies the live database, write-ahead log included, into `target` (a new
+// or empty file) through SQLite's online backup on the live connection. The
+// copy keeps no journal: it is thrown away unless complete, and one whose
+// name goes at once (below) could have none beside it. `opened` runs once
+// SQLite holds the file open, before anything is written.
+Status snapshot_database(db::Connection& live, const fs::path& target, const std::function<void()>& opened = {}) {
   SM_TRY_ASSIGN(db::Connection copy, db::Connection::open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+  SM_TRY(copy.exec("PRAGMA journal_mode = OFF"));
+  if (opened) opened();
   sqlite3_backup* backup = sqlite3_backup_init(copy.raw(), "main", live.raw(), "main");
   if (backup == nullptr) return db::last_error(copy.raw());
   sqlite3_backup_step(backup, -1);
@@ -97,6 +106,91 @@ Status add_file_to_archive(zip_t* archive, const fs::path& source, const std::st
   zip_error_fini(&error);
   return add_source_to_archive(archive, data, name);
 }
+
+// Adds the file open at `fd` (read from its start) under `name` with the
+// fixed entry options; the descriptor stays the caller's.
+Status add_descriptor_to_archive(zip_t* archive, int fd, const std::string& name) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return AppError::io_errno(errno);
+  SM_TRY(refuse_too_large(static_cast<uint64_t>(info.st_size)));
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return AppError::io_errno(errno);
+  FILE* stream = ::fdopen(copy, "rb");  // the stream owns the copy from here
+  if (stream == nullptr) {
+    const int err = errno;
+    ::close(copy);
+    return AppError::io_errno(err);
+  }
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* data = zip_source_filep_create(stream, 0, -1, &error);
+  if (data == nullptr) {
+    std::fclose(stream);
+    AppError failure = archive_write_error(&error);
+    zip_error_fini(&error);
+    return failure;
+  }
+  zip_error_fini(&error);
+  return add_source_to_archive(archive, data, name);
+}
+
+// The copy of the database that goes into the archive when the live file
+// cannot be pinned. It is made in a locked working folder of the data
+// directory (swept at the next start after a kill); when that fails (the
+// disk under the library has no room for a second copy, say), in the
+// archive's folder, which needs room on that disk only: a hidden file whose
+// name is removed as soon as SQLite has it open, so that only the instant
+// between the two could leave it behind, and which is then read through the
+// descriptor kept of it.
+class DatabaseSnapshot {
+ public:
+  // The first failure when both places fail.
+  static Result<std::unique_ptr<DatabaseSnapshot>> take(db::Connection& live, const fs::path& data_dir,
+                                                        const fs::path& archive_folder) {
+    std::unique_ptr<DatabaseSnapshot> snapshot(new DatabaseSnapshot());
+    Status in_data_dir = snapshot->take_in_working_folder(live, data_dir);
+    if (in_data_dir.ok()) return snapshot;
+    snapshot = std::unique_ptr<DatabaseSnapshot>(new DatabaseSnapshot());
+    if (snapshot->take_nameless(live, archive_folder).ok()) return snapshot;
+    return in_data_dir.take_error();
+  }
+  DatabaseSnapshot(const DatabaseSnapshot&) = delete;
+  DatabaseSnapshot& operator=(const DatabaseSnapshot&) = delete;
+
+  // Adds the copy to the archive as its database entry.
+  Status add_to(zip_t* archive) const {
+    if (!nameless_.ok()) return add_file_to_archive(archive, path_, kDatabaseFile);
+    return add_descriptor_to_archive(archive, nameless_.get(), kDatabaseFile);
+  }
+
+ private:
+  DatabaseSnapshot() = default;
+
+  Status take_in_working_folder(db::Connection& live, const fs::path& data_dir) {
+    SM_TRY_ASSIGN(WorkingEntry folder, create_working_folder(data_dir, kExportSnapshotPrefix));
+    folder_ = std::move(folder);
+    removed_ = std::make_unique<RemovedOnExit>(folder_.path());
+    path_ = folder_.path() / kDatabaseFile;
+    return snapshot_database(live, path_);
+  }
+
+  Status take_nameless(db::Connection& live, const fs::path& folder) {
+    const fs::path named = folder / (std::string(kExportSnapshotPrefix) + new_uuid_v7());
+    Fd fd(::open(named.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.ok()) return AppError::io_errno(errno);
+    bool unlinked = false;
+    Status taken = snapshot_database(live, named, [&] { unlinked = ::unlink(named.c_str()) == 0; });
+    if (!unlinked) ::unlink(named.c_str());
+    SM_TRY(std::move(taken));
+    nameless_ = std::move(fd);
+    return {};
+  }
+
+  WorkingEntry folder_;
+  std::unique_ptr<RemovedOnExit> removed_;  // folder_'s content, dropped before its lock
+  fs::path path_;                           // the copy in folder_
+  Fd nameless_;                             // the copy beside the archive, its name gone
+};
 
 // The database entry read straight from the live file, through the live
 // connection's own handle of it: no second copy of the database is written
@@ -157,9 +251,14 @@ Result<int64_t> data_version(db::Connection& conn) {
 
 // Whether the checkpoint folded the whole log in and emptied it: busy 0,
 // and no frame left in the log (-1 when the database keeps no log).
+// A checkpoint that finds no room for the pages it would add to the file
+// (the disk under the library full) has not completed either; the log holds
+// them still.
 Result<bool> checkpoint_completely(db::Connection& conn) {
   SM_TRY_ASSIGN(db::Statement checkpoint, conn.prepare("PRAGMA wal_checkpoint(TRUNCATE)"));
-  SM_TRY(checkpoint.step_row());
+  Status stepped = checkpoint.step_row();
+  if (!stepped.ok() && db::room_shortage_errno(conn.raw())) return false;
+  SM_TRY(stepped);
   return checkpoint.get_int(0) == 0 && checkpoint.get_int(1) <= 0;
 }
 
@@ -301,17 +400,12 @@ Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, cons
   // writable before anything is done to the live database.
   SM_TRY_ASSIGN(std::unique_ptr<ArchiveOutput> output, ArchiveOutput::open(dest, data_dir, at));
   // The database straight from the live file where it can be pinned as it
-  // is; otherwise a snapshot in a locked working folder of the data
-  // directory, which needs room for a second copy there.
+  // is; otherwise a snapshot (DatabaseSnapshot), which needs room for a
+  // second copy in the data directory or beside the archive.
   SM_TRY_ASSIGN(std::unique_ptr<PinnedDatabase> pinned, PinnedDatabase::pin(conn));
-  std::optional<WorkingEntry> snapshot_folder;
-  std::optional<RemovedOnExit> snapshot_removed;
-  fs::path snapshot;
+  std::unique_ptr<DatabaseSnapshot> snapshot;
   if (!pinned) {
-    SM_TRY_ASSIGN(snapshot_folder, create_working_folder(data_dir, kExportSnapshotPrefix));
-    snapshot_removed.emplace(snapshot_folder->path());
-    snapshot = snapshot_folder->path() / kDatabaseFile;
-    SM_TRY(snapshot_database(conn, snapshot));
+    SM_TRY_ASSIGN(snapshot, DatabaseSnapshot::take(conn, data_dir, dest.parent_path()));
   }
 
   SM_TRY_ASSIGN(zip_source_t* target, output->make_zip_target());
@@ -332,7 +426,7 @@ Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, cons
     SM_TRY_ASSIGN(zip_source_t* database, pinned->make_zip_source());
     SM_TRY(add_source_to_archive(archive.get(), database, kDatabaseFile));
   } else {
-    SM_TRY(add_file_to_archive(archive.get(), snapshot, kDatabaseFile));
+    SM_TRY(snapshot->add_to(archive.get()));
   }
   for (const char* folder : kDataFolders) {
     const bool documents = std::string_view(folder) == repo::kDocumentsFolder;

@@ -13,8 +13,10 @@
 // on POSIX, closing any descriptor of a file drops every lock this process
 // holds on it, and another program could then delete the live write-ahead
 // log. When the file cannot be pinned as the whole database (another
-// connection keeps the log from being folded in), the entry is a snapshot
-// taken through SQLite's online backup from the live connection instead.
+// connection keeps the log from being folded in, or the disk under the
+// library has no room for the pages the log would add to the file), the
+// entry is a snapshot taken through SQLite's online backup from the live
+// connection instead.
 //
 // Threading: the caller holds the database mutex for the whole call, so no
 // command changes the database or its files while they are read.
@@ -34,7 +36,9 @@ inline constexpr uint64_t kMaxEntryBytes = 0xFFFFFFFFull;
 // Checkpoints the write-ahead log (PRAGMA wal_checkpoint(TRUNCATE)), reads
 // the database as above (a snapshot goes into a locked working folder inside
 // the data directory, so only then does the export need room there for a
-// second copy of the database), writes the archive into a working file that
+// second copy of the database; without that room, into a file in dest's
+// folder whose name goes as soon as it is open), writes the archive into a
+// working file that
 // the chosen folder never shows under a name of its own
 // (backup/archive_output.h), and gives it dest's name only when it is
 // complete. Leftovers of an earlier killed export are cleared first. In
@@ -47,7 +51,8 @@ inline constexpr uint64_t kMaxEntryBytes = 0xFFFFFFFFull;
 //  - `dest` holding a NUL, or an existing pipe, device or other thing that
 //    is not a file: InvalidInput; an existing folder: Io; both before the
 //    database is touched;
-//  - the checkpoint or the snapshot fails: the Database error;
+//  - the checkpoint fails but for want of room, or the snapshot fails in
+//    both places: the Database (or Io) error of the first failure;
 //  - `dest`'s folder missing, a folder that cannot be listed, a file that
 //    cannot be opened or read, writing or naming the archive: Io with the
 //    system's text;

@@ -17,6 +17,8 @@
 #include "db/database.h"
 #include "testing/direct_sql.h"
 #include "testing/raw_zip.h"
+#include "testing/small_disk.h"
+#include "testing/temp_dir.h"
 #include "testing/test_app.h"
 #include "testing/tree_snapshot.h"
 
@@ -275,6 +277,49 @@ TEST(ExportBackup, NeedsNoRoomForASecondCopyOfTheDatabase) {
     EXPECT_EQ(app.ok("export_backup", {{"dest", dest.string()}}), Json());
   }
   EXPECT_EQ(archived_notebook_titles(dest, app.data_dir().parent_path()), std::vector<std::string>{"Physics"});
+}
+
+// No room at all on the disk under the library, the backup going to another
+// disk with room: the export still writes every commit, whether the log
+// holds pages the database file has yet to grow by (the checkpoint cannot
+// fold them in), and whether an older backup at dest is being replaced (its
+// working file's record in the data folder has no room either). An older
+// backup at dest is replaced whole.
+TEST(ExportBackup, WorksWithNoRoomLeftUnderTheLibrary) {
+  struct Case {
+    const char* name;
+    bool log_holds_pages;
+    bool dest_exists;
+  };
+  const Case cases[] = {
+      {"the log holds pages the file lacks", true, false},
+      {"an older backup is replaced", false, true},
+      {"both", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SM_SMALL_DISK_OR_SKIP(disk, 16 << 20);
+    stackmere::testing::TempDir elsewhere;
+    const fs::path dest = elsewhere.path() / "b.zip";
+    if (c.dest_exists) write_file_bytes(dest, "a good older backup");
+    TestApp app(disk->root());
+    stackmere::testing::exec(app, "PRAGMA wal_autocheckpoint = 0");
+    app.ok("create_notebook", {{"title", "Physics"}});
+    app.ok("create_notebook", {{"title", "Zoology"}});
+    if (c.log_holds_pages) {
+      stackmere::testing::exec(app, "CREATE TABLE filler(b); INSERT INTO filler VALUES (zeroblob(2000000));");
+    } else {
+      // An empty log: the export's own checkpoint then frees no room.
+      stackmere::testing::exec(app, "PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    disk->fill();
+    EXPECT_EQ(app.ok("export_backup", {{"dest", dest.string()}}), Json());
+    EXPECT_EQ(archived_notebook_titles(dest, elsewhere.path()), (std::vector<std::string>{"Physics", "Zoology"}));
+    std::vector<std::string> beside_dest;
+    for (const auto& entry : fs::directory_iterator(elsewhere.path())) beside_dest.push_back(entry.path().filename());
+    EXPECT_EQ(beside_dest, std::vector<std::string>{"b.zip"});
+    disk->empty();
+  }
 }
 
 // Another connection reading an older state keeps the checkpoint from

@@ -10,6 +10,8 @@
 
 #include "base/file_writes.h"
 #include "base/ids.h"
+#include "base/nul_free_path.h"
+#include "base/room_shortage.h"
 
 namespace stackmere::backup {
 
@@ -44,10 +46,7 @@ int link_unnamed(int fd, const fs::path& to) {
 
 Result<std::unique_ptr<ExportOutput>> ExportOutput::open(const fs::path& dest, const fs::path& data_dir,
                                                         ExportHook at) {
-  // Every call below would read the path only up to the NUL: another name.
-  if (dest.native().find('\0') != std::string::npos) {
-    return AppError::invalid_input("the destination path holds a NUL character");
-  }
+  SM_TRY(refuse_nul_in_path(dest.native(), "destination"));
   // Publishing renames over dest, which must then be a file (or a link,
   // which is replaced itself); refused now, before the whole export is
   // written, rather than at the rename or never.
@@ -82,12 +81,22 @@ Status ExportOutput::open_named() {
 }
 
 Status ExportOutput::record(const fs::path& working) {
+  Status written = write_record(working);
+  if (written.ok()) return written;
+  forget_record();
+  // The record only guards against a kill; a data folder with no room for
+  // it (the disk under the library full, the destination on another) must
+  // not stop the export.
+  if (is_room_shortage(written.error())) return {};
+  return written;
+}
+
+Status ExportOutput::write_record(const fs::path& working) {
   SM_TRY_ASSIGN(record_, create_working_file(data_dir_, kExportRecordPrefix, ""));
   const std::string text = working.string();
-  Status written = write_all(record_.fd(), text.data(), text.size());
-  if (written.ok() && ::fsync(record_.fd()) != 0) written = AppError::io_errno(errno);
-  if (!written.ok()) forget_record();
-  return written;
+  SM_TRY(write_all(record_.fd(), text.data(), text.size()));
+  if (::fsync(record_.fd()) != 0) return AppError::io_errno(errno);
+  return {};
 }
 
 void ExportOutput::forget_record() {

@@ -6,7 +6,9 @@
 // replaced, for the instant between a link and a rename) the working file is
 // a hidden one beside the destination, and its path is first recorded in a
 // locked record file in the data directory, so that after a kill the next
-// start (clear_export_leftovers) removes it.
+// start (clear_export_leftovers) removes it. When the data directory's disk
+// has no room for the record, the export goes on without one: a kill while
+// the hidden file exists then leaves it behind.
 //
 // What this file deliberately does not do: know what is written (the
 // archive's zip target is backup/archive_output.h).
@@ -71,7 +73,10 @@ class ExportOutput {
   ExportOutput(std::filesystem::path dest, std::filesystem::path data_dir, ExportHook at)
       : dest_(std::move(dest)), data_dir_(std::move(data_dir)), at_(std::move(at)) {}
   Status open_named();
+  // Records `working` in a new record file; success without a record when
+  // the data directory has no room for one.
   Status record(const std::filesystem::path& working);
+  Status write_record(const std::filesystem::path& working);
   void forget_record();
 
   std::filesystem::path dest_;

@@ -35,6 +35,7 @@
 #include "backup/zip_errors.h"
 #include "base/fd.h"
 #include "base/file_writes.h"
+#include "base/nul_free_path.h"
 #include "base/sha256.h"
 #include "base/working_files.h"
 #include "repo/document_files.h"
@@ -284,10 +285,7 @@ Status stage_backup_restore(const fs::path& data_dir, const fs::path& src, const
   const fs::path pending = data_dir / kRestoreStagingDir;
   std::error_code ec;
   fs::remove_all(pending, ec);  // an earlier staged restore is discarded, whatever follows
-  // Every call below would read the path only up to the NUL: another archive.
-  if (src.native().find('\0') != std::string::npos) {
-    return AppError::invalid_input("the archive path holds a NUL character");
-  }
+  SM_TRY(refuse_nul_in_path(src.native(), "archive"));
   fs::create_directories(data_dir, ec);
   if (ec) return AppError::io(ec);
   // Locked while it fills, so that a start meanwhile (another process on

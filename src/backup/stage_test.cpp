@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "backup/restore.h"
+#include "backup/staged_database.h"
 #include "base/sha256.h"
 #include "db/database.h"
+#include "db/migrations.h"
 #include "testing/raw_zip.h"
+#include "testing/small_disk.h"
+#include "testing/temp_dir.h"
 #include "testing/test_app.h"
 #include "testing/tree_snapshot.h"
 
@@ -293,6 +297,31 @@ TEST(ImportBackup, AKillWhileStagingLeavesNothingToApply) {
     EXPECT_EQ(tree_snapshot(data_dir), live) << stop_after;
   }
   fs::remove_all(root);
+}
+
+// A disk that fills up under the check's copy is no fault of the backup:
+// whether the room runs out as the copy opens (its shared-memory file) or
+// as it migrates, the check says the disk is full, as the system words it,
+// and passes once there is room.
+TEST(CheckStagedDatabase, ADiskFullUnderTheCopySaysSo) {
+  SM_SMALL_DISK_OR_SKIP(disk, 8 << 20);
+  stackmere::testing::TempDir scratch;
+  const fs::path old_db = scratch.path() / "old.db";
+  {
+    auto conn = db::open_connection(old_db);
+    ASSERT_TRUE(conn.ok());
+    ASSERT_TRUE(db::run_migrations(*conn, db::migration_scripts(), 13, db::MigrationLog::None).ok());
+  }
+  const size_t copy_bytes = fs::file_size(old_db);
+  for (const size_t beyond_the_copy : {size_t{0}, size_t{64} << 10}) {
+    SCOPED_TRACE(beyond_the_copy);
+    disk->fill(copy_bytes + beyond_the_copy + 4095);
+    Status checked = check_staged_database(old_db, disk->root());
+    ASSERT_FALSE(checked.ok());
+    EXPECT_EQ(checked.error().message(), "io error: No space left on device (os error 28)");
+  }
+  disk->empty();
+  EXPECT_TRUE(check_staged_database(old_db, disk->root()).ok());
 }
 
 }  // namespace

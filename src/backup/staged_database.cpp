@@ -57,10 +57,16 @@ Status check_schema_of_copy(const fs::path& file, const fs::path& scratch_dir) {
   fs::copy_file(file, copy, ec);
   if (ec) return AppError::io(ec);
 
-  auto opened = db::open_connection(copy);
+  // A disk that fills up under the copy says nothing about the backup: it
+  // is told as what it is.
+  std::optional<int> room_shortage;
+  auto opened = db::open_connection(copy, &room_shortage);
+  if (!opened.ok() && room_shortage) return AppError::io_errno(*room_shortage);
   if (!opened.ok()) return not_a_backup("its database does not open: " + opened.error().cause());
   db::Connection conn = std::move(opened).value();
-  Status migrated = db::run_migrations(conn, db::migration_scripts(), db::kSchemaVersion, db::MigrationLog::None);
+  Status migrated =
+      db::run_migrations(conn, db::migration_scripts(), db::kSchemaVersion, db::MigrationLog::None, &room_shortage);
+  if (!migrated.ok() && room_shortage) return AppError::io_errno(*room_shortage);
   if (!migrated.ok()) return not_a_backup("its database does not migrate: " + migrated.error().cause());
   auto problems = db::schema_problems(conn, db::SchemaMatch::Exact);
   if (!problems.ok()) return not_a_backup("its schema cannot be read: " + problems.error().cause());

@@ -26,7 +26,8 @@ bool has_sqlite_header(const std::filesystem::path& file);
 // folder inside `scratch_dir` migrates and then matches the schema of a
 // fresh database. Otherwise InvalidInput: "the backup's database …" for the
 // first three checks, "not a Stackmere backup (…)" naming what is wrong for
-// the last two; Io when the copy cannot be made. Never changes the file.
+// the last two; Io when the copy cannot be made or the disk holding it runs
+// out of room while it migrates. Never changes the file.
 Status check_staged_database(const std::filesystem::path& file, const std::filesystem::path& scratch_dir);
 
 }  // namespace stackmere::backup

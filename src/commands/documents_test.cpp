@@ -188,6 +188,22 @@ TEST(ImportDocuments, BatchStopsAtFirstFailureAndKeepsEarlierOnes) {
   }
 }
 
+// A path is read by the system only up to a NUL: "book.pdf", NUL, ".pdf"
+// would import book.pdf under another name's request. It is refused like an
+// unsupported name, before anything is read: the batch stops there and the
+// documents before it stay.
+TEST(ImportDocuments, APathHoldingANulIsRefused) {
+  TestApp app;
+  fs::path a = write_source(app, "a.pdf", pdf_content("A"));
+  fs::path book = write_source(app, "book.pdf", pdf_content("a book"));
+  const std::string hidden = book.string() + std::string(1, '\0') + ".pdf";
+  EXPECT_EQ(app.rejected("import_documents", {{"paths", {a.string(), hidden, book.string()}}}),
+            "invalid input: the file path holds a NUL character");
+  EXPECT_EQ(app.ok("list_documents").size(), 1u);
+  EXPECT_EQ(count(app, "SELECT count(*) FROM documents WHERE title = 'book'"), 0);
+  EXPECT_EQ(folder_names(app.data_dir() / "documents").size(), 1u);
+}
+
 // Content that is not of its kind is refused like an unsupported name: the
 // batch stops at that path with a text naming it, the paths before it stay,
 // and nothing of it (no copy, no temporary file, no row) is left.

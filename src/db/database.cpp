@@ -26,18 +26,7 @@ std::string migration_batch(std::string_view script, int32_t version) {
   return batch;
 }
 
-}  // namespace
-
-Result<int32_t> read_user_version(Connection& conn) {
-  SM_TRY_ASSIGN(Statement stmt, conn.prepare("PRAGMA user_version"));
-  SM_TRY(stmt.step_row());
-  return static_cast<int32_t>(stmt.get_int(0));
-}
-
-Result<Connection> open_connection(const std::filesystem::path& path) {
-  SM_TRY_ASSIGN(Connection conn, Connection::open(path, kOpenFlags));
-  sqlite3_extended_result_codes(conn.raw(), 1);
-  sqlite3_busy_timeout(conn.raw(), kBusyTimeoutMs);
+Status set_pragmas(Connection& conn) {
   // Some distributions build SQLite with recursive triggers on by default.
   // With them on, the row that INSERT OR REPLACE removes fires DELETE
   // triggers; the schema and the repositories are written for SQLite's
@@ -54,7 +43,26 @@ Result<Connection> open_connection(const std::filesystem::path& path) {
   // file cache, not memory of this process. The page cache size stays at
   // SQLite's 2 MB default: 64 MB changed nothing measurable for that read,
   // which streams each page once.
-  SM_TRY(conn.exec("PRAGMA mmap_size = 1073741824"));
+  return conn.exec("PRAGMA mmap_size = 1073741824");
+}
+
+}  // namespace
+
+Result<int32_t> read_user_version(Connection& conn) {
+  SM_TRY_ASSIGN(Statement stmt, conn.prepare("PRAGMA user_version"));
+  SM_TRY(stmt.step_row());
+  return static_cast<int32_t>(stmt.get_int(0));
+}
+
+Result<Connection> open_connection(const std::filesystem::path& path, std::optional<int>* room_shortage) {
+  SM_TRY_ASSIGN(Connection conn, Connection::open(path, kOpenFlags));
+  sqlite3_extended_result_codes(conn.raw(), 1);
+  sqlite3_busy_timeout(conn.raw(), kBusyTimeoutMs);
+  Status set = set_pragmas(conn);
+  if (!set.ok()) {
+    if (room_shortage != nullptr) *room_shortage = room_shortage_errno(conn.raw());
+    return set.take_error();
+  }
   return conn;
 }
 
@@ -67,13 +75,15 @@ Result<Connection> open_reader(const std::filesystem::path& path) {
   return conn;
 }
 
-Status run_migrations(Connection& conn, std::span<const std::string_view> scripts, int32_t last, MigrationLog logging) {
+Status run_migrations(Connection& conn, std::span<const std::string_view> scripts, int32_t last, MigrationLog logging,
+                      std::optional<int>* room_shortage) {
   SM_TRY_ASSIGN(int32_t stored, read_user_version(conn));
   const int32_t available = static_cast<int32_t>(scripts.size());
   for (int32_t n = 1; n <= last && n <= available; ++n) {
     if (n <= stored) continue;
     Status applied = conn.exec(migration_batch(scripts[n - 1], n));
     if (!applied.ok()) {
+      if (room_shortage != nullptr) *room_shortage = room_shortage_errno(conn.raw());
       // The batch stopped inside its transaction; the connection stays open
       // in this process, so undo it here rather than on close.
       if (conn.in_transaction()) (void)conn.exec("ROLLBACK");

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -41,7 +42,8 @@ Result<int32_t> read_user_version(Connection& conn);
 // the shape of an older version with the real scripts.
 //
 // Opens the file with the connection's flags and pragmas, no migrations.
-Result<Connection> open_connection(const std::filesystem::path& path);
+// `room_shortage` as for run_migrations below.
+Result<Connection> open_connection(const std::filesystem::path& path, std::optional<int>* room_shortage = nullptr);
 // Runs scripts[n-1] for every n with stored version < n <= last, each as one
 // batch "BEGIN;\n{script}\nPRAGMA user_version = {n};\nCOMMIT;", and the
 // excerpt repair right after version 12 commits. A failing batch is rolled
@@ -49,8 +51,11 @@ Result<Connection> open_connection(const std::filesystem::path& path);
 // "applied migration {n}" under "app_lib::db" after each script, unless told
 // not to: a copy being checked or a reference schema is not the library, and
 // records of it would tell of migrations the library never had.
+// When `room_shortage` is given, a failure for want of room on the disk
+// holding the file sets it to the system's error number (room_shortage_errno,
+// read before the rollback clears it); the error returned is the same.
 enum class MigrationLog { Each, None };
 Status run_migrations(Connection& conn, std::span<const std::string_view> scripts, int32_t last,
-                      MigrationLog logging = MigrationLog::Each);
+                      MigrationLog logging = MigrationLog::Each, std::optional<int>* room_shortage = nullptr);
 
 }  // namespace stackmere::db

@@ -1,11 +1,25 @@
 // Implementation of the SQLite layer; see sqlite.h.
 #include "db/sqlite.h"
 
+#include <cerrno>
+
+#include "base/room_shortage.h"
+
 namespace stackmere::db {
 
 AppError last_error(sqlite3* handle) {
   if (handle == nullptr) return AppError::database("out of memory");
   return AppError::database(sqlite3_errmsg(handle));
+}
+
+std::optional<int> room_shortage_errno(sqlite3* handle) {
+  if (handle == nullptr) return std::nullopt;
+  const int code = sqlite3_extended_errcode(handle);
+  if ((code & 0xff) == SQLITE_FULL) return ENOSPC;
+  if ((code & 0xff) != SQLITE_IOERR) return std::nullopt;
+  const int err = sqlite3_system_errno(handle);
+  if (is_room_shortage_errno(err)) return err;
+  return std::nullopt;
 }
 
 Statement::Statement(Statement&& other) noexcept

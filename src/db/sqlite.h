@@ -32,6 +32,13 @@ inline constexpr const char* kNoRowsMessage = "Query returned no rows";
 // The Database error for the connection's most recent failure.
 AppError last_error(sqlite3* handle);
 
+// Whether the connection's most recent failure was a want of room on the
+// disk holding its files, as the system's error number: ENOSPC when SQLite
+// reports the disk full (it keeps no number then), or ENOSPC, EDQUOT or
+// EFBIG (a file-size limit) behind a failed write or sync. None for any
+// other failure. Read it before another statement (a ROLLBACK) runs.
+std::optional<int> room_shortage_errno(sqlite3* handle);
+
 class Statement {
  public:
   Statement() = default;

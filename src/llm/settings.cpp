@@ -26,7 +26,7 @@ namespace stackmere::llm {
 
 namespace {
 
-constexpr const char* kLogTarget = "app_lib::llm::settings";
+constexpr const char* kSettingsLogTarget = "app_lib::llm::settings";
 
 // --- Syntax and repeated keys -------------------------------------------------------
 
@@ -360,7 +360,7 @@ LlmSettings load_llm_settings(const std::filesystem::path& data_dir, CredentialS
     if (parsed.ok()) {
       settings = std::move(parsed).value();
     } else {
-      log::warn(kLogTarget, std::string("ignoring unreadable ") + kLlmSettingsFile + ": " + parsed.error().cause());
+      log::warn(kSettingsLogTarget, std::string("ignoring unreadable ") + kLlmSettingsFile + ": " + parsed.error().cause());
     }
   }
   if (settings.api_key.empty()) settings.api_key = stored_key(store, settings.preset);

@@ -3,6 +3,7 @@
 
 #include "base/ids.h"
 #include "repo/column_reads.h"
+#include "repo/document_text_rows.h"
 #include "repo/id_list.h"
 #include "repo/record_json.h"
 
@@ -11,8 +12,8 @@ namespace stackmere::repo {
 Status store_document_chunks(db::Connection& conn, const std::string& document_id,
                              const std::vector<text::DocumentChunk>& chunks) {
   SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
-  SM_TRY_ASSIGN(db::Statement clear_fts, conn.prepare("DELETE FROM document_chunks_fts WHERE document_id = ?1"));
-  SM_TRY(clear_fts.bind(1, document_id).run());
+  SM_TRY(ensure_document_text_rows(conn));
+  SM_TRY(delete_document_text_rows(conn, TextIndex::Chunks, document_id));
   SM_TRY_ASSIGN(db::Statement clear_rows, conn.prepare("DELETE FROM document_chunks WHERE document_id = ?1"));
   SM_TRY(clear_rows.bind(1, document_id).run());
 
@@ -37,6 +38,7 @@ Status store_document_chunks(db::Connection& conn, const std::string& document_i
                  .run());
       insert_fts.reset();
       SM_TRY(insert_fts.bind(1, id).bind(2, document_id).bind(3, chunk.text).run());
+      SM_TRY(note_document_text_row(conn, TextIndex::Chunks, document_id));
       ++ord;
     }
   }
@@ -45,12 +47,13 @@ Status store_document_chunks(db::Connection& conn, const std::string& document_i
 
 Status clear_document_index(db::Connection& conn, const std::string& document_id) {
   static const char* const kStatements[] = {
-      "DELETE FROM document_pages_fts WHERE document_id = ?1",
-      "DELETE FROM document_chunks_fts WHERE document_id = ?1",
       "DELETE FROM document_chunks WHERE document_id = ?1",
       "UPDATE documents SET content_indexed_at = NULL WHERE id = ?1",
   };
   SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
+  SM_TRY(ensure_document_text_rows(conn));
+  SM_TRY(delete_document_text_rows(conn, TextIndex::Pages, document_id));
+  SM_TRY(delete_document_text_rows(conn, TextIndex::Chunks, document_id));
   for (const char* sql : kStatements) {
     SM_TRY_ASSIGN(db::Statement stmt, conn.prepare(sql));
     SM_TRY(stmt.bind(1, document_id).run());

@@ -6,6 +6,7 @@
 
 #include "base/unicode_text.h"
 #include "repo/column_reads.h"
+#include "repo/document_text_rows.h"
 #include "repo/long_text_snippet.h"
 #include "repo/match_query.h"
 #include "repo/record_json.h"
@@ -21,8 +22,8 @@ Result<bool> is_document_indexed(db::Connection& conn, const std::string& docume
 Status index_document_pages(db::Connection& conn, const std::string& document_id, const std::vector<PageRow>& pages,
                             int64_t indexed_at) {
   SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
-  SM_TRY_ASSIGN(db::Statement clear, conn.prepare("DELETE FROM document_pages_fts WHERE document_id = ?1"));
-  SM_TRY(clear.bind(1, document_id).run());
+  SM_TRY(ensure_document_text_rows(conn));
+  SM_TRY(delete_document_text_rows(conn, TextIndex::Pages, document_id));
   // One prepared insert for every page. Persisted: the columns of document_pages_fts.
   SM_TRY_ASSIGN(db::Statement insert,
                 conn.prepare("INSERT INTO document_pages_fts (document_id, page, content) VALUES (?1, ?2, ?3)"));
@@ -31,6 +32,7 @@ Status index_document_pages(db::Connection& conn, const std::string& document_id
     if (text::is_blank(page.text)) continue;
     insert.reset();
     SM_TRY(insert.bind(2, page.page).bind(3, page.text).run());
+    SM_TRY(note_document_text_row(conn, TextIndex::Pages, document_id));
   }
   SM_TRY_ASSIGN(db::Statement stamp, conn.prepare("UPDATE documents SET content_indexed_at = ?2 WHERE id = ?1"));
   SM_TRY(stamp.bind(1, document_id).bind(2, indexed_at).run());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/ids.h"
+#include "base/nul_free_path.h"
 #include "base/sha256.h"
 #include "repo/document_content.h"
 #include "repo/document_files.h"
@@ -99,6 +100,7 @@ Result<std::string> sha256_file(const fs::path& path) {
 }
 
 Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& data_dir, const std::string& path) {
+  SM_TRY(refuse_nul_in_path(path, "file"));
   std::optional<std::string> kind = document_kind_for_path(path);
   if (!kind) return AppError::invalid_input("unsupported file type: " + path);
   const bool pdf = *kind == "pdf";

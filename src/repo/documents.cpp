@@ -8,6 +8,9 @@
 #include "repo/card_origin_index.h"
 #include "repo/column_reads.h"
 #include "repo/document_files.h"
+#include "repo/document_openings.h"
+#include "repo/document_text_rows.h"
+#include "repo/live_card_counts.h"
 
 namespace stackmere::repo {
 
@@ -75,6 +78,17 @@ Result<Document> document_from_row(const db::Statement& row, const fs::path& dat
   return doc;
 }
 
+Result<std::vector<Document>> documents_from_rows(db::Statement& stmt, const fs::path& data_dir) {
+  std::vector<Document> docs;
+  while (true) {
+    SM_TRY_ASSIGN(bool row, stmt.step());
+    if (!row) break;
+    SM_TRY_ASSIGN(Document doc, document_from_row(stmt, data_dir));
+    docs.push_back(std::move(doc));
+  }
+  return docs;
+}
+
 Result<Document> load_document(db::Connection& conn, const fs::path& data_dir, const std::string& id) {
   SM_TRY_ASSIGN(db::Statement stmt,
                 conn.cached(std::string("SELECT ") + kDocumentColumns + " FROM documents WHERE id = ?1"));
@@ -85,19 +99,16 @@ Result<Document> load_document(db::Connection& conn, const fs::path& data_dir, c
 }
 
 Result<std::vector<Document>> list_all_documents(db::Connection& conn, const fs::path& data_dir) {
-  SM_TRY_ASSIGN(db::Statement stmt,
-                conn.cached(std::string("SELECT ") + kDocumentColumns +
-                            ", (SELECT count(*) FROM cards c "
-                            "WHERE c.document_id = documents.id AND c.deleted_at IS NULL) AS card_count "
-                            "FROM documents ORDER BY added_at DESC"));
-  std::vector<Document> docs;
-  while (true) {
-    SM_TRY_ASSIGN(bool row, stmt.step());
-    if (!row) break;
-    SM_TRY_ASSIGN(Document doc, document_from_row(stmt, data_dir));
-    docs.push_back(std::move(doc));
-  }
-  return docs;
+  return read_through_mirrors(conn, [&]() -> Result<std::vector<Document>> {
+    // Each card count is one kept number, not a count of the document's cards.
+    SM_TRY(ensure_live_card_counts(conn, MirrorUse::Read));
+    SM_TRY_ASSIGN(db::Statement stmt,
+                  conn.cached(std::string("SELECT ") + kDocumentColumns +
+                              ", coalesce((SELECT k.cards FROM document_live_cards k "
+                              "WHERE k.document_id = documents.id), 0) AS card_count "
+                              "FROM documents ORDER BY added_at DESC"));
+    return documents_from_rows(stmt, data_dir);
+  });
 }
 
 Result<std::optional<Document>> find_document_by_hash(db::Connection& conn, const fs::path& data_dir,
@@ -117,6 +128,9 @@ Status purge_document(db::Connection& conn, const fs::path& data_dir, const std:
   {
     SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
     SM_TRY(ensure_card_origin_index(conn, MirrorUse::Write));
+    SM_TRY(ensure_document_text_rows(conn));
+    SM_TRY(delete_document_text_rows(conn, TextIndex::Pages, id));
+    SM_TRY(delete_document_text_rows(conn, TextIndex::Chunks, id));
     // Rows that refer to the document without a delete action go or let go
     // of it first; chunks, chapters and chat threads follow by cascade.
     static const char* const kSteps[] = {
@@ -125,8 +139,6 @@ Status purge_document(db::Connection& conn, const fs::path& data_dir, const std:
         // document index only the live ones (so the plain WHERE read every card).
         "UPDATE cards SET document_id = NULL, in_inbox = 0, modified_at = ?2 "
         "WHERE id IN (SELECT card_id FROM temp.card_origins WHERE document_id = ?1)",
-        "DELETE FROM document_pages_fts WHERE document_id = ?1",
-        "DELETE FROM document_chunks_fts WHERE document_id = ?1",
         "UPDATE reading_sessions SET document_id = NULL WHERE document_id = ?1",
         "UPDATE notebooks SET auto_document_id = NULL, modified_at = ?2 WHERE auto_document_id = ?1",
     };
@@ -159,20 +171,26 @@ Status update_document_meta(db::Connection& conn, const std::string& id, const s
 }
 
 Result<int64_t> stamp_document_opened(db::Connection& conn, const std::string& id, const std::string& notebook_id) {
-  SM_TRY_ASSIGN(db::Statement max_stmt, conn.prepare("SELECT MAX(last_opened_at) FROM documents"));
+  // The latest opening and the stamp past it are one transaction: nothing
+  // can open another document in between.
+  SM_TRY_ASSIGN(db::Transaction tx, db::Transaction::begin(conn));
+  SM_TRY(ensure_document_openings(conn, MirrorUse::Write));
+  SM_TRY_ASSIGN(db::Statement max_stmt, conn.cached("SELECT max(opened_at) FROM temp.document_openings"));
   SM_TRY(max_stmt.step_row());
   SM_TRY_ASSIGN(std::optional<int64_t> latest, read_opt_int(max_stmt, 0));
+  max_stmt.reset();
   int64_t candidate = 1;
   if (latest) candidate = *latest == std::numeric_limits<int64_t>::max() ? *latest : *latest + 1;
   int64_t stamp = std::max(now_millis(), candidate);
 
-  SM_TRY_ASSIGN(db::Statement stmt, conn.prepare("UPDATE documents SET last_opened_at = ?3, last_notebook_id = ?2 "
-                                                 "WHERE id = ?1 AND EXISTS (SELECT 1 FROM notebook_documents nd "
-                                                 "WHERE nd.document_id = ?1 AND nd.notebook_id = ?2)"));
+  SM_TRY_ASSIGN(db::Statement stmt, conn.cached("UPDATE documents SET last_opened_at = ?3, last_notebook_id = ?2 "
+                                                "WHERE id = ?1 AND EXISTS (SELECT 1 FROM notebook_documents nd "
+                                                "WHERE nd.document_id = ?1 AND nd.notebook_id = ?2)"));
   stmt.bind(1, id).bind(2, notebook_id).bind(3, stamp);
   SM_TRY(stmt.run());
   if (conn.changes() == 0)
     return AppError::invalid_input("document " + id + " is not attached to notebook " + notebook_id);
+  SM_TRY(tx.commit());
   return stamp;
 }
 

@@ -52,6 +52,8 @@ Json document_json(const Document& doc);
 // column of the wrong type fails with Database; damaged `metadata` only means
 // no cover; an unreadable column 12 means cardCount 0.
 Result<Document> document_from_row(const db::Statement& row, const std::filesystem::path& data_dir);
+// Every row `stmt` still gives, each mapped by document_from_row.
+Result<std::vector<Document>> documents_from_rows(db::Statement& stmt, const std::filesystem::path& data_dir);
 
 // One document, cardCount 0. NotFound "document <id>" when there is none.
 Result<Document> load_document(db::Connection& conn, const std::filesystem::path& data_dir, const std::string& id);

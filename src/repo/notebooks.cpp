@@ -7,6 +7,7 @@
 #include "base/unicode_text.h"
 #include "repo/column_reads.h"
 #include "repo/document_files.h"
+#include "repo/live_card_counts.h"
 #include "repo/review_due_index.h"
 #include "repo/temp_mirror.h"
 
@@ -81,12 +82,14 @@ Result<std::vector<Notebook>> notebook_summaries_in_snapshot(db::Connection& con
   std::vector<Notebook> list;
   std::unordered_map<std::string, size_t> index_by_id;
   // Each due count is one range of the due index rather than a pass over
-  // all of the notebook's cards.
+  // all of the notebook's cards, and each card count one kept number.
   SM_TRY(ensure_review_due_index(conn));
+  SM_TRY(ensure_live_card_counts(conn, MirrorUse::Read));
   {
     SM_TRY_ASSIGN(db::Statement stmt,
-                  conn.cached(std::string("SELECT n.id, n.title, n.created_at, n.modified_at, ") + kLiveCardCount +
-                              " AS card_count, "
+                  conn.cached("SELECT n.id, n.title, n.created_at, n.modified_at, "
+                              "coalesce((SELECT k.cards FROM notebook_live_cards k WHERE k.notebook_id = n.id), 0) "
+                              "AS card_count, "
                               "(SELECT count(*) FROM review_due_index d WHERE d.notebook_id = n.id "
                               "AND d.due <= ?1) AS due_count, "
                               "(SELECT count(*) FROM notebook_documents nd WHERE nd.notebook_id = n.id) "
@@ -265,14 +268,7 @@ Result<std::vector<Document>> list_documents_for_notebook(db::Connection& conn, 
                             "FROM documents JOIN notebook_documents nd ON nd.document_id = documents.id "
                             "WHERE nd.notebook_id = ?1 ORDER BY documents.added_at"));
   stmt.bind(1, notebook_id);
-  std::vector<Document> docs;
-  while (true) {
-    SM_TRY_ASSIGN(bool row, stmt.step());
-    if (!row) break;
-    SM_TRY_ASSIGN(Document doc, document_from_row(stmt, data_dir));
-    docs.push_back(std::move(doc));
-  }
-  return docs;
+  return documents_from_rows(stmt, data_dir);
 }
 
 }  // namespace stackmere::repo

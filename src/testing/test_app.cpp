@@ -14,8 +14,8 @@ namespace stackmere::testing {
 
 namespace {
 
-std::filesystem::path make_temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "stackmere-test-XXXXXX").string();
+std::filesystem::path make_temp_dir(const std::filesystem::path& parent) {
+  std::string pattern = (parent / "stackmere-test-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
   return pattern;
 }
@@ -32,7 +32,10 @@ std::string describe(const Reply& reply) {
   return "?";
 }
 
-TestApp::TestApp() : root_(make_temp_dir()), data_dir_(root_ / "com.stackmere.app") {
+TestApp::TestApp() : TestApp(std::filesystem::temp_directory_path()) {}
+
+TestApp::TestApp(const std::filesystem::path& parent)
+    : root_(make_temp_dir(parent)), data_dir_(root_ / "com.stackmere.app") {
   if (const char* xdg = std::getenv("XDG_DATA_HOME")) saved_xdg_ = xdg;
   setenv("XDG_DATA_HOME", root_.c_str(), 1);
   std::filesystem::create_directories(data_dir_);

@@ -37,6 +37,9 @@ class TestApp {
   // opens stackmere.db there. Throws std::runtime_error, which fails the
   // test, when the database cannot be opened.
   TestApp();
+  // The same with the fresh directory made inside `parent` (a small file
+  // system of a test, say) rather than under /tmp.
+  explicit TestApp(const std::filesystem::path& parent);
   // Stops the dispatcher, closes the database and removes the directory.
   ~TestApp();
   TestApp(const TestApp&) = delete;
