@@ -41,7 +41,7 @@ export function SearchScreen() {
   const [notebookId, setNotebookId] = useState<string | null>(params.notebook ?? null);
 
   const typed = input.trim();
-  const settled = useSettledQuery(typed);
+  const settled = useSettledQuery(typed, tab);
   const query = settled.query;
   const inputChanged = settled.inputChanged;
   const inputRef = useRef<HTMLInputElement>(null);
@@ -68,8 +68,9 @@ export function SearchScreen() {
   const searching = query.length >= MIN_QUERY;
   const documents = useQuery(queries.documents());
   const notebooks = useQuery(queries.notebooks());
-  const content = useQuery(searchQueries.content(query));
-  const cards = useQuery(searchQueries.cards(query));
+  // The tab not on screen searches once the other's answer is drawn.
+  const content = useQuery({ ...searchQueries.content(query), enabled: searching && (tab === "content" || settled.both) });
+  const cards = useQuery({ ...searchQueries.cards(query), enabled: searching && (tab === "cards" || settled.both) });
   // A keystroke changes none of these, so the lists are not drawn again
   // while the query settles.
   const contentView = useMemo(() => (searching && content.data ? contentResults(content.data, documentId) : null), [searching, content.data, documentId]);
@@ -87,7 +88,8 @@ export function SearchScreen() {
   // is settling or its answers are on their way, then until their frame is
   // drawn and the page is idle; a keystroke before then replaces the write.
   const answering =
-    typed !== query || (searching && (content.fetchStatus === "fetching" || cards.fetchStatus === "fetching"));
+    typed !== query ||
+    (searching && (!settled.both || content.fetchStatus === "fetching" || cards.fetchStatus === "fetching"));
   useEffect(() => {
     if (answering) return;
     return whenIdle(() => {
