@@ -15,6 +15,7 @@ import { FilterMenu } from "./FilterMenu";
 import { IndexBar } from "./IndexBar";
 import { useSearchIndexer } from "./index_document_hook";
 import { searchQueries } from "./search_data";
+import { useKeptAnswer } from "./kept_answer";
 import { cardResults, contentResults, MIN_QUERY, tabLabel } from "./search_results";
 import { textAfterTyping, useSettledQuery } from "./settled_query";
 
@@ -73,8 +74,11 @@ export function SearchScreen() {
   const cards = useQuery({ ...searchQueries.cards(query), enabled: searching && (tab === "cards" || settled.both) });
   // A keystroke changes none of these, so the lists are not drawn again
   // while the query settles.
-  const contentView = useMemo(() => (searching && content.data ? contentResults(content.data, documentId) : null), [searching, content.data, documentId]);
-  const cardView = useMemo(() => (searching && cards.data ? cardResults(cards.data, notebookId) : null), [searching, cards.data, notebookId]);
+  // A failed search shows no other query's answer in its place.
+  const contentAnswer = useKeptAnswer(searching && !content.isError ? query : null, content.data);
+  const cardAnswer = useKeptAnswer(searching && !cards.isError ? query : null, cards.data);
+  const contentView = useMemo(() => (contentAnswer ? contentResults(contentAnswer.data, documentId) : null), [contentAnswer, documentId]);
+  const cardView = useMemo(() => (cardAnswer ? cardResults(cardAnswer.data, notebookId) : null), [cardAnswer, notebookId]);
   const allDocuments = documents.data ?? NO_DOCUMENTS;
   const allNotebooks = notebooks.data ?? NO_NOTEBOOKS;
   const sourceOptions = useMemo(() => allDocuments.map((d) => ({ id: d.id, title: d.title })), [allDocuments]);
@@ -141,10 +145,10 @@ export function SearchScreen() {
           <TabsContent value="content">
             {!searching ? (
               <Hint text="Type at least two characters" />
-            ) : contentView ? (
-              // Keyed by the query: another query's answer is a new list,
-              // whether or not its waiting state was drawn in between.
-              <ContentHits key={query} results={contentView} documents={allDocuments} />
+            ) : contentAnswer && contentView ? (
+              // Keyed by the answer's query: another query's answer is a new
+              // list.
+              <ContentHits key={contentAnswer.query} results={contentView} documents={allDocuments} />
             ) : (
               <Hint text="Searching indexed sources…" />
             )}
@@ -152,8 +156,8 @@ export function SearchScreen() {
           <TabsContent value="cards">
             {!searching ? (
               <Hint text="Type at least two characters" />
-            ) : cardView ? (
-              <CardHits key={query} results={cardView} notebooks={allNotebooks} />
+            ) : cardAnswer && cardView ? (
+              <CardHits key={cardAnswer.query} results={cardView} notebooks={allNotebooks} />
             ) : (
               <Hint text="Searching cards…" />
             )}
