@@ -101,6 +101,24 @@ test("search: a new query's list replaces the last one when its answer comes, an
   await page.getByRole("tab", { name: "Excerpts & notes (0)" }).waitFor();
 });
 
+test("search: a query whose search fails shows no other query's list", async ({ page, app }) => {
+  const [first, second] = ["shown", "failing"].map((name) => uniqueText(name).replace(/[^a-z]/gi, "").toLowerCase());
+  await indexedDocument(app, "failing.pdf", [`A page that speaks of ${first}.`]);
+  await page.route("**/ipc/search_document_content", async (route) => {
+    if (JSON.parse(route.request().postData()).query === second) {
+      await route.fulfill({ status: 400, contentType: "application/json", body: JSON.stringify("the index could not be read") });
+    } else {
+      await route.continue();
+    }
+  });
+  const input = await search(page, app, first);
+  const results = page.getByTestId("content-results");
+  await results.getByRole("button", { name: /Page 1/ }).waitFor();
+  await input.fill(second);
+  await results.waitFor({ state: "detached" });
+  assert.equal(await page.getByRole("tab", { name: /^In documents$/ }).count(), 1);
+});
+
 test("search: one character asks for more, and the cards tab is kept in the address", async ({ page, app }) => {
   await search(page, app, "a");
   await page.getByText("Type at least two characters").waitFor();
