@@ -9,7 +9,7 @@
 //   `textAfterTyping`), counting the wait from the key press itself (see
 //   `debounceLeft`);
 // - when it fires, the search of the tab on screen is sent before the
-//   screen draws its waiting state, so that render runs while the backend
+//   screen draws the settled query, so that render runs while the backend
 //   searches;
 // - the other tab's search (only its count shows) follows once the first
 //   answer's frame is drawn: the backend answers its commands one at a
