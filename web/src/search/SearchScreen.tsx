@@ -15,6 +15,7 @@ import { FilterMenu } from "./FilterMenu";
 import { IndexBar } from "./IndexBar";
 import { useSearchIndexer } from "./index_document_hook";
 import { searchQueries } from "./search_data";
+import { useKeptAnswer } from "./kept_answer";
 import { cardResults, contentResults, MIN_QUERY, tabLabel } from "./search_results";
 import { textAfterTyping, useSettledQuery } from "./settled_query";
 
@@ -41,7 +42,7 @@ export function SearchScreen() {
   const [notebookId, setNotebookId] = useState<string | null>(params.notebook ?? null);
 
   const typed = input.trim();
-  const settled = useSettledQuery(typed);
+  const settled = useSettledQuery(typed, tab);
   const query = settled.query;
   const inputChanged = settled.inputChanged;
   const inputRef = useRef<HTMLInputElement>(null);
@@ -68,12 +69,16 @@ export function SearchScreen() {
   const searching = query.length >= MIN_QUERY;
   const documents = useQuery(queries.documents());
   const notebooks = useQuery(queries.notebooks());
-  const content = useQuery(searchQueries.content(query));
-  const cards = useQuery(searchQueries.cards(query));
+  // The tab not on screen searches once the other's answer is drawn.
+  const content = useQuery({ ...searchQueries.content(query), enabled: searching && (tab === "content" || settled.both) });
+  const cards = useQuery({ ...searchQueries.cards(query), enabled: searching && (tab === "cards" || settled.both) });
   // A keystroke changes none of these, so the lists are not drawn again
   // while the query settles.
-  const contentView = useMemo(() => (searching && content.data ? contentResults(content.data, documentId) : null), [searching, content.data, documentId]);
-  const cardView = useMemo(() => (searching && cards.data ? cardResults(cards.data, notebookId) : null), [searching, cards.data, notebookId]);
+  // A failed search shows no other query's answer in its place.
+  const contentAnswer = useKeptAnswer(searching && !content.isError ? query : null, content.data);
+  const cardAnswer = useKeptAnswer(searching && !cards.isError ? query : null, cards.data);
+  const contentView = useMemo(() => (contentAnswer ? contentResults(contentAnswer.data, documentId) : null), [contentAnswer, documentId]);
+  const cardView = useMemo(() => (cardAnswer ? cardResults(cardAnswer.data, notebookId) : null), [cardAnswer, notebookId]);
   const allDocuments = documents.data ?? NO_DOCUMENTS;
   const allNotebooks = notebooks.data ?? NO_NOTEBOOKS;
   const sourceOptions = useMemo(() => allDocuments.map((d) => ({ id: d.id, title: d.title })), [allDocuments]);
@@ -87,7 +92,8 @@ export function SearchScreen() {
   // is settling or its answers are on their way, then until their frame is
   // drawn and the page is idle; a keystroke before then replaces the write.
   const answering =
-    typed !== query || (searching && (content.fetchStatus === "fetching" || cards.fetchStatus === "fetching"));
+    typed !== query ||
+    (searching && (!settled.both || content.fetchStatus === "fetching" || cards.fetchStatus === "fetching"));
   useEffect(() => {
     if (answering) return;
     return whenIdle(() => {
@@ -139,10 +145,10 @@ export function SearchScreen() {
           <TabsContent value="content">
             {!searching ? (
               <Hint text="Type at least two characters" />
-            ) : contentView ? (
-              // Keyed by the query: another query's answer is a new list,
-              // whether or not its waiting state was drawn in between.
-              <ContentHits key={query} results={contentView} documents={allDocuments} />
+            ) : contentAnswer && contentView ? (
+              // Keyed by the answer's query: another query's answer is a new
+              // list.
+              <ContentHits key={contentAnswer.query} results={contentView} documents={allDocuments} />
             ) : (
               <Hint text="Searching indexed sources…" />
             )}
@@ -150,8 +156,8 @@ export function SearchScreen() {
           <TabsContent value="cards">
             {!searching ? (
               <Hint text="Type at least two characters" />
-            ) : cardView ? (
-              <CardHits key={query} results={cardView} notebooks={allNotebooks} />
+            ) : cardAnswer && cardView ? (
+              <CardHits key={cardAnswer.query} results={cardView} notebooks={allNotebooks} />
             ) : (
               <Hint text="Searching cards…" />
             )}

@@ -2,12 +2,14 @@
 // React's own scheduling, real timers: the order of sends and renders is
 // what is checked, so nothing here wraps the page's work in act().
 import { QueryClientProvider, useQuery } from "@tanstack/react-query";
+import { useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { IpcClient } from "../ipc/client";
 import { createQueryClient } from "../ipc/queries";
 import { installClient } from "../ipc/runtime";
 import { FakeTransport } from "../ipc/testing/fake_transport";
+import type { SearchTab } from "../lib/search_params";
 import { searchQueries } from "./search_data";
 import { DEBOUNCE_MS } from "./search_results";
 import { textAfterTyping, useSettledQuery, type SettledQuery } from "./settled_query";
@@ -23,10 +25,19 @@ let log: string[];
 let root: Root | null = null;
 let settled: SettledQuery;
 
+/** The tab on screen; the other searches only once `both` says so, as the
+ * screen's does. */
+let tab: SearchTab;
+let setTab: (tab: SearchTab) => void;
+
 function Probe() {
-  settled = useSettledQuery("");
-  const content = useQuery(searchQueries.content(settled.query));
-  log.push(`drew "${settled.query}" ${content.data ? content.data.length : "-"}`);
+  [tab, setTab] = useState<SearchTab>("content");
+  settled = useSettledQuery("", tab);
+  const searching = settled.query.length >= 2;
+  const content = useQuery({ ...searchQueries.content(settled.query), enabled: searching && (tab === "content" || settled.both) });
+  const cards = useQuery({ ...searchQueries.cards(settled.query), enabled: searching && (tab === "cards" || settled.both) });
+  const [shown, other] = tab === "content" ? [content, cards] : [cards, content];
+  log.push(`drew "${settled.query}" ${shown.data ? shown.data.length : "-"}${other.data ? ` (other ${other.data.length})` : ""}`);
   return null;
 }
 
@@ -60,17 +71,46 @@ afterEach(() => {
 });
 
 describe("the search screen's settled query", () => {
-  it("sends both searches before drawing the wait, and draws an answer in the task that brings it", async () => {
-    settled.inputChanged("ri");
+  // The tab on screen, the command of its search and of the other tab's.
+  it.each([
+    ["content", "search_document_content", "search_cards"],
+    ["cards", "search_cards", "search_document_content"],
+  ] as Array<[SearchTab, string, string]>)(
+    "on the %s tab: sends its search before drawing the wait, draws the answer in the task that brings it, and only then searches the other tab",
+    async (shownTab, shownCommand, otherCommand) => {
+      if (tab !== shownTab) {
+        setTab(shownTab);
+        await until(`drew "" -`);
+        log = [];
+      }
+      settled.inputChanged("ri");
+      settled.inputChanged("riv");
+      await until(`drew "riv" -`);
+      expect(log.slice(0, 2)).toEqual([`sent ${shownCommand} "riv"`, `drew "riv" -`]);
+
+      // However long the answer takes, the other tab does not search before it.
+      await sleep(50);
+      expect(log.filter((entry) => entry.startsWith("sent"))).toEqual([`sent ${shownCommand} "riv"`]);
+
+      transport.last(shownCommand).answer({ seq: 0, ok: true, value: [{ documentId: "d", title: "D", page: 1, snippet: "" }] });
+      // No timer may run before it is drawn: the query cache tells its
+      // observers only in a later task.
+      await microtasks();
+      expect(log.at(-1)).toBe(`drew "riv" 1`);
+      expect(log.filter((entry) => entry.startsWith("sent"))).toEqual([`sent ${shownCommand} "riv"`]);
+
+      // Once that frame is out, the other tab's count follows.
+      await until(`sent ${otherCommand} "riv"`);
+      transport.last(otherCommand).answer({ seq: 0, ok: true, value: [] });
+      await until(`drew "riv" 1 (other 0)`);
+    },
+  );
+
+  it("searches the other tab at once when it comes on screen first", async () => {
     settled.inputChanged("riv");
     await until(`drew "riv" -`);
-    expect(log.slice(0, 3)).toEqual([`sent search_document_content "riv"`, `sent search_cards "riv"`, `drew "riv" -`]);
-
-    transport.last("search_document_content").answer({ seq: 0, ok: true, value: [{ documentId: "d", title: "D", page: 1, snippet: "" }] });
-    // No timer may run before it is drawn: the query cache tells its
-    // observers only in a later task.
-    await microtasks();
-    expect(log.at(-1)).toBe(`drew "riv" 1`);
+    setTab("cards");
+    await until(`sent search_cards "riv"`);
   });
 
   it("waits from the last change of the text, and searches nothing shorter than two characters", async () => {

@@ -8,20 +8,31 @@
 //   typed characters as the keystroke begins to edit the input (see
 //   `textAfterTyping`), counting the wait from the key press itself (see
 //   `debounceLeft`);
-// - when it fires, both searches are sent before the screen draws its
-//   waiting state, so that render runs while the backend searches;
+// - when it fires, the search of the tab on screen is sent before the
+//   screen draws the settled query, so that render runs while the backend
+//   searches;
+// - the other tab's search (only its count shows) follows once the first
+//   answer's frame is drawn: the backend answers its commands one at a
+//   time, in the order they come, and the page reads and draws one answer
+//   at a time, so sent at once it could hold up the answer on screen at
+//   either end;
 // - an answer is drawn in the task that brings it, not after the query
 //   cache tells its observers in a later task.
 // The answers still live in the query cache under their usual keys.
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
 import { flushSync } from "react-dom";
+import { afterFrame } from "../lib/after_frame";
+import type { SearchTab } from "../lib/search_params";
 import { searchQueries } from "./search_data";
 import { DEBOUNCE_MS, MIN_QUERY } from "./search_results";
 
 export interface SettledQuery {
   /** The query last settled (at first the initial text). */
   query: string;
+  /** Whether the tab not on screen may search `query` too: false from the
+   * moment a query settles until the answer on screen is drawn. */
+  both: boolean;
   /** Tells of the trimmed input after each keystroke; `keyAt` is the time
    * of the key that made the edit (its event's `timeStamp`), when known. */
   inputChanged: (text: string, keyAt?: number) => void;
@@ -42,9 +53,13 @@ export function debounceLeft(keyAt: number | undefined, now: number): number {
   return since >= 0 && since <= KEY_TO_EDIT_MS ? DEBOUNCE_MS - since : DEBOUNCE_MS;
 }
 
-export function useSettledQuery(initial: string): SettledQuery {
+export function useSettledQuery(initial: string, visible: SearchTab): SettledQuery {
   const client = useQueryClient();
   const [query, setQuery] = useState(initial);
+  /** The query whose second search may run (both at once on opening). */
+  const [followed, setFollowed] = useState(initial);
+  const shownTab = useRef(visible);
+  const lastSettled = useRef(initial);
   const [, redraw] = useReducer((n: number) => n + 1, 0);
   /** The query the screen has drawn; null once the screen is gone. */
   const drawn = useRef<string | null>(initial);
@@ -54,6 +69,9 @@ export function useSettledQuery(initial: string): SettledQuery {
   useLayoutEffect(() => {
     drawn.current = query;
   }, [query]);
+  useLayoutEffect(() => {
+    shownTab.current = visible;
+  }, [visible]);
   useEffect(
     () => () => {
       clearTimeout(timer.current);
@@ -64,14 +82,25 @@ export function useSettledQuery(initial: string): SettledQuery {
 
   const settle = useCallback(
     (next: string) => {
+      lastSettled.current = next;
       if (next.length >= MIN_QUERY) {
         // A fresh cached answer resolves before the screen has drawn this
         // query, and that render shows it anyway: no redraw then.
         const drawNow = () => {
           if (drawn.current === next) flushSync(redraw);
         };
-        void client.prefetchQuery(searchQueries.content(next)).then(drawNow);
-        void client.prefetchQuery(searchQueries.cards(next)).then(drawNow);
+        const first =
+          shownTab.current === "cards"
+            ? client.prefetchQuery(searchQueries.cards(next))
+            : client.prefetchQuery(searchQueries.content(next));
+        void first.then(() => {
+          drawNow();
+          afterFrame(() => {
+            if (drawn.current !== null && lastSettled.current === next) setFollowed(next);
+          });
+        });
+      } else {
+        setFollowed(next);
       }
       setQuery(next);
     },
@@ -90,7 +119,7 @@ export function useSettledQuery(initial: string): SettledQuery {
     [settle],
   );
 
-  return { query, inputChanged };
+  return { query, both: followed === query, inputChanged };
 }
 
 /** The input's text once a typed character (an `insertText` edit, not an

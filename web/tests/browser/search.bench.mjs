@@ -82,9 +82,8 @@ async function keystrokeToResults(page, query) {
         requestAnimationFrame(() => resolve({ painted, after: performance.now() - started }));
       });
     // The list that counts is a new one: the query's answer replaces the
-    // list of the query before (emptied first while the answer is pending,
-    // if it is pending long enough to be drawn). It is seen as the page puts
-    // it in the document (as the library benchmark sees its count change).
+    // list of the query before. It is seen as the page puts it in the
+    // document (as the library benchmark sees its count change).
     const before = document.querySelector('[data-testid="content-results"]');
     const isNew = () => isShown() && document.querySelector('[data-testid="content-results"]') !== before;
     window.__results = new Promise((resolve) => {

@@ -5,7 +5,7 @@
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
-import { test } from "./harness.mjs";
+import { eventually, test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
 
 const notice = (page, text) => page.locator("[data-sonner-toast]").filter({ hasText: text });
@@ -64,6 +64,59 @@ test("search: more hits than the limit show the best 50 with a +", async ({ page
   const hits = page.getByTestId("content-results").getByRole("button");
   await hits.nth(49).waitFor();
   assert.equal(await hits.count(), 50);
+});
+
+test("search: a new query's list replaces the last one when its answer comes, and the other tab searches after it", async ({ page, app }) => {
+  const [first, second] = ["kept", "next"].map((name) => uniqueText(name).replace(/[^a-z]/gi, "").toLowerCase());
+  await indexedDocument(app, "kept.pdf", [`The first page speaks of ${first}.`, `The second page speaks of ${second}.`]);
+  const asked = [];
+  page.on("request", (request) => {
+    if (request.url().includes("/ipc/search_")) asked.push(`${request.url().split("/").pop()} ${JSON.parse(request.postData()).query}`);
+  });
+  // The second query's content answer is held back until let go.
+  let letGo;
+  const held = new Promise((resolve) => (letGo = resolve));
+  await page.route("**/ipc/search_document_content", async (route) => {
+    if (JSON.parse(route.request().postData()).query === second) await held;
+    await route.continue();
+  });
+
+  const input = await search(page, app, first);
+  const results = page.getByTestId("content-results");
+  await results.getByRole("button", { name: /Page 1/ }).waitFor();
+  const firstList = await results.elementHandle();
+  await input.fill(second);
+  await eventually(async () => asked, (list) => list.includes(`search_document_content ${second}`), "the second query's search");
+  // While its answer is on its way the first list stays, and the cards tab
+  // (not on screen) has not searched yet.
+  await page.waitForTimeout(300);
+  assert.equal(await page.getByText("Searching indexed sources…").count(), 0);
+  assert.equal(await firstList.evaluate((list) => list.isConnected), true);
+  assert.ok(!asked.includes(`search_cards ${second}`), asked.join(", "));
+
+  letGo();
+  await results.getByRole("button", { name: /Page 2/ }).waitFor();
+  assert.equal(await firstList.evaluate((list) => list.isConnected), false);
+  await eventually(async () => asked, (list) => list.includes(`search_cards ${second}`), "the cards tab's search");
+  await page.getByRole("tab", { name: "Excerpts & notes (0)" }).waitFor();
+});
+
+test("search: a query whose search fails shows no other query's list", async ({ page, app }) => {
+  const [first, second] = ["shown", "failing"].map((name) => uniqueText(name).replace(/[^a-z]/gi, "").toLowerCase());
+  await indexedDocument(app, "failing.pdf", [`A page that speaks of ${first}.`]);
+  await page.route("**/ipc/search_document_content", async (route) => {
+    if (JSON.parse(route.request().postData()).query === second) {
+      await route.fulfill({ status: 400, contentType: "application/json", body: JSON.stringify("the index could not be read") });
+    } else {
+      await route.continue();
+    }
+  });
+  const input = await search(page, app, first);
+  const results = page.getByTestId("content-results");
+  await results.getByRole("button", { name: /Page 1/ }).waitFor();
+  await input.fill(second);
+  await results.waitFor({ state: "detached" });
+  assert.equal(await page.getByRole("tab", { name: /^In documents$/ }).count(), 1);
 });
 
 test("search: one character asks for more, and the cards tab is kept in the address", async ({ page, app }) => {
