@@ -110,3 +110,37 @@ test("epub reader: a find result after markup the reader takes out goes to its m
   await storedSpineStep(app, opened, 4);
   assert.deepEqual(pageErrors, []);
 });
+
+test("epub reader: a find result after the book's own tags goes to its match without an error", async ({ page, app, pageErrors }) => {
+  const tag = uniqueText("owntags");
+  const book = buildEpub({
+    title: `Own tags ${tag}`,
+    identifier: tag,
+    toc: [
+      { label: "One", href: "c1.xhtml" },
+      { label: "Two", href: "c2.xhtml" },
+    ],
+    sections: [
+      { id: "c1", title: "One", body: `<h1>One</h1><p>${tag} opening words.</p>` },
+      // Tags of the book's own making, as converters leave them: the reader
+      // unwraps them before it shows the section.
+      {
+        id: "c2",
+        title: "Two",
+        body: `<h2>Two</h2><chapter-body><p>lead <story-note>a note</story-note><span>x</span> ${tag} after them.</p></chapter-body>`,
+      },
+    ],
+  });
+  const opened = await importInNotebook(app, "owntags.epub", book);
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await sectionFrame(page, `${tag} opening`);
+  await storedSpineStep(app, opened, 2);
+  await page.getByRole("button", { name: "Find in document" }).click();
+  await page.getByLabel("Find in document…").fill(`${tag} after`);
+  await page.getByRole("status").filter({ hasText: "1 match" }).waitFor();
+  await page.getByRole("button", { name: /after them/ }).click();
+  await sectionFrame(page, `${tag} after them`);
+  await storedSpineStep(app, opened, 4);
+  await page.waitForTimeout(500);
+  assert.deepEqual(pageErrors, []);
+});

@@ -15,7 +15,7 @@ async function frameShows(page, text) {
   return false;
 }
 
-test("epub reader: a section nested thousands of levels deep shows its text without crashing the page", async ({ page, app }) => {
+test("epub reader: a section nested thousands of levels deep shows its text without crashing the page; find reaches its bottom", async ({ page, app, pageErrors }) => {
   const tag = uniqueText("nested");
   const levels = 3000;
   const book = buildEpub({
@@ -36,7 +36,15 @@ test("epub reader: a section nested thousands of levels deep shows its text with
   await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
   await waitFor(async () => crashed || (await frameShows(page, `${tag} at the bottom`)), "the deep section's text");
   assert.equal(crashed, false, "the page crashed");
-  await page.getByRole("button", { name: "Reader sidebar" }).click();
+  // The match lies below the depth the section is shown at; its place must
+  // be one the shown section has.
+  await page.getByRole("button", { name: "Find in document" }).click();
+  await page.getByLabel("Find in document…").fill(`${tag} at the bottom`);
+  await page.getByRole("status").filter({ hasText: "1 match" }).waitFor();
+  await page.getByRole("button", { name: /at the bottom/ }).click();
+  await page.waitForTimeout(500);
+  assert.deepEqual(pageErrors, []);
+  await page.getByRole("tab", { name: "Contents" }).click();
   await page.getByRole("tabpanel", { name: "Contents" }).getByRole("button", { name: "After" }).click();
   await waitFor(async () => crashed || (await frameShows(page, `${tag} next section`)), "the section after it");
   assert.equal(crashed, false, "the page crashed");
