@@ -11,6 +11,7 @@
 // drawing. Places from any other reading point past the words, and going
 // to them throws inside the engine.
 import type { FoliateBook } from "foliate-js/view.js";
+import { BookFileTooLargeError } from "./book_archive";
 import { isMarkupType, sanitizeSection } from "./sanitize";
 
 /** The document of the section file `text` of media type `type`, as the
@@ -18,6 +19,18 @@ import { isMarkupType, sanitizeSection } from "./sanitize";
 export function shownSectionDocument(text: string, type: string): Document {
   const page = sanitizeSection(text, type, { page: true });
   return new DOMParser().parseFromString(page.text, page.type as DOMParserSupportedType);
+}
+
+/** The text of the section file `path`; a file that unpacks past the bound
+ * reads as empty, as the reader shows nothing of it, so that find and
+ * indexing pass over it as they pass over a missing file. */
+async function sectionFileText(loadText: (path: string) => Promise<string | null>, path: string): Promise<string> {
+  try {
+    return (await loadText(path)) ?? "";
+  } catch (error) {
+    if (error instanceof BookFileTooLargeError) return "";
+    throw error;
+  }
 }
 
 /** Gives every markup section of `book` a createDocument that answers the
@@ -30,6 +43,6 @@ export function readSectionsAsShown(book: FoliateBook): void {
     const path = section.id;
     const type = path === undefined ? undefined : resources.getItemByHref(path)?.mediaType;
     if (!section.createDocument || path === undefined || !type || !isMarkupType(type)) continue;
-    section.createDocument = async () => shownSectionDocument((await loadText(path)) ?? "", type);
+    section.createDocument = async () => shownSectionDocument(await sectionFileText(loadText, path), type);
   }
 }
