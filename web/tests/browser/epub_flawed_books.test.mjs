@@ -84,29 +84,46 @@ test("epub reader: Contents links that leave out their sections' folder still re
   assert.equal(await page.locator("[data-sonner-toast]").count(), 0);
 });
 
-test("epub reader: a find result after markup the reader takes out goes to its match without an error", async ({ page, app, pageErrors }) => {
-  const tag = uniqueText("takenout");
-  const book = buildEpub({
-    title: `Taken out ${tag}`,
-    identifier: tag,
-    toc: [
-      { label: "One", href: "c1.xhtml" },
-      { label: "Two", href: "c2.xhtml" },
-    ],
-    sections: [
-      { id: "c1", title: "One", body: `<h1>One</h1><p>${tag} opening words.</p>` },
-      { id: "c2", title: "Two", body: `<h2>Two</h2><script>var x = 1;</script><form><p>${tag} in a form</p></form><iframe src="c1.xhtml"></iframe><p>${tag} after them.</p>` },
-    ],
+for (const { what, label, body } of [
+  {
+    what: "markup the reader takes out",
+    label: "takenout",
+    body: (tag) => `<h2>Two</h2><script>var x = 1;</script><form><p>${tag} in a form</p></form><iframe src="c1.xhtml"></iframe><p>${tag} after them.</p>`,
+  },
+  {
+    // Tags of the book's own making, as converters leave them: the reader
+    // unwraps them before it shows the section.
+    what: "the book's own tags",
+    label: "owntags",
+    body: (tag) => `<h2>Two</h2><chapter-body><p>lead <story-note>a note</story-note><span>x</span> ${tag} after them.</p></chapter-body>`,
+  },
+]) {
+  test(`epub reader: a find result after ${what} goes to its match without an error`, async ({ page, app, pageErrors }) => {
+    const tag = uniqueText(label);
+    const book = buildEpub({
+      title: `${what} ${tag}`,
+      identifier: tag,
+      toc: [
+        { label: "One", href: "c1.xhtml" },
+        { label: "Two", href: "c2.xhtml" },
+      ],
+      sections: [
+        { id: "c1", title: "One", body: `<h1>One</h1><p>${tag} opening words.</p>` },
+        { id: "c2", title: "Two", body: body(tag) },
+      ],
+    });
+    const opened = await importInNotebook(app, `${label}.epub`, book);
+    await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+    await sectionFrame(page, `${tag} opening`);
+    await storedSpineStep(app, opened, 2);
+    await page.getByRole("button", { name: "Find in document" }).click();
+    await page.getByLabel("Find in document…").fill(`${tag} after`);
+    await page.getByRole("status").filter({ hasText: "1 match" }).waitFor();
+    await page.getByRole("button", { name: /after them/ }).click();
+    await sectionFrame(page, `${tag} after them`);
+    await storedSpineStep(app, opened, 4);
+    // A wrong place throws inside the engine a moment after the jump.
+    await page.waitForTimeout(500);
+    assert.deepEqual(pageErrors, []);
   });
-  const opened = await importInNotebook(app, "takenout.epub", book);
-  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
-  await sectionFrame(page, `${tag} opening`);
-  await storedSpineStep(app, opened, 2);
-  await page.getByRole("button", { name: "Find in document" }).click();
-  await page.getByLabel("Find in document…").fill(`${tag} after`);
-  await page.getByRole("status").filter({ hasText: "1 match" }).waitFor();
-  await page.getByRole("button", { name: /after them/ }).click();
-  await sectionFrame(page, `${tag} after them`);
-  await storedSpineStep(app, opened, 4);
-  assert.deepEqual(pageErrors, []);
-});
+}

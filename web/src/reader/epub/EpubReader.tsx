@@ -43,7 +43,7 @@ import { metaUpdate } from "./book_meta";
 import { bookStyles } from "./book_styles";
 import { mendContentsLinks } from "./contents_links";
 import { coverPng } from "./cover";
-import { firstPresentSection, NO_SECTION_TEXT, refuseMissingSection, setAsideMissingSections } from "./missing_sections";
+import { firstPresentSection, NO_SECTION_TEXT, refuseMissingSection, setAsideIfTooLarge, setAsideMissingSections } from "./missing_sections";
 import { isMarkupType, sanitizeSection } from "./sanitize";
 import { sectionBodyText } from "./section_text";
 import { TextLayoutPopover } from "./TextLayoutPopover";
@@ -186,7 +186,15 @@ export function EpubReader(props: ReaderProps) {
       const cfi = storedCfi(doc.readingPosition);
       await view.init({ lastLocation: cfi, showTextStart: !cfi });
       if (closed) return;
-      if (!view.renderer.getContents?.().length) await view.goTo(firstPresentSection(book, missing));
+      // A start the engine could not show: the first section that shows,
+      // passing over those found too large only once read.
+      for (let tries = 0; !view.renderer.getContents?.().length && tries < book.sections.length; tries++) {
+        const at = firstPresentSection(book, missing);
+        if (at < 0) break;
+        await view.goTo(at);
+        if (closed) return;
+        if (view.renderer.getContents?.().length || !(await setAsideIfTooLarge(book, missing, at))) break;
+      }
       if (closed) return;
       if (!view.renderer.getContents?.().length) throw new Error(NO_SECTION_TEXT);
       setToc(flattenToc(book.toc));

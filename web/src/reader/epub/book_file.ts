@@ -1,6 +1,7 @@
 // Making a foliate book from a stored EPUB, and reading its sections' text.
 import type { FoliateBook } from "foliate-js/view.js";
 import { convertFileSrc, type Document as LibraryDocument, type PageText } from "../../ipc";
+import { openBookArchive } from "./book_archive";
 import { readSectionsAsShown } from "./section_documents";
 import { sectionBodyText } from "./section_text";
 
@@ -17,10 +18,23 @@ export async function fetchStoredBook(document: LibraryDocument): Promise<File> 
   return new File([await response.blob()], document.fileName, { type: "application/epub+zip" });
 }
 
-/** The book in `file`, its sections read as the reader shows them. */
+async function isZip(file: Blob): Promise<boolean> {
+  const head = new Uint8Array(await file.slice(0, 4).arrayBuffer());
+  return head[0] === 0x50 && head[1] === 0x4b && head[2] === 0x03 && head[3] === 0x04;
+}
+
+/** The book in `file`, its sections read as the reader shows them. A zip
+ * archive is read through the bounded loader; anything else is left to the
+ * engine, which names what is wrong with it. */
 export async function openBook(file: File): Promise<FoliateBook> {
   const { makeBook } = await import("foliate-js/view.js");
-  const book = await makeBook(file);
+  let book: FoliateBook;
+  if (file.size > 0 && (await isZip(file))) {
+    const [{ EPUB }, loader] = await Promise.all([import("foliate-js/epub.js"), openBookArchive(file)]);
+    book = await new EPUB(loader).init();
+  } else {
+    book = await makeBook(file);
+  }
   readSectionsAsShown(book);
   return book;
 }

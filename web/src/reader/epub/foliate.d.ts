@@ -34,6 +34,26 @@ declare module "foliate-js/view.js" {
   export function makeBook(file: File | string): Promise<FoliateBook>;
 }
 
+declare module "foliate-js/epub.js" {
+  import type { FoliateBook } from "foliate-js/view.js";
+  /** Built from a loader of the archive's files (book_archive.ts). */
+  export class EPUB {
+    constructor(loader: object);
+    init(): Promise<FoliateBook>;
+  }
+}
+
+declare module "foliate-js/vendor/zip.js" {
+  export function configure(options: { useWebWorkers?: boolean }): void;
+  export class BlobReader {
+    constructor(blob: Blob);
+  }
+  export class ZipReader {
+    constructor(reader: BlobReader);
+    getEntries(): Promise<unknown[]>;
+  }
+}
+
 declare module "foliate-js/overlayer.js" {
   type Draw = (rects: unknown, options?: unknown) => SVGElement;
   export const Overlayer: { highlight: Draw; outline: Draw; underline: Draw };

@@ -1,39 +1,36 @@
 // The documents the engine reads a section from outside the view (find,
-// the Contents' progress, indexing, read-aloud) are parsed as the shown
-// section is: as HTML when the file is not well-formed XML. The engine
-// itself switches to HTML only once it has shown such a section; before,
-// it answers the browser's error page, whose find results name places that
-// are not in the section the reader shows, and going there throws inside
-// the engine. A body holding elements the sanitiser takes out (scripts,
-// frames, forms) is read sanitised, for the same reason: those elements
-// count in a place's path. An SVG section is shown as a page holding the
-// drawing, and read as that page too: the engine's find expects a body,
-// and without one the whole book's find fails. (Other sections are parsed
-// once and not sanitised, which keeps indexing a long book as quick as
-// before.)
+// the Contents' progress, indexing, read-aloud) are the very documents the
+// view shows: the section sanitised, then parsed. A place found in one is
+// a path of element steps, so it names the same words in the other only
+// when both trees are alike, and the sanitiser changes the tree in many
+// ways: it reads a file that is not well-formed XML as HTML (the engine
+// answers the browser's error page before it has shown such a section), it
+// takes out scripts, frames and forms, unwraps every element it does not
+// know (a book's own tags, another namespace's, custom elements) and
+// flattens deep nesting; an SVG section is shown as a page holding the
+// drawing. Places from any other reading point past the words, and going
+// to them throws inside the engine.
 import type { FoliateBook } from "foliate-js/view.js";
-import { isMarkupType, REMOVED_ELEMENTS, sanitizeSection } from "./sanitize";
+import { BookFileTooLargeError } from "./book_archive";
+import { isMarkupType, sanitizeSection } from "./sanitize";
 
-const REMOVED = REMOVED_ELEMENTS.join(", ");
-
-function sanitisedDocument(text: string, type: string): Document {
+/** The document of the section file `text` of media type `type`, as the
+ * reader shows it. */
+export function shownSectionDocument(text: string, type: string): Document {
   const page = sanitizeSection(text, type, { page: true });
   return new DOMParser().parseFromString(page.text, page.type as DOMParserSupportedType);
 }
 
-function notWellFormed(doc: Document): boolean {
-  return doc.getElementsByTagName("parsererror").length > 0 || !doc.documentElement?.namespaceURI;
-}
-
-/** The document of the section file `text` of media type `type`, parsed as
- * the reader shows it. */
-export function shownSectionDocument(text: string, type: string): Document {
-  const parser = new DOMParser();
-  const base = type.split(";")[0]!.trim().toLowerCase();
-  if (base === "image/svg+xml") return sanitisedDocument(text, type);
-  let doc = parser.parseFromString(text, base as DOMParserSupportedType);
-  if (base !== "text/html" && notWellFormed(doc)) doc = parser.parseFromString(text, "text/html");
-  return doc.body?.querySelector(REMOVED) ? sanitisedDocument(text, type) : doc;
+/** The text of the section file `path`; a file that unpacks past the bound
+ * reads as empty, as the reader shows nothing of it, so that find and
+ * indexing pass over it as they pass over a missing file. */
+async function sectionFileText(loadText: (path: string) => Promise<string | null>, path: string): Promise<string> {
+  try {
+    return (await loadText(path)) ?? "";
+  } catch (error) {
+    if (error instanceof BookFileTooLargeError) return "";
+    throw error;
+  }
 }
 
 /** Gives every markup section of `book` a createDocument that answers the
@@ -46,6 +43,6 @@ export function readSectionsAsShown(book: FoliateBook): void {
     const path = section.id;
     const type = path === undefined ? undefined : resources.getItemByHref(path)?.mediaType;
     if (!section.createDocument || path === undefined || !type || !isMarkupType(type)) continue;
-    section.createDocument = async () => shownSectionDocument((await loadText(path)) ?? "", type);
+    section.createDocument = async () => shownSectionDocument(await sectionFileText(loadText, path), type);
   }
 }

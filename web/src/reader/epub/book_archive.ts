@@ -1,0 +1,105 @@
+// Reading the files of an e-book's zip archive for the engine, within a
+// bound. An archive is outside input and says itself how large each file
+// unpacks to, truthfully or not: a few kilobytes of a "zip bomb" inflate to
+// gigabytes, which the engine's own reader would gather in memory until the
+// page's process is killed. Here a file that declares more than the bound
+// is refused before it is read, and one that keeps inflating past it is
+// stopped there, whatever its header said.
+
+/** The most one file of a book may unpack to: many times a long chapter or
+ * a large picture, far below what the page's memory holds. */
+export const MAX_BOOK_FILE_BYTES = 64 * 1024 * 1024;
+
+export class BookFileTooLargeError extends Error {
+  constructor(name: string, limit: number) {
+    super(`${name} in the book's file unpacks to more than ${Math.round(limit / (1024 * 1024))} MB`);
+    this.name = "BookFileTooLargeError";
+  }
+}
+
+/** One file of the archive as this reader needs it (zip.js's entry). */
+export interface ArchiveEntry {
+  filename: string;
+  uncompressedSize?: number;
+  directory?: boolean;
+  getData?(writer: WritableStream<Uint8Array<ArrayBuffer>>, options?: unknown): Promise<unknown>;
+}
+
+/** What the engine's EPUB reads the archive through. */
+export interface BookLoader {
+  entries: ArchiveEntry[];
+  loadText(name: string): Promise<string | null>;
+  loadBlob(name: string, type?: string): Promise<Blob | null>;
+  getSize(name: string): number;
+}
+
+/** The unpacked bytes of `entry`, refused past `limit`. */
+async function unpack(entry: ArchiveEntry, limit: number): Promise<Uint8Array<ArrayBuffer>[]> {
+  if ((entry.uncompressedSize ?? 0) > limit) throw new BookFileTooLargeError(entry.filename, limit);
+  const chunks: Uint8Array<ArrayBuffer>[] = [];
+  let total = 0;
+  const tooLarge = new BookFileTooLargeError(entry.filename, limit);
+  let stopped = false;
+  const sink = new WritableStream<Uint8Array<ArrayBuffer>>({
+    write(chunk) {
+      total += chunk.byteLength;
+      if (total > limit) {
+        stopped = true;
+        chunks.length = 0;
+        throw tooLarge;
+      }
+      chunks.push(chunk);
+    },
+  });
+  try {
+    await entry.getData!(sink);
+  } catch (error) {
+    throw stopped ? tooLarge : error;
+  }
+  if (stopped) throw tooLarge;
+  return chunks;
+}
+
+/** A loader over `entries` (as the archive's directory lists them; a name
+ * listed twice reads as its last entry, as the engine's own loader does). */
+export function boundedLoader(entries: ArchiveEntry[], limit: number = MAX_BOOK_FILE_BYTES): BookLoader {
+  const byName = new Map(entries.map((entry) => [entry.filename, entry]));
+  const find = (name: string) => {
+    const entry = byName.get(name);
+    return entry && !entry.directory && entry.getData ? entry : null;
+  };
+  // A file found too large is refused at once afterwards: inflating it to
+  // the bound again would take seconds each time the engine asks.
+  const refused = new Set<string>();
+  const read = async (entry: ArchiveEntry) => {
+    if (refused.has(entry.filename)) throw new BookFileTooLargeError(entry.filename, limit);
+    try {
+      return await unpack(entry, limit);
+    } catch (error) {
+      if (error instanceof BookFileTooLargeError) refused.add(entry.filename);
+      throw error;
+    }
+  };
+  return {
+    entries,
+    async loadText(name) {
+      const entry = find(name);
+      if (!entry) return null;
+      return new Blob(await read(entry)).text();
+    },
+    async loadBlob(name, type) {
+      const entry = find(name);
+      if (!entry) return null;
+      return new Blob(await read(entry), type ? { type } : {});
+    },
+    getSize: (name) => byName.get(name)?.uncompressedSize ?? 0,
+  };
+}
+
+/** The loader of the zip archive in `file`. */
+export async function openBookArchive(file: Blob): Promise<BookLoader> {
+  const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
+  configure({ useWebWorkers: false });
+  const entries = (await new ZipReader(new BlobReader(file)).getEntries()) as ArchiveEntry[];
+  return boundedLoader(entries);
+}
