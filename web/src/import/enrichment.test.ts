@@ -142,4 +142,31 @@ describe("enrichDocuments", () => {
     expect(refresh).toHaveBeenCalledTimes(1);
     error.mockRestore();
   });
+
+  it("shows the first cover as soon as it is stored, then refreshes every few seconds, not only at the end", async () => {
+    const log: string[] = [];
+    let clock = 0;
+    const open: PdfOpener = async (path) => {
+      log.push("open " + path);
+      clock += 900; // each PDF takes a while to open and render
+      return { pageCount: 1, cover: async () => PNG, close: async () => {} };
+    };
+    const refresh = vi.fn(async () => void log.push("refresh"));
+    const ids = ["a", "b", "c", "d", "e", "f"];
+    const targets = enrichmentTargets(
+      ids.map((id) => "/x/" + id + ".pdf"),
+      ids.map((id) => ({ document: doc({ id, title: id, filePath: id }), duplicate: false })),
+    );
+    await enrichDocuments(targets, refresh, open, () => clock);
+    // After a at once (0.9 s); after d, 2.7 s later (3.6 s); then at the end.
+    expect(log).toEqual([
+      "open a",
+      "refresh",
+      ...["open b", "open c", "open d"],
+      "refresh",
+      ...["open e", "open f"],
+      "refresh",
+    ]);
+  });
 });
+
