@@ -6,8 +6,8 @@
 // The bound on the end is generous for a loaded CI machine (the work should
 // notice within about a second) and below what the work took on its own
 // before it could notice: the read-aloud and web translation clients' 15 s
-// time-out, the 120 s bound of a model translation, a stalled stream's
-// unbounded wait, and minutes for a gigabyte's copy under load.
+// time-out, the 120 s bound of a model translation or model list, a stalled
+// stream's unbounded wait, and minutes for a gigabyte's copy under load.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -99,6 +99,8 @@ TEST(ProgramEnd, StopsRequestsToServicesThatHaveGoneSilent) {
       {"model translation, chat", "translate_text", model_translation("chat"), "/v1/chat/completions", true},
       {"web translation", "translate_text", [](llm::LlmSettings&, const std::string&) {}, "", true},
       {"read aloud", "synthesize_speech", [](llm::LlmSettings&, const std::string&) {}, "", true},
+      {"model list", "llm_models",
+       [](llm::LlmSettings& s, const std::string& url) { s.base_url = url; }, "/v1/models", true},
       {"streamed explanation", "llm_explain",
        [](llm::LlmSettings& s, const std::string& url) {
          s.enabled = true;
@@ -122,6 +124,7 @@ TEST(ProgramEnd, StopsRequestsToServicesThatHaveGoneSilent) {
 
     Json args = translate;
     if (c.command == "synthesize_speech") args = {{"text", "Read me"}, {"language", "en"}};
+    if (c.command == "llm_models") args = Json::object();
     if (c.command == "llm_explain") {
       args = {{"question", {{"requestId", "x1"}, {"text", "Entropy rises."}, {"mode", "explain"}}}};
     }
