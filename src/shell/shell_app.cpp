@@ -137,6 +137,9 @@ int ShellApp::run(char* program_name) {
 // and the lock file tells a launch that finds the lock held to wait for it.
 void ShellApp::hand_over_to_next_launch() {
   if (instance_lock_) instance_lock_->mark_ending();
+  // Only the launch that owns the name gives it up (a second launch has
+  // handed itself over and owns nothing).
+  if (!g_application_get_is_registered(G_APPLICATION(app_)) || g_application_get_is_remote(G_APPLICATION(app_))) return;
   GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_));
   if (bus == nullptr) return;
   GVariant* released = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
