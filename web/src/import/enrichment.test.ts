@@ -73,9 +73,9 @@ describe("enrichmentTargets", () => {
     ],
     ["an EPUB duplicate already retitled", [result(doc({ id: "a", kind: "epub", title: "Kept" }), true)], []],
     [
-      "the same document twice in one batch",
+      "the same document twice in one batch, last path first",
       [result(doc({ id: "a" }), false), result(doc({ id: "b", title: "Other" }), false), result(doc({ id: "a" }), true)],
-      ["a", "b"],
+      ["b", "a"],
     ],
   ])("%s", (_name, results, ids) => {
     expect(enrichmentTargets(paths, results).map((t) => t.document.id)).toEqual(ids);
@@ -125,11 +125,12 @@ describe("enrichDocuments", () => {
       return (await pdfWith({}).open(path)) as OpenedPdf;
     };
     const refresh = vi.fn(async () => {});
+    // Visited last path first: the broken one first.
     const targets = enrichmentTargets(
-      ["/x/Broken.pdf", "/x/Fine.pdf"],
+      ["/x/Fine.pdf", "/x/Broken.pdf"],
       [
-        { document: doc({ id: "a", title: "Broken", filePath: "/d/broken.pdf" }), duplicate: false },
         { document: doc({ id: "b", title: "Fine", filePath: "/d/fine.pdf" }), duplicate: false },
+        { document: doc({ id: "a", title: "Broken", filePath: "/d/broken.pdf" }), duplicate: false },
       ],
     );
     await enrichDocuments(targets, refresh, failing);
@@ -154,8 +155,8 @@ describe("enrichDocuments", () => {
     const refresh = vi.fn(async () => void log.push("refresh"));
     const ids = ["a", "b", "c", "d", "e", "f"];
     const targets = enrichmentTargets(
-      ids.map((id) => "/x/" + id + ".pdf"),
-      ids.map((id) => ({ document: doc({ id, title: id, filePath: id }), duplicate: false })),
+      ids.map((id) => "/x/" + id + ".pdf").reverse(),
+      ids.map((id) => ({ document: doc({ id, title: id, filePath: id }), duplicate: false })).reverse(),
     );
     await enrichDocuments(targets, refresh, open, () => clock);
     // After a at once (0.9 s); after d, 2.7 s later (3.6 s); then at the end.

@@ -50,7 +50,10 @@ function lacksFileFacts(document: Document): boolean {
 
 /** The documents of an import that enrichment should visit, each once: every
  * new one, and each duplicate that still lacks its file facts or still
- * carries its file-name title. `results` are in the order of `paths`. */
+ * carries its file-name title. `results` are in the order of `paths`; the
+ * targets come last path first, the order in which the library lists a
+ * batch (newest import first), so that after a drop of hundreds of files the
+ * covers fill the shelf from its top rather than from its far end. */
 export function enrichmentTargets(paths: readonly string[], results: readonly ImportResult[]): EnrichmentTarget[] {
   const seen = new Set<string>();
   const targets: EnrichmentTarget[] = [];
@@ -62,7 +65,7 @@ export function enrichmentTargets(paths: readonly string[], results: readonly Im
     if (duplicate && !lacksFileFacts(document) && document.title !== importedTitle) return;
     targets.push({ document, duplicate, importedTitle });
   });
-  return targets;
+  return targets.reverse();
 }
 
 async function enrichOne(target: EnrichmentTarget, openPdf: PdfOpener): Promise<void> {
