@@ -52,6 +52,13 @@ Result<std::filesystem::path> resolve_data_dir() {
   return base / kAppIdentifier;
 }
 
+std::function<void()> stop_running_work(std::shared_ptr<AppState> state, std::shared_ptr<LlmState> llm) {
+  return [state = std::move(state), llm = std::move(llm)] {
+    state->ending.store(true);
+    llm->cancel_all();
+  };
+}
+
 std::variant<AppStates, std::string> open_app_states() {
   Result<std::filesystem::path> resolved = resolve_data_dir();
   if (!resolved.ok()) return resolved.error().message();
@@ -79,7 +86,7 @@ std::variant<AppStates, std::string> open_app_states() {
   app.state = std::make_shared<AppState>(dir, std::move(conn).value());
   app.state->restore_failure = std::move(restore_failure);
   app.llm = std::make_shared<LlmState>();
-  app.cancel_running = [llm = app.llm] { llm->cancel_all(); };
+  app.cancel_running = stop_running_work(app.state, app.llm);
   return app;
 }
 

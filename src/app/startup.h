@@ -10,6 +10,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -41,5 +42,11 @@ Result<std::filesystem::path> resolve_data_dir();
 // open: "failed to open database: " + the error's text when the database
 // cannot be opened or migrated, the error's text otherwise.
 std::variant<AppStates, std::string> open_app_states();
+
+// What the dispatcher calls as the program ends (AppContext::cancel_running):
+// raises AppState::ending and cancels every model request, running or yet to
+// register, so no work keeps the program alive after its window has closed.
+// Any thread.
+std::function<void()> stop_running_work(std::shared_ptr<AppState> state, std::shared_ptr<LlmState> llm);
 
 }  // namespace stackmere

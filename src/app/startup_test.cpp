@@ -83,6 +83,7 @@ TEST_F(StartupTest, HookCreatesTheDirectoryAndAMigratedDatabase) {
   ASSERT_TRUE(app.cancel_running);
   app.cancel_running();
   EXPECT_TRUE(running->load());  // the program's end stops its model requests
+  EXPECT_TRUE(app.state->ending.load()) << "and its imports, indexing and backups";
   auto conn = app.state->db.lock();
   Result<int32_t> version = db::read_user_version(*conn);
   ASSERT_TRUE(version.ok());

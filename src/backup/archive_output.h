@@ -37,6 +37,8 @@ class ArchiveOutput {
   // Flushes the working file and gives it dest's name, replacing a file
   // there. Io on failure; dest is then as it was.
   Status publish() { return file_->publish(); }
+  // See ExportOutput::stop_when.
+  void stop_when(const std::atomic<bool>* stop) { file_->stop_when(stop); }
 
   // The Io error (with the system's text) of a write to the working file
   // that made libzip fail, if one did.

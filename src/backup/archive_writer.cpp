@@ -384,12 +384,13 @@ bool any_name(std::string_view) { return true; }
 
 }  // namespace
 
-Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, const fs::path& dest) {
-  return write_backup_archive(conn, data_dir, dest, {});
+Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, const fs::path& dest,
+                            const std::atomic<bool>* stop) {
+  return write_backup_archive(conn, data_dir, dest, ExportHook{}, stop);
 }
 
 Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, const fs::path& dest_arg,
-                            const ExportHook& at) {
+                            const ExportHook& at, const std::atomic<bool>* stop) {
   SM_TRY(refuse_inside_data_dir(dest_arg, data_dir));
   std::error_code ec;
   const fs::path dest = fs::absolute(dest_arg, ec);
@@ -399,6 +400,7 @@ Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, cons
   // The archive's working file first: it proves dest's folder exists and is
   // writable before anything is done to the live database.
   SM_TRY_ASSIGN(std::unique_ptr<ArchiveOutput> output, ArchiveOutput::open(dest, data_dir, at));
+  output->stop_when(stop);
   // The database straight from the live file where it can be pinned as it
   // is; otherwise a snapshot (DatabaseSnapshot), which needs room for a
   // second copy in the data directory or beside the archive.

@@ -22,6 +22,7 @@
 // command changes the database or its files while they are read.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 
 #include "base/app_error.h"
@@ -58,11 +59,14 @@ inline constexpr uint64_t kMaxEntryBytes = 0xFFFFFFFFull;
 //    system's text;
 //  - a file over kMaxEntryBytes: Io "Large file option has not been set";
 //  - any other fault of the zip writer: InvalidInput "backup archive error: …".
+//  - `stop` (the program's end; may be null) raised while the archive is
+//    written: Io kProgramEndingCause, at its next piece.
 Status write_backup_archive(db::Connection& conn, const std::filesystem::path& data_dir,
-                            const std::filesystem::path& dest);
+                            const std::filesystem::path& dest, const std::atomic<bool>* stop = nullptr);
 
 // The same, calling `at` at each ExportStep (backup/archive_output.h).
 Status write_backup_archive(db::Connection& conn, const std::filesystem::path& data_dir,
-                            const std::filesystem::path& dest, const ExportHook& at);
+                            const std::filesystem::path& dest, const ExportHook& at,
+                            const std::atomic<bool>* stop = nullptr);
 
 }  // namespace stackmere::backup

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "base/program_end.h"
 #include "base/file_writes.h"
 #include "base/ids.h"
 #include "base/nul_free_path.h"
@@ -111,6 +112,7 @@ ExportOutput::~ExportOutput() {
 }
 
 Status ExportOutput::write_at(const void* data, size_t size, off_t offset) {
+  SM_TRY(unless_program_ending(stop_));
   if (::lseek(fd_.get(), offset, SEEK_SET) < 0) return AppError::io_errno(errno);
   SM_TRY(write_all(fd_.get(), data, size));
   if (at_) at_(ExportStep::Write);

@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,8 +61,12 @@ class ExportOutput {
 
   // The working file, open for reading and writing.
   int fd() const { return fd_.get(); }
-  // Writes all of `size` bytes at `offset` of the working file. Io on failure.
+  // Writes all of `size` bytes at `offset` of the working file. Io on
+  // failure; Io kProgramEndingCause once the flag given to stop_when is
+  // raised (base/program_end.h).
   Status write_at(const void* data, size_t size, off_t offset);
+  // Makes every later write fail once `stop` (may be null) is raised.
+  void stop_when(const std::atomic<bool>* stop) { stop_ = stop; }
   // Empties the working file.
   Status truncate();
 
@@ -82,6 +87,7 @@ class ExportOutput {
   std::filesystem::path dest_;
   std::filesystem::path data_dir_;
   ExportHook at_;
+  const std::atomic<bool>* stop_ = nullptr;
   Fd fd_;
   bool unnamed_ = false;
   std::filesystem::path named_;  // the hidden working name beside dest, when there is one

@@ -33,6 +33,7 @@
 #include "backup/restore.h"
 #include "backup/staged_database.h"
 #include "backup/zip_errors.h"
+#include "base/program_end.h"
 #include "base/fd.h"
 #include "base/file_writes.h"
 #include "base/nul_free_path.h"
@@ -211,7 +212,8 @@ Status write_all_or_archive_error(int fd, const char* data, size_t size) {
   return {};
 }
 
-Status extract_file(zip_t* archive, const PlannedEntry& entry, const fs::path& target) {
+Status extract_file(zip_t* archive, const PlannedEntry& entry, const fs::path& target,
+                    const std::atomic<bool>* stop) {
   std::error_code ec;
   fs::create_directories(target.parent_path(), ec);
   if (ec) return archive_error("i/o error");
@@ -225,6 +227,7 @@ Status extract_file(zip_t* archive, const PlannedEntry& entry, const fs::path& t
   std::optional<Sha256> digest;
   if (entry.hash_named) digest.emplace();
   while (true) {
+    SM_TRY(unless_program_ending(stop));
     zip_int64_t n = zip_fread(in.get(), buffer, sizeof buffer);
     if (n < 0) return archive_error(zip_file_get_error(in.get()));
     if (n == 0) break;
@@ -248,7 +251,7 @@ Status extract_file(zip_t* archive, const PlannedEntry& entry, const fs::path& t
 // Extracts every planned entry below `staging` and answers the folders
 // made on the way, which must be flushed before the staging is published.
 Result<std::set<fs::path>> extract(zip_t* archive, const std::vector<PlannedEntry>& plan, const fs::path& staging,
-                                   const std::function<void()>& after_entry) {
+                                   const std::atomic<bool>* stop, const std::function<void()>& after_entry) {
   std::set<fs::path> folders = {staging};
   for (const PlannedEntry& entry : plan) {
     const fs::path target = staging / entry.path.relative;
@@ -258,7 +261,7 @@ Result<std::set<fs::path>> extract(zip_t* archive, const std::vector<PlannedEntr
       if (ec) return archive_error("i/o error");
       for (fs::path f = target; f != staging && f.has_relative_path(); f = f.parent_path()) folders.insert(f);
     } else {
-      SM_TRY(extract_file(archive, entry, target));
+      SM_TRY(extract_file(archive, entry, target, stop));
       for (fs::path f = target.parent_path(); f != staging && f.has_relative_path(); f = f.parent_path()) {
         folders.insert(f);
       }
@@ -306,7 +309,7 @@ Status stage_backup_restore(const fs::path& data_dir, const fs::path& src, const
   }
 
   SM_TRY_ASSIGN(std::vector<PlannedEntry> plan, plan_extraction(archive->get(), source.get(), staging_path, limits));
-  SM_TRY_ASSIGN(std::set<fs::path> folders, extract(archive->get(), plan, staging_path, after_entry));
+  SM_TRY_ASSIGN(std::set<fs::path> folders, extract(archive->get(), plan, staging_path, limits.stop, after_entry));
 
   const fs::path staged_db = staging_path / kDatabaseFile;
   const fs::path legacy_db = staging_path / kLegacyDatabaseFile;

@@ -25,6 +25,7 @@
 // one after the other (they share the staging folder).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -41,6 +42,10 @@ struct StageLimits {
   // libraries (books, images, a database) stay far below 100:1.
   uint64_t ratio_checked_from = 16ull << 20;  // entries declaring at least this many bytes
   uint64_t max_ratio = 100;                   // unpacked bytes per compressed byte
+  // The program's end (base/program_end.h; may be null): once raised, the
+  // staging stops at its next block and fails with Io kProgramEndingCause,
+  // leaving what a kill there leaves (nothing pending).
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // Replaces any earlier staged restore with the content of the archive `src`.

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -322,6 +323,32 @@ TEST(CheckStagedDatabase, ADiskFullUnderTheCopySaysSo) {
   }
   disk->empty();
   EXPECT_TRUE(check_staged_database(old_db, disk->root()).ok());
+}
+
+// The program's end stops a staging between blocks and leaves what a kill
+// there leaves: nothing pending, no working folder, the live data as it was.
+TEST(ImportBackup, TheProgramsEndStopsAStagingLeavingNothingToApply) {
+  TestApp app;
+  const fs::path data_dir = app.data_dir();
+  const fs::path src = data_dir.parent_path() / "in.zip";
+  write_file_bytes(src, raw_zip({{"stackmere.db", database_bytes(data_dir.parent_path(), "")},
+                                 {"documents/a.pdf", std::string(70000, 'a')},
+                                 {"covers/c.png", "c"}}));
+  const auto live = tree_snapshot(data_dir);
+
+  for (int stop_after : {1, 2}) {
+    std::atomic<bool> ending{false};
+    StageLimits limits;
+    limits.stop = &ending;
+    int written = 0;
+    Status staged = stage_backup_restore(data_dir, src, limits, [&] {
+      if (++written == stop_after) ending.store(true);
+    });
+    ASSERT_FALSE(staged.ok()) << stop_after;
+    EXPECT_EQ(staged.error().message(), "io error: stopped: the program is ending") << stop_after;
+    EXPECT_EQ(written, stop_after) << "no entry after the end";
+    EXPECT_EQ(tree_snapshot(data_dir), live) << stop_after;
+  }
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ Result<Reply> llm_ask(CommandContext& ctx, const CommandArgs& args) {
   std::optional<std::vector<float>> query_vector;
   if (!model.empty()) {
     SM_TRY_ASSIGN(std::vector<std::vector<float>> vectors,
-                  llm::embed_texts(llm::embedding_request_settings(settings), {searched}, llm::EmbeddingRole::Query));
+                  llm::embed_texts(llm::embedding_request_settings(settings), {searched}, llm::EmbeddingRole::Query,
+                                   &ctx.llm.closing()));
     if (!vectors.empty()) query_vector = std::move(vectors.front());
   }
 

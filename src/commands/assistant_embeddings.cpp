@@ -53,8 +53,8 @@ Result<Reply> embed_documents(CommandContext& ctx, const CommandArgs& args) {
 
   // Finished on every way out, success, cancellation and failure alike.
   RegisteredRequest request(ctx.llm, request_id);
-  const commands::BatchEmbedder embed = [&request_settings](const std::vector<std::string>& texts) {
-    return llm::embed_texts(request_settings, texts, llm::EmbeddingRole::Passage);
+  const commands::BatchEmbedder embed = [&request_settings, &ctx](const std::vector<std::string>& texts) {
+    return llm::embed_texts(request_settings, texts, llm::EmbeddingRole::Passage, &ctx.llm.closing());
   };
   const commands::BatchStored on_batch = [&ctx, &request_id](const repo::EmbeddingCoverage& coverage) {
     ctx.events.emit("llm-embed-progress", embed_progress_payload(request_id, coverage));
@@ -85,7 +85,8 @@ Result<Reply> retrieve_passages(CommandContext& ctx, const CommandArgs& args) {
     // A failed request fails the call: a keyword-only answer would look like
     // a complete one.
     SM_TRY_ASSIGN(std::vector<std::vector<float>> vectors,
-                  llm::embed_texts(llm::embedding_request_settings(settings), {question}, llm::EmbeddingRole::Query));
+                  llm::embed_texts(llm::embedding_request_settings(settings), {question}, llm::EmbeddingRole::Query,
+                                   &ctx.llm.closing()));
     if (!vectors.empty()) query_vector = std::move(vectors.front());
   }
 

@@ -24,12 +24,14 @@ namespace stackmere::commands {
 
 Result<Reply> export_backup(CommandContext& ctx, const CommandArgs& args) {
   auto conn = ctx.state.db.lock();
-  SM_TRY(backup::write_backup_archive(*conn, ctx.state.data_dir, args.str("dest")));
+  SM_TRY(backup::write_backup_archive(*conn, ctx.state.data_dir, args.str("dest"), &ctx.state.ending));
   return Reply::json(nullptr);
 }
 
 Result<Reply> import_backup(CommandContext& ctx, const CommandArgs& args) {
-  SM_TRY(backup::stage_backup_restore(ctx.state.data_dir, args.str("src")));
+  backup::StageLimits limits;
+  limits.stop = &ctx.state.ending;
+  SM_TRY(backup::stage_backup_restore(ctx.state.data_dir, args.str("src"), limits));
   return Reply::json(nullptr);
 }
 

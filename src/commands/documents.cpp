@@ -58,7 +58,8 @@ Result<Reply> import_documents(CommandContext& ctx, const CommandArgs& args) {
   // imported, so those before a failing path stay and a later path sees them.
   Json results = Json::array();
   for (const std::string& path : paths) {
-    SM_TRY_ASSIGN(repo::ImportResult result, repo::import_document_file(*conn, ctx.state.data_dir, path));
+    SM_TRY_ASSIGN(repo::ImportResult result,
+                  repo::import_document_file(*conn, ctx.state.data_dir, path, &ctx.state.ending));
     results.push_back(repo::import_result_json(result));
   }
   return Reply::json(std::move(results));

@@ -6,6 +6,7 @@
 
 #include "commands/llm_settings.h"
 #include "db/app_state.h"
+#include "llm/request_registry.h"
 #include "llm/model_list.h"
 #include "llm/settings.h"
 
@@ -19,7 +20,7 @@ Result<Reply> llm_models(CommandContext& ctx, const CommandArgs& args) {
   SM_TRY_ASSIGN(llm::ProviderEndpoint endpoint,
                 llm::choose_listing_endpoint(settings.preset, {settings.base_url, settings.api_key}, profiles,
                                              args.opt_str("preset")));
-  SM_TRY_ASSIGN(std::vector<llm::ModelInfo> models, llm::list_endpoint_models(endpoint));
+  SM_TRY_ASSIGN(std::vector<llm::ModelInfo> models, llm::list_endpoint_models(endpoint, &ctx.llm.closing()));
   Json out = Json::array();
   for (const llm::ModelInfo& model : models) out.push_back(llm::model_info_json(model));
   return Reply::json(std::move(out));

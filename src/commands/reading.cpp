@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ids.h"
+#include "base/program_end.h"
 #include "db/app_state.h"
 #include "repo/chunks.h"
 #include "repo/content_search.h"
@@ -76,8 +77,12 @@ Result<Reply> index_document_content(CommandContext& ctx, const CommandArgs& arg
   // Chunks first, in their own transaction: when they fail, the page rows and
   // the indexed time stay untouched; when the page rows fail later, the new
   // chunks stay.
+  // Between the steps the program's end is heeded: each step is one
+  // transaction, so stopping there leaves what a kill there would.
   const std::vector<text::DocumentChunk> chunks = text::chunk_document_text(pages);
+  SM_TRY(unless_program_ending(&ctx.state.ending));
   SM_TRY(repo::store_document_chunks(*conn, document_id, chunks));
+  SM_TRY(unless_program_ending(&ctx.state.ending));
 
   std::vector<repo::PageRow> rows;
   rows.reserve(pages.size());

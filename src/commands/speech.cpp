@@ -4,6 +4,7 @@
 #include "commands/speech.h"
 
 #include "db/app_state.h"
+#include "llm/request_registry.h"
 #include "llm/settings.h"
 #include "translation/translate.h"
 #include "translation/web_service_hosts.h"
@@ -17,14 +18,15 @@ Result<Reply> translate_text(CommandContext& ctx, const CommandArgs& args) {
   const translation::WebServiceHosts hosts = translation::current_web_service_hosts();
   SM_TRY_ASSIGN(translation::TranslationResult result,
                 translation::translate(settings, args.str("text"), args.str("targetLanguage"),
-                                       hosts.translation_base_url, translation::process_translation_cache()));
+                                       hosts.translation_base_url, translation::process_translation_cache(),
+                                       &ctx.llm.closing()));
   return Reply::json(translation::translation_result_json(result));
 }
 
-Result<Reply> synthesize_speech(CommandContext&, const CommandArgs& args) {
+Result<Reply> synthesize_speech(CommandContext& ctx, const CommandArgs& args) {
   const translation::WebServiceHosts hosts = translation::current_web_service_hosts();
-  SM_TRY_ASSIGN(std::vector<uint8_t> audio,
-                tts::synthesize_online_speech(hosts.read_aloud_base_url, args.str("text"), args.str("language")));
+  SM_TRY_ASSIGN(std::vector<uint8_t> audio, tts::synthesize_online_speech(hosts.read_aloud_base_url, args.str("text"),
+                                                                          args.str("language"), &ctx.state.ending));
   return Reply::raw(std::move(audio));
 }
 

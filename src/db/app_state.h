@@ -3,7 +3,7 @@
 // database mutex, and the embeddings held in memory for retrieval.
 //
 // Threading: `data_dir` and `restore_failure` never change after start-up
-// and are read without a lock. Every database step of every command runs
+// and are read without a lock; `ending` is an atomic read by anyone. Every database step of every command runs
 // while holding `db`; a command marked "whole" in the command table holds it
 // for its whole body.
 // No other lock is taken while `db` is held except the short-lived locks of
@@ -11,6 +11,7 @@
 // vectors/resident_vectors.h); its refresh lock is taken before `db`.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -32,6 +33,10 @@ struct AppState {
   // start-up hook before any command is served.
   std::string restore_failure;
   vectors::ResidentVectors resident_vectors;
+  // Raised once as the program ends (base/program_end.h), before the
+  // dispatcher waits for the work still running: imports, indexing and
+  // backups read it between their chunks and give up. Never lowered.
+  std::atomic<bool> ending{false};
 };
 
 }  // namespace stackmere

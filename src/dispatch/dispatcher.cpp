@@ -105,9 +105,12 @@ Dispatcher::~Dispatcher() {
     dropped.swap(impl_->queue);
   }
   impl_->wake.notify_all();
-  impl_->command_thread.join();
   impl_->pool.stop();  // queued tasks are abandoned; running ones finish
+  // Before any wait: the running synchronous command may itself be waiting
+  // for the database mutex that a long import or backup holds, so joining
+  // the command thread first would wait for that work to end on its own.
   if (context_.cancel_running) context_.cancel_running();
+  impl_->command_thread.join();
   impl_->pool.join();
   // `dropped` goes here: its responders are destroyed unanswered.
 }

@@ -66,10 +66,11 @@ struct AppContext {
   std::shared_ptr<AppState> state;
   std::shared_ptr<LlmState> llm;
   EventHub* events = nullptr;
-  // Called as the dispatcher ends, before it waits for the asynchronous calls
-  // still running, so that none of them (a model that streams for minutes or
-  // never answers) keeps the program alive after its window has closed.
-  // May be empty.
+  // Called as the dispatcher ends, before it waits for the calls still
+  // running (the synchronous one and the asynchronous ones), so that none of
+  // them (a model that streams for minutes or never answers, a gigabyte's
+  // import) keeps the program alive after its window has closed. May be
+  // empty.
   std::function<void()> cancel_running;
 };
 

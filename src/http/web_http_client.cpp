@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "base/program_end.h"
 #include "http/endpoint_url.h"
 #include "http/proxy_choice.h"
 #include "http/transfer_defaults.h"
@@ -20,7 +21,17 @@ struct Transfer {
   long head_status = 0;
   bool head_complete = false;  // the final response's head has arrived
   std::string body;
+  const std::atomic<bool>* stop = nullptr;
+  bool stopped = false;  // ended by `stop`
 };
+
+// libcurl calls this about once a second even while nothing arrives.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& t = *static_cast<Transfer*>(user);
+  if (!program_ending(t.stop)) return 0;
+  t.stopped = true;
+  return 1;
+}
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
@@ -122,6 +133,12 @@ Result<WebResponse> WebHttpClient::send(const WebRequest& request) {
             curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &on_body) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t) == CURLE_OK;
+  t.stop = request.stop;
+  if (ok && request.stop != nullptr) {
+    ok = curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK &&
+         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &on_progress) == CURLE_OK &&
+         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t) == CURLE_OK;
+  }
   if (ok && request.form_body) {
     ok = curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.form_body->size())) ==
              CURLE_OK &&
@@ -135,11 +152,14 @@ Result<WebResponse> WebHttpClient::send(const WebRequest& request) {
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
   long status = 0;
   if (code == CURLE_OK) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   give_back(curl);
 
   if (!ok) return AppError(options_.failure_kind, "builder error");
+  if (t.stopped) return AppError(options_.failure_kind, kProgramEndingCause);
   if (code != CURLE_OK) {
     return AppError(options_.failure_kind, fault_description(classify_failure(code, t), request.url));
   }

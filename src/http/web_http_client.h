@@ -17,6 +17,7 @@
 // runs without the lock and hands the handle back afterwards.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,9 @@ struct WebRequest {
   // A POST with this body sent as application/x-www-form-urlencoded when
   // set; a GET otherwise.
   std::optional<std::string> form_body;
+  // When given and raised (base/program_end.h), the transfer ends at its next
+  // step, within about a second even when the service has gone silent.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct WebResponse {
@@ -60,7 +64,8 @@ class WebHttpClient {
 
   // Sends `request` once and reads the whole body. Failure (no whole
   // response: connection, TLS, time-out, redirect limit, broken body): the
-  // options' kind with the client's description.
+  // options' kind with the client's description. Stopped by the request's
+  // `stop`: the options' kind with kProgramEndingCause.
   Result<WebResponse> send(const WebRequest& request);
 
   const WebClientOptions& options() const { return options_; }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/program_end.h"
 #include "base/unicode_text.h"
 #include "http/endpoint_url.h"
 #include "llm/provider_errors.h"
@@ -106,7 +107,8 @@ Result<std::vector<std::vector<float>>> parse_embeddings_response(const Json& do
 }
 
 Result<std::vector<std::vector<float>>> embed_texts(const EmbeddingRequestSettings& settings,
-                                                    const std::vector<std::string>& texts, EmbeddingRole role) {
+                                                    const std::vector<std::string>& texts, EmbeddingRole role,
+                                                    const std::atomic<bool>* stop) {
   std::string model = text::trim(settings.embedding_model);
   if (!settings.enabled || model.empty()) return AppError::model("no embedding model is selected");
   if (texts.empty()) return std::vector<std::vector<float>>{};
@@ -116,7 +118,8 @@ Result<std::vector<std::vector<float>>> embed_texts(const EmbeddingRequestSettin
       ProviderRequest::post_json(url, embeddings_request_body(embedding_inputs(model, role, texts), model));
   decorate_provider_request(request, settings.endpoint);
   SM_TRY_ASSIGN(LlmClient client, build_llm_client(kEmbeddingTimeout));
-  SM_TRY_ASSIGN(ProviderResponse response, client.send(request));
+  SM_TRY_ASSIGN(ProviderResponse response, client.send(request, nullptr, stop));
+  SM_TRY(unless_program_ending(stop, ErrorKind::Model));
 
   const std::string kUnreadable = "unreadable embedding response: ";
   if (response.end == BodyEnd::Fault) return AppError::model(kUnreadable + response.fault);

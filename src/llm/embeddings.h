@@ -67,8 +67,11 @@ Result<std::vector<std::vector<float>>> parse_embeddings_response(const Json& do
 // or the model is blank (checked before anything else); the provider
 // client's texts; "unreadable embedding response: {fault}" for a body that
 // cannot be read or is not JSON; parse_embeddings_response's texts. No
-// partial list is ever returned.
+// partial list is ever returned. A raised `stop` (the program ending,
+// LlmState::closing; may be null) ends the request within about a second
+// with Model kProgramEndingCause.
 Result<std::vector<std::vector<float>>> embed_texts(const EmbeddingRequestSettings& settings,
-                                                    const std::vector<std::string>& texts, EmbeddingRole role);
+                                                    const std::vector<std::string>& texts, EmbeddingRole role,
+                                                    const std::atomic<bool>* stop = nullptr);
 
 }  // namespace stackmere::llm

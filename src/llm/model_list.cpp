@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "base/log.h"
+#include "base/program_end.h"
 #include "base/repeated_keys.h"
 #include "base/unicode_text.h"
 
@@ -253,13 +254,15 @@ void sort_models_by_id(std::vector<ModelInfo>& models) {
 }
 
 Result<std::vector<ModelInfo>> list_provider_models(const ProviderEndpoint& endpoint,
-                                                    std::optional<std::string_view> output_modality) {
+                                                    std::optional<std::string_view> output_modality,
+                                                    const std::atomic<bool>* stop) {
   SM_TRY_ASSIGN(http::ParsedUrl url, http::provider_endpoint_url(endpoint.base_url, "/models"));
   if (output_modality) url.append_query_pair("output_modalities", *output_modality);
   SM_TRY_ASSIGN(LlmClient client, build_llm_client(kModelListTimeout));
   ProviderRequest request = ProviderRequest::get(url);
   decorate_provider_request(request, endpoint);
-  SM_TRY_ASSIGN(ProviderResponse response, client.send(request));
+  SM_TRY_ASSIGN(ProviderResponse response, client.send(request, nullptr, stop));
+  SM_TRY(unless_program_ending(stop, ErrorKind::Model));
 
   const std::string kUnreadable = "the endpoint did not return a model list: ";
   if (response.end == BodyEnd::Fault) return AppError::model(kUnreadable + response.fault);
@@ -272,11 +275,12 @@ Result<std::vector<ModelInfo>> list_provider_models(const ProviderEndpoint& endp
   return models;
 }
 
-Result<std::vector<ModelInfo>> list_endpoint_models(const ProviderEndpoint& endpoint) {
-  SM_TRY_ASSIGN(std::vector<ModelInfo> models, list_provider_models(endpoint, std::nullopt));
+Result<std::vector<ModelInfo>> list_endpoint_models(const ProviderEndpoint& endpoint, const std::atomic<bool>* stop) {
+  SM_TRY_ASSIGN(std::vector<ModelInfo> models, list_provider_models(endpoint, std::nullopt, stop));
   // Endpoints that cannot filter by modality answer the plain list again or
   // refuse; either way the plain list stands on its own.
-  Result<std::vector<ModelInfo>> embedding_models = list_provider_models(endpoint, "embeddings");
+  Result<std::vector<ModelInfo>> embedding_models = list_provider_models(endpoint, "embeddings", stop);
+  SM_TRY(unless_program_ending(stop, ErrorKind::Model));
   if (embedding_models.ok()) {
     merge_model_lists(models, embedding_models.value());
   } else {

@@ -77,14 +77,18 @@ void sort_models_by_id(std::vector<ModelInfo>& models);
 // One GET of `/models` under the endpoint's base URL, with the query pair
 // output_modalities=<modality> when one is given. Failure: the provider
 // client's Model errors, or Model "the endpoint did not return a model list:
-// {fault}" when the body cannot be read or parsed.
+// {fault}" when the body cannot be read or parsed. A raised `stop` (the
+// program ending; may be null) ends the request within about a second with
+// Model kProgramEndingCause.
 Result<std::vector<ModelInfo>> list_provider_models(const ProviderEndpoint& endpoint,
-                                                    std::optional<std::string_view> output_modality);
+                                                    std::optional<std::string_view> output_modality,
+                                                    const std::atomic<bool>* stop = nullptr);
 
 // The whole listing: the plain list, then the embeddings list (whose failure
 // is only logged, a warning under "app_lib::llm::provider"), merged and
-// sorted by id. Failure: the plain list's error.
-Result<std::vector<ModelInfo>> list_endpoint_models(const ProviderEndpoint& endpoint);
+// sorted by id. Failure: the plain list's error. `stop` as above.
+Result<std::vector<ModelInfo>> list_endpoint_models(const ProviderEndpoint& endpoint,
+                                                    const std::atomic<bool>* stop = nullptr);
 
 // Which endpoint a listing asks. `requested` is trimmed; when the result is
 // non-empty and differs from `active_preset`, the profile saved under it is

@@ -10,6 +10,7 @@
 
 #include "base/ids.h"
 #include "base/nul_free_path.h"
+#include "base/program_end.h"
 #include "base/sha256.h"
 #include "repo/document_content.h"
 #include "repo/document_files.h"
@@ -99,7 +100,8 @@ Result<std::string> sha256_file(const fs::path& path) {
   return digest.hex_digest();
 }
 
-Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& data_dir, const std::string& path) {
+Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& data_dir, const std::string& path,
+                                          const std::atomic<bool>* ending) {
   SM_TRY(refuse_nul_in_path(path, "file"));
   std::optional<std::string> kind = document_kind_for_path(path);
   if (!kind) return AppError::invalid_input("unsupported file type: " + path);
@@ -115,6 +117,9 @@ Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& 
   PdfMarkerScan marker;
   SM_TRY_ASSIGN(std::unique_ptr<StagedCopy> copy,
                 stage_copy(path, folder, [&](const uint8_t* data, size_t size) -> Status {
+                  // A gigabyte takes minutes on a loaded machine; a closed
+                  // window must not wait for it.
+                  SM_TRY(unless_program_ending(ending));
                   digest.update(data, size);
                   if (!pdf) return {};
                   marker.feed(data, size);
@@ -123,6 +128,9 @@ Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& 
                 }));
   if (pdf && !marker.found()) return not_a_pdf(path);  // shorter than the marker's window
   const std::string hash = digest.hex_digest();
+  // The flush that naming the copy starts can itself take long; a kill
+  // before it would leave only the temporary file, and so does this.
+  SM_TRY(unless_program_ending(ending));
 
   SM_TRY_ASSIGN(std::optional<Document> existing, find_document_by_hash(conn, data_dir, hash));
   if (existing) {

@@ -8,6 +8,7 @@
 // work included, so no other writer of the `documents` folder runs meanwhile.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -51,7 +52,10 @@ Result<std::string> sha256_file(const std::filesystem::path& path);
 // head tested) while it is copied into a temporary file in `documents`; a new file's copy
 // then takes its stored name (an existing copy of that name is adopted as it
 // is) and its row is inserted; the copy may remain when the insert then fails.
+// A raised `ending` (may be null) stops the copy at its next block, and an
+// import it stops before the copy is named fails with Io kProgramEndingCause
+// leaving nothing behind: no stored copy, no row (base/program_end.h).
 Result<ImportResult> import_document_file(db::Connection& conn, const std::filesystem::path& data_dir,
-                                          const std::string& path);
+                                          const std::string& path, const std::atomic<bool>* ending = nullptr);
 
 }  // namespace stackmere::repo

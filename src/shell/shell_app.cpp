@@ -64,6 +64,7 @@ class ShellApp {
   static gboolean on_stop_signal(gpointer self);
 
   void activate();
+  void hand_over_to_next_launch();
   void on_second_instance();
   void create_main_window();
   void run_setup();
@@ -110,6 +111,7 @@ int ShellApp::run(char* program_name) {
   int status = g_application_run(G_APPLICATION(app_), 1, argv);
   g_source_remove(term);
   g_source_remove(interrupt);
+  hand_over_to_next_launch();
 
   if (window_created_) {
     if (!state_final_) snapshot_state();
@@ -126,6 +128,25 @@ int ShellApp::run(char* program_name) {
   started_.reset();
   g_object_unref(app_);
   return exit_code_ != 0 ? exit_code_ : status;
+}
+
+// From here on the process only ends: a launch that arrives now must start
+// afresh rather than be handed to us, since we no longer show a window.
+// The bus name goes at once (GApplication gives it up only when the
+// application object is finalised, after the work still running has ended),
+// and the lock file tells a launch that finds the lock held to wait for it.
+void ShellApp::hand_over_to_next_launch() {
+  if (instance_lock_) instance_lock_->mark_ending();
+  // Only the launch that owns the name gives it up (a second launch has
+  // handed itself over and owns nothing).
+  if (!g_application_get_is_registered(G_APPLICATION(app_)) || g_application_get_is_remote(G_APPLICATION(app_))) return;
+  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app_));
+  if (bus == nullptr) return;
+  GVariant* released = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                   "org.freedesktop.DBus", "ReleaseName",
+                                                   g_variant_new("(s)", config_.identifier.c_str()), nullptr,
+                                                   G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  if (released != nullptr) g_variant_unref(released);
 }
 
 void ShellApp::activate() {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/command_table.h"
+#include "app/startup.h"
 #include "db/database.h"
 
 namespace stackmere::testing {
@@ -50,8 +51,11 @@ TestApp::TestApp(const std::filesystem::path& parent)
   events_ = std::make_unique<EventHub>();
   state_ = std::make_shared<AppState>(data_dir_, std::move(conn).value());
   llm_ = std::make_shared<LlmState>();
-  dispatcher_ = std::make_unique<Dispatcher>(AppContext{state_, llm_, events_.get()}, command_table());
+  dispatcher_ = std::make_unique<Dispatcher>(
+      AppContext{state_, llm_, events_.get(), stop_running_work(state_, llm_)}, command_table());
 }
+
+void TestApp::end_program() { dispatcher_.reset(); }
 
 TestApp::~TestApp() {
   dispatcher_.reset();

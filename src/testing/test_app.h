@@ -59,6 +59,11 @@ class TestApp {
   // The raw bytes of a call; the test fails unless the reply is bytes.
   std::vector<uint8_t> bytes(std::string_view name, const Json& args = Json::object());
 
+  // Ends the dispatcher as the program's end does: running work is told to
+  // stop and waited for, queued calls are dropped. Afterwards only state(),
+  // llm() and data_dir() may be used.
+  void end_program();
+
   AppState& state() { return *state_; }
   LlmState& llm() { return *llm_; }
   EventHub& events() { return *events_; }

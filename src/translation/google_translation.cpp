@@ -65,13 +65,14 @@ Result<http::WebHttpClient*> translation_http_client() {
 }
 
 Result<TranslationResult> translate_with_google(std::string_view base_url, std::string_view text,
-                                                std::string_view target_language, TranslationCache& cache) {
+                                                std::string_view target_language, TranslationCache& cache,
+                                                const std::atomic<bool>* stop) {
   const std::string key = translation_cache_key(kGoogleEngine, target_language, text);
   if (auto hit = cache.find(key)) return *hit;
 
   SM_TRY_ASSIGN(http::WebHttpClient * client, translation_http_client());
   SM_TRY_ASSIGN(http::ParsedUrl url, web_service_url(base_url, kGoogleTranslatePath, ErrorKind::Translation));
-  http::WebRequest request{url, google_translation_form(target_language, text)};
+  http::WebRequest request{url, google_translation_form(target_language, text), stop};
   SM_TRY_ASSIGN(http::WebResponse response, client->send(request));
   if (response.status < 200 || response.status > 299) return google_error_message(response.status);
 

@@ -12,6 +12,7 @@
 // insertion, never across the request.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -53,8 +54,10 @@ Result<http::WebHttpClient*> translation_http_client();
 // target, text), the request to `base_url` + "/translate_a/single", the
 // status, the reply, and the insertion of a success. Failure: the errors
 // above, or Translation with the client's text for transport and decode
-// failures. Nothing is cached on failure.
+// failures. Nothing is cached on failure. A raised `stop` ends the request
+// as translate.h says.
 Result<TranslationResult> translate_with_google(std::string_view base_url, std::string_view text,
-                                                std::string_view target_language, TranslationCache& cache);
+                                                std::string_view target_language, TranslationCache& cache,
+                                                const std::atomic<bool>* stop = nullptr);
 
 }  // namespace stackmere::translation

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/program_end.h"
 #include "base/unicode_text.h"
 #include "llm/provider_client.h"
 #include "llm/provider_errors.h"
@@ -72,13 +73,14 @@ Result<llm::CompletionOutcome> read_raw_completion(const Json& value) {
 }
 
 Result<llm::CompletionOutcome> raw_completion(const llm::ChatRequestSettings& settings, std::string_view prompt,
-                                              uint32_t max_tokens) {
+                                              uint32_t max_tokens, const std::atomic<bool>* stop) {
   SM_TRY_ASSIGN(http::ParsedUrl url, http::provider_endpoint_url(settings.endpoint.base_url, "/completions"));
   SM_TRY_ASSIGN(llm::LlmClient client, llm::build_llm_client(kRawCompletionTimeout));
   llm::ProviderRequest request =
       llm::ProviderRequest::post_json(url, raw_completion_body(settings.chat_model, prompt, max_tokens));
   llm::decorate_provider_request(request, settings.endpoint);
-  SM_TRY_ASSIGN(llm::ProviderResponse response, client.send(request));
+  SM_TRY_ASSIGN(llm::ProviderResponse response, client.send(request, nullptr, stop));
+  SM_TRY(unless_program_ending(stop, ErrorKind::Translation));
   if (response.end == llm::BodyEnd::Fault) return AppError::model(response.fault);
 
   Json value = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
@@ -88,7 +90,7 @@ Result<llm::CompletionOutcome> raw_completion(const llm::ChatRequestSettings& se
 
 Result<TranslationResult> translate_with_model(const TranslationEndpoint& endpoint, const llm::LlmSettings& settings,
                                                std::string_view text, std::string_view target_language,
-                                               TranslationCache& cache) {
+                                               TranslationCache& cache, const std::atomic<bool>* stop) {
   const std::string key = translation_cache_key(endpoint.model, target_language, text);
   if (auto hit = cache.find(key)) return *hit;
 
@@ -105,11 +107,14 @@ Result<TranslationResult> translate_with_model(const TranslationEndpoint& endpoi
 
   llm::CompletionOutcome outcome;
   if (raw) {
-    SM_TRY_ASSIGN(outcome, raw_completion(request_settings, prompt, limit));
+    SM_TRY_ASSIGN(outcome, raw_completion(request_settings, prompt, limit, stop));
   } else {
     SM_TRY_ASSIGN(outcome, llm::chat_completion_collect(
-                               request_settings, {llm::PromptMessage{llm::PromptRole::User, prompt}}, limit));
+                               request_settings, {llm::PromptMessage{llm::PromptRole::User, prompt}}, limit, stop));
   }
+  // A collected completion that was stopped answers what it had: a part of
+  // a translation, never to be shown or cached as the whole.
+  SM_TRY(unless_program_ending(stop, ErrorKind::Translation));
 
   std::string cleaned = clean_translation_output(outcome.answer);
   if (cleaned.empty()) return AppError::translation(llm::empty_answer_message(outcome));

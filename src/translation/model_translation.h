@@ -11,6 +11,7 @@
 // cache lock, for the lookup and the insertion.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,9 +51,11 @@ std::string raw_completion_body(std::string_view model, std::string_view prompt,
 // POSTs a raw prompt to "/completions" under the settings' endpoint with a
 // 120 s bound and reads the first choice's "text" and "finish_reason".
 // Failure (Model): the provider client's texts, or "the endpoint returned
-// no completion" for a reply without a non-empty "choices" array.
+// no completion" for a reply without a non-empty "choices" array. A raised
+// `stop` (may be null) ends the transfer at its next step, with Translation
+// kProgramEndingCause.
 Result<llm::CompletionOutcome> raw_completion(const llm::ChatRequestSettings& settings, std::string_view prompt,
-                                              uint32_t max_tokens);
+                                              uint32_t max_tokens, const std::atomic<bool>* stop = nullptr);
 
 // Reads a raw-completion reply: the first choice's "text" and
 // "finish_reason" (members of another type count as absent). Failure
@@ -64,9 +67,10 @@ Result<llm::CompletionOutcome> read_raw_completion(const Json& value);
 // under (model, target, text) answers at once. Failure: the request's Model
 // errors unchanged; Translation with the empty-answer text when nothing is
 // left after clean-up, or with the length text when the answer was cut off.
-// Only a success is cached.
+// Only a success is cached. A raised `stop` ends the request as translate.h
+// says (what arrived before it is neither answered nor cached).
 Result<TranslationResult> translate_with_model(const TranslationEndpoint& endpoint, const llm::LlmSettings& settings,
                                                std::string_view text, std::string_view target_language,
-                                               TranslationCache& cache);
+                                               TranslationCache& cache, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace stackmere::translation

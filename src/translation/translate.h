@@ -10,6 +10,7 @@
 // cache lock, briefly.
 #pragma once
 
+#include <atomic>
 #include <string_view>
 
 #include "base/app_error.h"
@@ -26,8 +27,10 @@ namespace stackmere::translation {
 //    model route answers if any endpoint is usable (whatever the provider
 //    setting says), else the call fails as Translation with the rate-limit
 //    text. No other web failure falls back.
+// A raised `stop` (the program ending; may be null) ends the request within
+// about a second with Translation kProgramEndingCause; nothing is cached.
 Result<TranslationResult> translate(const llm::LlmSettings& settings, std::string_view text,
                                     std::string_view target_language, std::string_view web_base_url,
-                                    TranslationCache& cache);
+                                    TranslationCache& cache, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace stackmere::translation

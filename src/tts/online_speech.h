@@ -6,6 +6,7 @@
 // builds its own client (nothing is shared between calls).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,11 @@ inline constexpr std::string_view kReadAloudUserAgent =
 // Trims `text`, checks it and `language` (InvalidInput), GETs the audio from
 // `base_url` + "/translate_tts" and answers the body unchanged. Failure
 // (Speech): the client's text for a build, transport or read failure or a
-// status from 400 to 599; "empty audio response" for an empty body.
+// status from 400 to 599; "empty audio response" for an empty body. A
+// raised `stop` (the program ending; may be null) ends the request within
+// about a second with Speech kProgramEndingCause.
 Result<std::vector<uint8_t>> synthesize_online_speech(std::string_view base_url, std::string_view text,
-                                                      std::string_view language);
+                                                      std::string_view language,
+                                                      const std::atomic<bool>* stop = nullptr);
 
 }  // namespace stackmere::tts

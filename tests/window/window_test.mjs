@@ -12,6 +12,7 @@ import { fileURLToPath } from "node:url";
 
 import { webDriver } from "./driver.mjs";
 import { dropFiles } from "./file_drag.mjs";
+import { checkExitDuringImport } from "./exit_during_import.mjs";
 import { checkLargeBookImports } from "./large_book.mjs";
 import { checkLook } from "./look.mjs";
 import { checkMapAfterRestart, checkSeededMap } from "./workspace_map.mjs";
@@ -203,6 +204,7 @@ async function main() {
     await endSession(session);
   }
   await programEnded();
+  await checkExitDuringImport({ driver, binary, dataDir, visibleWindows, check });
 }
 
 // Every kind of file the page is built from, and the asset scheme's answers,

@@ -73,9 +73,9 @@ describe("enrichmentTargets", () => {
     ],
     ["an EPUB duplicate already retitled", [result(doc({ id: "a", kind: "epub", title: "Kept" }), true)], []],
     [
-      "the same document twice in one batch",
+      "the same document twice in one batch, last path first",
       [result(doc({ id: "a" }), false), result(doc({ id: "b", title: "Other" }), false), result(doc({ id: "a" }), true)],
-      ["a", "b"],
+      ["b", "a"],
     ],
   ])("%s", (_name, results, ids) => {
     expect(enrichmentTargets(paths, results).map((t) => t.document.id)).toEqual(ids);
@@ -125,11 +125,12 @@ describe("enrichDocuments", () => {
       return (await pdfWith({}).open(path)) as OpenedPdf;
     };
     const refresh = vi.fn(async () => {});
+    // Visited last path first: the broken one first.
     const targets = enrichmentTargets(
-      ["/x/Broken.pdf", "/x/Fine.pdf"],
+      ["/x/Fine.pdf", "/x/Broken.pdf"],
       [
-        { document: doc({ id: "a", title: "Broken", filePath: "/d/broken.pdf" }), duplicate: false },
         { document: doc({ id: "b", title: "Fine", filePath: "/d/fine.pdf" }), duplicate: false },
+        { document: doc({ id: "a", title: "Broken", filePath: "/d/broken.pdf" }), duplicate: false },
       ],
     );
     await enrichDocuments(targets, refresh, failing);
@@ -142,4 +143,31 @@ describe("enrichDocuments", () => {
     expect(refresh).toHaveBeenCalledTimes(1);
     error.mockRestore();
   });
+
+  it("shows the first cover as soon as it is stored, then refreshes every few seconds, not only at the end", async () => {
+    const log: string[] = [];
+    let clock = 0;
+    const open: PdfOpener = async (path) => {
+      log.push("open " + path);
+      clock += 900; // each PDF takes a while to open and render
+      return { pageCount: 1, cover: async () => PNG, close: async () => {} };
+    };
+    const refresh = vi.fn(async () => void log.push("refresh"));
+    const ids = ["a", "b", "c", "d", "e", "f"];
+    const targets = enrichmentTargets(
+      ids.map((id) => "/x/" + id + ".pdf").reverse(),
+      ids.map((id) => ({ document: doc({ id, title: id, filePath: id }), duplicate: false })).reverse(),
+    );
+    await enrichDocuments(targets, refresh, open, () => clock);
+    // After a at once (0.9 s); after d, 2.7 s later (3.6 s); then at the end.
+    expect(log).toEqual([
+      "open a",
+      "refresh",
+      ...["open b", "open c", "open d"],
+      "refresh",
+      ...["open e", "open f"],
+      "refresh",
+    ]);
+  });
 });
+

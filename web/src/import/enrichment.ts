@@ -50,7 +50,10 @@ function lacksFileFacts(document: Document): boolean {
 
 /** The documents of an import that enrichment should visit, each once: every
  * new one, and each duplicate that still lacks its file facts or still
- * carries its file-name title. `results` are in the order of `paths`. */
+ * carries its file-name title. `results` are in the order of `paths`; the
+ * targets come last path first, the order in which the library lists a
+ * batch (newest import first), so that after a drop of hundreds of files the
+ * covers fill the shelf from its top rather than from its far end. */
 export function enrichmentTargets(paths: readonly string[], results: readonly ImportResult[]): EnrichmentTarget[] {
   const seen = new Set<string>();
   const targets: EnrichmentTarget[] = [];
@@ -62,7 +65,7 @@ export function enrichmentTargets(paths: readonly string[], results: readonly Im
     if (duplicate && !lacksFileFacts(document) && document.title !== importedTitle) return;
     targets.push({ document, duplicate, importedTitle });
   });
-  return targets;
+  return targets.reverse();
 }
 
 async function enrichOne(target: EnrichmentTarget, openPdf: PdfOpener): Promise<void> {
@@ -117,20 +120,44 @@ export const openPdfWithPdfJs: PdfOpener = async (filePath) => {
   }
 };
 
-/** Enriches the targets one after the other, then refreshes the lists once
- * so the library shows the new titles, authors, counts and covers. */
+/** How often, at most, the lists are read again while a batch is enriched.
+ * A drop of hundreds of PDFs takes minutes to enrich on a loaded machine: the
+ * first cover shows as soon as it is stored and the others come in every few
+ * seconds, instead of all at once when the last one is done. */
+export const ENRICHMENT_REFRESH_MS = 2000;
+
+/** Enriches the targets one after the other, in import order, refreshing the
+ * lists after the first success, then at most every ENRICHMENT_REFRESH_MS,
+ * and once at the end, so the library shows the new titles, authors, counts
+ * and covers as they come. A failing refresh is written to the console and
+ * the work goes on. */
 export async function enrichDocuments(
   targets: readonly EnrichmentTarget[],
   refresh: () => Promise<unknown>,
   openPdf: PdfOpener = openPdfWithPdfJs,
+  now: () => number = () => performance.now(),
 ): Promise<void> {
   if (targets.length === 0) return;
+  let lastRefresh = -Infinity;
+  let unshown = false; // a document was visited since the last refresh
+  const show = async () => {
+    unshown = false;
+    lastRefresh = now();
+    try {
+      await refresh();
+    } catch (error) {
+      console.error("refreshing the library failed", error);
+    }
+  };
   for (const target of targets) {
+    unshown = true;
     try {
       await enrichOne(target, openPdf);
     } catch (error) {
       console.error("metadata extraction failed", target.document.id, error);
+      continue;
     }
+    if (now() - lastRefresh >= ENRICHMENT_REFRESH_MS) await show();
   }
-  await refresh();
+  if (unshown) await show();
 }
