@@ -71,13 +71,13 @@ Result<AskContext> store_question(AppState& state, const std::string& thread_id,
 
 // A follow-up rewritten into a standalone question. A failed rewrite is only
 // a worse search, never a failed question, so every failure falls back to
-// the reader's own words.
+// the reader's own words. A Stop (or the program's end) cuts it short.
 std::string search_question(const llm::LlmSettings& settings, const std::vector<repo::ChatExchange>& history,
-                            const std::string& question, const std::atomic<bool>& program_ending) {
+                            const std::string& question, const std::atomic<bool>& stopped) {
   if (history.empty()) return text::trim(question);
   Result<llm::CompletionOutcome> rewrite =
       llm::chat_completion_collect(llm::chat_request_settings(settings), build_rewrite_messages(history, question),
-                                   kRewriteTokens, &program_ending);
+                                   kRewriteTokens, &stopped);
   if (!rewrite.ok()) return accept_rewritten_question("", question, false);
   return accept_rewritten_question(rewrite->answer, question, rewrite->finish_reason == "length");
 }
@@ -92,15 +92,22 @@ Result<Reply> llm_ask(CommandContext& ctx, const CommandArgs& args) {
 
   const llm::LlmSettings settings = llm::load_llm_settings(ctx.state.data_dir);
   SM_TRY(llm::require_configured_assistant(settings));
+  // Registered before the first request to the model, not only when the
+  // answer streams: a Stop while a stalled model holds the rewrite or the
+  // query's embedding must end the question, not wait minutes for them. A
+  // question stopped before its answer began ends as one stopped before the
+  // first piece: an empty answer without citations.
+  RegisteredRequest registered(ctx.llm, request_id);
   SM_TRY_ASSIGN(AskContext ask, store_question(ctx.state, thread_id, question));
 
-  const std::string searched = search_question(settings, ask.history, question, ctx.llm.closing());
+  const std::string searched = search_question(settings, ask.history, question, *registered.flag());
   const std::string model = llm::current_embedding_model(settings.enabled, settings.embedding_model);
   std::optional<std::vector<float>> query_vector;
-  if (!model.empty()) {
-    SM_TRY_ASSIGN(std::vector<std::vector<float>> vectors,
-                  llm::embed_texts(llm::embedding_request_settings(settings), {searched}, llm::EmbeddingRole::Query));
-    if (!vectors.empty()) query_vector = std::move(vectors.front());
+  if (!model.empty() && !registered.cancelled()) {
+    Result<std::vector<std::vector<float>>> vectors = llm::embed_texts(
+        llm::embedding_request_settings(settings), {searched}, llm::EmbeddingRole::Query, registered.flag().get());
+    if (!vectors.ok() && !registered.cancelled()) return vectors.take_error();
+    if (vectors.ok() && !vectors->empty()) query_vector = std::move(vectors->front());
   }
 
   std::optional<repo::PageRange> range;
@@ -112,8 +119,11 @@ Result<Reply> llm_ask(CommandContext& ctx, const CommandArgs& args) {
 
   SM_TRY_ASSIGN(std::vector<llm::PromptMessage> messages,
                 build_ask_messages(question, passages, ask.history, settings.strict));
-  SM_TRY_ASSIGN(std::string answer, llm::chat_completion_stream(ctx.events, ctx.llm, request_id,
-                                                                llm::chat_request_settings(settings), messages));
+  std::string answer;
+  if (!registered.cancelled()) {
+    SM_TRY_ASSIGN(answer, llm::chat_completion_stream(ctx.events, registered, llm::chat_request_settings(settings),
+                                                      messages));
+  }
   const CitedAnswer cited = resolve_citations(answer, passages);
   auto conn = ctx.state.db.lock();
   SM_TRY_ASSIGN(repo::ChatMessage stored,

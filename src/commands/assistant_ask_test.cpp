@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
+#include <thread>
 
 #include "commands/ask_prompt.h"
 #include "llm/chat_completion.h"
@@ -254,6 +256,57 @@ TEST_F(AskCommand, CancelMidStreamStoresWhatArrived) {
   EXPECT_EQ(done.value["citations"][0]["chunkId"], chunks_[2]);
   EXPECT_EQ(messages(id).size(), 2u);
   EXPECT_FALSE(app_.llm().is_registered("c1"));
+}
+
+// A Stop while a stalled model holds what comes before the answer (a
+// follow-up's rewrite, the question's embedding) ends the question there:
+// the answer is never asked for, and the question keeps an empty answer, as
+// after a Stop before the first piece.
+TEST_F(AskCommand, StopWhileTheQuestionIsPreparedEndsItWithoutAskingForTheAnswer) {
+  struct Case {
+    const char* name;
+    std::string embedding_model;
+    const char* stalled_path;
+  } cases[] = {
+      {"stalled rewrite", "", kChatPath},
+      {"stalled query embedding", "nomic", "/v1/embeddings"},
+  };
+  for (const Case& c : cases) {
+    configure(true, c.embedding_model);
+    const std::string id = thread();
+    {
+      auto conn = app_.state().db.lock();
+      ASSERT_TRUE(repo::append_chat_message(*conn, id, "user", "earlier", {}).ok());
+      ASSERT_TRUE(repo::append_chat_message(*conn, id, "assistant", "answer", {}).ok());
+    }
+    // Without an embedding model the rewrite stalls; with one, the rewrite
+    // answers and the embedding stalls.
+    server_.on_each(kChatPath, {c.embedding_model.empty() ? CannedReply::silent() : streamed_answer({"entropy?"}),
+                                streamed_answer({"never asked [1]"})});
+    server_.on("/v1/embeddings", CannedReply::silent());
+    const size_t seen = server_.requests().size();
+    std::future<Reply> reply = std::async(std::launch::async, [&] { return app_.call("llm_ask", ask("p", id, "and heat?")); });
+    auto reached = [&] {
+      const auto requests = server_.requests();
+      return std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(seen), requests.end(),
+                         [&](const auto& r) { return r.path == c.stalled_path; });
+    };
+    while (!reached()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    app_.llm().cancel("p");
+    ASSERT_EQ(reply.wait_for(std::chrono::seconds(30)), std::future_status::ready) << c.name << ": still waiting";
+    const Reply done = reply.get();
+    ASSERT_EQ(done.kind, Reply::Kind::Json) << c.name << ": " << testing::describe(done);
+    EXPECT_EQ(done.value["content"], "") << c.name;
+    EXPECT_EQ(done.value["citations"], Json::array()) << c.name;
+    const Json stored = messages(id);
+    ASSERT_EQ(stored.size(), 4u) << c.name;
+    EXPECT_EQ(stored[2]["content"], "and heat?") << c.name;
+    size_t answers_asked = 0;
+    for (const Json& body : chat_bodies()) answers_asked += body.contains("max_tokens") ? 0 : 1;
+    EXPECT_EQ(answers_asked, 0u) << c.name << ": the answer was asked for after the Stop";
+    EXPECT_FALSE(app_.llm().is_registered("p")) << c.name;
+  }
 }
 
 TEST_F(AskCommand, FailuresLeaveTheQuestionOnlyOnceItWasStored) {

@@ -58,15 +58,15 @@ Result<std::vector<llm::PromptMessage>> final_messages(const llm::LlmSettings& s
                                                        const std::string& chapter,
                                                        const std::vector<repo::Passage>& passages,
                                                        const std::optional<std::string>& language,
-                                                       const std::atomic<bool>& program_ending) {
+                                                       const std::atomic<bool>& stopped) {
   const auto groups = group_passages_by_budget(passages, kSummaryBudgetChars);
   if (groups.size() == 1) return build_summary_messages(book, chapter, passages, 1, language);
 
   std::vector<std::string> parts;
   for (size_t k = 0; k < groups.size(); ++k) {
-    // A chapter of hundreds of parts would otherwise hold the program's end
-    // until its last part came back.
-    if (program_ending.load()) return AppError::model(kProgramEnding);
+    // A chapter of hundreds of parts would otherwise hold a Stop, or the
+    // program's end, until its last part came back.
+    if (stopped.load()) return std::vector<llm::PromptMessage>{};
     const auto [start, end] = groups[k];
     const std::vector<repo::Passage> slice(passages.begin() + static_cast<std::ptrdiff_t>(start),
                                            passages.begin() + static_cast<std::ptrdiff_t>(end));
@@ -74,13 +74,13 @@ Result<std::vector<llm::PromptMessage>> final_messages(const llm::LlmSettings& s
                   build_summary_messages(book, chapter, slice, start + 1, language));
     SM_TRY_ASSIGN(llm::CompletionOutcome part, llm::chat_completion_collect(llm::chat_request_settings(settings),
                                                                              messages, kPartSummaryTokens,
-                                                                             &program_ending));
+                                                                             &stopped));
     if (text::trim(part.answer).empty())
       return AppError::model("part " + std::to_string(k + 1) + " of this chapter came back empty \u2014 " +
                              llm::empty_answer_message(part));
     parts.push_back(std::move(part.answer));
   }
-  if (program_ending.load()) return AppError::model(kProgramEnding);  // no half-made summary is stored
+  if (stopped.load()) return std::vector<llm::PromptMessage>{};  // no half-made summary is asked for
   return chapter_summary_join_messages(book, chapter, parts, language);
 }
 
@@ -109,10 +109,19 @@ Result<Reply> summarize_chapter(CommandContext& ctx, const CommandArgs& args) {
 
   const std::string book = passages.front().title;
   const std::optional<std::string> language = summary_language(requested_language, settings);
+  // Registered before the parts of a long chapter are asked for, so a Stop
+  // during them is seen; stopped before its answer began, the summary ends as
+  // one stopped before the first piece (an empty answer), and at the
+  // program's end nothing is stored.
+  RegisteredRequest registered(ctx.llm, request_id);
   SM_TRY_ASSIGN(std::vector<llm::PromptMessage> messages,
-                final_messages(settings, book, chapter, passages, language, ctx.llm.closing()));
-  SM_TRY_ASSIGN(std::string answer, llm::chat_completion_stream(ctx.events, ctx.llm, request_id,
-                                                                llm::chat_request_settings(settings), messages));
+                final_messages(settings, book, chapter, passages, language, *registered.flag()));
+  if (ctx.llm.closing().load()) return AppError::model(kProgramEnding);
+  std::string answer;
+  if (!registered.cancelled()) {
+    SM_TRY_ASSIGN(answer, llm::chat_completion_stream(ctx.events, registered, llm::chat_request_settings(settings),
+                                                      messages));
+  }
   const CitedAnswer cited = resolve_citations(answer, passages);
 
   auto conn = ctx.state.db.lock();

@@ -195,5 +195,26 @@ TEST_F(SummaryCommand, RefusalsStoreNothingAndSendNothing) {
   EXPECT_EQ(messages().size(), 0u);
 }
 
+// A Stop while a long chapter's parts are being collected stops the part in
+// flight, asks for no more and no join, and ends the summary as one stopped
+// before its first piece: an empty answer stored after its request.
+TEST_F(SummaryCommand, StopDuringThePartsEndsTheSummaryWithoutTheJoin) {
+  chunks_of({10000, 10000, 10000, 10000, 10000, 10000});
+  server_.on_each(kChatPath, {streamed_answer({"Part one."}), CannedReply::head_then_stall({testing::stream_delta("Part tw")}),
+                          streamed_answer({"never asked"})});
+  std::future<Reply> reply =
+      std::async(std::launch::async, [&] { return app_.call("summarize_chapter", request("s6", "Forces", 1, 6)); });
+  while (chat_bodies().size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  app_.llm().cancel("s6");
+  ASSERT_EQ(reply.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "still waiting for the stalled part";
+  const Reply done = reply.get();
+  ASSERT_EQ(done.kind, Reply::Kind::Json) << testing::describe(done);
+  EXPECT_EQ(done.value["content"], "");
+  EXPECT_EQ(done.value["citations"], Json::array());
+  EXPECT_EQ(chat_bodies().size(), 2u);
+  EXPECT_EQ(messages().size(), 2u);
+  EXPECT_FALSE(app_.llm().is_registered("s6"));
+}
+
 }  // namespace
 }  // namespace stackmere

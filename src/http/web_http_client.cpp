@@ -20,6 +20,8 @@ struct Transfer {
   long head_status = 0;
   bool head_complete = false;  // the final response's head has arrived
   std::string body;
+  size_t longest_body = 0;
+  bool body_cut = false;  // the body outgrew longest_body and was not read further
 };
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
@@ -40,6 +42,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
+  // A peer that sends without end (or a huge file in place of a reply)
+  // must not fill the memory.
+  if (size * count > t.longest_body - t.body.size()) {
+    t.body_cut = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
   t.body.append(data, size * count);
   return size * count;
 }
@@ -115,6 +123,7 @@ Result<WebResponse> WebHttpClient::send(const WebRequest& request) {
   }
 
   Transfer t;
+  t.longest_body = options_.longest_body;
   std::string href = request.url.href();
   bool ok = headers != nullptr && curl_easy_setopt(curl, CURLOPT_URL, href.c_str()) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
@@ -140,6 +149,10 @@ Result<WebResponse> WebHttpClient::send(const WebRequest& request) {
   give_back(curl);
 
   if (!ok) return AppError(options_.failure_kind, "builder error");
+  if (t.body_cut) {
+    return AppError(options_.failure_kind,
+                    "the reply is larger than " + std::to_string(options_.longest_body >> 20) + " MiB");
+  }
   if (code != CURLE_OK) {
     return AppError(options_.failure_kind, fault_description(classify_failure(code, t), request.url));
   }

@@ -106,7 +106,8 @@ Result<std::vector<std::vector<float>>> parse_embeddings_response(const Json& do
 }
 
 Result<std::vector<std::vector<float>>> embed_texts(const EmbeddingRequestSettings& settings,
-                                                    const std::vector<std::string>& texts, EmbeddingRole role) {
+                                                    const std::vector<std::string>& texts, EmbeddingRole role,
+                                                    const std::atomic<bool>* cancel) {
   std::string model = text::trim(settings.embedding_model);
   if (!settings.enabled || model.empty()) return AppError::model("no embedding model is selected");
   if (texts.empty()) return std::vector<std::vector<float>>{};
@@ -116,7 +117,8 @@ Result<std::vector<std::vector<float>>> embed_texts(const EmbeddingRequestSettin
       ProviderRequest::post_json(url, embeddings_request_body(embedding_inputs(model, role, texts), model));
   decorate_provider_request(request, settings.endpoint);
   SM_TRY_ASSIGN(LlmClient client, build_llm_client(kEmbeddingTimeout));
-  SM_TRY_ASSIGN(ProviderResponse response, client.send(request));
+  SM_TRY_ASSIGN(ProviderResponse response, client.send(request, nullptr, cancel));
+  if (response.end == BodyEnd::Cancelled) return AppError::model("the request was stopped");
 
   const std::string kUnreadable = "unreadable embedding response: ";
   if (response.end == BodyEnd::Fault) return AppError::model(kUnreadable + response.fault);

@@ -5,13 +5,15 @@
 // answers in.
 //
 // What this file deliberately does not do: store or compare vectors, batch
-// the texts (the caller chooses the batch), cancel inside a request (a long
-// run is cancelled between calls by its caller), or retry.
+// the texts (the caller chooses the batch), decide when to stop (a caller's
+// flag ends one request; a long run stops between calls by its caller), or
+// retry.
 //
 // Threading: any thread; one call blocks its thread for its one request (at
 // most kEmbeddingTimeout) and shares nothing, so calls may run at once.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -66,9 +68,11 @@ Result<std::vector<std::vector<float>>> parse_embeddings_response(const Json& do
 // Failure (Model): "no embedding model is selected" when the assistant is off
 // or the model is blank (checked before anything else); the provider
 // client's texts; "unreadable embedding response: {fault}" for a body that
-// cannot be read or is not JSON; parse_embeddings_response's texts. No
-// partial list is ever returned.
+// cannot be read or is not JSON; parse_embeddings_response's texts; Model
+// "the request was stopped" once a raised `cancel` (nullptr: never) has
+// ended the request early. No partial list is ever returned.
 Result<std::vector<std::vector<float>>> embed_texts(const EmbeddingRequestSettings& settings,
-                                                    const std::vector<std::string>& texts, EmbeddingRole role);
+                                                    const std::vector<std::string>& texts, EmbeddingRole role,
+                                                    const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace stackmere::llm
