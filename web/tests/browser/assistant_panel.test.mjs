@@ -191,6 +191,34 @@ test("assistant: Stop ends an answer mid-stream and keeps what arrived", async (
   await page.getByRole("button", { name: "Ask", exact: true }).waitFor();
 });
 
+test("assistant: Stop while a held model keeps a follow-up's rewrite ends the question without asking for its answer", async ({ page, app, modelEndpoint }) => {
+  await useFakeModel(app, modelEndpoint);
+  await openBook(page, app, "heldrewrite");
+  await openAskTab(page);
+  const question = page.getByRole("textbox", { name: "Question" });
+  await question.fill("What comes every spring?");
+  await page.getByRole("button", { name: "Ask", exact: true }).click();
+  await page.getByTestId("assistant-message").getByText("A short answer.").waitFor();
+
+  // The rewrite is the collected request with an output limit: it is never answered.
+  const isRewrite = (request) => JSON.parse(request.body).max_tokens !== undefined;
+  modelEndpoint.on("POST", "/v1/chat/completions", (request) =>
+    isRewrite(request) ? reply.silent() : reply.chatStream(["never ", "asked"]),
+  );
+  const before = modelEndpoint.requestsTo("/v1/chat/completions").length;
+  await question.fill("And after that?");
+  await page.getByRole("button", { name: "Ask", exact: true }).click();
+  await waitFor(
+    async () => modelEndpoint.requestsTo("/v1/chat/completions").slice(before).some(isRewrite),
+    "the follow-up's rewrite to reach the model",
+  );
+  await page.getByRole("button", { name: "Stop" }).click();
+  await page.getByRole("button", { name: "Ask", exact: true }).waitFor({ timeout: 15_000 });
+  const asked = modelEndpoint.requestsTo("/v1/chat/completions").slice(before);
+  assert.equal(asked.filter((request) => !isRewrite(request)).length, 0, "no answer was asked for after Stop");
+  assert.equal(await page.getByText("never asked").count(), 0);
+});
+
 test("assistant: a chapter summary asked for from the reader's contents", async ({ page, app, modelEndpoint }) => {
   await useFakeModel(app, modelEndpoint);
   await openBook(page, app, "summary");
