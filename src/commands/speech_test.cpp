@@ -196,6 +196,8 @@ TEST(SynthesizeSpeechCommand, RejectsBadArgumentsAndFailedReplies) {
       {"503", "Hi", "en", CannedReply::text(503, "busy"),
        "speech service error: HTTP status server error (503 Service Unavailable) for url (" + url_of_hi + ")"},
       {"empty body", "Hi", "en", CannedReply::text(200, "", "audio/mpeg"), "speech service error: empty audio response"},
+      {"audio without end", "Hi", "en", CannedReply::endless(200, {std::string(64 * 1024, '\xFF')}, "audio/mpeg"),
+       "speech service error: the reply is larger than 16 MiB"},
   };
   for (const Case& c : cases) {
     web.answer_speech(c.reply);

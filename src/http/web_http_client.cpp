@@ -23,6 +23,8 @@ struct Transfer {
   std::string body;
   const std::atomic<bool>* stop = nullptr;
   bool stopped = false;  // ended by `stop`
+  size_t longest_body = 0;
+  bool body_cut = false;  // the body outgrew longest_body and was not read further
 };
 
 // libcurl calls this about once a second even while nothing arrives.
@@ -51,6 +53,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
+  // A peer that sends without end (or a huge file in place of a reply)
+  // must not fill the memory.
+  if (size * count > t.longest_body - t.body.size()) {
+    t.body_cut = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
   t.body.append(data, size * count);
   return size * count;
 }
@@ -126,6 +134,7 @@ Result<WebResponse> WebHttpClient::send(const WebRequest& request) {
   }
 
   Transfer t;
+  t.longest_body = options_.longest_body;
   std::string href = request.url.href();
   bool ok = headers != nullptr && curl_easy_setopt(curl, CURLOPT_URL, href.c_str()) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()) == CURLE_OK &&
@@ -160,6 +169,10 @@ Result<WebResponse> WebHttpClient::send(const WebRequest& request) {
 
   if (!ok) return AppError(options_.failure_kind, "builder error");
   if (t.stopped) return AppError(options_.failure_kind, kProgramEndingCause);
+  if (t.body_cut) {
+    return AppError(options_.failure_kind,
+                    "the reply is larger than " + std::to_string(options_.longest_body >> 20) + " MiB");
+  }
   if (code != CURLE_OK) {
     return AppError(options_.failure_kind, fault_description(classify_failure(code, t), request.url));
   }

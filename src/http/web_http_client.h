@@ -39,6 +39,9 @@ struct WebClientOptions {
   std::chrono::milliseconds connect_timeout{5000};
   std::chrono::milliseconds total_timeout{15000};
   ErrorKind failure_kind = ErrorKind::Translation;  // the kind of every failure of this client
+  // The longest body read; a longer one fails with "the reply is larger
+  // than 16 MiB". A translation or a spoken sentence is a small fraction.
+  size_t longest_body = size_t{16} << 20;
 };
 
 struct WebRequest {

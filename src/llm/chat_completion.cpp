@@ -131,6 +131,47 @@ std::string empty_answer_message(const CompletionOutcome& outcome) {
                     : "the model returned an empty answer";
 }
 
+ChatStreamReader::ChatStreamReader(ContentSink on_content, size_t longest_line)
+    : on_content_(std::move(on_content)), longest_line_(longest_line) {}
+
+bool ChatStreamReader::feed(std::string_view piece) {
+  if (ended_) return false;
+  const std::string decoded = decoder_.decode(piece);
+  buffer_ += decoded;
+  // Only a piece holding a line break can finish a payload. Looking through
+  // the whole unfinished line again for every piece of a long one would cost
+  // the square of its length.
+  if (decoded.find('\n') != std::string::npos) {
+    for (const std::string& payload : split_sse_data_lines(buffer_)) {
+      if (payload == kDonePayload) return end();  // whatever follows is not read
+      Result<StreamChunk> chunk = parse_stream_chunk(payload);
+      if (!chunk.ok()) {
+        failure_ = chunk.take_error();
+        return end();
+      }
+      if (chunk->finish_reason) outcome_.finish_reason = std::move(chunk->finish_reason);
+      if (chunk->reasoning) reasoning_seen_ = true;
+      if (chunk->content) {
+        outcome_.answer += *chunk->content;
+        if (on_content_) on_content_(*chunk->content);
+      }
+    }
+  }
+  if (buffer_.size() > longest_line_) {
+    // A peer that never ends its line would otherwise fill the memory.
+    failure_ = AppError::model("unreadable stream chunk: a line longer than " + std::to_string(longest_line_ >> 20) +
+                               " MiB");
+    return end();
+  }
+  return true;
+}
+
+CompletionOutcome ChatStreamReader::outcome() && {
+  // Text after the last line break was never a whole line: it is dropped.
+  outcome_.reasoning_only = reasoning_seen_ && outcome_.answer.empty();
+  return std::move(outcome_);
+}
+
 Result<CompletionOutcome> run_chat_stream(const ChatRequestSettings& settings, const std::string& body,
                                           const std::atomic<bool>* cancel, const ContentSink& on_content) {
   if (text::trim(settings.chat_model).empty()) return AppError::model("no chat model is selected");
@@ -143,34 +184,14 @@ Result<CompletionOutcome> run_chat_stream(const ChatRequestSettings& settings, c
   options.head_timeout = settings.head_timeout;
   SM_TRY_ASSIGN(LlmClient client, build_llm_client(options));
 
-  Utf8StreamDecoder decoder;
-  std::string buffer;  // decoded text not yet split into lines
-  CompletionOutcome outcome;
-  bool reasoning_seen = false;
-  std::optional<AppError> failure;
-
+  ChatStreamReader reader(on_content, settings.longest_line);
   // Runs on this thread inside the send; returning false ends the body.
   BodySink sink = [&](std::string_view piece) -> bool {
-    buffer += decoder.decode(piece);
-    for (const std::string& payload : split_sse_data_lines(buffer)) {
-      if (payload == kDonePayload) return false;  // whatever follows is not read
-      Result<StreamChunk> chunk = parse_stream_chunk(payload);
-      if (!chunk.ok()) {
-        failure = chunk.take_error();
-        return false;
-      }
-      if (chunk->finish_reason) outcome.finish_reason = std::move(chunk->finish_reason);
-      if (chunk->reasoning) reasoning_seen = true;
-      if (chunk->content) {
-        outcome.answer += *chunk->content;
-        if (on_content) on_content(*chunk->content);
-      }
-    }
-    return cancel == nullptr || !cancel->load();
+    return reader.feed(piece) && (cancel == nullptr || !cancel->load());
   };
 
   SM_TRY_ASSIGN(ProviderResponse response, client.send(request, sink, cancel));
-  if (failure) return std::move(*failure);
+  if (reader.failure()) return *reader.failure();
   switch (response.end) {
     case BodyEnd::Complete:
     case BodyEnd::StoppedBySink:
@@ -181,9 +202,7 @@ Result<CompletionOutcome> run_chat_stream(const ChatRequestSettings& settings, c
     case BodyEnd::Fault:
       return AppError::model(response.fault);
   }
-  // Text after the last line break was never a whole line: it is dropped.
-  outcome.reasoning_only = reasoning_seen && outcome.answer.empty();
-  return outcome;
+  return std::move(reader).outcome();
 }
 
 Result<std::string> chat_completion_stream(EventHub& events, LlmState& registry, const std::string& request_id,

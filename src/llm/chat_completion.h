@@ -33,6 +33,7 @@
 #include "llm/provider_client.h"
 #include "llm/request_registry.h"
 #include "llm/settings.h"
+#include "llm/sse_reader.h"
 
 namespace stackmere::llm {
 
@@ -44,6 +45,10 @@ inline constexpr std::chrono::milliseconds kChatIdleTimeout{120000};
 // server that accepts the request and never answers would hold it until it
 // is cancelled (and a collected completion, which cannot be, for ever).
 inline constexpr std::chrono::milliseconds kChatHeadTimeout{120000};
+
+// The longest line of an event stream kept while it waits for its line
+// break; a longer one fails the stream.
+inline constexpr size_t kLongestStreamLine = size_t{64} << 20;
 
 enum class PromptRole { System, User, Assistant };
 
@@ -66,6 +71,8 @@ struct ChatRequestSettings {
   std::chrono::milliseconds idle_timeout = kChatIdleTimeout;
   // Longest wait for the response head. Only tests shorten it.
   std::chrono::milliseconds head_timeout = kChatHeadTimeout;
+  // Longest unfinished line of the stream kept. Only tests shorten it.
+  size_t longest_line = kLongestStreamLine;
 };
 
 // The active endpoint, chat model and temperature of loaded settings.
@@ -111,6 +118,38 @@ std::string empty_answer_message(const CompletionOutcome& outcome);
 
 // Called with each non-empty piece of answer text as soon as it is read.
 using ContentSink = std::function<void(std::string_view piece)>;
+
+// Reads a chat completion's event stream as its body arrives, piece by
+// piece: decodes it as UTF-8 (a character split between pieces stays whole),
+// takes out the data payloads of complete lines, hands each content piece
+// to `on_content` at once, and stops at "[DONE]". Failure (Model): a
+// payload's fault (parse_stream_chunk), or "unreadable stream chunk: a line
+// longer than 64 MiB" for a line that outgrows `longest_line`.
+class ChatStreamReader {
+ public:
+  explicit ChatStreamReader(ContentSink on_content, size_t longest_line = kLongestStreamLine);
+  // Takes the next piece of the body; false once the stream has ended
+  // ("[DONE]" or a failure) and no more should be read.
+  bool feed(std::string_view piece);
+  const std::optional<AppError>& failure() const { return failure_; }
+  // The outcome so far; an unfinished last line is dropped.
+  CompletionOutcome outcome() &&;
+
+ private:
+  bool end() {
+    ended_ = true;
+    return false;
+  }
+
+  ContentSink on_content_;
+  size_t longest_line_;
+  Utf8StreamDecoder decoder_;
+  std::string buffer_;  // decoded text not yet split into lines
+  CompletionOutcome outcome_;
+  bool reasoning_seen_ = false;
+  bool ended_ = false;
+  std::optional<AppError> failure_;
+};
 
 // The stream loop shared by every chat request: checks the model (Model "no
 // chat model is selected" when it is blank; nothing is sent), POSTs `body` to

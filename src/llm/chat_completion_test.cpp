@@ -400,6 +400,31 @@ TEST(ChatCompletionStream, SilenceBetweenPiecesFails) {
   EXPECT_EQ(collected.error().cause(), "the model stopped sending output");
 }
 
+// A peer that opens a data line and never ends it fails the stream once the
+// line outgrows the longest one kept, instead of filling the memory; lines
+// that do end, however long, are read.
+TEST(ChatCompletionStream, ALineThatNeverEndsFailsAtItsBound) {
+  FakeModelServer server;
+  const std::string block(64 * 1024, 'x');
+  server.on("/v1/chat/completions", CannedReply::chunked({delta(std::string(3 << 20, 'w')), "data: [DONE]\n\n"}));
+  server.on("/v2/chat/completions", CannedReply::endless(200, {block}, "text/event-stream"));
+  ChatRequestSettings settings = settings_for(server);
+  settings.longest_line = size_t{4} << 20;
+  EventHub hub;
+  LlmState registry;
+  Result<std::string> long_line = chat_completion_stream(hub, registry, "r", settings, kPrompt);
+  ASSERT_TRUE(long_line.ok()) << long_line.error().message();
+  EXPECT_EQ(long_line->size(), size_t{3} << 20);
+
+  settings.endpoint.base_url = server.url("/v2");
+  Result<std::string> streamed = chat_completion_stream(hub, registry, "r", settings, kPrompt);
+  ASSERT_FALSE(streamed.ok());
+  EXPECT_EQ(streamed.error().cause(), "unreadable stream chunk: a line longer than 4 MiB");
+  Result<CompletionOutcome> collected = chat_completion_collect(settings, kPrompt, 10);
+  ASSERT_FALSE(collected.ok());
+  EXPECT_EQ(collected.error().cause(), "unreadable stream chunk: a line longer than 4 MiB");
+}
+
 TEST(ChatCompletionStream, AServerThatNeverAnswersIsBoundedAndCancellable) {
   FakeModelServer server;
   server.on("/v1/chat/completions", CannedReply::silent());

@@ -54,6 +54,7 @@ struct Transfer {
   const std::atomic<bool>* cancel = nullptr;
   std::optional<std::chrono::milliseconds> idle_timeout;
   std::optional<std::chrono::milliseconds> head_timeout;
+  size_t longest_body = kLongestWholeBody;
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
   long head_status = 0;        // status of the response whose head is being read
@@ -61,6 +62,7 @@ struct Transfer {
   bool head_complete = false;  // the final response's head has arrived
   std::string body;            // whole body, or the refusal body of a sink request
   bool stopped_by_sink = false;
+  bool body_cut = false;  // the body outgrew its bound and was not read further
   bool cancelled = false;
   bool idle_expired = false;
   bool head_expired = false;  // the response head did not arrive within head_timeout
@@ -100,6 +102,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
       return CURL_WRITEFUNC_ERROR;
     }
     return n;
+  }
+  // A peer that sends without end must not fill the memory: a refusal is
+  // judged on its first part, and a whole body beyond any real reply fails.
+  const size_t limit = t.success_status() ? t.longest_body : kLongestRefusalBody;
+  if (n > limit - t.body.size()) {
+    t.body.append(data, limit - t.body.size());
+    t.body_cut = true;
+    return CURL_WRITEFUNC_ERROR;
   }
   t.body.append(data, n);
   return n;
@@ -230,6 +240,7 @@ Result<ProviderResponse> LlmClient::send(const ProviderRequest& request, const B
   t.cancel = cancel;
   t.idle_timeout = handle_->options.idle_timeout;
   t.head_timeout = handle_->options.head_timeout;
+  t.longest_body = handle_->options.longest_body;
 
   std::string href = request.url.href();
   ok = curl_easy_setopt(curl, CURLOPT_URL, href.c_str()) == CURLE_OK &&
@@ -256,7 +267,7 @@ Result<ProviderResponse> LlmClient::send(const ProviderRequest& request, const B
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
 
   long status = t.head_status;
-  if (code == CURLE_OK || (t.head_complete && (t.stopped_by_sink || t.cancelled || t.idle_expired))) {
+  if (code == CURLE_OK || (t.head_complete && (t.stopped_by_sink || t.cancelled || t.idle_expired || t.body_cut))) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     Status checked = check_response_status(status, t.body);
     if (!checked.ok()) return without_secrets(checked.take_error(), request.headers);
@@ -266,6 +277,11 @@ Result<ProviderResponse> LlmClient::send(const ProviderRequest& request, const B
     if (t.stopped_by_sink) response.end = BodyEnd::StoppedBySink;
     if (t.cancelled) response.end = BodyEnd::Cancelled;
     if (t.idle_expired) response.end = BodyEnd::IdleTimeout;
+    if (t.body_cut) {
+      response.body.clear();
+      response.end = BodyEnd::Fault;
+      response.fault = "the reply is larger than " + std::to_string(t.longest_body >> 20) + " MiB";
+    }
     return response;
   }
   if (t.head_expired) {

@@ -92,6 +92,13 @@ struct ProviderResponse {
   std::string fault;    // BodyEnd::Fault: the client's description ("request or response body error for url (...)")
 };
 
+// The most of a refusal's body that is read: its detail needs far less.
+inline constexpr size_t kLongestRefusalBody = size_t{1} << 20;
+// The longest success body read whole (a model list, a batch of vectors);
+// a longer one ends as BodyEnd::Fault "the reply is larger than 256 MiB"
+// (ClientOptions::longest_body).
+inline constexpr size_t kLongestWholeBody = size_t{256} << 20;
+
 struct ClientOptions {
   std::optional<std::chrono::milliseconds> total_timeout;  // none: no overall bound
   // Longest wait for the next piece of a success body; none: no bound.
@@ -101,6 +108,8 @@ struct ClientOptions {
   // Running out fails like a send that timed out.
   std::optional<std::chrono::milliseconds> head_timeout;
   std::chrono::milliseconds connect_timeout = kProviderConnectTimeout;
+  // Longest success body read whole. Only tests shorten it.
+  size_t longest_body = kLongestWholeBody;
 };
 
 class LlmClient {

@@ -256,5 +256,31 @@ TEST(ProviderClient, StreamingSinkStopsCancelsAndIdles) {
   EXPECT_FALSE(sink_called);
 }
 
+// A peer that sends without end: a refusal is judged on the start of its
+// body, a success body read whole stops at its bound, and neither fills the
+// memory. The total bound only keeps a failing run from hanging.
+TEST(ProviderClient, APeerThatSendsWithoutEndIsCutOff) {
+  FakeModelServer server;
+  const std::string block(64 * 1024, 'x');
+  server.on("/v1/models", CannedReply::endless(200, {block}, "application/json"));
+  server.on("/v1/chat/completions", CannedReply::endless(500, {block}, "text/html"));
+  ClientOptions bounded;
+  bounded.total_timeout = 60s;
+  bounded.longest_body = size_t{1} << 20;
+
+  Result<ProviderResponse> whole = send_get(server.url("/v1"), {server.url("/v1"), ""}, bounded);
+  ASSERT_TRUE(whole.ok()) << whole.error().message();
+  EXPECT_EQ(whole->end, BodyEnd::Fault);
+  EXPECT_EQ(whole->fault, "the reply is larger than 1 MiB");
+  EXPECT_TRUE(whole->body.empty());
+
+  Result<LlmClient> client = build_llm_client(bounded);
+  ASSERT_TRUE(client.ok());
+  ProviderRequest request = ProviderRequest::post_json(url_of(server.url("/v1"), "/chat/completions"), "{}");
+  Result<ProviderResponse> refused = client->send(request, [](std::string_view) { return true; });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().message(), "model error: provider refused the request: " + std::string(300, 'x'));
+}
+
 }  // namespace
 }  // namespace stackmere::llm

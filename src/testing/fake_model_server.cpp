@@ -23,13 +23,15 @@ bool iequals(const std::string& a, const std::string& b) {
          });
 }
 
-void send_all(int fd, const std::string& data) {
+// False once the peer has gone (or the server shut the connection).
+bool send_all(int fd, const std::string& data) {
   size_t sent = 0;
   while (sent < data.size()) {
     ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     sent += static_cast<size_t>(n);
   }
+  return true;
 }
 
 std::string chunk(const std::string& piece) {
@@ -132,6 +134,15 @@ CannedReply CannedReply::redirect(int status, std::string location) {
 CannedReply CannedReply::silent() {
   CannedReply reply;
   reply.mode = Mode::Silent;
+  return reply;
+}
+
+CannedReply CannedReply::endless(int status, std::vector<std::string> pieces, std::string content_type) {
+  CannedReply reply;
+  reply.status = status;
+  reply.mode = Mode::Endless;
+  reply.pieces = std::move(pieces);
+  reply.content_type = std::move(content_type);
   return reply;
 }
 
@@ -266,6 +277,13 @@ void FakeModelServer::serve(int fd) {
         }
         wait_for_stop();
         break;
+      case CannedReply::Mode::Endless: {
+        bool open = send_all(fd, head(reply, true, 0));
+        while (open && !stopping_.load() && !reply.pieces.empty()) {
+          for (const std::string& piece : reply.pieces) open = open && (piece.empty() || send_all(fd, chunk(piece)));
+        }
+        break;
+      }
     }
   }
   std::lock_guard lock(mutex_);

@@ -3,8 +3,9 @@
 // request it gets (method, path, query, headers, body) and answers each with
 // the canned reply registered for its path, or for its path and query. A
 // reply can be sent whole, in pieces (chunked, as a streamed answer arrives),
-// or not at all (the connection stays open and silent until the server
-// stops), which lets tests provoke time-outs without timing anything.
+// without end (the pieces over and over, until the client hangs up), or not
+// at all (the connection stays open and silent until the server stops),
+// which lets tests provoke time-outs and floods without timing anything.
 //
 // What this file deliberately does not do: keep connections alive (one
 // request per connection), speak TLS, or check what it is sent.
@@ -47,6 +48,7 @@ struct CannedReply {
     Whole,           // head and body, then close
     Silent,          // read the request, answer nothing until the server stops
     HeadThenStall,   // send the head (chunked) and the pieces, then stay silent
+    Endless,         // send the head (chunked), then the pieces over and over until the client goes
   } mode = Mode::Whole;
 
   static CannedReply json(int status, std::string body);
@@ -55,6 +57,7 @@ struct CannedReply {
   static CannedReply redirect(int status, std::string location);
   static CannedReply silent();
   static CannedReply head_then_stall(std::vector<std::string> pieces = {});
+  static CannedReply endless(int status, std::vector<std::string> pieces, std::string content_type = "text/plain");
 };
 
 class FakeModelServer {
