@@ -368,12 +368,14 @@ function askThreadScreen() {
       screen.route = `/notebook/${notebook.id}?doc=${document.id}&view=map`;
     },
     ready: `() => !!document.querySelector('[data-testid="workspace"] [role="tab"]')`,
-    open: (surface) => surface.pressControl("j"),
-    opened: `() => {
-      const list = document.querySelector('[data-testid="assistant-messages"]');
-      const last = [...document.querySelectorAll('[data-testid="user-message"]')].some((m) => m.textContent === "Question 19");
-      return last && list.scrollHeight - list.scrollTop - list.clientHeight < 2;
-    }`,
+    // The screen before left the Ask tab shown, and the workspace keeps
+    // it; Ctrl+J would hide it again.
+    open: async (surface) => {
+      if (!(await surface.evaluate(`() => !!document.querySelector('[data-testid="assistant-panel"]')`))) await surface.pressControl("j");
+    },
+    // At its end the newest question shows; the screenshots then compare
+    // where each engine's scroll came to rest.
+    opened: `() => [...document.querySelectorAll('[data-testid="user-message"]')].some((m) => m.textContent === "Question 19")`,
   };
   return screen;
 }
