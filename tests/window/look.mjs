@@ -34,6 +34,7 @@ import path from "node:path";
 import { launchBrowser, startBackend } from "../../web/tests/browser/harness.mjs";
 import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures.mjs";
 import { buildEpub, buildPdf, pageLines } from "../../web/tests/browser/reader_fixtures.mjs";
+import { reply, startFakeModelEndpoint } from "../../web/tests/browser/fake_model_endpoint.mjs";
 import { DARK_LOOK_SCREENS } from "./look_dark_screens.mjs";
 import { READ_ALOUD_LOOK_SCREENS } from "./look_read_aloud_screens.mjs";
 import { SETTINGS_LOOK_SCREENS } from "./look_settings_screens.mjs";
@@ -180,6 +181,7 @@ export const LOOK_SCREENS = [
   selectionPanelScreen("explain-panel", "Explain selection", '[data-testid="floating-panel"]', "Set up a model"),
   ...READ_ALOUD_LOOK_SCREENS,
   askTabScreen(),
+  askThreadScreen(),
   ...STUDY_LOOK_SCREENS,
   ...SETTINGS_LOOK_SCREENS,
 ];
@@ -336,6 +338,44 @@ function askTabScreen() {
     open: (surface) => surface.pressControl("j"),
     opened: `() => !!document.querySelector('[data-testid="assistant-panel"]') &&
       document.body.innerText.includes("Ask about what you are reading.")`,
+  };
+  return screen;
+}
+
+// The same Ask tab on a conversation of 40 messages, windowed: it must open
+// at its end in both engines. The answers are made by our fake endpoint,
+// which is gone again before the screen opens.
+function askThreadScreen() {
+  const screen = {
+    name: "ask-thread",
+    route: "/library",
+    setUp: async ({ app }) => {
+      const [document] = await app.invoke("list_documents");
+      const notebook = await app.invoke("resolve_document_notebook", { documentId: document.id });
+      const endpoint = await startFakeModelEndpoint();
+      const settings = { enabled: true, preset: "ollama", chatModel: "look-chat", embeddingModel: "", strict: true, temperature: 0.2 };
+      try {
+        await app.invoke("save_llm_settings", { patch: { ...settings, baseUrl: endpoint.baseUrl } });
+        endpoint.on("POST", "/v1/chat/completions", reply.chatStream(["The river floods in spring.\n\n```\nflow = 12\n```\n\n- one\n- two"]));
+        const thread = await app.invoke("create_chat_thread", { notebookId: notebook.id, documentId: document.id });
+        for (let i = 0; i < 20; i++) {
+          await app.invoke("llm_ask", { question: { requestId: `look-${i}`, threadId: thread.id, question: "Question " + i } });
+        }
+      } finally {
+        await app.invoke("save_llm_settings", { patch: { ...settings, baseUrl: "http://127.0.0.1:9/v1" } });
+        await endpoint.stop();
+      }
+      screen.route = `/notebook/${notebook.id}?doc=${document.id}&view=map`;
+    },
+    ready: `() => !!document.querySelector('[data-testid="workspace"] [role="tab"]')`,
+    // The screen before left the Ask tab shown, and the workspace keeps
+    // it; Ctrl+J would hide it again.
+    open: async (surface) => {
+      if (!(await surface.evaluate(`() => !!document.querySelector('[data-testid="assistant-panel"]')`))) await surface.pressControl("j");
+    },
+    // At its end the newest question shows; the screenshots then compare
+    // where each engine's scroll came to rest.
+    opened: `() => [...document.querySelectorAll('[data-testid="user-message"]')].some((m) => m.textContent === "Question 19")`,
   };
   return screen;
 }

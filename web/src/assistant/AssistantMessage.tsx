@@ -15,6 +15,10 @@ export interface AssistantMessageProps {
   /** The settings' `strict`: answers only from the sources. */
   strict: boolean;
   onCitationJump: (citation: Citation) => void;
+  /** Whether the cited passages are listed, when the owner keeps it (a long
+   * conversation unmounts the messages out of view); else the message does. */
+  passagesOpen?: boolean;
+  onPassagesOpen?: (messageId: string, open: boolean) => void;
 }
 
 const pageLabel = (citation: Citation) => formatPageRange(citation.pageStart, citation.pageEnd);
@@ -33,8 +37,10 @@ export function CitationChip({ citation, onJump }: { citation: Citation; onJump:
   );
 }
 
-export function AssistantMessage({ message, strict, onCitationJump }: AssistantMessageProps) {
-  const [open, setOpen] = useState(false);
+export function AssistantMessage({ message, strict, onCitationJump, passagesOpen, onPassagesOpen }: AssistantMessageProps) {
+  const [ownOpen, setOwnOpen] = useState(false);
+  const open = passagesOpen ?? ownOpen;
+  const setOpen = (next: boolean) => (onPassagesOpen ? onPassagesOpen(message.id, next) : setOwnOpen(next));
   const citations = message.citations;
   const maxIndex = citations.reduce((max, c) => Math.max(max, c.index), 0);
   const byIndex = new Map(citations.map((c) => [c.index, c]));

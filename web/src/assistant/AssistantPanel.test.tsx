@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act } from "react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { flush, mount, type Mounted } from "../ui/testing/render";
 import { IpcClient, installClient, type ChatThread } from "../ipc";
 import { FakeTransport, type SentCall } from "../ipc/testing/fake_transport";
@@ -29,6 +29,10 @@ let held: SentCall[];
 let storedMessages: unknown[];
 
 beforeEach(() => {
+  // jsdom lays nothing out: the conversation gets a view of 600 pixels and
+  // every message it measures a height of 60.
+  vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(600);
+  vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(60);
   transport = new FakeTransport();
   installClient(new IpcClient(transport));
   threads = [chapterThread];
@@ -50,6 +54,7 @@ beforeEach(() => {
   };
 });
 afterEach(() => {
+  vi.restoreAllMocks();
   mounted?.unmount();
   mounted = null;
 });

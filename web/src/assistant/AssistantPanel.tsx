@@ -4,21 +4,19 @@
 // stored in the page; it lives as long as the tab is shown, and a request
 // still running when it goes is cancelled.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { memo, useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
-import { MarkdownNote } from "../cards";
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
 import { queries, refreshConversation, type ChapterBinding, type ChatMessage, type ChatThread, type Citation, type DocumentSection } from "../ipc";
 import { useLlmSettings } from "../assistant_settings/provider_settings";
 import { Button } from "../ui/button";
 import { Textarea } from "../ui/input";
-import { Spinner } from "../ui/spinner";
 import { askQuestion, createChatThread, deleteChatThread, summarizeChapter, useChatMessages, useChatThreads } from "./assistant_client";
-import { AssistantMessage } from "./AssistantMessage";
 import { ChatModelPicker } from "./ChatModelPicker";
 import { CoverageBar } from "./CoverageBar";
+import { MessageList, type PendingQuestion } from "./MessageList";
 import { ScopeMenu, SourceTitle, SummaryRow } from "./ScopeRows";
 import { ThreadPicker } from "./ThreadPicker";
-import { needsNewThread, runningParts, sectionBinding, summaryBinding, summaryQuestion } from "./threads";
-import { useStreamingRequest, type StreamState } from "./use_streaming_request";
+import { needsNewThread, sectionBinding, summaryBinding, summaryQuestion } from "./threads";
+import { useStreamingRequest } from "./use_streaming_request";
 import { useOnChange } from "../lib/use_on_change";
 
 const NO_MESSAGES: ChatMessage[] = [];
@@ -71,9 +69,8 @@ function Conversation({
   const [created, setCreated] = useState<ChatThread | null>(null);
   const [newMode, setNewMode] = useState(false);
   const [question, setQuestion] = useState("");
-  // The question of the running request, with the thread's message count
-  // when it was sent.
-  const [pending, setPending] = useState<{ text: string; baseline: number } | null>(null);
+  // The question of the running request.
+  const [pending, setPending] = useState<PendingQuestion | null>(null);
   const [picked, setPicked] = useState<DocumentSection | null>(null);
   const [language, setLanguage] = useState<string | null>(null);
   const lastSummaryAt = useRef<number | null>(null);
@@ -220,13 +217,7 @@ function Conversation({
         />
       )}
       <CoverageBar documentIds={[documentId]} />
-      <Messages
-        stored={messages}
-        pending={pending}
-        live={runner.state}
-        strict={strict}
-        onCitationJump={jump}
-      />
+      <MessageList stored={messages} pending={pending} live={runner.state} strict={strict} onCitationJump={jump} />
       <QuestionRow
         value={question}
         onChange={setQuestion}
@@ -235,84 +226,6 @@ function Conversation({
         onStop={runner.stop}
       />
     </div>
-  );
-}
-
-function Messages({
-  stored,
-  pending,
-  live,
-  strict,
-  onCitationJump,
-}: {
-  stored: ReturnType<typeof useChatMessages>["data"] & object;
-  pending: { text: string; baseline: number } | null;
-  live: StreamState;
-  strict: boolean;
-  onCitationJump: (citation: Citation) => void;
-}) {
-  const end = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    end.current?.scrollIntoView?.({ block: "end" });
-  }, [stored, live.text, pending]);
-  const running = runningParts(pending?.baseline ?? stored.length, stored.length);
-  const showLive = live.status !== "idle" && (pending === null || running.answer);
-  return (
-    <div className="min-h-0 flex-1 overflow-y-auto" data-testid="assistant-messages">
-      <div className="flex flex-col gap-3 py-1">
-        {stored.length === 0 && live.status === "idle" && pending === null && (
-          <p className="text-sm text-muted-foreground">
-            Ask about what you are reading. Answers come from this book alone and cite the pages they came from.
-          </p>
-        )}
-        <StoredMessages stored={stored} strict={strict} onCitationJump={onCitationJump} />
-        {pending !== null && running.question && <Bubble text={pending.text} />}
-        {showLive && (
-          <div data-testid="assistant-live" className="flex flex-col gap-1 text-sm">
-            {live.text !== "" ? (
-              <MarkdownNote source={live.text} />
-            ) : (
-              live.status === "streaming" && (
-                <p className="flex items-center gap-2 text-muted-foreground">
-                  <Spinner label="Thinking" /> Reading your sources…
-                </p>
-              )
-            )}
-            {live.status === "error" && <p className="text-destructive">{live.message}</p>}
-          </div>
-        )}
-        <div ref={end} />
-      </div>
-    </div>
-  );
-}
-
-// A keystroke in the question field and every streamed piece render the
-// panel again; a long thread's answers are parsed only when the thread
-// itself changes.
-const StoredMessages = memo(function StoredMessages({
-  stored,
-  strict,
-  onCitationJump,
-}: {
-  stored: ReturnType<typeof useChatMessages>["data"] & object;
-  strict: boolean;
-  onCitationJump: (citation: Citation) => void;
-}) {
-  return stored.map((message) =>
-    message.role === "user" ? (
-      <Bubble key={message.id} text={message.content} />
-    ) : (
-      <AssistantMessage key={message.id} message={message} strict={strict} onCitationJump={onCitationJump} />
-    ),
-  );
-});
-
-function Bubble({ text }: { text: string }) {
-  return (
-    <p data-testid="user-message" className="self-end rounded-lg bg-secondary px-3 py-1.5 text-sm whitespace-pre-wrap text-secondary-foreground">
-      {text}
-    </p>
   );
 }
 

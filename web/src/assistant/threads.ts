@@ -58,6 +58,16 @@ function localMidnight(ms: number): number {
   return day.getTime();
 }
 
+// A formatter is slow to make (toLocaleDateString makes one per call) and
+// the thread list dates every row it shows: made once, on first use.
+let thisYearsDates: Intl.DateTimeFormat | null = null;
+let otherYearsDates: Intl.DateTimeFormat | null = null;
+
+function dateFormat(sameYear: boolean): Intl.DateTimeFormat {
+  if (sameYear) return (thisYearsDates ??= new Intl.DateTimeFormat(undefined, { day: "numeric", month: "short" }));
+  return (otherYearsDates ??= new Intl.DateTimeFormat(undefined, { day: "numeric", month: "short", year: "numeric" }));
+}
+
 /** "Today", "Yesterday", else the local date ("3 Mar", with the year when
  * it is not this year's). Days are counted between local midnights, rounded,
  * so a daylight-saving change does not shift them. */
@@ -67,5 +77,5 @@ export function relativeDay(modifiedAt: number, now: number = Date.now()): strin
   if (days === 1) return "Yesterday";
   const date = new Date(modifiedAt);
   const sameYear = date.getFullYear() === new Date(now).getFullYear();
-  return date.toLocaleDateString(undefined, sameYear ? { day: "numeric", month: "short" } : { day: "numeric", month: "short", year: "numeric" });
+  return dateFormat(sameYear).format(date);
 }

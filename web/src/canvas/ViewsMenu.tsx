@@ -1,5 +1,6 @@
 // The "Views" menu of the canvas toolbar: the notebook's saved canvas views
-// with open, update and delete, and "Save current view".
+// with open, update and delete, and "Save current view". A notebook may
+// keep hundreds of views, so only the rows near the menu's view are mounted.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { Bookmark } from "lucide-react";
 import { useState } from "react";
@@ -20,6 +21,7 @@ import {
 } from "../ui/menu";
 import { ConfirmDialog } from "../ui/confirm_dialog";
 import { TextDialog } from "../ui/text_dialog";
+import { WindowedMenuItems } from "../ui/windowed_menu_items";
 
 export interface ViewsMenuProps {
   notebookId: string;
@@ -74,20 +76,26 @@ export function ViewsMenu({ notebookId, compact, currentInput, onOpen }: ViewsMe
         <DropdownMenuContent align="start" className="w-64">
           <DropdownMenuLabel>Saved views</DropdownMenuLabel>
           {views.length === 0 && <p className="px-2 py-1.5 text-sm text-muted-foreground">No saved views</p>}
-          {views.map((view) => (
-            <DropdownMenuSub key={view.id}>
-              <DropdownMenuSubTrigger>
-                <span className="truncate">{view.name}</span>
-              </DropdownMenuSubTrigger>
-              <DropdownMenuSubContent>
-                <DropdownMenuItem onSelect={() => onOpen(view)}>Open</DropdownMenuItem>
-                <DropdownMenuItem onSelect={() => update(view)}>Update from current</DropdownMenuItem>
-                <DropdownMenuItem variant="destructive" onSelect={() => setDeleting(view)}>
-                  Delete
-                </DropdownMenuItem>
-              </DropdownMenuSubContent>
-            </DropdownMenuSub>
-          ))}
+          <WindowedMenuItems
+            count={views.length}
+            item={(index) => {
+              const view = views[index]!;
+              return (
+                <DropdownMenuSub>
+                  <DropdownMenuSubTrigger>
+                    <span className="truncate">{view.name}</span>
+                  </DropdownMenuSubTrigger>
+                  <DropdownMenuSubContent>
+                    <DropdownMenuItem onSelect={() => onOpen(view)}>Open</DropdownMenuItem>
+                    <DropdownMenuItem onSelect={() => update(view)}>Update from current</DropdownMenuItem>
+                    <DropdownMenuItem variant="destructive" onSelect={() => setDeleting(view)}>
+                      Delete
+                    </DropdownMenuItem>
+                  </DropdownMenuSubContent>
+                </DropdownMenuSub>
+              );
+            }}
+          />
           <DropdownMenuSeparator />
           <DropdownMenuItem onSelect={() => setSaving(true)}>Save current view</DropdownMenuItem>
         </DropdownMenuContent>

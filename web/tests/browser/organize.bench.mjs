@@ -5,16 +5,26 @@
 //   messages, against the same typing over a thread of 2: from the first
 //   key to the frame after the last, and the longest task meanwhile;
 // - a drag on a map whose cards carry 3,000 tags, against the same drag on
-//   a map of as many cards without tags: the mean time between frames.
+//   a map of as many cards without tags: the mean time between frames;
+// - the longest main-thread task while a long list opens, against the same
+//   list when it is short, in the same run: the Ask tab on that thread of
+//   2,000 messages (against 2), the assistant's thread list of 1,000
+//   threads (against 2), the map's saved-views menu of 300 views (against
+//   2) and the library's notebooks tab of 1,000 notebooks (against 2).
 //
 //   node tests/browser/organize.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
-import { dragFrames, median, ms, report, withBackend, withBrowser, withPage } from "./bench_support.mjs";
+//   BENCH_ONLY=lists (or typing, drag) runs one part alone.
+import { dragFrames, median, ms, report, watchLongestTask, withBackend, withBrowser, withPage } from "./bench_support.mjs";
 import { startFakeModelEndpoint } from "./fake_model_endpoint.mjs";
 import { openMap } from "./study_fixtures.mjs";
 import { buildPdf, importInNotebook, pageLines } from "./reader_fixtures.mjs";
 
 const MESSAGES = Number(process.env.BENCH_THREAD_MESSAGES ?? 2000);
 const TAGS = Number(process.env.BENCH_TAGS ?? 3000);
+const THREADS = Number(process.env.BENCH_THREADS ?? 1000);
+const VIEWS = Number(process.env.BENCH_VIEWS ?? 300);
+const NOTEBOOKS = Number(process.env.BENCH_NOTEBOOKS ?? 1000);
+const ONLY = process.env.BENCH_ONLY ?? "";
 const MAP_CARDS = 300;
 const ROUNDS = 3;
 const IN_FLIGHT = 8;
@@ -55,8 +65,12 @@ async function typingTime(page, app, opened) {
   });
   await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=split`));
   await page.getByTestId("pdf-reader").waitFor();
+  await page.waitForTimeout(1000);
+  await page.evaluate(() => (window.__long = []));
   await page.getByRole("tab", { name: "Ask" }).click();
   await page.getByTestId("assistant-message").first().waitFor({ timeout: 120_000 });
+  await page.waitForTimeout(500);
+  const opening = await page.evaluate(() => Math.max(0, ...window.__long));
   const field = page.getByRole("textbox", { name: "Question" });
   await field.focus();
   await page.waitForTimeout(500);
@@ -73,7 +87,7 @@ async function typingTime(page, app, opened) {
         ),
       ),
   );
-  return { time: ended - started, longest };
+  return { time: ended - started, longest, opening };
 }
 
 /** Typing over a thread of `messages` messages, in a backend of its own so
@@ -106,6 +120,7 @@ async function assistantRound(chromium) {
     console.log(
       `longest task while ${typed}: ${ms(median(big.map((r) => r.longest)))} at ${MESSAGES} messages, ${ms(median(base.map((r) => r.longest)))} at 2`,
     );
+    report(`longest task opening the Ask tab, thread of ${MESSAGES} messages vs 2`, median(big.map((r) => r.opening)), median(base.map((r) => r.opening)), "at 2");
   } finally {
     await endpoint.stop();
   }
@@ -146,7 +161,122 @@ async function dragRound(chromium) {
   );
 }
 
+/** The longest main-thread task from `act` until `shown` is in the page
+ * and half a second more has passed. The page must watch its tasks
+ * (`watchLongestTask`). */
+async function longestWhile(page, act, shown) {
+  await page.waitForTimeout(1000);
+  await page.evaluate(() => (window.__longest = 0));
+  await act();
+  await shown.waitFor({ state: "attached", timeout: 120_000 });
+  await page.waitForTimeout(500);
+  return page.evaluate(() => window.__longest);
+}
+
+/** Rounds of `measure` over the long fixture and the short one in turn;
+ * prints the medians' ratio. */
+async function longAgainstShort(chromium, label, long, short, measure) {
+  const big = [];
+  const base = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    for (const [fixture, out] of [
+      [long, big],
+      [short, base],
+    ]) {
+      out.push(
+        await withPage(chromium, async (page) => {
+          await watchLongestTask(page);
+          return measure(page, fixture);
+        }),
+      );
+    }
+  }
+  report(`longest task ${label}`, median(big), median(base), "short");
+}
+
+/** A book of its own in its own notebook with `count` conversations. */
+async function bookWithThreads(app, name, count) {
+  const book = buildPdf({ pages: [{ lines: [name + " floods every spring.", ...pageLines(name, 1, 6)] }] });
+  const opened = await importInNotebook(app, name + ".pdf", book);
+  await inFlight(count, () => app.invoke("create_chat_thread", { notebookId: opened.notebook.id, documentId: opened.document.id }));
+  return opened;
+}
+
+/** A notebook of one card and `count` saved views. */
+async function notebookWithViews(app, count) {
+  const notebook = await app.invoke("create_notebook", { title: `Views ${count}` });
+  await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Card", color: "blue" });
+  await inFlight(count, (i) =>
+    app.invoke("create_canvas_view", {
+      notebookId: notebook.id,
+      input: { name: "View " + i, focusedCardId: null, viewportX: i, viewportY: 0, viewportZoom: 1, density: "standard", outlineOpen: false },
+    }),
+  );
+  return notebook;
+}
+
+async function listsRound(chromium, endpoint) {
+  await withBackend(
+    async () => {},
+    async (app) => {
+      await app.invoke("save_llm_settings", {
+        patch: { enabled: true, preset: "ollama", baseUrl: endpoint.baseUrl, chatModel: "fake-chat", embeddingModel: "", strict: true, temperature: 0.2 },
+      });
+      const many = await bookWithThreads(app, "Many", THREADS);
+      const few = await bookWithThreads(app, "Few", 2);
+      await longAgainstShort(chromium, `opening the thread list, ${THREADS} threads vs 2`, many, few, async (page, opened) => {
+        await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=split`));
+        await page.getByRole("tab", { name: "Ask" }).click();
+        await page.getByTestId("assistant-panel").waitFor();
+        const picker = page.getByTitle("Past conversations");
+        await picker.waitFor();
+        return longestWhile(page, () => picker.click(), page.getByRole("button", { name: /^Delete “/ }).first());
+      });
+      const viewsMany = await notebookWithViews(app, VIEWS);
+      const viewsFew = await notebookWithViews(app, 2);
+      await longAgainstShort(chromium, `opening the saved-views menu, ${VIEWS} views vs 2`, viewsMany, viewsFew, async (page, notebook) => {
+        await openMap(page, app, notebook.id);
+        return longestWhile(
+          page,
+          () => page.getByRole("button", { name: "Canvas views" }).click(),
+          page.getByRole("menuitem", { name: "Save current view" }),
+        );
+      });
+    },
+  );
+  const libraryOf = (count) =>
+    withBackend(
+      (app) => inFlight(count, (i) => app.invoke("create_notebook", { title: "Notebook " + i })),
+      async (app) => {
+        const rounds = [];
+        for (let round = 0; round < ROUNDS; round++) {
+          rounds.push(
+            await withPage(chromium, async (page) => {
+              await watchLongestTask(page);
+              await page.goto(app.pageUrl("/library"));
+              const tab = page.getByRole("tab", { name: "Notebooks" });
+              await tab.waitFor();
+              return longestWhile(page, () => tab.click(), page.getByTestId("notebook-card").first());
+            }),
+          );
+        }
+        return rounds;
+      },
+    );
+  const big = await libraryOf(NOTEBOOKS);
+  const base = await libraryOf(2);
+  report(`longest task opening the notebooks tab, ${NOTEBOOKS} notebooks vs 2`, median(big), median(base), "short");
+}
+
 await withBrowser(async (chromium) => {
-  await assistantRound(chromium);
-  await dragRound(chromium);
+  if (ONLY === "" || ONLY === "typing") await assistantRound(chromium);
+  if (ONLY === "" || ONLY === "drag") await dragRound(chromium);
+  if (ONLY === "" || ONLY === "lists") {
+    const endpoint = await startFakeModelEndpoint();
+    try {
+      await listsRound(chromium, endpoint);
+    } finally {
+      await endpoint.stop();
+    }
+  }
 });

@@ -1,0 +1,149 @@
+// Long lists against the real backend, where only the entries near the
+// view are mounted: a conversation of hundreds of messages (opened at its
+// end, read back to its first question, its chips still opening their
+// pages, a streamed answer kept in view as it grows, a focused chip kept
+// while scrolled away) and a map's saved-views menu of 300 views, whose
+// last view is reached with the keyboard and opened.
+import assert from "node:assert/strict";
+import { reply } from "./fake_model_endpoint.mjs";
+import { test } from "./harness.mjs";
+import { uniqueText } from "./library_fixtures.mjs";
+import { openMap } from "./study_fixtures.mjs";
+import { buildPdf, importInNotebook, pageLines, waitFor } from "./reader_fixtures.mjs";
+
+const QUESTIONS = 120;
+// Answers of different heights: a code block, a list, a citation.
+const ANSWER = "The dams changed the river [1].\n\n```\nflow  = 12\nsilt  = 3\n```\n\n- one\n- two";
+
+async function useFakeModel(app, modelEndpoint) {
+  await app.invoke("save_llm_settings", {
+    patch: { enabled: true, preset: "ollama", baseUrl: modelEndpoint.baseUrl, chatModel: "fake-chat", embeddingModel: "", strict: true, temperature: 0.2 },
+  });
+}
+
+/** A three-page indexed book whose one thread holds `QUESTIONS` answered
+ * questions, "Question 0 about the dams" first, each answer citing a page. */
+async function longThread(app, modelEndpoint, name) {
+  const tag = uniqueText(name);
+  const pages = [1, 2, 3].map((page) => ({ lines: [`Floods of ${tag} page ${page}.`, ...pageLines(tag, page, 6)] }));
+  const opened = await importInNotebook(app, name + ".pdf", buildPdf({ pages }));
+  await app.invoke("index_document_content", {
+    documentId: opened.document.id,
+    pages: pages.map((p, i) => ({ page: i + 1, text: p.lines.join(" ") + " The dams changed the river." })),
+  });
+  modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream([ANSWER]));
+  const thread = await app.invoke("create_chat_thread", { notebookId: opened.notebook.id, documentId: opened.document.id });
+  for (let i = 0; i < QUESTIONS; i++) {
+    await app.invoke("llm_ask", { question: { requestId: `long-${thread.id}-${i}`, threadId: thread.id, question: `Question ${i} about the dams` } });
+  }
+  return opened;
+}
+
+async function openAsk(page, app, opened) {
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=split`));
+  await page.getByTestId("pdf-reader").waitFor();
+  await page.getByRole("tab", { name: "Ask" }).click();
+  await page.getByTestId("assistant-message").first().waitFor();
+}
+
+const messages = (page) => page.getByTestId("assistant-messages");
+
+/** Whether `locator` lies wholly inside the conversation's view. */
+async function inView(page, locator) {
+  const [box, view] = await Promise.all([locator.boundingBox(), messages(page).boundingBox()]);
+  return box !== null && view !== null && box.y >= view.y - 1 && box.y + box.height <= view.y + view.height + 1;
+}
+
+async function keepsInView(page, locator, what) {
+  await waitFor(() => inView(page, locator), what);
+  await page.waitForTimeout(400);
+  assert.ok(await inView(page, locator), what + ", and stays there");
+}
+
+const question = (page, i) => page.getByTestId("user-message").filter({ hasText: new RegExp(`^Question ${i} about the dams$`) });
+
+test("long lists: a long conversation opens at its end, reads back to its first question, and its chips open their pages", async ({ page, app, modelEndpoint }) => {
+  await useFakeModel(app, modelEndpoint);
+  const opened = await longThread(app, modelEndpoint, "reading back");
+  await openAsk(page, app, opened);
+  await keepsInView(page, question(page, QUESTIONS - 1), "the newest question is in view");
+
+  // Read back by scrolling up, the way a reader would.
+  const view = await messages(page).boundingBox();
+  await page.mouse.move(view.x + view.width / 2, view.y + view.height / 2);
+  await waitFor(async () => {
+    await page.mouse.wheel(0, -4000);
+    return (await question(page, 0).count()) === 1 && (await messages(page).evaluate((el) => el.scrollTop)) === 0;
+  }, "the first question to be reached");
+  await keepsInView(page, question(page, 0), "the first question is in view");
+
+  const chip = page.getByTestId("assistant-message").first().getByTestId("citation-chip");
+  const cited = Number(/p+\. (\d+)/.exec(await chip.getAttribute("title"))[1]);
+  await page.getByTestId("pdf-scroller").evaluate((el) => (el.scrollTop = el.scrollHeight));
+  await waitFor(async () => (await page.getByRole("textbox", { name: /^Page \d+ of \d+/ }).inputValue()) !== String(cited), "the reader to leave the cited page");
+  await chip.click();
+  await waitFor(async () => (await page.getByRole("textbox", { name: /^Page \d+ of \d+/ }).inputValue()) === String(cited), `the reader to show page ${cited}`);
+
+  // A chip holding the focus stays in the page while it is scrolled away.
+  await chip.focus();
+  await messages(page).evaluate((el) => (el.scrollTop = el.scrollHeight));
+  await question(page, QUESTIONS - 1).waitFor();
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => document.activeElement?.dataset.testid), "citation-chip");
+
+  // Opened again, the conversation shows its end.
+  await page.getByRole("tab", { name: "Map" }).click();
+  await messages(page).waitFor({ state: "detached" });
+  await page.getByRole("tab", { name: "Ask" }).click();
+  await keepsInView(page, question(page, QUESTIONS - 1), "the newest question is in view after reopening");
+});
+
+test("long lists: an answer streamed at the end of a long conversation stays in view as it grows", async ({ page, app, modelEndpoint }) => {
+  await useFakeModel(app, modelEndpoint);
+  const opened = await longThread(app, modelEndpoint, "streaming on");
+  await openAsk(page, app, opened);
+  const pieces = Array.from({ length: 24 }, (_, i) => `Paragraph ${i} of the answer about the dams [1].\n\n`);
+  modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream(pieces, { delayMs: 120 }));
+  await page.getByRole("textbox", { name: "Question" }).fill("And the floods?");
+  await page.getByRole("textbox", { name: "Question" }).press("Enter");
+
+  const live = page.getByTestId("assistant-live");
+  await live.getByText("Paragraph 3 of", { exact: false }).waitFor({ timeout: 15_000 });
+  // The newest paragraph is in view each time a few more have arrived.
+  for (const shown of [6, 12, 18]) {
+    await live.getByText(`Paragraph ${shown} of`, { exact: false }).waitFor({ timeout: 15_000 });
+    const newest = await live.evaluate((el) => el.textContent.match(/Paragraph (\d+) of/g).length - 1);
+    assert.ok(await inView(page, live.getByText(`Paragraph ${newest} of`, { exact: false })), `paragraph ${newest} is in view while streaming`);
+  }
+  const stored = page.getByTestId("assistant-message").filter({ hasText: "Paragraph 23 of" });
+  await stored.waitFor({ timeout: 15_000 });
+  await keepsInView(page, stored.getByText("Paragraph 23 of", { exact: false }), "the stored answer's end is in view");
+});
+
+test("long lists: the last of 300 saved views is reached with the keyboard and opened", async ({ page, app }) => {
+  const notebook = await app.invoke("create_notebook", { title: "Many views" });
+  await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Card", color: "blue" });
+  const input = (name, viewportZoom) => ({ name, focusedCardId: null, viewportX: 0, viewportY: 0, viewportZoom, density: "standard", outlineOpen: false });
+  // The newest view is listed first: the one made first, zoomed out, last.
+  for (let i = 0; i < 300; i++) {
+    await app.invoke("create_canvas_view", { notebookId: notebook.id, input: input("View " + String(i).padStart(3, "0"), i === 0 ? 0.5 : 1) });
+  }
+  const last = (await app.invoke("list_canvas_views", { notebookId: notebook.id })).at(-1);
+  assert.equal(last.viewportZoom, 0.5);
+  await openMap(page, app, notebook.id);
+  assert.notEqual(await page.getByTestId("canvas-zoom").textContent(), "50%");
+
+  await page.getByRole("button", { name: "Canvas views" }).focus();
+  await page.keyboard.press("Enter");
+  await page.getByRole("menuitem", { name: "Save current view" }).waitFor();
+  // Up from the entry after the list lands on the list's last view.
+  await page.keyboard.press("End");
+  await page.keyboard.press("ArrowUp");
+  // The menu kit moves the focus of an arrow key a moment later.
+  const focused = () => page.evaluate(() => document.activeElement?.textContent?.trim());
+  await waitFor(async () => (await focused()) === last.name, `the focus on ${last.name} (it is on ${await focused()})`);
+  await page.keyboard.press("ArrowRight");
+  await page.getByRole("menuitem", { name: "Open" }).waitFor();
+  await page.keyboard.press("Enter");
+  await page.getByTestId("canvas-zoom").filter({ hasText: "50%" }).waitFor();
+});
