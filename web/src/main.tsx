@@ -2,8 +2,7 @@
 // (app/start.tsx), which is loaded as a chunk of its own: the entry stays
 // small, so the steps here run as soon as it arrives, before React and the
 // router are even evaluated.
-// First: it starts fetching the first screen's code.
-import "./app/route_code_prefetch";
+import { prefetchRouteCode } from "./app/route_code_prefetch";
 import { ipcClient } from "./ipc/runtime";
 import { migrateStorageKeys } from "./lib/storage_keys";
 import { polyfillStreamIteration } from "./lib/stream_iteration";
@@ -33,16 +32,19 @@ polyfillStreamIteration(globalThis.ReadableStream);
 // rather than by the first call, which every call waits for: the first
 // screen's reads are then sent as soon as they are asked for, instead of
 // after a connection that queues behind the screen's code (the browser's
-// few connections to the backend are all busy then). A failure here is
-// forgotten; the first call tries again and reports it.
+// few connections to the backend are all busy then); it is opened before
+// that code is asked for, so it does not wait for a free connection
+// either. A failure here is forgotten; the first call tries again and
+// reports it.
 ipcClient()
   .start()
   .catch(() => {});
+prefetchRouteCode(location.pathname);
 
 const root = document.getElementById("root");
 if (!root) throw new Error("the page has no #root element");
 
 // React DOM is asked for on its own as well, so that it is evaluated in a
 // task of its own rather than in one long one with the router and the app.
-void import("react-dom/client");
+void import("react-dom/client").catch(() => {});
 void import("./app/start").then(({ startApp }) => startApp(root));

@@ -1,10 +1,7 @@
-// The first screen's code, asked for while the entry bundle is still being
-// evaluated. The router learns which screen to load only once the entry has
-// run (React, the router and the app frame: the longest part of the page's
-// start), and the screen's chunks were fetched and compiled only after
-// that. This module is the entry's first import, so it runs before all of
-// them; the router later asks for the same modules and finds them loaded or
-// on their way.
+// The first screen's code, asked for by the entry before React, the router
+// and the app frame are loaded and evaluated (the longest part of the
+// page's start), instead of by the router once they have run. The router
+// later asks for the same modules and finds them loaded or on their way.
 //
 // Only the workspace, whose code (and the PDF reader's, when it shows one)
 // stands between opening a book and its first page: the other screens are
@@ -21,5 +18,3 @@ export function prefetchRouteCode(pathname: string): void {
   if (!opensWorkspace(pathname)) return;
   void import("../workspace/WorkspaceScreen").catch(() => {});
 }
-
-if (typeof location !== "undefined") prefetchRouteCode(location.pathname);
