@@ -1,15 +1,12 @@
-// The page's entry module: the start-up steps, in order, then the first
-// render.
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-import { QueryClientProvider } from "@tanstack/react-query";
-import { RouterProvider } from "@tanstack/react-router";
-import { createQueryClient, ipcClient } from "./ipc";
-import { createAppRouter } from "./app/router";
+// The page's entry module: the start-up steps, in order, then the app
+// (app/start.tsx), which is loaded as a chunk of its own: the entry stays
+// small, so the steps here run as soon as it arrives, before React and the
+// router are even evaluated.
+import { prefetchRouteCode } from "./app/route_code_prefetch";
+import { ipcClient } from "./ipc/runtime";
 import { migrateStorageKeys } from "./lib/storage_keys";
 import { polyfillStreamIteration } from "./lib/stream_iteration";
 import { initTheme } from "./lib/theme";
-import { TooltipProvider } from "./ui/menu";
 import "./index.css";
 // The map's base styles load with the page: the window's own scheme cannot
 // preload a style sheet for a screen loaded later.
@@ -31,21 +28,23 @@ initTheme();
 polyfillStreamIteration(globalThis.ReadableStream);
 
 // The transport is chosen before the router can rewrite the address: in serve
-// mode the first address carries the token.
-ipcClient();
-
-const queryClient = createQueryClient();
-const router = createAppRouter(queryClient);
+// mode the first address carries the token. The event stream is opened now
+// rather than by the first call, which every call waits for: the first
+// screen's reads are then sent as soon as they are asked for, instead of
+// after a connection that queues behind the screen's code (the browser's
+// few connections to the backend are all busy then); it is opened before
+// that code is asked for, so it does not wait for a free connection
+// either. A failure here is forgotten; the first call tries again and
+// reports it.
+ipcClient()
+  .start()
+  .catch(() => {});
+prefetchRouteCode(location.pathname);
 
 const root = document.getElementById("root");
 if (!root) throw new Error("the page has no #root element");
 
-createRoot(root).render(
-  <StrictMode>
-    <QueryClientProvider client={queryClient}>
-      <TooltipProvider>
-        <RouterProvider router={router} />
-      </TooltipProvider>
-    </QueryClientProvider>
-  </StrictMode>,
-);
+// React DOM is asked for on its own as well, so that it is evaluated in a
+// task of its own rather than in one long one with the router and the app.
+void import("react-dom/client").catch(() => {});
+void import("./app/start").then(({ startApp }) => startApp(root));

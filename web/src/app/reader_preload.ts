@@ -9,6 +9,7 @@ import { queries } from "../ipc";
 import type { WorkspaceView } from "../lib/search_params";
 import { chooseActiveDocument, choosePaneView } from "../workspace/active_document";
 import { readLayout } from "../workspace/layout_store";
+import { loadEpubReader, loadPdfReader } from "../workspace/reader_code";
 
 export interface ReaderRoute {
   notebookId: string;
@@ -30,12 +31,12 @@ export function preloadReader(queryClient: QueryClient, { notebookId, doc, view 
       const active = chooseActiveDocument(documents, doc, layout.activeDocumentId);
       if (!active || choosePaneView(view, layout.paneView, true) === "map") return;
       if (active.kind === "epub") {
-        void import("../reader/epub/EpubReader");
+        loadEpubReader().catch(() => {});
         return;
       }
       warmPdfWorker();
       prefetchStoredPdf(active.filePath);
-      void import("../reader/pdf/PdfReader");
+      loadPdfReader().catch(() => {});
       void import("../reader/pdf/pdf_preopen").then(({ preopenStoredPdf }) => preopenStoredPdf(active.filePath));
     })
     .catch(() => {});

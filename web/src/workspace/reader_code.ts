@@ -1,0 +1,28 @@
+// The readers' code, loaded once and remembered. The reader slot draws a
+// reader whose code is already in straight away: through `React.lazy` it
+// would suspend for at least one turn even then, and React shows content
+// that resolves after a fallback only some hundreds of milliseconds after
+// that fallback appeared, which on opening a book falls between the route's
+// start and the first page.
+import type { ComponentType } from "react";
+import type { ReaderProps } from "../reader/reader_contract";
+
+type Reader = ComponentType<ReaderProps>;
+
+let pdfReader: Reader | null = null;
+let epubReader: Reader | null = null;
+
+/** Loads the PDF reader's code; it is remembered once in. */
+export function loadPdfReader(): Promise<Reader> {
+  return import("../reader/pdf/PdfReader").then((m) => (pdfReader = m.PdfReader));
+}
+
+/** Loads the e-book reader's code; it is remembered once in. */
+export function loadEpubReader(): Promise<Reader> {
+  return import("../reader/epub/EpubReader").then((m) => (epubReader = m.EpubReader));
+}
+
+/** The reader for documents of `kind` when its code is in, else null. */
+export function loadedReader(kind: string): Reader | null {
+  return kind === "epub" ? epubReader : pdfReader;
+}
