@@ -87,7 +87,14 @@ test("cards: a map wider than the view draws only the cards in view, from its fi
   // of it by more than the rounding of a measure taken at 20 %.
   const points = async () => (await edge.getAttribute("d")).match(/-?[\d.]+/g).map(Number);
   const drawnEarly = await points();
-  for (let i = 0; i < 7; i++) await page.getByRole("button", { name: "Zoom out" }).click();
+  // Each step waits for the last one's zoom to show: a click during the
+  // last step's animation zooms out from wherever that animation stood.
+  const zoom = page.getByTestId("canvas-zoom");
+  for (let i = 0; i < 12 && (await node(page, "Far").count()) === 0; i++) {
+    const before = await zoom.textContent();
+    await page.getByRole("button", { name: "Zoom out" }).click();
+    await eventually(async () => [await zoom.textContent(), await node(page, "Far").count()], ([shown, far]) => shown !== before || far > 0, `the zoom moving from ${before}`);
+  }
   await node(page, "Far").waitFor();
   await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
   const drawnLate = await points();

@@ -136,11 +136,14 @@ test("long lists: the last of 300 saved views is reached with the keyboard and o
   await page.getByRole("button", { name: "Canvas views" }).focus();
   await page.keyboard.press("Enter");
   await page.getByRole("menuitem", { name: "Save current view" }).waitFor();
-  // Up from the entry after the list lands on the list's last view.
-  await page.keyboard.press("End");
-  await page.keyboard.press("ArrowUp");
-  // The menu kit moves the focus of an arrow key a moment later.
+  // Up from the entry after the list lands on the list's last view. The menu
+  // kit moves the focus of a key a moment later, and works out the next
+  // arrow's target from where the focus is when that arrow comes: each key
+  // waits for the last one's move, as a reader's eyes would.
   const focused = () => page.evaluate(() => document.activeElement?.textContent?.trim());
+  await page.keyboard.press("End");
+  await waitFor(async () => (await focused()) === "Save current view", `the focus on Save current view (it is on ${await focused()})`);
+  await page.keyboard.press("ArrowUp");
   await waitFor(async () => (await focused()) === last.name, `the focus on ${last.name} (it is on ${await focused()})`);
   await page.keyboard.press("ArrowRight");
   await page.getByRole("menuitem", { name: "Open" }).waitFor();
