@@ -346,7 +346,8 @@ test("a long shelf mounts its cards as it scrolls, keeps the focused one, and ke
   await item.waitFor();
   await page.keyboard.press("Escape");
   await item.waitFor({ state: "detached" });
-  assert.equal(await focused(actions), true);
+  // The menu kit hands the focus back in a task after the menu is gone.
+  await eventually(() => focused(actions), (back) => back, "the focus back on the actions button");
 
   // Narrowing the filter keeps the element of a card that still matches,
   // though it moves to another row: it is not built again.
