@@ -51,7 +51,8 @@ TEST(CommandTable, KindsAndLockModes) {
       "index_document_content", "list_system_voices", "llm_ask",          "llm_explain",
       "llm_models",         "retrieve_passages",   "save_document_cover", "save_excerpt_image",
       "summarize_chapter",  "synthesize_speech",   "synthesize_system_speech", "translate_text"};
-  const std::set<std::string_view> per_step = {"embed_documents", "llm_ask", "retrieve_passages", "summarize_chapter"};
+  const std::set<std::string_view> per_step = {"embed_documents", "import_documents", "llm_ask", "retrieve_passages",
+                                               "summarize_chapter"};
   const std::set<std::string_view> no_lock = {
       "get_data_paths", "import_backup",      "list_system_voices", "llm_cancel",      "llm_explain",
       "llm_models",     "llm_settings",       "save_excerpt_image", "save_llm_settings", "synthesize_speech",

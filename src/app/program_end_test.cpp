@@ -30,7 +30,9 @@
 #include "testing/fake_web_services.h"
 #include "testing/model_stream.h"
 #include "testing/study_rows.h"
+#include "testing/sparse_pdf.h"
 #include "testing/test_app.h"
+#include "testing/wait_until.h"
 
 namespace stackmere {
 namespace {
@@ -40,27 +42,10 @@ using testing::CannedReply;
 using testing::FakeModelServer;
 using testing::FakeWebServices;
 using testing::TestApp;
+using testing::sparse_pdf;
+using testing::wait_until;
 
 constexpr std::chrono::seconds kEndBound{10};
-
-// Waits (at most a minute) until `ready` holds; false when it never did.
-bool wait_until(const std::function<bool()>& ready) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
-
-// Calls `name` without waiting; the future holds the reply once it comes,
-// or is broken when the call was dropped unanswered.
-std::future<Reply> start(TestApp& app, const std::string& name, const Json& args) {
-  auto promise = std::make_shared<std::promise<Reply>>();
-  std::future<Reply> reply = promise->get_future();
-  app.dispatcher().invoke(name, args.dump(), [promise](Reply r) { promise->set_value(std::move(r)); });
-  return reply;
-}
 
 // How long the program's end takes.
 std::chrono::milliseconds time_end(TestApp& app) {
@@ -128,24 +113,12 @@ TEST(ProgramEnd, StopsRequestsToServicesThatHaveGoneSilent) {
     if (c.command == "llm_explain") {
       args = {{"question", {{"requestId", "x1"}, {"text", "Entropy rises."}, {"mode", "explain"}}}};
     }
-    std::future<Reply> reply = start(app, c.command, args);
+    std::future<Reply> reply = app.start(c.command, args);
     ASSERT_TRUE(wait_until([&] { return !model.requests().empty() || !web.requests().empty(); })) << c.name;
 
     EXPECT_LT(time_end(app), kEndBound) << c.name;
     if (c.answered_ending) expect_stopped_by_the_end(reply, c.name);
   }
-}
-
-// A file that reads as a PDF of `size` bytes without taking room on disk.
-fs::path sparse_pdf(const fs::path& folder, off_t size) {
-  const fs::path path = folder / "huge.pdf";
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  EXPECT_GE(fd, 0);
-  const char head[] = "%PDF-1.7\n";
-  EXPECT_EQ(::write(fd, head, sizeof(head) - 1), static_cast<ssize_t>(sizeof(head) - 1));
-  EXPECT_EQ(::ftruncate(fd, size), 0);
-  ::close(fd);
-  return path;
 }
 
 bool folder_holds_anything(const fs::path& folder) {
@@ -158,7 +131,7 @@ TEST(ProgramEnd, StopsAGigabyteImportMidCopyAndKeepsNothingOfIt) {
   const fs::path source = sparse_pdf(app.data_dir().parent_path(), off_t{2} << 30);
   const fs::path documents = repo::documents_dir(app.data_dir());
 
-  std::future<Reply> reply = start(app, "import_documents", {{"paths", Json::array({source.string()})}});
+  std::future<Reply> reply = app.start("import_documents", {{"paths", Json::array({source.string()})}});
   // The copy's working file shows the import is under way.
   ASSERT_TRUE(wait_until([&] { return folder_holds_anything(documents); }));
 
@@ -192,7 +165,7 @@ TEST(ProgramEnd, StopsABackupMidArchiveAndWritesNoArchive) {
   const fs::path out = app.data_dir().parent_path() / "out";
   fs::create_directories(out);
 
-  std::future<Reply> reply = start(app, "export_backup", {{"dest", (out / "library.zip").string()}});
+  std::future<Reply> reply = app.start("export_backup", {{"dest", (out / "library.zip").string()}});
   ASSERT_TRUE(wait_until([&] { return working_file_open_in(out); }));
 
   EXPECT_LT(time_end(app), kEndBound);

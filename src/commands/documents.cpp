@@ -1,8 +1,13 @@
 // Command bodies of the document family: listing, import, removal, metadata,
-// opening stamps, covers and chapter lists. Each body locks the database
-// mutex once and holds it for its whole work, file work included (import and
-// cover saving run on the pool, and every other database command waits for
-// them); the SQL and the files belong to src/repo.
+// opening stamps, covers and chapter lists; the SQL and the files belong to
+// src/repo.
+//
+// Threading: each body but the import locks the database mutex once and holds
+// it for its whole work, file work included (cover saving runs on the pool,
+// and every other database command waits for it). The import (on the pool)
+// takes the mutex once per path, only for that path's database step: the
+// reading, hashing, copying and flushing of a file, which take minutes for a
+// big book on a loaded machine, happen without it.
 #include "commands/documents.h"
 
 #include "db/app_state.h"
@@ -53,13 +58,14 @@ Result<Reply> list_documents(CommandContext& ctx, const CommandArgs&) {
 
 Result<Reply> import_documents(CommandContext& ctx, const CommandArgs& args) {
   std::vector<std::string> paths = args.str_list("paths");
-  auto conn = ctx.state.db.lock();
   // No transaction around the batch: each document is committed as it is
   // imported, so those before a failing path stay and a later path sees them.
   Json results = Json::array();
   for (const std::string& path : paths) {
-    SM_TRY_ASSIGN(repo::ImportResult result,
-                  repo::import_document_file(*conn, ctx.state.data_dir, path, &ctx.state.ending));
+    SM_TRY_ASSIGN(repo::StagedImport staged,
+                  repo::stage_document_import(ctx.state.data_dir, path, &ctx.state.ending));
+    auto conn = ctx.state.db.lock();
+    SM_TRY_ASSIGN(repo::ImportResult result, repo::record_document_import(*conn, ctx.state.data_dir, staged));
     results.push_back(repo::import_result_json(result));
   }
   return Reply::json(std::move(results));

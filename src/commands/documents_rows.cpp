@@ -29,7 +29,7 @@ std::vector<CommandSpec> documents_command_rows() {
   return {
       {"get_document", CommandKind::Sync, {req("id", T::String)}, kInjectState, DbLock::Whole, get_document, "Document",
        "Answers one document."},
-      {"import_documents", CommandKind::Async, {req("paths", T::StringList)}, kInjectState, DbLock::Whole, import_documents, {"ImportResult", true},
+      {"import_documents", CommandKind::Async, {req("paths", T::StringList)}, kInjectState, DbLock::PerStep, import_documents, {"ImportResult", true},
        "Imports PDF and EPUB files into the library."},
       {"list_document_chapters", CommandKind::Sync, {req("documentId", T::String)}, kInjectState, DbLock::Whole, list_document_chapters, {"DocumentSection", true},
        "Lists a document's chapters, stored or from its chunks."},

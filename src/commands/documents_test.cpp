@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <iterator>
 
 #include "base/ids.h"
 #include "testing/direct_sql.h"
+#include "repo/documents.h"
 #include "testing/raw_zip.h"
+#include "testing/sparse_pdf.h"
 #include "testing/test_app.h"
+#include "testing/wait_until.h"
 
 namespace stackmere {
 namespace {
@@ -343,6 +348,76 @@ TEST(ImportDocuments, ExistingCopyIsAdoptedUntouched) {
   EXPECT_EQ(again["filePath"], stored.string());
   EXPECT_EQ(read_file(stored), pdf_content("real content"));
   EXPECT_EQ(folder_names(stored.parent_path()).size(), 1u);
+}
+
+bool working_file_in(const fs::path& folder) {
+  for (const std::string& name : folder_names(folder))
+    if (name.starts_with(".incoming-")) return true;
+  return false;
+}
+
+// While a big book is read, hashed and copied in, the rest of the library
+// goes on: the shelf, the notebook's cards, a new notebook and the page's
+// enrichment of a book the same batch already brought in are each answered
+// before that copy ends, and the shelf already shows the batch's earlier book.
+TEST(ImportDocuments, OtherCommandsAreAnsweredWhileABigBookIsCopiedIn) {
+  TestApp app;
+  const fs::path small = write_source(app, "small.pdf", pdf_content("S"));
+  const fs::path big = testing::sparse_pdf(small.parent_path(), off_t{2} << 30);
+  const fs::path documents = app.data_dir() / "documents";
+  const std::string notebook = app.ok("create_notebook", {{"title", "Course"}})["id"];
+
+  std::future<Reply> import = app.start("import_documents", {{"paths", {small.string(), big.string()}}});
+  // The small book's stored copy and the big one's working file: the second
+  // path is being copied.
+  ASSERT_TRUE(testing::wait_until([&] { return folder_names(documents).size() == 2 && working_file_in(documents); }));
+
+  const Json shelf = app.ok("list_documents");
+  ASSERT_EQ(shelf.size(), 1u);
+  EXPECT_EQ(shelf[0]["title"], "small");
+  const std::string id = shelf[0]["id"];
+  struct Probe {
+    const char* command;
+    Json args;
+  };
+  const Probe probes[] = {
+      {"list_cards", {{"notebookId", notebook}}},
+      {"create_notebook", {{"title", "Another"}}},
+      {"update_document_meta", {{"id", id}, {"title", "Small Book"}, {"pageCount", 3}}},
+  };
+  for (const Probe& probe : probes) {
+    SCOPED_TRACE(probe.command);
+    app.ok(probe.command, probe.args);
+    EXPECT_EQ(import.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "answered only after the copy";
+  }
+  EXPECT_TRUE(working_file_in(documents)) << "the copy was still under way";
+
+  app.end_program();  // stops the copy; the rest of it is ProgramEnd's
+  auto conn = app.state().db.lock();
+  auto kept = repo::list_all_documents(*conn, app.data_dir());
+  ASSERT_TRUE(kept.ok());
+  ASSERT_EQ(kept.value().size(), 1u);
+  EXPECT_EQ(kept.value()[0].title, "Small Book");
+}
+
+// Two imports of the same content at once (the picker's and a drop's): one
+// new document, the other a duplicate naming it, one stored copy.
+TEST(ImportDocuments, SameContentFromTwoImportsAtOnceIsOneDocument) {
+  TestApp app;
+  const fs::path one = testing::sparse_pdf(app.data_dir().parent_path(), off_t{64} << 20, "one.pdf");
+  const fs::path two = testing::sparse_pdf(app.data_dir().parent_path(), off_t{64} << 20, "two.pdf");
+  std::future<Reply> first = app.start("import_documents", {{"paths", {one.string()}}});
+  std::future<Reply> second = app.start("import_documents", {{"paths", {two.string()}}});
+  Json results = Json::array();
+  for (std::future<Reply>* reply : {&first, &second}) {
+    Reply answered = reply->get();
+    ASSERT_EQ(answered.kind, Reply::Kind::Json) << testing::describe(answered);
+    results.push_back(answered.value[0]);
+  }
+  EXPECT_NE(results[0]["duplicate"], results[1]["duplicate"]);
+  EXPECT_EQ(results[0]["document"]["id"], results[1]["document"]["id"]);
+  EXPECT_EQ(count(app, "SELECT count(*) FROM documents"), 1);
+  EXPECT_EQ(folder_names(app.data_dir() / "documents").size(), 1u);
 }
 
 TEST(RemoveDocument, DetachesRowsAndDeletesItsFiles) {

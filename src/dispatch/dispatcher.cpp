@@ -107,7 +107,7 @@ Dispatcher::~Dispatcher() {
   impl_->wake.notify_all();
   impl_->pool.stop();  // queued tasks are abandoned; running ones finish
   // Before any wait: the running synchronous command may itself be waiting
-  // for the database mutex that a long import or backup holds, so joining
+  // for the database mutex that a long backup or indexing holds, so joining
   // the command thread first would wait for that work to end on its own.
   if (context_.cancel_running) context_.cancel_running();
   impl_->command_thread.join();

@@ -111,11 +111,11 @@ Status copy_contents(int in, int out) {
   return copy_through_sink(in, out, [](const uint8_t*, size_t) -> Status { return {}; });
 }
 
-// Flushes `temp`, then moves it to `target`, still locked, so that no sweep
-// can take it between the two. With `keep_existing` an existing target wins
-// and the temporary file is dropped.
-Status finish_into_place(TempFile& temp, const fs::path& target, bool keep_existing) {
-  if (::fsync(temp.fd()) != 0) return AppError::io_errno(errno);
+// Flushes `temp` (unless `flushed`), then moves it to `target`, still
+// locked, so that no sweep can take it between the two. With
+// `keep_existing` an existing target wins and the temporary file is dropped.
+Status finish_into_place(TempFile& temp, const fs::path& target, bool keep_existing, bool flushed = false) {
+  if (!flushed && ::fsync(temp.fd()) != 0) return AppError::io_errno(errno);
   if (keep_existing) {
     if (::renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
       temp.disarm();
@@ -137,18 +137,26 @@ Status finish_into_place(TempFile& temp, const fs::path& target, bool keep_exist
 
 struct StagedCopy::Parts {
   std::unique_ptr<TempFile> temp;
+  bool flushed = false;
   bool placed = false;
 };
 
 StagedCopy::StagedCopy(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 StagedCopy::~StagedCopy() = default;
 
+Status StagedCopy::flush() {
+  if (parts_->flushed || parts_->placed) return AppError::io_errno(EINVAL);
+  if (::fsync(parts_->temp->fd()) != 0) return AppError::io_errno(errno);
+  parts_->flushed = true;
+  return {};
+}
+
 Status StagedCopy::place(const fs::path& target) {
   if (parts_->placed) return AppError::io_errno(EINVAL);
   parts_->placed = true;
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) return {};  // no flush for a copy that is dropped
-  return finish_into_place(*parts_->temp, target, /*keep_existing=*/true);
+  return finish_into_place(*parts_->temp, target, /*keep_existing=*/true, parts_->flushed);
 }
 
 Result<std::unique_ptr<StagedCopy>> stage_copy(const fs::path& source, const fs::path& folder,

@@ -8,8 +8,10 @@
 // The folder names and file-name shapes are persisted (rows, backups) and are
 // part of the page contract (the page loads the files by path).
 //
-// Threading: callers hold the database mutex, which serialises every writer of
-// these folders.
+// Threading: a final name is only ever made (renamed into place) or removed
+// by callers holding the database mutex, which serialises those steps with
+// the rows that name the files. A working file is its writer's own and may
+// be filled without the mutex (an import's copy is).
 #pragma once
 
 #include <cstdint>
@@ -56,10 +58,16 @@ class StagedCopy {
   StagedCopy(const StagedCopy&) = delete;
   StagedCopy& operator=(const StagedCopy&) = delete;
 
-  // Flushes the copy to disk and renames it to `target` (in the folder it was
-  // staged in), so `target` either does not exist or holds the whole copy.
-  // An existing `target` is left untouched (success) and the copy dropped.
-  // Io on failure. Call at most once.
+  // Flushes the copy to disk, so that place() has only the rename left to
+  // do: a gigabyte's flush takes seconds, which the caller may spend
+  // without the database mutex. Io on failure. Optional, at most once.
+  Status flush();
+
+  // Flushes the copy to disk (unless flush() did) and renames it to `target`
+  // (in the folder it was staged in), so `target` either does not exist or
+  // holds the whole copy. An existing `target` is left untouched (success)
+  // and the copy dropped. Io on failure. Call at most once, holding the
+  // database mutex.
   Status place(const std::filesystem::path& target);
 
  private:

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "base/ids.h"
@@ -100,8 +101,8 @@ Result<std::string> sha256_file(const fs::path& path) {
   return digest.hex_digest();
 }
 
-Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& data_dir, const std::string& path,
-                                          const std::atomic<bool>* ending) {
+Result<StagedImport> stage_document_import(const fs::path& data_dir, const std::string& path,
+                                           const std::atomic<bool>* ending) {
   SM_TRY(refuse_nul_in_path(path, "file"));
   std::optional<std::string> kind = document_kind_for_path(path);
   if (!kind) return AppError::invalid_input("unsupported file type: " + path);
@@ -127,30 +128,46 @@ Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& 
                   return {};
                 }));
   if (pdf && !marker.found()) return not_a_pdf(path);  // shorter than the marker's window
-  const std::string hash = digest.hex_digest();
-  // The flush that naming the copy starts can itself take long; a kill
-  // before it would leave only the temporary file, and so does this.
+  StagedImport staged{path, *kind, digest.hex_digest(), std::move(copy)};
+  // The flush takes as long again as a part of the copy, so it is done here,
+  // before the database is needed, unless the copy is to be dropped for a
+  // stored one (re-importing a library flushes nothing). A kill or the
+  // program's end around it leaves only the working file.
   SM_TRY(unless_program_ending(ending));
+  std::error_code absent;
+  if (!fs::exists(folder / (staged.hash + "." + staged.kind), absent)) SM_TRY(staged.copy->flush());
+  SM_TRY(unless_program_ending(ending));
+  return staged;
+}
 
+Result<ImportResult> record_document_import(db::Connection& conn, const fs::path& data_dir, StagedImport& staged) {
+  const fs::path folder = documents_dir(data_dir);
+  const std::string& hash = staged.hash;
   SM_TRY_ASSIGN(std::optional<Document> existing, find_document_by_hash(conn, data_dir, hash));
   if (existing) {
     // Its stored copy may have gone behind the program's back; bringing the
     // same content in again puts it back. A copy that is there stays as it is.
     if (is_stored_document_name(existing->file_name) && existing->file_name.compare(0, hash.size(), hash) == 0) {
-      SM_TRY(copy->place(folder / existing->file_name));
+      SM_TRY(staged.copy->place(folder / existing->file_name));
     }
     return ImportResult{std::move(*existing), true};
   }
 
-  std::string file_name = hash + "." + *kind;
+  std::string file_name = hash + "." + staged.kind;
   // An existing copy (left by a failed insert or an earlier removal) holds
   // this content in full: only complete copies ever get this name.
-  SM_TRY(copy->place(folder / file_name));
+  SM_TRY(staged.copy->place(folder / file_name));
 
   std::string id = new_uuid_v7();
-  SM_TRY(insert_document_row(conn, id, *kind, title_for_path(path), hash, file_name));
+  SM_TRY(insert_document_row(conn, id, staged.kind, title_for_path(staged.path), hash, file_name));
   SM_TRY_ASSIGN(Document doc, load_document(conn, data_dir, id));
   return ImportResult{std::move(doc), false};
+}
+
+Result<ImportResult> import_document_file(db::Connection& conn, const fs::path& data_dir, const std::string& path,
+                                          const std::atomic<bool>* ending) {
+  SM_TRY_ASSIGN(StagedImport staged, stage_document_import(data_dir, path, ending));
+  return record_document_import(conn, data_dir, staged);
 }
 
 }  // namespace stackmere::repo

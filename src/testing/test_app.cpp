@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -74,6 +75,13 @@ Reply TestApp::call(std::string_view name, const Json& args) { return dispatcher
 
 Reply TestApp::call_text(std::string_view name, std::string_view args_json) {
   return dispatcher_->call(name, args_json);
+}
+
+std::future<Reply> TestApp::start(std::string_view name, const Json& args) {
+  auto promise = std::make_shared<std::promise<Reply>>();
+  std::future<Reply> reply = promise->get_future();
+  dispatcher_->invoke(name, args.dump(), [promise](Reply r) { promise->set_value(std::move(r)); });
+  return reply;
 }
 
 Json TestApp::ok(std::string_view name, const Json& args) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ class TestApp {
   // The same with the argument object's raw text (for malformed or
   // duplicate-key bodies).
   Reply call_text(std::string_view name, std::string_view args_json);
+
+  // One call without waiting: the future holds the reply once it comes, or
+  // is broken when a stopping dispatcher dropped the call unanswered.
+  std::future<Reply> start(std::string_view name, const Json& args = Json::object());
 
   // The JSON value of a call; the test fails (with the rejection text) unless
   // the reply is JSON. Answers null then.
