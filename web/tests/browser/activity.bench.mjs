@@ -5,7 +5,8 @@
 //
 // Then, on the five years, a click on a day of the calendar: the longest
 // main-thread task from the click to the frame showing that day's panel,
-// with the year's calendar (365 days) against the 30 days' one.
+// with the year's calendar (365 days) against the 30 days' one. The browser
+// reports tasks of 50 ms and more only: 0 ms means none that long.
 //
 //   node tests/browser/activity.bench.mjs
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
