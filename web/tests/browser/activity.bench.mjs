@@ -3,11 +3,16 @@
 // showing the year's figures. The baseline, measured the same way in the same
 // run, is a library without any session.
 //
+// Then, on the five years, a click on a day of the calendar: the longest
+// main-thread task from the click to the frame showing that day's panel,
+// with the year's calendar (365 days) against the 30 days' one. The browser
+// reports tasks of 50 ms and more only: 0 ms means none that long.
+//
 //   node tests/browser/activity.bench.mjs
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { median, report, timeToShown, withBackend, withBrowser, withPage } from "./bench_support.mjs";
+import { median, report, timeToShown, watchLongestTask, withBackend, withBrowser, withPage } from "./bench_support.mjs";
 import { pdfBytes } from "./library_fixtures.mjs";
 
 const DAYS = 5 * 365;
@@ -46,7 +51,26 @@ async function fill(app, days) {
   }
 }
 
-async function measure(chromium, days) {
+/** The longest task from a click on a day (each round another one) of the
+ * calendar of `periodName` until the frame showing its panel. */
+async function dayClick(page, app, periodName) {
+  await watchLongestTask(page);
+  await page.goto(app.pageUrl("/stats"));
+  await page.getByRole("group", { name: "Period" }).getByRole("button", { name: periodName }).click();
+  await page.getByTestId("period-sources").and(page.locator('[data-state="ready"]')).waitFor();
+  const longest = [];
+  for (let round = 0; round < ROUNDS; round++) {
+    await page.waitForTimeout(300);
+    await page.evaluate(() => (window.__longest = 0));
+    await page.getByTestId("heat-map").getByRole("button").nth(-2 - round).click();
+    await page.getByTestId("day-panel").waitFor();
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    longest.push(await page.evaluate(() => window.__longest));
+  }
+  return median(longest);
+}
+
+async function measure(chromium, days, alsoDayClick = false) {
   return withBackend(
     (app) => fill(app, days),
     async (app) => {
@@ -54,7 +78,10 @@ async function measure(chromium, days) {
       for (let round = 0; round < ROUNDS; round++) {
         times.push(await withPage(chromium, (page) => timeToShown(page, app, "/stats", '[data-testid="period-sources"][data-state="ready"]', null)));
       }
-      return median(times);
+      if (!alsoDayClick) return median(times);
+      const year = await withPage(chromium, (page) => dayClick(page, app, "Year"));
+      const month = await withPage(chromium, (page) => dayClick(page, app, "30 days"));
+      return { open: median(times), year, month };
     },
   );
 }
@@ -63,6 +90,7 @@ await withBrowser(async (chromium) => {
   console.log("activity: measuring a library without sessions (the baseline)…");
   const baseline = await measure(chromium, 0);
   console.log(`activity: measuring ${DAYS} days of sessions…`);
-  const full = await measure(chromium, DAYS);
-  report("activity screen, open to the year's heat map (five years of sessions)", full, baseline, "without sessions");
+  const { open, year, month } = await measure(chromium, DAYS, true);
+  report("activity screen, open to the year's heat map (five years of sessions)", open, baseline, "without sessions");
+  report("a click on a day of the year's calendar, longest task", year, month, "on the 30 days' calendar");
 });
