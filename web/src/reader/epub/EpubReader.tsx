@@ -44,6 +44,7 @@ import { bookStyles } from "./book_styles";
 import { mendContentsLinks } from "./contents_links";
 import { coverPng } from "./cover";
 import { firstPresentSection, NO_SECTION_TEXT, refuseMissingSection, setAsideIfTooLarge, setAsideMissingSections } from "./missing_sections";
+import { showLongSectionsInParts, type PartedPaginator } from "./parted_renderer";
 import { isMarkupType, sanitizeSection } from "./sanitize";
 import { sectionBodyText } from "./section_text";
 import { TextLayoutPopover } from "./TextLayoutPopover";
@@ -182,6 +183,7 @@ export function EpubReader(props: ReaderProps) {
       wireView(view);
       await view.open(book);
       if (closed) return;
+      showLongSectionsInParts(view.renderer as unknown as PartedPaginator);
       applyAppearance(view);
       const cfi = storedCfi(doc.readingPosition);
       await view.init({ lastLocation: cfi, showTextStart: !cfi });
