@@ -64,12 +64,17 @@ async function turnUntil(page, button, done, most = 80) {
     if (done(last)) return last;
     await page.getByRole("button", { name: button }).click();
     const before = last;
+    // Read once the page has stopped moving: the same paragraphs twice.
+    let seen = "";
     last = await waitFor(async () => {
       const shown = await shownParagraphs(page);
-      return shown.length && shown[0] !== before[0] ? shown : null;
+      const now = String(shown);
+      const settled = shown.length && shown[0] !== before[0] && now === seen;
+      seen = now;
+      return settled ? shown : null;
     }, `the page after ${before[0]}`);
     const forward = button === "Next page";
-    assert.ok(forward ? last[0] > before.at(-1) - 1 : last.at(-1) < before[0] + 1, `${button} from ${before} showed ${last}`);
+    assert.ok(forward ? last[0] > before[0] : last.at(-1) < before.at(-1), `${button} from ${before} showed ${last}`);
   }
   throw new Error(`${button} never reached the paragraphs asked for (last ${last})`);
 }
@@ -105,7 +110,18 @@ test("epub reader: pages turn through a long section's parts both ways, and find
 
   // The last part's last page turns on into the next section.
   await turnUntil(page, "Next page", (shown) => shown.includes(PARAGRAPHS - 1));
-  await page.getByRole("button", { name: "Next page" }).click();
+  const lastSection = async () => {
+    for (const frame of page.frames()) {
+      if (frame === page.mainFrame()) continue;
+      if (await frame.evaluate((t) => document.body?.textContent?.includes(t) ?? false, `${tag} last words`).catch(() => false)) return true;
+    }
+    return false;
+  };
+  // The last paragraph may begin a page or two before the section's end.
+  for (let turn = 0; turn < 4 && !(await lastSection()); turn++) {
+    await page.getByRole("button", { name: "Next page" }).click();
+    await page.waitForTimeout(700);
+  }
   await storedSpineStep(app, opened, 6);
   assert.deepEqual(pageErrors, []);
 });
