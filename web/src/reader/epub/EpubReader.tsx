@@ -165,6 +165,13 @@ export function EpubReader(props: ReaderProps) {
       const spine = new Set(book.sections.map((section) => section.id));
       book.transformTarget?.addEventListener("data", (event) => {
         const detail = (event as CustomEvent<{ data: unknown; type: string; name?: string }>).detail;
+        // A stylesheet that closes an @import cycle reaches the paginator's
+        // own rewriting of stylesheets as a blob (the loader stops replacing
+        // there), which it takes for text: the section then fails to load.
+        if (detail.type === "text/css") {
+          detail.data = Promise.resolve(detail.data).then((data) => (data instanceof Blob ? data.text() : data));
+          return;
+        }
         if (!isMarkupType(detail.type)) return;
         const type = detail.type;
         const page = detail.name !== undefined && spine.has(detail.name);
