@@ -55,3 +55,40 @@ test("epub reader: the book's own stylesheet and font are loaded, with no policy
   await page.waitForTimeout(300);
   assert.deepEqual(refusals, []);
 });
+
+test("epub reader: stylesheets that import each other or themselves open, their own rules applied", async ({ page, app, pageErrors }) => {
+  const tag = uniqueText("cyclic");
+  const book = buildEpub({
+    title: `Cyclic ${tag}`,
+    identifier: tag,
+    toc: [{ label: "One", href: "c1.xhtml" }],
+    resources: [
+      { href: "a.css", type: "text/css", bytes: '@import "b.css";\n#first { letter-spacing: 5px; }' },
+      { href: "b.css", type: "text/css", bytes: '@import "a.css";\n@import url("b.css");\n#second { letter-spacing: 9px; }' },
+      { href: "self.css", type: "text/css", bytes: '@import "self.css";\n#third { letter-spacing: 3px; }' },
+    ],
+    sections: [
+      {
+        id: "c1",
+        title: "One",
+        head: '<link rel="stylesheet" type="text/css" href="a.css"/><link rel="stylesheet" type="text/css" href="self.css"/>',
+        body: `<h1>One</h1><p id="first">${tag} one</p><p id="second">${tag} two</p><p id="third">${tag} three</p>`,
+      },
+    ],
+  });
+  const opened = await importInNotebook(app, "cyclic.epub", book);
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  const spacings = await waitFor(async () => {
+    for (const frame of page.frames()) {
+      if (frame === page.mainFrame()) continue;
+      const value = await frame
+        .evaluate(() => ["first", "second", "third"].map((id) => (document.getElementById(id) ? getComputedStyle(document.getElementById(id)).letterSpacing : null)))
+        .catch(() => null);
+      if (value?.[0] === "5px" && value[2] === "3px") return value;
+    }
+    return null;
+  }, "the book's stylesheets applied in its frame").catch((error) => error.message);
+  assert.deepEqual(spacings, ["5px", "9px", "3px"]);
+  assert.equal(await page.getByTestId("reader-open-error").count(), 0);
+  assert.deepEqual(pageErrors, []);
+});

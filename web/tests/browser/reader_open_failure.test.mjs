@@ -20,6 +20,13 @@ function withoutEntry(bytes, path) {
   return Buffer.from(zipSync(files));
 }
 
+/** The EPUB `bytes` with the archive entry `path` holding `text`. */
+function withEntry(bytes, path, text) {
+  const files = unzipSync(new Uint8Array(bytes));
+  files[path] = strToU8(text);
+  return Buffer.from(zipSync(files));
+}
+
 const cases = [
   {
     what: "a PDF of random bytes",
@@ -64,6 +71,20 @@ const cases = [
       "OEBPS/s1.xhtml",
     ),
   },
+  {
+    what: "an EPUB whose container names itself as the package",
+    name: "selfnamed.epub",
+    reader: "epub-reader",
+    tools: "E-book reader tools",
+    good: (tag) => buildEpub({ title: tag, identifier: tag, sections: [{ id: "s1", body: `<p>${tag}</p>` }] }),
+    broken: withEntry(
+      buildEpub({ title: "Self-named", identifier: "selfnamed", sections: [{ id: "s1", body: "<p>one</p>" }] }),
+      "META-INF/container.xml",
+      '<?xml version="1.0"?><container version="1.0" xmlns="urn:oasis:names:tc:opendocument:xmlns:container">' +
+        '<rootfiles><rootfile full-path="META-INF/container.xml" media-type="application/oebps-package+xml"/></rootfiles></container>',
+    ),
+    reason: "META-INF/container.xml names itself as the book's package document",
+  },
 ];
 
 for (const c of cases) {
@@ -90,6 +111,7 @@ async function showsTheFailure(page, app, c, opened) {
   await alert.waitFor();
   const text = await alert.innerText();
   assert.match(text, /^This document could not be opened\.\n+\S/, `a reason follows the heading: ${JSON.stringify(text)}`);
+  if (c.reason) assert.ok(text.includes(c.reason), `the reason names the fault: ${JSON.stringify(text)}`);
   assert.equal(await reader.getByText("Opening…").count(), 0, "no spinner text stays beside the error");
 
   const toolbar = reader.getByRole("toolbar", { name: c.tools });

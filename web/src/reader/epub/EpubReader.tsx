@@ -44,6 +44,7 @@ import { bookStyles } from "./book_styles";
 import { mendContentsLinks } from "./contents_links";
 import { coverPng } from "./cover";
 import { firstPresentSection, NO_SECTION_TEXT, refuseMissingSection, setAsideIfTooLarge, setAsideMissingSections } from "./missing_sections";
+import { showLongSectionsInParts, type PartedPaginator } from "./parted_renderer";
 import { isMarkupType, sanitizeSection } from "./sanitize";
 import { sectionBodyText } from "./section_text";
 import { TextLayoutPopover } from "./TextLayoutPopover";
@@ -164,6 +165,13 @@ export function EpubReader(props: ReaderProps) {
       const spine = new Set(book.sections.map((section) => section.id));
       book.transformTarget?.addEventListener("data", (event) => {
         const detail = (event as CustomEvent<{ data: unknown; type: string; name?: string }>).detail;
+        // A stylesheet that closes an @import cycle reaches the paginator's
+        // own rewriting of stylesheets as a blob (the loader stops replacing
+        // there), which it takes for text: the section then fails to load.
+        if (detail.type === "text/css") {
+          detail.data = Promise.resolve(detail.data).then((data) => (data instanceof Blob ? data.text() : data));
+          return;
+        }
         if (!isMarkupType(detail.type)) return;
         const type = detail.type;
         const page = detail.name !== undefined && spine.has(detail.name);
@@ -182,6 +190,7 @@ export function EpubReader(props: ReaderProps) {
       wireView(view);
       await view.open(book);
       if (closed) return;
+      showLongSectionsInParts(view.renderer as unknown as PartedPaginator);
       applyAppearance(view);
       const cfi = storedCfi(doc.readingPosition);
       await view.init({ lastLocation: cfi, showTextStart: !cfi });

@@ -2,6 +2,7 @@
 import type { FoliateBook } from "foliate-js/view.js";
 import { convertFileSrc, type Document as LibraryDocument, type PageText } from "../../ipc";
 import { openBookArchive } from "./book_archive";
+import { checkBookPackage } from "./book_package";
 import { readSectionsAsShown } from "./section_documents";
 import { sectionBodyText } from "./section_text";
 
@@ -31,6 +32,7 @@ export async function openBook(file: File): Promise<FoliateBook> {
   let book: FoliateBook;
   if (file.size > 0 && (await isZip(file))) {
     const [{ EPUB }, loader] = await Promise.all([import("foliate-js/epub.js"), openBookArchive(file)]);
+    await checkBookPackage(loader.loadText);
     book = await new EPUB(loader).init();
   } else {
     book = await makeBook(file);

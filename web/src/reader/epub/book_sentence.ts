@@ -7,6 +7,7 @@ import { useCallback, useEffect, useRef, type RefObject } from "react";
 import type { ActiveSentence } from "../../read_aloud/controller";
 import { centringScroll, setSpeakingHighlight } from "../../read_aloud/sentence_highlight";
 import type { ExcerptContent } from "../capture";
+import { inHiddenPart } from "./section_parts";
 
 /** The fly-in of a spoken sentence's card starts this far above the middle
  * of the window's bottom edge: the sentence has no selection to start from. */
@@ -98,12 +99,15 @@ export function sentenceExcerpt(
 
 /** Scrolled flow: the sentence to the middle of the view; pages: the page
  * that holds it. */
-function bringIntoView(view: SpeakingView, doc: Document, range: Range): void {
+async function bringIntoView(view: SpeakingView, doc: Document, range: Range): Promise<void> {
   const renderer = view.renderer;
   if (!renderer.scrolled) {
-    void renderer.scrollToAnchor?.(range);
+    await renderer.scrollToAnchor?.(range);
     return;
   }
+  // A sentence in a part of a long section not shown yet has no place on
+  // the page to scroll to until its part is shown.
+  if (inHiddenPart(range.startContainer)) await renderer.scrollToAnchor?.(range);
   const frame = doc.defaultView?.frameElement?.getBoundingClientRect();
   if (!frame || renderer.containerPosition === undefined) return;
   const rect = range.getBoundingClientRect();
@@ -134,7 +138,7 @@ export function useBookSpeakingHighlight(active: ActiveSentence | null, viewRef:
       const key = `${sentence.unit}:${sentence.start}:${sentence.end}`;
       if (loaded || !view || scrolledTo.current === key) return;
       scrolledTo.current = key;
-      bringIntoView(view, section.doc, range);
+      void bringIntoView(view, section.doc, range);
     },
     [viewRef],
   );
