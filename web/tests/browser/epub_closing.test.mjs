@@ -42,5 +42,9 @@ test("epub reader: leaving the book mid-indexing stops reading its sections; reo
   assert.equal(await app.invoke("is_document_indexed", { documentId: opened.document.id }), false);
 
   await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
-  await waitFor(() => app.invoke("is_document_indexed", { documentId: opened.document.id }), "the book indexed at its next opening");
+  // 400 sections are read, cleaned and parsed one by one: under a loaded
+  // machine that alone can take most of the default wait.
+  await waitFor(() => app.invoke("is_document_indexed", { documentId: opened.document.id }), "the book indexed at its next opening", {
+    seconds: 60,
+  });
 });

@@ -16,8 +16,8 @@ export async function importInNotebook(app, name, bytes) {
 
 /** Polls `check` every 100 ms until it answers something truthy (at most
  * 10 s), and answers that. */
-export async function waitFor(check, what) {
-  for (let i = 0; i < 100; i++) {
+export async function waitFor(check, what, { seconds = 10 } = {}) {
+  for (let i = 0; i < seconds * 10; i++) {
     const value = await check();
     if (value) return value;
     await new Promise((resolve) => setTimeout(resolve, 100));
