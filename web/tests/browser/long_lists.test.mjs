@@ -50,9 +50,10 @@ async function openAsk(page, app, opened) {
 
 const messages = (page) => page.getByTestId("assistant-messages");
 
-/** Whether `locator` lies wholly inside the conversation's view. */
-async function inView(page, locator) {
-  const [box, view] = await Promise.all([locator.boundingBox(), messages(page).boundingBox()]);
+/** Whether `locator` lies wholly inside the view of `scroller` (the
+ * conversation unless told). */
+async function inView(page, locator, scroller = messages(page)) {
+  const [box, view] = await Promise.all([locator.boundingBox(), scroller.boundingBox()]);
   return box !== null && view !== null && box.y >= view.y - 1 && box.y + box.height <= view.y + view.height + 1;
 }
 
@@ -60,6 +61,18 @@ async function keepsInView(page, locator, what) {
   await waitFor(() => inView(page, locator), what);
   await page.waitForTimeout(400);
   assert.ok(await inView(page, locator), what + ", and stays there");
+}
+
+const scrolledToEnd = (scroller) => scroller.evaluate((el) => el.scrollTop > 0 && el.scrollTop + el.clientHeight >= el.scrollHeight - 1);
+
+/** Turns the wheel over `scroller` until it rests at its end. */
+async function wheelToEnd(page, scroller, what) {
+  const box = await scroller.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await waitFor(async () => {
+    await page.mouse.wheel(0, 20_000);
+    return scrolledToEnd(scroller);
+  }, `${what} to reach its end by the wheel`);
 }
 
 const question = (page, i) => page.getByTestId("user-message").filter({ hasText: new RegExp(`^Question ${i} about the dams$`) });
@@ -184,15 +197,10 @@ test("long lists: the oldest of 1,000 conversations, at the bottom of the thread
   const picker = page.getByTitle("Past conversations");
   const list = page.locator('[data-slot="popover-content"] .overflow-y-auto');
   const oldestRow = list.getByRole("button", { name: new RegExp(`^${oldest.title} `) });
-  const atBottom = () => list.evaluate((el) => el.scrollTop > 0 && el.scrollTop + el.clientHeight >= el.scrollHeight - 1);
+  const atBottom = () => scrolledToEnd(list);
   const ways = [
     ["the mouse wheel", async () => {
-      const box = await list.boundingBox();
-      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-      await waitFor(async () => {
-        await page.mouse.wheel(0, 20_000);
-        return atBottom();
-      }, "the thread list to reach its end by the wheel");
+      await wheelToEnd(page, list, "the thread list");
     }],
     ["End", async () => {
       await list.getByRole("button").first().focus();
@@ -204,10 +212,7 @@ test("long lists: the oldest of 1,000 conversations, at the bottom of the thread
     await picker.click();
     await list.waitFor();
     await reachEnd();
-    await waitFor(async () => {
-      const [row, view] = await Promise.all([oldestRow.boundingBox(), list.boundingBox()]);
-      return row !== null && row.y >= view.y - 1 && row.y + row.height <= view.y + view.height + 1;
-    }, `the oldest conversation in view at the list's end (${way})`);
+    await waitFor(() => inView(page, oldestRow, list), `the oldest conversation in view at the list's end (${way})`);
     await oldestRow.click();
     await shownQuestion.filter({ hasText: "The oldest question" }).waitFor();
     assert.equal(await shownQuestion.count(), 1, way);
@@ -230,17 +235,9 @@ test("long lists: the last of 300 saved views is reached with the wheel and open
   await page.getByRole("button", { name: "Canvas views" }).click();
   const list = page.locator('[data-slot="dropdown-menu-content"] .overflow-y-auto');
   await list.waitFor();
-  const box = await list.boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await waitFor(async () => {
-    await page.mouse.wheel(0, 20_000);
-    return list.evaluate((el) => el.scrollTop > 0 && el.scrollTop + el.clientHeight >= el.scrollHeight - 1);
-  }, "the views menu to reach its end by the wheel");
+  await wheelToEnd(page, list, "the views menu");
   const row = list.getByRole("menuitem", { name: last.name });
-  await waitFor(async () => {
-    const [shown, view] = await Promise.all([row.boundingBox(), list.boundingBox()]);
-    return shown !== null && shown.y >= view.y - 1 && shown.y + shown.height <= view.y + view.height + 1;
-  }, `${last.name} in view at the menu's end`);
+  await waitFor(() => inView(page, row, list), `${last.name} in view at the menu's end`);
   await row.hover();
   await page.getByRole("menuitem", { name: "Open" }).click();
   await page.getByTestId("canvas-zoom").filter({ hasText: "50%" }).waitFor();
