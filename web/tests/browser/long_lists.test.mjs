@@ -203,9 +203,13 @@ test("long lists: the oldest of 1,000 conversations, at the bottom of the thread
       await wheelToEnd(page, list, "the thread list");
     }],
     ["End", async () => {
-      await list.getByRole("button").first().focus();
+      // From the second conversation, as Tab leaves it: the first and last
+      // rows are always mounted, the others only near the view.
+      await list.getByRole("button", { name: new RegExp(`^${threads[1].title} `) }).first().focus();
       await page.keyboard.press("End");
       await waitFor(atBottom, "the thread list to reach its end by End");
+      // The row scrolled away keeps the focus: it stays in the list, not on the page.
+      assert.ok(await list.evaluate((el) => el.contains(document.activeElement)), "the focus is still in the thread list");
     }],
   ];
   for (const [way, reachEnd] of ways) {
