@@ -8,8 +8,9 @@
 // holding the focus stays mounted while the box scrolls away from it (End,
 // the wheel), or the focus would fall out of the menu to the page.
 import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
-import { useCallback, useRef, type FocusEvent, type ReactNode } from "react";
+import { useRef, type ReactNode } from "react";
 import { cn } from "./cn";
+import { useKeptFocusRow, withKeptRow } from "./kept_focus_row";
 
 // A menu item: one line of small text and its padding.
 export const MENU_ROW_HEIGHT = 32;
@@ -40,29 +41,12 @@ export function withEnds(range: Range): number[] {
 /** The rows of `withEnds`, and the row holding the focus (`kept`, when it
  * is still a row of the list) in its place among them. */
 export function withEndsAndFocus(range: Range, kept: number | null): number[] {
-  const rows = withEnds(range);
-  if (kept === null || kept >= range.count || rows.includes(kept)) return rows;
-  return [...rows, kept].sort((a, b) => a - b);
-}
-
-/** The index of the row holding the focus inside the box, kept up to date
- * by its focus events, and the range extractor that keeps that row. */
-function useFocusedRow() {
-  const kept = useRef<number | null>(null);
-  const onFocus = useCallback((event: FocusEvent<HTMLElement>) => {
-    const row = event.target instanceof Element ? event.target.closest<HTMLElement>("[data-index]") : null;
-    kept.current = row !== null ? Number(row.dataset.index) : null;
-  }, []);
-  const onBlur = useCallback((event: FocusEvent<HTMLElement>) => {
-    if (!(event.relatedTarget instanceof Node) || !event.currentTarget.contains(event.relatedTarget)) kept.current = null;
-  }, []);
-  const rangeExtractor = useCallback((range: Range) => withEndsAndFocus(range, kept.current), []);
-  return { onFocus, onBlur, rangeExtractor };
+  return withKeptRow(withEnds(range), kept, range.count);
 }
 
 export function WindowedMenuItems({ count, item, rowHeight = MENU_ROW_HEIGHT, className }: WindowedMenuItemsProps) {
   const scroller = useRef<HTMLDivElement>(null);
-  const { onFocus, onBlur, rangeExtractor } = useFocusedRow();
+  const { onFocus, onBlur, rangeExtractor } = useKeptFocusRow(withEnds);
   const virtualizer = useVirtualizer({
     count,
     getScrollElement: () => scroller.current,
