@@ -36,6 +36,7 @@ import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures
 import { buildEpub, buildPdf, pageLines } from "../../web/tests/browser/reader_fixtures.mjs";
 import { reply, startFakeModelEndpoint } from "../../web/tests/browser/fake_model_endpoint.mjs";
 import { DARK_LOOK_SCREENS } from "./look_dark_screens.mjs";
+import { LIST_LOOK_SCREENS } from "./look_list_screens.mjs";
 import { READ_ALOUD_LOOK_SCREENS } from "./look_read_aloud_screens.mjs";
 import { SETTINGS_LOOK_SCREENS } from "./look_settings_screens.mjs";
 import { STUDY_LOOK_SCREENS } from "./look_study_screens.mjs";
@@ -317,7 +318,9 @@ export const READER_LOOK_SCREENS = [
     cleanUp: ({ app }) => app.invoke("remove_document", { id: readerRoutes.damaged.document.id }),
   },
 ];
-LOOK_SCREENS.push(...READER_LOOK_SCREENS, ...DARK_LOOK_SCREENS);
+// The long lists last: their notebooks and conversations would show on the
+// screens of the library and the review.
+LOOK_SCREENS.push(...READER_LOOK_SCREENS, ...DARK_LOOK_SCREENS, ...LIST_LOOK_SCREENS);
 
 // The workspace's Ask tab over the map view, the assistant set up (its
 // endpoint is never called: nothing is asked). The route names the notebook

@@ -9,10 +9,11 @@
 //
 // What it does not own: the runner and the stored messages (the panel's),
 // nor how an answer is drawn (`AssistantMessage`).
-import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
-import { memo, useCallback, useLayoutEffect, useRef, useState, type FocusEvent } from "react";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { memo, useCallback, useLayoutEffect, useRef, useState } from "react";
 import { MarkdownNote } from "../cards";
 import type { ChatMessage, Citation } from "../ipc";
+import { useKeptFocusRow } from "../ui/kept_focus_row";
 import { Spinner } from "../ui/spinner";
 import { AssistantMessage } from "./AssistantMessage";
 import { runningParts } from "./threads";
@@ -39,24 +40,6 @@ export interface MessageListProps {
   onCitationJump: (citation: Citation) => void;
 }
 
-/** The rows to mount: those near the view and the one holding focus. */
-function useKeptFocus() {
-  const focused = useRef<number | null>(null);
-  const onFocus = useCallback((event: FocusEvent<HTMLElement>) => {
-    const row = event.target instanceof Element ? event.target.closest<HTMLElement>("[data-index]") : null;
-    focused.current = row !== null ? Number(row.dataset.index) : null;
-  }, []);
-  const onBlur = useCallback((event: FocusEvent<HTMLElement>) => {
-    if (!(event.relatedTarget instanceof Node) || !event.currentTarget.contains(event.relatedTarget)) focused.current = null;
-  }, []);
-  const rangeExtractor = useCallback((range: Range) => {
-    const rows = defaultRangeExtractor(range);
-    const kept = focused.current;
-    if (kept === null || kept >= range.count || rows.includes(kept)) return rows;
-    return [...rows, kept].sort((a, b) => a - b);
-  }, []);
-  return { onFocus, onBlur, rangeExtractor };
-}
 
 /** Which answers list their cited passages, kept here since a message
  * scrolled out of view is unmounted. */
@@ -84,7 +67,7 @@ export const MessageList = memo(function MessageList({ stored, pending, live, st
   );
 
   const scroller = useRef<HTMLDivElement>(null);
-  const { onFocus, onBlur, rangeExtractor } = useKeptFocus();
+  const { onFocus, onBlur, rangeExtractor } = useKeptFocusRow();
   const passages = useOpenPassages();
   const virtualizer = useVirtualizer({
     count,

@@ -111,15 +111,16 @@ function useFocusedCard() {
   return { focusedKey, keptRow, onFocus, onBlur, rangeExtractor };
 }
 
-/** The rows to mount beyond each edge of the screen. Right after the user
- * filters or sorts again, none: the frame that answers the keystroke builds
- * only the cards on screen, and the rows out of sight follow once it is
- * drawn (they are the better part of a screenful of new cards). Keyboard
- * focus is in the filter or the sort menu then, not on a card. A list that
+/** The rows to mount beyond each edge of the screen. When the shelf first
+ * shows, and right after the user filters or sorts again, none: the frame
+ * that shows the shelf, or answers the keystroke, builds only the cards on
+ * screen, and the rows out of sight follow once it is drawn (they are the
+ * better part of a screenful of new cards). Keyboard focus is on the tab,
+ * in the filter or in the sort menu then, not on a card. A list that
  * changes otherwise (an import, a cover saved) keeps its rows mounted. */
 function useOverscan(arrangement: string | undefined): number {
   const [drawn, setDrawn] = useState(arrangement);
-  const [settled, setSettled] = useState(true);
+  const [settled, setSettled] = useState(false);
   if (drawn !== arrangement) {
     setDrawn(arrangement);
     setSettled(false);

@@ -2,8 +2,10 @@
 // view are mounted: a conversation of hundreds of messages (opened at its
 // end, read back to its first question, its chips still opening their
 // pages, a streamed answer kept in view as it grows, a focused chip kept
-// while scrolled away) and a map's saved-views menu of 300 views, whose
-// last view is reached with the keyboard and opened.
+// while scrolled away), a book's 1,000 conversations, whose oldest is
+// reached at the bottom of the thread list and opened, and a map's
+// saved-views menu of 300 views, whose last view is reached with the
+// keyboard and opened.
 import assert from "node:assert/strict";
 import { reply } from "./fake_model_endpoint.mjs";
 import { test } from "./harness.mjs";
@@ -48,9 +50,10 @@ async function openAsk(page, app, opened) {
 
 const messages = (page) => page.getByTestId("assistant-messages");
 
-/** Whether `locator` lies wholly inside the conversation's view. */
-async function inView(page, locator) {
-  const [box, view] = await Promise.all([locator.boundingBox(), messages(page).boundingBox()]);
+/** Whether `locator` lies wholly inside the view of `scroller` (the
+ * conversation unless told). */
+async function inView(page, locator, scroller = messages(page)) {
+  const [box, view] = await Promise.all([locator.boundingBox(), scroller.boundingBox()]);
   return box !== null && view !== null && box.y >= view.y - 1 && box.y + box.height <= view.y + view.height + 1;
 }
 
@@ -58,6 +61,18 @@ async function keepsInView(page, locator, what) {
   await waitFor(() => inView(page, locator), what);
   await page.waitForTimeout(400);
   assert.ok(await inView(page, locator), what + ", and stays there");
+}
+
+const scrolledToEnd = (scroller) => scroller.evaluate((el) => el.scrollTop > 0 && el.scrollTop + el.clientHeight >= el.scrollHeight - 1);
+
+/** Turns the wheel over `scroller` until it rests at its end. */
+async function wheelToEnd(page, scroller, what) {
+  const box = await scroller.boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await waitFor(async () => {
+    await page.mouse.wheel(0, 20_000);
+    return scrolledToEnd(scroller);
+  }, `${what} to reach its end by the wheel`);
 }
 
 const question = (page, i) => page.getByTestId("user-message").filter({ hasText: new RegExp(`^Question ${i} about the dams$`) });
@@ -120,7 +135,9 @@ test("long lists: an answer streamed at the end of a long conversation stays in 
   await keepsInView(page, stored.getByText("Paragraph 23 of", { exact: false }), "the stored answer's end is in view");
 });
 
-test("long lists: the last of 300 saved views is reached with the keyboard and opened", async ({ page, app }) => {
+/** A map of one card with 300 saved views, opened; the last one listed
+ * (the first made) is the only one zoomed out, to 50 %. */
+async function mapWithManyViews(page, app) {
   const notebook = await app.invoke("create_notebook", { title: "Many views" });
   await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Card", color: "blue" });
   const input = (name, viewportZoom) => ({ name, focusedCardId: null, viewportX: 0, viewportY: 0, viewportZoom, density: "standard", outlineOpen: false });
@@ -132,6 +149,11 @@ test("long lists: the last of 300 saved views is reached with the keyboard and o
   assert.equal(last.viewportZoom, 0.5);
   await openMap(page, app, notebook.id);
   assert.notEqual(await page.getByTestId("canvas-zoom").textContent(), "50%");
+  return last;
+}
+
+test("long lists: the last of 300 saved views is reached with the keyboard and opened", async ({ page, app }) => {
+  const last = await mapWithManyViews(page, app);
 
   await page.getByRole("button", { name: "Canvas views" }).focus();
   await page.keyboard.press("Enter");
@@ -148,5 +170,79 @@ test("long lists: the last of 300 saved views is reached with the keyboard and o
   await page.keyboard.press("ArrowRight");
   await page.getByRole("menuitem", { name: "Open" }).waitFor();
   await page.keyboard.press("Enter");
+  await page.getByTestId("canvas-zoom").filter({ hasText: "50%" }).waitFor();
+});
+
+test("long lists: the oldest of 1,000 conversations, at the bottom of the thread list, opens its own messages", async ({ page, app, modelEndpoint }) => {
+  await useFakeModel(app, modelEndpoint);
+  modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream(["Answered from the book."]));
+  const opened = await importInNotebook(app, "Many threads.pdf", buildPdf({ pages: [{ lines: pageLines("threads", 1, 6) }] }));
+  const create = () => app.invoke("create_chat_thread", { notebookId: opened.notebook.id, documentId: opened.document.id });
+  const askIn = (thread, text) => app.invoke("llm_ask", { question: { requestId: "many-" + thread.id, threadId: thread.id, question: text } });
+  // The list is newest first: the thread asked in first ends up last, the
+  // one asked in last opens with the panel.
+  await askIn(await create(), "The oldest question about the floods");
+  for (let made = 1; made < 999; made += 37) await Promise.all(Array.from({ length: Math.min(37, 999 - made) }, create));
+  await askIn(await create(), "The newest question about the floods");
+  const threads = await app.invoke("list_chat_threads", { notebookId: opened.notebook.id });
+  assert.equal(threads.length, 1000);
+  const oldest = threads.at(-1);
+  assert.match(oldest.title, /^The oldest question/);
+
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=split`));
+  await page.getByRole("tab", { name: "Ask" }).click();
+  const shownQuestion = page.getByTestId("user-message");
+  await shownQuestion.filter({ hasText: "The newest question" }).waitFor();
+
+  const picker = page.getByTitle("Past conversations");
+  const list = page.locator('[data-slot="popover-content"] .overflow-y-auto');
+  const oldestRow = list.getByRole("button", { name: new RegExp(`^${oldest.title} `) });
+  const atBottom = () => scrolledToEnd(list);
+  const ways = [
+    ["the mouse wheel", async () => {
+      await wheelToEnd(page, list, "the thread list");
+    }],
+    ["End", async () => {
+      // From the second conversation, as Tab leaves it: the first and last
+      // rows are always mounted, the others only near the view.
+      await list.getByRole("button", { name: new RegExp(`^${threads[1].title} `) }).first().focus();
+      await page.keyboard.press("End");
+      await waitFor(atBottom, "the thread list to reach its end by End");
+      // The row scrolled away keeps the focus: it stays in the list, not on the page.
+      assert.ok(await list.evaluate((el) => el.contains(document.activeElement)), "the focus is still in the thread list");
+    }],
+  ];
+  for (const [way, reachEnd] of ways) {
+    await picker.click();
+    await list.waitFor();
+    await reachEnd();
+    await waitFor(() => inView(page, oldestRow, list), `the oldest conversation in view at the list's end (${way})`);
+    await oldestRow.click();
+    await shownQuestion.filter({ hasText: "The oldest question" }).waitFor();
+    assert.equal(await shownQuestion.count(), 1, way);
+    assert.equal((await picker.textContent()).trim(), oldest.title, way);
+    // Choosing keeps the list where it was, the chosen row in view.
+    assert.ok(await atBottom(), `the list stays at its end after choosing (${way})`);
+    await page.keyboard.press("Escape");
+    await list.waitFor({ state: "detached" });
+    // The newest again, so the next way starts from it.
+    await picker.click();
+    await list.getByRole("button").first().click();
+    await shownQuestion.filter({ hasText: "The newest question" }).waitFor();
+    await page.keyboard.press("Escape");
+    await list.waitFor({ state: "detached" });
+  }
+});
+
+test("long lists: the last of 300 saved views is reached with the wheel and opened with the mouse", async ({ page, app }) => {
+  const last = await mapWithManyViews(page, app);
+  await page.getByRole("button", { name: "Canvas views" }).click();
+  const list = page.locator('[data-slot="dropdown-menu-content"] .overflow-y-auto');
+  await list.waitFor();
+  await wheelToEnd(page, list, "the views menu");
+  const row = list.getByRole("menuitem", { name: last.name });
+  await waitFor(() => inView(page, row, list), `${last.name} in view at the menu's end`);
+  await row.hover();
+  await page.getByRole("menuitem", { name: "Open" }).click();
   await page.getByTestId("canvas-zoom").filter({ hasText: "50%" }).waitFor();
 });

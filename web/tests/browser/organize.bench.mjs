@@ -13,7 +13,7 @@
 //   2) and the library's notebooks tab of 1,000 notebooks (against 2).
 //
 //   node tests/browser/organize.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
-//   BENCH_ONLY=lists (or typing, drag) runs one part alone.
+//   BENCH_ONLY=lists (or typing, drag, notebooks) runs one part alone.
 import { dragFrames, median, ms, report, watchLongestTask, withBackend, withBrowser, withPage } from "./bench_support.mjs";
 import { startFakeModelEndpoint } from "./fake_model_endpoint.mjs";
 import { openMap } from "./study_fixtures.mjs";
@@ -244,28 +244,40 @@ async function listsRound(chromium, endpoint) {
       });
     },
   );
+}
+
+/** The library's notebooks tab of `NOTEBOOKS` notebooks against 2: the
+ * longest task while it opens, and the time from the press on the tab to
+ * the frame that shows its first screenful (the press's event timing). */
+async function notebooksRound(chromium) {
   const libraryOf = (count) =>
     withBackend(
       (app) => inFlight(count, (i) => app.invoke("create_notebook", { title: "Notebook " + i })),
       async (app) => {
-        const rounds = [];
+        const rounds = { longest: [], painted: [] };
         for (let round = 0; round < ROUNDS; round++) {
-          rounds.push(
-            await withPage(chromium, async (page) => {
-              await watchLongestTask(page);
-              await page.goto(app.pageUrl("/library"));
-              const tab = page.getByRole("tab", { name: "Notebooks" });
-              await tab.waitFor();
-              return longestWhile(page, () => tab.click(), page.getByTestId("notebook-card").first());
-            }),
-          );
+          await withPage(chromium, async (page) => {
+            await watchLongestTask(page);
+            await page.addInitScript(() => {
+              window.__press = 0;
+              new PerformanceObserver((list) => {
+                for (const entry of list.getEntries()) if (entry.name === "mousedown") window.__press = Math.max(window.__press, entry.duration);
+              }).observe({ type: "event", durationThreshold: 16, buffered: true });
+            });
+            await page.goto(app.pageUrl("/library"));
+            const tab = page.getByRole("tab", { name: "Notebooks" });
+            await tab.waitFor();
+            rounds.longest.push(await longestWhile(page, () => tab.click(), page.getByTestId("notebook-card").first()));
+            rounds.painted.push(await page.evaluate(() => window.__press));
+          });
         }
         return rounds;
       },
     );
   const big = await libraryOf(NOTEBOOKS);
   const base = await libraryOf(2);
-  report(`longest task opening the notebooks tab, ${NOTEBOOKS} notebooks vs 2`, median(big), median(base), "short");
+  report(`longest task opening the notebooks tab, ${NOTEBOOKS} notebooks vs 2`, median(big.longest), median(base.longest), "short");
+  report(`press to first screenful painted, ${NOTEBOOKS} notebooks vs 2`, median(big.painted), median(base.painted), "short");
 }
 
 await withBrowser(async (chromium) => {
@@ -279,4 +291,5 @@ await withBrowser(async (chromium) => {
       await endpoint.stop();
     }
   }
+  if (ONLY === "" || ONLY === "lists" || ONLY === "notebooks") await notebooksRound(chromium);
 });
