@@ -53,8 +53,12 @@ Result<Reply> embed_documents(CommandContext& ctx, const CommandArgs& args) {
 
   // Finished on every way out, success, cancellation and failure alike.
   RegisteredRequest request(ctx.llm, request_id);
-  const commands::BatchEmbedder embed = [&request_settings, &ctx](const std::vector<std::string>& texts) {
-    return llm::embed_texts(request_settings, texts, llm::EmbeddingRole::Passage, &ctx.llm.closing());
+  // The run's own flag also stops the batch in flight: a silent endpoint
+  // would otherwise hold a cancelled run for the request's whole time-out.
+  // The program's end raises it too.
+  const std::atomic<bool>* stop = request.flag().get();
+  const commands::BatchEmbedder embed = [&request_settings, stop](const std::vector<std::string>& texts) {
+    return llm::embed_texts(request_settings, texts, llm::EmbeddingRole::Passage, stop);
   };
   const commands::BatchStored on_batch = [&ctx, &request_id](const repo::EmbeddingCoverage& coverage) {
     ctx.events.emit("llm-embed-progress", embed_progress_payload(request_id, coverage));

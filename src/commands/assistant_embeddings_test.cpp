@@ -1,12 +1,14 @@
 // Embedding and retrieval commands through the dispatcher, against the fake
 // model endpoint: batches and progress events in order, cancellation after a
-// stored batch and resuming, coverage per model, retrieval with and without
+// stored batch and resuming, cancellation of a batch never answered, coverage per model, retrieval with and without
 // the question's vector, and the error texts.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "testing/chunk_rows.h"
 #include "testing/fake_model_server.h"
@@ -131,6 +133,22 @@ TEST_F(EmbeddingCommands, CancelStopsAfterTheStoredBatchAndALaterRunResumes) {
   EXPECT_EQ(app_.ok("embed_documents", {{"requestId", "r3"}, {"documentIds", Json::array({doc})}}),
             Json({{"chunks", 17}, {"embedded", 17}}));
   EXPECT_EQ(Json::parse(server_.requests().back().body)["input"].size(), 1u);
+}
+
+// The bound is a guard for a loaded machine, far below the request's own
+// 120 s time-out, which is what a cancel waited for before.
+TEST_F(EmbeddingCommands, CancelEndsABatchThatASilentEndpointNeverAnswers) {
+  const std::string doc = book_with_chunks(17);
+  server_.on("/v1/embeddings", CannedReply::silent());
+  auto reply = std::async(std::launch::async, [&] {
+    return app_.call("embed_documents", {{"requestId", "quiet"}, {"documentIds", Json::array({doc})}});
+  });
+  while (server_.requests().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  app_.llm().cancel("quiet");
+  ASSERT_EQ(reply.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(testing::describe(reply.get()), R"(JSON {"chunks":17,"embedded":0})");
+  EXPECT_TRUE(events().empty());
+  EXPECT_FALSE(app_.llm().is_registered("quiet"));
 }
 
 TEST_F(EmbeddingCommands, AnotherModelEmbedsAgainAndLeavesTheFirstModelsVectors) {

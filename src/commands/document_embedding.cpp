@@ -52,7 +52,11 @@ Result<repo::EmbeddingCoverage> run_document_embedding(AppState& state, const st
     std::vector<std::string> texts;
     texts.reserve(pending.size());
     for (const repo::PendingChunk& chunk : pending) texts.push_back(chunk.embedding_text);
-    SM_TRY_ASSIGN(std::vector<std::vector<float>> vectors, embed(texts));
+    Result<std::vector<std::vector<float>>> embedded = embed(texts);
+    // A batch cut short by the cancel is not a failure: the run ends as if
+    // the cancel had come before it, and the next run embeds it again.
+    if (!embedded.ok() && cancelled.load()) break;
+    SM_TRY_ASSIGN(std::vector<std::vector<float>> vectors, std::move(embedded));
     // embed_texts already checks the count; a short answer must never pair
     // a vector with the wrong chunk.
     if (vectors.size() != pending.size())

@@ -38,7 +38,10 @@ using BatchStored = std::function<void(const repo::EmbeddingCoverage& coverage)>
 
 // Runs the loop for `model` (already trimmed, not empty). Before each batch
 // the cancel flag is checked; a set flag ends the run with the coverage at
-// that moment (a success). Success: the final coverage of the documents.
+// that moment (a success). An embedder that fails while the flag is set
+// (its request ended by the cancel) ends the run the same way: nothing of
+// that batch is stored and no error is reported. A batch that comes back
+// whole is stored even when the flag rose meanwhile. Success: the final coverage of the documents.
 // Failure: the first error (embedder or Database); the batches stored before
 // it stay, the failing batch is stored wholly or not at all, and `on_batch`
 // is not called for it. An embedder that returns a different number of

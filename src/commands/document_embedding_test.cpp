@@ -1,6 +1,7 @@
 // The embedding run with a stand-in embedder: batches of 16, the coverage
-// after each stored batch, cancellation before and during a batch, and
-// failures that keep the batches stored before them.
+// after each stored batch, cancellation before and during a batch (its
+// request answered, or ended by the cancel), and failures that keep the
+// batches stored before them.
 #include "commands/document_embedding.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ struct Recorder {
 };
 
 TEST(DocumentEmbeddingRun, BatchesCancellationAndFailures) {
-  enum class Fault { None, CancelBeforeStart, CancelDuringFirstBatch, FailSecondBatch, ShortAnswer };
+  enum class Fault { None, CancelBeforeStart, CancelDuringFirstBatch, RequestEndedByCancel, FailSecondBatch, ShortAnswer };
   struct Case {
     const char* name;
     Fault fault;
@@ -36,6 +37,8 @@ TEST(DocumentEmbeddingRun, BatchesCancellationAndFailures) {
       {"cancelled before the first batch", Fault::CancelBeforeStart, {}, {}, EmbeddingCoverage{17, 0}, "", 0},
       {"cancelled while a batch is under way", Fault::CancelDuringFirstBatch, {16}, {{17, 16}},
        EmbeddingCoverage{17, 16}, "", 16},
+      {"a request ended by the cancel stores nothing and is no failure", Fault::RequestEndedByCancel, {16}, {},
+       EmbeddingCoverage{17, 0}, "", 0},
       {"a failing batch keeps the earlier ones", Fault::FailSecondBatch, {16, 1}, {{17, 16}}, std::nullopt,
        "model error: endpoint down", 16},
       {"too few vectors store nothing", Fault::ShortAnswer, {16}, {}, std::nullopt,
@@ -53,6 +56,10 @@ TEST(DocumentEmbeddingRun, BatchesCancellationAndFailures) {
     const BatchEmbedder embed = [&](const std::vector<std::string>& texts) -> Result<std::vector<std::vector<float>>> {
       seen.batch_sizes.push_back(texts.size());
       if (c.fault == Fault::CancelDuringFirstBatch) cancelled = true;
+      if (c.fault == Fault::RequestEndedByCancel) {
+        cancelled = true;
+        return AppError::model("the embedding request was stopped");
+      }
       if (c.fault == Fault::FailSecondBatch && seen.batch_sizes.size() == 2) return AppError::model("endpoint down");
       const size_t count = c.fault == Fault::ShortAnswer ? texts.size() - 1 : texts.size();
       return std::vector<std::vector<float>>(count, std::vector<float>{1, 2});

@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "base/program_end.h"
 #include "base/unicode_text.h"
 #include "http/endpoint_url.h"
 #include "llm/provider_errors.h"
@@ -119,7 +118,7 @@ Result<std::vector<std::vector<float>>> embed_texts(const EmbeddingRequestSettin
   decorate_provider_request(request, settings.endpoint);
   SM_TRY_ASSIGN(LlmClient client, build_llm_client(kEmbeddingTimeout));
   SM_TRY_ASSIGN(ProviderResponse response, client.send(request, nullptr, stop));
-  SM_TRY(unless_program_ending(stop, ErrorKind::Model));
+  if (stop != nullptr && stop->load()) return AppError::model(kEmbeddingStopped);
 
   const std::string kUnreadable = "unreadable embedding response: ";
   if (response.end == BodyEnd::Fault) return AppError::model(kUnreadable + response.fault);

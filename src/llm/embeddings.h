@@ -5,11 +5,12 @@
 // answers in.
 //
 // What this file deliberately does not do: store or compare vectors, batch
-// the texts (the caller chooses the batch), cancel inside a request (a long
-// run is cancelled between calls by its caller), or retry.
+// the texts (the caller chooses the batch), decide what a stop means for a
+// run of many requests (the caller does), or retry.
 //
 // Threading: any thread; one call blocks its thread for its one request (at
-// most kEmbeddingTimeout) and shares nothing, so calls may run at once.
+// most kEmbeddingTimeout, or about a second past a raised stop) and shares
+// nothing, so calls may run at once.
 #pragma once
 
 #include <chrono>
@@ -26,6 +27,9 @@
 namespace stackmere::llm {
 
 inline constexpr std::chrono::milliseconds kEmbeddingTimeout{120000};
+// The cause of a request ended by its stop flag. An embedding run reads it
+// as its own cancellation and never shows it.
+inline constexpr const char* kEmbeddingStopped = "the embedding request was stopped";
 
 // What an embeddings request reads of the settings, taken by value.
 struct EmbeddingRequestSettings {
@@ -67,9 +71,10 @@ Result<std::vector<std::vector<float>>> parse_embeddings_response(const Json& do
 // or the model is blank (checked before anything else); the provider
 // client's texts; "unreadable embedding response: {fault}" for a body that
 // cannot be read or is not JSON; parse_embeddings_response's texts. No
-// partial list is ever returned. A raised `stop` (the program ending,
-// LlmState::closing; may be null) ends the request within about a second
-// with Model kProgramEndingCause.
+// partial list is ever returned. A raised `stop` (may be null: the program
+// ending, LlmState::closing, or an embedding run's cancel flag, which the
+// program's end raises too) ends the request within about a second, at
+// curl's next progress call, with Model kEmbeddingStopped.
 Result<std::vector<std::vector<float>>> embed_texts(const EmbeddingRequestSettings& settings,
                                                     const std::vector<std::string>& texts, EmbeddingRole role,
                                                     const std::atomic<bool>* stop = nullptr);

@@ -11,7 +11,7 @@
 // nor how an answer is drawn (`AssistantMessage`).
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { memo, useCallback, useLayoutEffect, useRef, useState } from "react";
-import { MarkdownNote } from "../cards";
+import { StreamingMarkdownNote } from "../cards";
 import type { ChatMessage, Citation } from "../ipc";
 import { useKeptFocusRow } from "../ui/kept_focus_row";
 import { Spinner } from "../ui/spinner";
@@ -143,11 +143,14 @@ const StoredMessage = memo(function StoredMessage({
   );
 });
 
+// The answer grows at its end while it streams: its settled blocks are
+// parsed and drawn once, so a long answer's late pieces cost what its early
+// ones did.
 function LiveAnswer({ live }: { live: StreamState }) {
   return (
     <div data-testid="assistant-live" className="flex flex-col gap-1 text-sm">
       {live.text !== "" ? (
-        <MarkdownNote source={live.text} />
+        <StreamingMarkdownNote source={live.text} />
       ) : (
         live.status === "streaming" && (
           <p className="flex items-center gap-2 text-muted-foreground">

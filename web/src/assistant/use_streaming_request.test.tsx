@@ -11,8 +11,10 @@ let transport: FakeTransport;
 let mounted: Mounted | null = null;
 let runner: StreamingRequest;
 let seq = 0;
+let renders = 0;
 
 function Probe() {
+  renders++;
   runner = useStreamingRequest();
   return <output>{runner.state.status + ":" + runner.state.text + ":" + runner.state.message}</output>;
 }
@@ -49,6 +51,18 @@ describe("the streaming runner", () => {
     await flush();
     await expect(result!).resolves.toEqual({ content: "Stored [1]" });
     expect(shown()).toBe("done:Stored [1]:");
+  });
+
+  it("shows a burst of pieces in one render, not one per piece", async () => {
+    act(() => void runner.run(ask()));
+    await flush();
+    const id = requestIdOf(transport.last("llm_ask"));
+    const pieces = Array.from({ length: 200 }, (_, i) => "p" + i + " ");
+    const before = renders;
+    for (const piece of pieces) delta(id, piece);
+    await flush();
+    expect(shown()).toBe("streaming:" + pieces.join("") + ":");
+    expect(renders - before).toBeLessThanOrEqual(2);
   });
 
   it("keeps the partial answer and the rejection text when the command fails", async () => {

@@ -1,6 +1,7 @@
 // The runner of one model request at a time for a panel: a fresh request id
-// per run, its "llm-delta" pieces appended as they arrive, and the final
-// state when the command settles. A request that a `reset` or a newer `run`
+// per run, its "llm-delta" pieces appended as they arrive and shown once per
+// frame (a model may send thousands of pieces a second, and each render
+// costs the panel a layout), and the final state when the command settles. A request that a `reset` or a newer `run`
 // has superseded can no longer change the state; when the panel goes away,
 // its current request is cancelled.
 import { useCallback, useEffect, useRef, useState } from "react";
@@ -30,6 +31,18 @@ export interface StreamingRequest {
   reset: () => void;
 }
 
+/** Calls `show` at the next frame; returns the function that calls it off.
+ * Without frames (a page out of view gets none) the final state still
+ * comes with the command's answer. */
+function nextFrame(show: () => void): () => void {
+  if (typeof requestAnimationFrame === "function") {
+    const frame = requestAnimationFrame(show);
+    return () => cancelAnimationFrame(frame);
+  }
+  const timer = setTimeout(show, 16);
+  return () => clearTimeout(timer);
+}
+
 function cancelQuietly(requestId: string): void {
   cancelLlmRequest(requestId).catch((error: unknown) => console.error("llm_cancel failed", error));
 }
@@ -55,23 +68,37 @@ export function useStreamingRequest(): StreamingRequest {
     setState({ status: "streaming", text: "", message: "" });
     const live = () => shown.current && current.current === requestId;
     let streamed = "";
+    let cancelFrame: (() => void) | null = null;
+    const show = () => {
+      cancelFrame = null;
+      if (!live()) return;
+      const text = streamed;
+      setState((previous) => ({ ...previous, text }));
+    };
     // In place before the call goes out, so the first piece is never missed.
     const stopListening = await onLlmDelta(requestId, (piece) => {
       if (!live()) return;
       streamed += piece;
-      const text = streamed;
-      setState((previous) => ({ ...previous, text }));
+      cancelFrame ??= nextFrame(show);
     });
+    // The settled state below must not be followed by a frame's older text.
+    const settle = () => {
+      cancelFrame?.();
+      cancelFrame = null;
+    };
     try {
       const reply = await call(requestId);
+      settle();
       if (!live()) return null;
       const final = resultText?.(reply);
       setState({ status: "done", text: final ?? streamed, message: "" });
       return reply;
     } catch (error) {
+      settle();
       if (live()) setState({ status: "error", text: streamed, message: rejectionText(error) });
       return null;
     } finally {
+      settle();
       stopListening();
       if (current.current === requestId) current.current = null;
     }

@@ -57,7 +57,9 @@ function Inline({ text, keyBase, decorate }: { text: string; keyBase: string; de
   );
 }
 
-function Block({ block, index, decorate }: { block: MarkdownBlock; index: number; decorate?: Decorate }) {
+/** One block of a note; `index` is its place in the note (the decorated
+ * runs' keys begin with it). */
+export function MarkdownBlockView({ block, index, decorate }: { block: MarkdownBlock; index: number; decorate?: Decorate }) {
   const key = String(index);
   switch (block.kind) {
     case "heading": {
@@ -108,6 +110,9 @@ function Block({ block, index, decorate }: { block: MarkdownBlock; index: number
   }
 }
 
+/** The classes of a note's outer element. */
+export const NOTE_CLASS = "flex flex-col gap-1.5 break-words";
+
 export const MarkdownNote = memo(function MarkdownNote({
   source,
   className,
@@ -120,9 +125,9 @@ export const MarkdownNote = memo(function MarkdownNote({
   const blocks = source ? parseMarkdownBlocks(source) : [];
   if (blocks.length === 0) return null;
   return (
-    <div className={cn("flex flex-col gap-1.5 break-words", className)} data-testid="markdown-note">
+    <div className={cn(NOTE_CLASS, className)} data-testid="markdown-note">
       {blocks.map((block, index) => (
-        <Block key={index} block={block} index={index} decorate={decorate} />
+        <MarkdownBlockView key={index} block={block} index={index} decorate={decorate} />
       ))}
     </div>
   );

@@ -8,7 +8,9 @@ export {
   parseInlineSpans,
   plainInline,
   markdownPreview,
+  MarkdownStream,
   type MarkdownBlock,
+  type BlockStats,
   type InlineSpan,
 } from "./markdown";
 export { cardWrites, useCardWrites, type CardWrites, type CardPatch, type NewExcerpt } from "./card_writes";
@@ -18,6 +20,7 @@ export { cardNodeContent, type CardNodeContent } from "./card_node_content";
 export { GroupFrameNode, frameIsOversized, type GroupFrameNodeProps } from "./GroupFrameNode";
 export { TagChips } from "./TagChips";
 export { MarkdownNote, type Decorate, type RunKind } from "./MarkdownNote";
+export { StreamingMarkdownNote } from "./StreamingMarkdownNote";
 export { CardEditPopover, editPatch, type CardEditPatch, type CardEditPopoverProps } from "./CardEditPopover";
 export { PeekPopover, type PeekPopoverProps } from "./PeekPopover";
 export { TagFilterMenu, type TagFilterMenuProps } from "./TagFilterMenu";

@@ -30,10 +30,52 @@ function startsBlock(line: string): boolean {
   return HEADING.test(line) || QUOTE.test(line) || RULE.test(line) || FENCE.test(line) || BULLET.test(line) || NUMBERED.test(line);
 }
 
-/** The blocks of a note, in order. Never throws; an unclosed code fence runs
- * to the end of the note. */
-export function parseMarkdownBlocks(source: string): MarkdownBlock[] {
-  const lines = source.replace(/\r\n?/g, "\n").split("\n");
+/** Optional counter of the characters the block parser reads; tests use it
+ * to show that a streamed note is not read again from its start. */
+export interface BlockStats {
+  chars: number;
+}
+
+/** The lines of `source` from `from` on, split at "\r\n", "\r" and "\n" as
+ * one normalisation to "\n" would split them, each with the offset just past
+ * its line break: -1 for the last line, which has none, and for a "\r" that
+ * ends the source (a "\n" may still join it). */
+function splitLines(source: string, from: number): { lines: string[]; ends: number[] } {
+  const lines: string[] = [];
+  const ends: number[] = [];
+  let at = from;
+  let lf = source.indexOf("\n", at);
+  let cr = source.indexOf("\r", at);
+  for (;;) {
+    if (lf !== -1 && lf < at) lf = source.indexOf("\n", at);
+    if (cr !== -1 && cr < at) cr = source.indexOf("\r", at);
+    const brk = cr === -1 ? lf : lf === -1 ? cr : Math.min(cr, lf);
+    if (brk === -1) {
+      lines.push(source.slice(at));
+      ends.push(-1);
+      return { lines, ends };
+    }
+    lines.push(source.slice(at, brk));
+    const crlf = source.charCodeAt(brk) === 13 && source.charCodeAt(brk + 1) === 10;
+    const after = brk + (crlf ? 2 : 1);
+    ends.push(source.charCodeAt(brk) === 13 && after === source.length ? -1 : after);
+    at = after;
+  }
+}
+
+/** Parses `source` from `from`, a place where the parser starts afresh (the
+ * start, or a settled place it reported before). `settled` is told, after
+ * each block that nothing appended to the source can change, how many blocks
+ * are final and the offset just past them: after a whole blank line outside
+ * a code block, a whole heading or rule line, or a whole closing fence. */
+function parseBlocksFrom(
+  source: string,
+  from: number,
+  settled?: (blockCount: number, offset: number) => void,
+  stats?: BlockStats,
+): MarkdownBlock[] {
+  if (stats) stats.chars += source.length - from;
+  const { lines, ends } = splitLines(source, from);
   const blocks: MarkdownBlock[] = [];
   let paragraph: string[] = [];
   let quote: string[] = [];
@@ -50,6 +92,10 @@ export function parseMarkdownBlocks(source: string): MarkdownBlock[] {
     flushParagraph();
     flushQuote();
   };
+  // Called with nothing pending, after line `index` was taken whole.
+  const settle = (index: number) => {
+    if (settled && index < lines.length && ends[index]! !== -1) settled(blocks.length, ends[index]!);
+  };
 
   let i = 0;
   while (i < lines.length) {
@@ -60,17 +106,20 @@ export function parseMarkdownBlocks(source: string): MarkdownBlock[] {
       i++;
       while (i < lines.length && !FENCE.test(lines[i]!)) code.push(lines[i++]!);
       blocks.push({ kind: "code", text: code.join("\n") });
+      settle(i);
       i++; // the closing fence, when there is one
       continue;
     }
     if (BLANK.test(line)) {
       flushBoth();
+      settle(i);
       i++;
       continue;
     }
     if (RULE.test(line)) {
       flushBoth();
       blocks.push({ kind: "rule" });
+      settle(i);
       i++;
       continue;
     }
@@ -78,6 +127,7 @@ export function parseMarkdownBlocks(source: string): MarkdownBlock[] {
     if (heading) {
       flushBoth();
       blocks.push({ kind: "heading", level: heading[1]!.length as 1 | 2 | 3, text: heading[2]!.trim() });
+      settle(i);
       i++;
       continue;
     }
@@ -116,6 +166,52 @@ export function parseMarkdownBlocks(source: string): MarkdownBlock[] {
   }
   flushBoth();
   return blocks;
+}
+
+/** The blocks of a note, in order. Never throws; an unclosed code fence runs
+ * to the end of the note. */
+export function parseMarkdownBlocks(source: string, stats?: BlockStats): MarkdownBlock[] {
+  return parseBlocksFrom(source, 0, undefined, stats);
+}
+
+/**
+ * The blocks of a note that grows at its end, as an answer streams in: the
+ * blocks that nothing appended can change are kept, and each reading parses
+ * only from the end of the last of them, so a piece costs what it adds and
+ * the open block it lands in, not the whole note. The blocks read are always
+ * those parseMarkdownBlocks gives for the whole text.
+ */
+export class MarkdownStream {
+  private seen = "";
+  private settledTo = 0;
+  private readonly kept: MarkdownBlock[] = [];
+
+  /** The blocks of `source`: `settled` (the same array from one reading to
+   * the next while the text only grows; it only grows itself) and `open`,
+   * the blocks after them. A text that does not continue the last one
+   * starts the reading afresh (`restarted`). */
+  read(source: string, stats?: BlockStats): { settled: readonly MarkdownBlock[]; open: MarkdownBlock[]; restarted: boolean } {
+    const restarted = !source.startsWith(this.seen);
+    if (restarted) {
+      this.settledTo = 0;
+      this.kept.length = 0;
+    }
+    this.seen = source;
+    let settledCount = 0;
+    let settledTo = this.settledTo;
+    const blocks = parseBlocksFrom(
+      source,
+      this.settledTo,
+      (count, offset) => {
+        settledCount = count;
+        settledTo = offset;
+      },
+      stats,
+    );
+    for (let i = 0; i < settledCount; i++) this.kept.push(blocks[i]!);
+    this.settledTo = settledTo;
+    return { settled: this.kept, open: blocks.slice(settledCount), restarted };
+  }
 }
 
 // ---- inline spans ------------------------------------------------------------------

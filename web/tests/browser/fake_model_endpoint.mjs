@@ -45,6 +45,7 @@ export const reply = {
    * - reasoning: reasoning pieces sent before the answer
    * - finishReason: sent after the pieces (default "stop"; null for none)
    * - stallAfter: after this many answer pieces, stay silent forever
+   * - forever: send the pieces over and over until the client goes
    * - done: end with "[DONE]" (default true)
    * - onSent: called with the time (performance.now()) the last piece left
    */
@@ -85,6 +86,12 @@ function defaultReply(request) {
   return reply.json(404, { error: { message: `no route for ${request.method} ${request.path}` } });
 }
 
+const drained = (response) =>
+  new Promise((resolve) => {
+    response.once("drain", resolve);
+    response.once("close", resolve);
+  });
+
 async function sendStream(response, script, isOpen) {
   response.writeHead(200, { "Content-Type": "text/event-stream", "Cache-Control": "no-cache" });
   const delayMs = script.delayMs ?? 0;
@@ -93,13 +100,18 @@ async function sendStream(response, script, isOpen) {
     response.write(dataLine(reasoningChunk(text)));
   }
   let sent = 0;
-  for (const text of script.pieces) {
-    if (script.stallAfter !== undefined && sent === script.stallAfter) return;
-    if (delayMs > 0) await sleep(delayMs);
-    if (!isOpen()) return;
-    response.write(dataLine(contentChunk(text)));
-    sent++;
-  }
+  do {
+    for (const text of script.pieces) {
+      if (script.stallAfter !== undefined && sent === script.stallAfter) return;
+      if (delayMs > 0) await sleep(delayMs);
+      if (!isOpen()) return;
+      // A client that reads slower than the pieces come holds the sender
+      // back, as a real server's socket would.
+      if (!response.write(dataLine(contentChunk(text)))) await drained(response);
+      sent++;
+    }
+  } while (script.forever && isOpen());
+  if (!isOpen()) return;
   script.onSent?.(performance.now());
   if (script.stallAfter !== undefined && sent === script.stallAfter) return;
   const finishReason = script.finishReason === undefined ? "stop" : script.finishReason;
