@@ -1,17 +1,19 @@
 // The overview's shapes, written after the map is drawn. At 10,000 cards
 // the paths are forty runs of long text, which took one task of 100–700 ms
-// right before the map's first frame. A change that leaves nearly every run
-// as it was (a drag, an edit) is written in the task after its commit; a
-// larger one is written a few runs per task, and the overview shows the
-// shapes it had until all are written.
+// right before the map's first frame. They are now planned and written in
+// tasks of their own, a few runs per task, and the overview shows the shapes
+// it had until all are written. While the nodes keep changing (each frame of
+// a drag) the overview follows at most every FOLLOW_MS: planning walks every
+// node, and doing so in each frame of a drag at 10,000 cards took time from
+// the frame itself.
 import type { InternalNode, Node } from "@xyflow/react";
 import { useEffect, useRef, useState } from "react";
 import { planRuns, writePath, type PlannedRun, type ShapeRun } from "./overview_shapes";
 
-/** Runs written before the first yield. */
-const AT_ONCE = 2;
 /** Milliseconds of writing per task. */
 const SLICE_MS = 8;
+/** Milliseconds from one written set of shapes to the next. */
+const FOLLOW_MS = 100;
 
 const NO_RUNS: ReadonlyMap<string, ShapeRun> = new Map();
 
@@ -21,12 +23,11 @@ export function useOverviewRuns(
   color: (node: Node) => string,
 ): ReadonlyMap<string, ShapeRun> {
   const [runs, setRuns] = useState(NO_RUNS);
-  const written = useRef(NO_RUNS);
+  const written = useRef({ runs: NO_RUNS, at: -Infinity });
   useEffect(() => {
-    const plan = planRuns(nodes, lookup, color, written.current);
-    const unwritten: PlannedRun[] = [];
-    for (const run of plan.values()) if (run.d === null) unwritten.push(run);
     let timer: ReturnType<typeof setTimeout> | undefined;
+    let plan: Map<string, PlannedRun>;
+    const unwritten: PlannedRun[] = [];
     const write = () => {
       const start = performance.now();
       while (unwritten.length > 0) {
@@ -36,11 +37,15 @@ export function useOverviewRuns(
           return;
         }
       }
-      written.current = plan as Map<string, ShapeRun>;
-      setRuns(written.current);
+      written.current = { runs: plan as Map<string, ShapeRun>, at: performance.now() };
+      setRuns(written.current.runs);
     };
-    if (unwritten.length <= AT_ONCE) write();
-    else timer = setTimeout(write, 0);
+    const begin = () => {
+      plan = planRuns(nodes, lookup, color, written.current.runs);
+      for (const run of plan.values()) if (run.d === null) unwritten.push(run);
+      write();
+    };
+    timer = setTimeout(begin, Math.max(0, written.current.at + FOLLOW_MS - performance.now()));
     return () => clearTimeout(timer);
   }, [nodes, lookup, color]);
   return runs;
