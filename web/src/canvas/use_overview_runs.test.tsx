@@ -20,7 +20,7 @@ function flow(count: number, x: number) {
 }
 const fill = () => "blue";
 const paths = (runs: ReadonlyMap<string, ShapeRun>) => [...runs.values()].map((run) => run.d);
-const settle = () => act(() => new Promise((done) => setTimeout(done, 200)));
+const settle = () => act(() => new Promise((done) => setTimeout(done, 400)));
 
 describe("useOverviewRuns", () => {
   it.each([

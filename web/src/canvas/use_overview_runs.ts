@@ -3,16 +3,18 @@
 // right before the map's first frame. They are now planned and written in
 // tasks of their own, a few runs per task, and the overview shows the shapes
 // it had until all are written. While the nodes keep changing (each frame of
-// a drag) the overview follows at most every FOLLOW_MS: planning walks every
-// node, and doing so in each frame of a drag at 10,000 cards took time from
-// the frame itself.
+// a drag) the overview waits until they have rested for FOLLOW_MS: planning
+// walks every node, and doing so during a drag at 10,000 cards took time
+// from its frames (the dragged card's small shape follows when the pointer
+// rests or lets go).
 import type { InternalNode, Node } from "@xyflow/react";
 import { useEffect, useRef, useState } from "react";
 import { planRuns, writePath, type PlannedRun, type ShapeRun } from "./overview_shapes";
 
 /** Milliseconds of writing per task. */
 const SLICE_MS = 8;
-/** Milliseconds from one written set of shapes to the next. */
+/** Milliseconds the nodes rest before the overview follows a change that
+ * came this soon after the last one. */
 const FOLLOW_MS = 100;
 
 const NO_RUNS: ReadonlyMap<string, ShapeRun> = new Map();
@@ -23,7 +25,8 @@ export function useOverviewRuns(
   color: (node: Node) => string,
 ): ReadonlyMap<string, ShapeRun> {
   const [runs, setRuns] = useState(NO_RUNS);
-  const written = useRef({ runs: NO_RUNS, at: -Infinity });
+  const written = useRef(NO_RUNS);
+  const lastChange = useRef(-Infinity);
   useEffect(() => {
     let timer: ReturnType<typeof setTimeout> | undefined;
     let plan: Map<string, PlannedRun>;
@@ -37,15 +40,17 @@ export function useOverviewRuns(
           return;
         }
       }
-      written.current = { runs: plan as Map<string, ShapeRun>, at: performance.now() };
-      setRuns(written.current.runs);
+      written.current = plan as Map<string, ShapeRun>;
+      setRuns(written.current);
     };
     const begin = () => {
-      plan = planRuns(nodes, lookup, color, written.current.runs);
+      plan = planRuns(nodes, lookup, color, written.current);
       for (const run of plan.values()) if (run.d === null) unwritten.push(run);
       write();
     };
-    timer = setTimeout(begin, Math.max(0, written.current.at + FOLLOW_MS - performance.now()));
+    const now = performance.now();
+    timer = setTimeout(begin, now - lastChange.current < FOLLOW_MS ? FOLLOW_MS : 0);
+    lastChange.current = now;
     return () => clearTimeout(timer);
   }, [nodes, lookup, color]);
   return runs;
