@@ -1,9 +1,10 @@
 // The canvas's overview in the corner: every card and group frame drawn
 // small, the view's rectangle over them, dragged to pan and scrolled to zoom
 // (React Flow's minimap interaction). The shapes are drawn as a few paths
-// (overview_shapes.ts) rather than one element per card as React Flow's own
-// minimap does: at 10,000 cards its node components and rects cost more
-// than the rest of the map's first paint.
+// (overview_shapes.ts, written after the map by use_overview_runs.ts) rather
+// than one element per card as React Flow's own minimap does: at 10,000
+// cards its node components and rects cost more than the rest of the map's
+// first paint.
 import {
   Panel,
   useNodesStore,
@@ -16,8 +17,8 @@ import {
   type ViewportStore,
 } from "@xyflow/react";
 import { getBoundsOfRects, getInternalNodesBounds, XYMinimap, type Rect, type XYMinimapInstance } from "@xyflow/system";
-import { memo, useDeferredValue, useEffect, useLayoutEffect, useMemo, useRef, type CSSProperties } from "react";
-import { overviewRuns, type ShapeRun } from "./overview_shapes";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, type CSSProperties } from "react";
+import { useOverviewRuns } from "./use_overview_runs";
 
 const OFFSET_SCALE = 5;
 
@@ -114,20 +115,11 @@ export function CanvasOverview({ width: elementWidth, height: elementHeight, ari
 
 const SHAPE_RENDERING = typeof window !== "undefined" && "chrome" in window ? "crispEdges" : "geometricPrecision";
 
-/** The shapes, redrawn when the nodes change (not when the view moves).
- * They follow the nodes at a lower priority than the map itself: the first
- * drawing of a large map is not held up by its overview. */
+/** The shapes, redrawn when the nodes change (not when the view moves). */
 const OverviewShapes = memo(function OverviewShapes({ nodeColor }: { nodeColor: (node: Node) => string }) {
-  const nodes = useDeferredValue(useNodesStore((s) => s.nodes));
+  const nodes = useNodesStore((s) => s.nodes);
   const nodeLookup = useNodesStore((s) => s.nodeLookup);
-  const previous = useRef<ReadonlyMap<string, ShapeRun>>(new Map());
-
-  const runs = useMemo(() => {
-    const next = overviewRuns(nodes, nodeLookup, nodeColor, previous.current);
-    previous.current = next;
-    return next;
-  }, [nodes, nodeLookup, nodeColor]);
-
+  const runs = useOverviewRuns(nodes, nodeLookup, nodeColor);
   return (
     <>
       {[...runs].map(([key, run]) => (

@@ -39,6 +39,7 @@ import { useCanvasHistory } from "./use_canvas_history";
 import { useCanvasKeys } from "./use_canvas_keys";
 import { useCanvasCamera } from "./use_canvas_camera";
 import { useEdgesInView } from "./use_edges_in_view";
+import { useKeptMemo } from "./use_kept_memo";
 import { ViewsMenu } from "./ViewsMenu";
 import { canvasStore, MAX_ZOOM, MIN_ZOOM } from "./viewport";
 
@@ -148,7 +149,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
     if (!waiting && drawnFor !== notebookId) startTransition(() => setDrawnFor(notebookId));
   }, [waiting, notebookId, drawnFor]);
   const shown = waiting || drawnFor !== notebookId ? NO_CARDS : cards;
-  const model = useMemo(
+  const model = useKeptMemo(
     () =>
       buildCanvas({ cards: shown, links, selectedId, focusedId: focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles }),
     [shown, links, selectedId, focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles, pendingVersion],
@@ -297,7 +298,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
     setNodes((current) => changes.applyTo(current));
   }, []);
 
-  const selectedIds = useMemo(() => (selectedId !== null && !multi.includes(selectedId) ? [...multi, selectedId] : multi), [multi, selectedId]);
+  const selectedIds = useKeptMemo(() => (selectedId !== null && !multi.includes(selectedId) ? [...multi, selectedId] : multi), [multi, selectedId]);
   const cardSize = DENSITIES[density];
   const edges = useEdgesInView(model, { width: cardSize.nodeWidth, height: cardSize.nodeHeight }, selectedIds);
 

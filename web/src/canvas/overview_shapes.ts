@@ -15,6 +15,13 @@ export interface ShapeRun {
   d: string;
 }
 
+/** A run whose path may not be written yet. */
+export interface PlannedRun {
+  fill: string;
+  members: InternalNode[];
+  d: string | null;
+}
+
 /** The runs in drawing order, keyed for React and for the next call. */
 export function overviewRuns(
   nodes: readonly Node[],
@@ -22,6 +29,20 @@ export function overviewRuns(
   color: (node: Node) => string,
   previous: ReadonlyMap<string, ShapeRun>,
 ): Map<string, ShapeRun> {
+  const plan = planRuns(nodes, lookup, color, previous);
+  for (const run of plan.values()) writePath(run);
+  return plan as Map<string, ShapeRun>;
+}
+
+/** The runs in drawing order with the paths of the runs kept from `previous`;
+ * the others are left to `writePath`, so that a caller with many of them can
+ * write them over several tasks. */
+export function planRuns(
+  nodes: readonly Node[],
+  lookup: ReadonlyMap<string, InternalNode>,
+  color: (node: Node) => string,
+  previous: ReadonlyMap<string, ShapeRun>,
+): Map<string, PlannedRun> {
   const byFill = new Map<string, InternalNode[][]>();
   const frameFills: string[] = [];
   const cardFills: string[] = [];
@@ -41,15 +62,21 @@ export function overviewRuns(
     if (last && last.length < RUN) last.push(internal);
     else runs.push([internal]);
   }
-  const out = new Map<string, ShapeRun>();
+  const out = new Map<string, PlannedRun>();
   for (const fill of [...frameFills, ...cardFills]) {
     byFill.get(fill)!.forEach((members, index) => {
       const key = fill + "\n" + index;
       const old = previous.get(key);
-      out.set(key, old && sameMembers(old.members, members) ? old : { fill, members, d: pathOf(members) });
+      out.set(key, old && sameMembers(old.members, members) ? old : { fill, members, d: null });
     });
   }
   return out;
+}
+
+/** Writes the run's path if it is not written yet. */
+export function writePath(run: PlannedRun): ShapeRun {
+  if (run.d === null) run.d = pathOf(run.members);
+  return run as ShapeRun;
 }
 
 function sameMembers(a: InternalNode[], b: InternalNode[]): boolean {

@@ -2,9 +2,10 @@
 // the view only when it leaves the region last chosen around it, so a pan
 // or a drag frame inside that region hands the flow no new edge list.
 import { useReactFlowStoreApi, type Edge } from "@xyflow/react";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useState } from "react";
 import type { CanvasModel } from "./canvas_model";
 import { contains, edgeBoxes, edgesInRegion, regionAround, viewOf } from "./edges_in_view";
+import { useKeptMemo } from "./use_kept_memo";
 import type { Rect } from "./viewport";
 
 export function useEdgesInView(model: CanvasModel, card: { width: number; height: number }, keepIds: readonly string[]): Edge[] {
@@ -24,9 +25,9 @@ export function useEdgesInView(model: CanvasModel, card: { width: number; height
     follow();
     return viewportStore.subscribe(follow);
   }, [viewportStore]);
-  const boxes = useMemo(() => edgeBoxes(model, card), [model, card.width, card.height]);
-  const keep = useMemo(() => new Set(keepIds), [keepIds]);
-  return useMemo(() => (region === null ? NO_EDGES : edgesInRegion(boxes, region, keep)), [boxes, region, keep]);
+  const boxes = useKeptMemo(() => edgeBoxes(model, card), [model, card.width, card.height]);
+  const keep = useKeptMemo(() => new Set(keepIds), [keepIds]);
+  return useKeptMemo(() => (region === null ? NO_EDGES : edgesInRegion(boxes, region, keep)), [boxes, region, keep]);
 }
 
 const NO_EDGES: Edge[] = [];

@@ -68,6 +68,25 @@ export async function timeToShown(page, app, path, selector, text) {
   );
 }
 
+/** Mean milliseconds between frames while `gesture` runs. */
+async function framesDuring(page, gesture) {
+  await page.evaluate(() => {
+    window.__frames = [];
+    const tick = (t) => {
+      window.__frames.push(t);
+      if (window.__frames.length < 100000) window.__tick = requestAnimationFrame(tick);
+    };
+    window.__tick = requestAnimationFrame(tick);
+  });
+  await gesture();
+  const frames = await page.evaluate(() => {
+    cancelAnimationFrame(window.__tick);
+    return window.__frames;
+  });
+  const gaps = frames.slice(1).map((t, i) => t - frames[i]);
+  return gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length);
+}
+
 /** Mean milliseconds between frames while the first drawn card is dragged.
  * The card is brought back and let go where it started: a drop anywhere
  * else would move it, or hang it under another card, and the view the next
@@ -77,25 +96,51 @@ export async function dragFrames(page) {
   await card.waitFor();
   await page.waitForTimeout(500);
   const box = await card.boundingBox();
-  await page.evaluate(() => {
-    window.__frames = [];
-    const tick = (t) => {
-      window.__frames.push(t);
-      if (window.__frames.length < 100000) window.__tick = requestAnimationFrame(tick);
-    };
-    window.__tick = requestAnimationFrame(tick);
-  });
-  await page.mouse.move(box.x + 40, box.y + 10);
-  await page.mouse.down();
-  for (let i = 1; i <= 60; i++) await page.mouse.move(box.x + 40 + i * 6, box.y + 10 + i * 3);
-  const frames = await page.evaluate(() => {
-    cancelAnimationFrame(window.__tick);
-    return window.__frames;
+  const mean = await framesDuring(page, async () => {
+    await page.mouse.move(box.x + 40, box.y + 10);
+    await page.mouse.down();
+    for (let i = 1; i <= 60; i++) await page.mouse.move(box.x + 40 + i * 6, box.y + 10 + i * 3);
   });
   await page.mouse.move(box.x + 40, box.y + 10, { steps: 5 });
   await page.mouse.up();
-  const gaps = frames.slice(1).map((t, i) => t - frames[i]);
-  return gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length);
+  return mean;
+}
+
+/** Mean milliseconds between frames while the map is dragged by an empty
+ * spot of its pane and brought back where it was. */
+export async function panFrames(page) {
+  await page.getByTestId("card-node").first().waitFor();
+  await page.waitForTimeout(500);
+  const spot = await page.evaluate(() => {
+    const pane = document.querySelector(".react-flow__pane").getBoundingClientRect();
+    for (let y = pane.top + 40; y < pane.bottom - 40; y += 20) {
+      for (let x = pane.left + 40; x < pane.right - 240; x += 20) {
+        if (document.elementFromPoint(x, y)?.classList.contains("react-flow__pane")) return { x, y };
+      }
+    }
+    return null;
+  });
+  if (spot === null) throw new Error("no empty spot of the map to drag it by");
+  return framesDuring(page, async () => {
+    await page.mouse.move(spot.x, spot.y);
+    await page.mouse.down();
+    for (let i = 1; i <= 30; i++) await page.mouse.move(spot.x + i * 8, spot.y + i * 4);
+    for (let i = 29; i >= 0; i--) await page.mouse.move(spot.x + i * 8, spot.y + i * 4);
+    await page.mouse.up();
+  });
+}
+
+/** Mean milliseconds between frames while the wheel zooms the map in over
+ * the middle of its pane and out again. */
+export async function zoomFrames(page) {
+  await page.getByTestId("card-node").first().waitFor();
+  await page.waitForTimeout(500);
+  const pane = await page.locator(".react-flow__pane").boundingBox();
+  return framesDuring(page, async () => {
+    await page.mouse.move(pane.x + pane.width / 2, pane.y + pane.height / 2);
+    for (let i = 0; i < 20; i++) await page.mouse.wheel(0, -60);
+    for (let i = 0; i < 20; i++) await page.mouse.wheel(0, 60);
+  });
 }
 
 /** Keeps the longest main-thread task of every page `page` loads from now on

@@ -7,12 +7,15 @@
 // - a drag at 10,000 cards: the mean time between frames while one card is
 //   dragged across the canvas, against the same drag on a canvas holding
 //   only that card; the number of node elements in the page shows that only
-//   the visible ones are drawn.
+//   the visible ones are drawn;
+// - a pan (the pane dragged and brought back) and a zoom (the wheel in and
+//   out) at 10,000 cards: the mean time between frames, against the same on
+//   the one-card notebook.
 //
 //   node tests/browser/canvas.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
 import { dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { dragFrames, median } from "./bench_support.mjs";
+import { dragFrames, median, panFrames, zoomFrames } from "./bench_support.mjs";
 import { launchBrowser, resolveBinary, startBackend } from "./harness.mjs";
 
 const PAINT_CARDS = Number(process.env.BENCH_PAINT_CARDS ?? 2000);
@@ -75,19 +78,27 @@ try {
     paints.huge.push(await firstPaint(page, app, drag.id));
   }
   const frames = { base: [], big: [] };
+  const pans = { base: [], big: [] };
+  const zooms = { base: [], big: [] };
   let drawn = 0;
   for (let round = 0; round < ROUNDS; round++) {
     await firstPaint(page, app, single.id);
     frames.base.push(await dragFrames(page));
+    pans.base.push(await panFrames(page));
+    zooms.base.push(await zoomFrames(page));
     await firstPaint(page, app, drag.id);
     frames.big.push(await dragFrames(page));
     drawn = await page.locator(".react-flow__node").count();
+    pans.big.push(await panFrames(page));
+    zooms.big.push(await zoomFrames(page));
   }
   const report = (label, base, big) =>
     console.log(`${label}: ${big.toFixed(1)} ms against ${base.toFixed(1)} ms (${(big / base).toFixed(2)}×)`);
   report(`first paint, ${PAINT_CARDS} cards vs 1`, median(paints.base), median(paints.big));
   report(`first paint, ${DRAG_CARDS} cards vs 1`, median(paints.base), median(paints.huge));
   report(`frame during a drag, ${DRAG_CARDS} cards vs 1`, median(frames.base), median(frames.big));
+  report(`frame during a pan, ${DRAG_CARDS} cards vs 1`, median(pans.base), median(pans.big));
+  report(`frame during a zoom, ${DRAG_CARDS} cards vs 1`, median(zooms.base), median(zooms.big));
   console.log(`node elements drawn at ${DRAG_CARDS} cards: ${drawn}`);
   await context.close();
 } finally {
