@@ -17,7 +17,10 @@ const PAGES = 20;
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
 const DEBOUNCE_MS = 250;
 const WORDS = ["river", "mountain", "lantern", "harbour", "meadow", "quarry", "orchard", "glacier"];
-const OTHER_WORDS = WORDS.filter((word) => !word.startsWith("m"));
+// Last letters that change the hits: every page has "quiet", so "qu" holds
+// them all and "qua" only the pages with "quarry" (each word above is the
+// only one with the prefixes the other figure types).
+const NARROWING = ["qua", "harbour qua", "mountain qua", "glacier qua"];
 
 async function fill(app) {
   const dir = mkdtempSync(join(tmpdir(), "stackmere-search-bench-"));
@@ -167,11 +170,9 @@ await withBrowser((chromium) =>
         sent.push(times.sent);
         answered.push(times.answered);
       });
-      // The last letter above leaves the hits as they were (its word is
-      // the only one with that prefix); this one changes them: "river m"
-      // holds the pages of "river" with "mountain" or "meadow", "river me"
-      // only the second.
-      const narrower = `${OTHER_WORDS[round % OTHER_WORDS.length]} me`;
+      // The last letter above leaves the hits as they were; this one
+      // changes them.
+      const narrower = NARROWING[round % NARROWING.length];
       await withPage(chromium, async (page) => {
         await page.goto(app.pageUrl("/search"));
         await page.getByTestId("index-bar").waitFor();
