@@ -146,9 +146,7 @@ export function SearchScreen() {
             {!searching ? (
               <Hint text="Type at least two characters" />
             ) : contentAnswer && contentView ? (
-              // Keyed by the answer's query: another query's answer is a new
-              // list.
-              <ContentHits key={contentAnswer.query} results={contentView} documents={allDocuments} />
+              <ContentHits query={contentAnswer.query} results={contentView} documents={allDocuments} />
             ) : (
               <Hint text="Searching indexed sources…" />
             )}
@@ -157,6 +155,8 @@ export function SearchScreen() {
             {!searching ? (
               <Hint text="Type at least two characters" />
             ) : cardAnswer && cardView ? (
+              // Keyed by the answer's query: another query's answer is a new
+              // list.
               <CardHits key={cardAnswer.query} results={cardView} notebooks={allNotebooks} />
             ) : (
               <Hint text="Searching cards…" />

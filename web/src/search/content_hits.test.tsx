@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 // A long result list is drawn in two steps: the hits that can fit in the
-// window first, the rest once that frame is out and the page is idle.
+// window first, the rest once that frame is out and the page is idle. The
+// next query's answer reuses the hits it shares with the one on screen.
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -53,12 +54,40 @@ describe("the content result list", () => {
     ["no longer than a window", [...hits("a", 4), ...hits("b", 6)], 10, ["Book a4", "Book b6"]],
   ])("a list %s", async (_, answer, first, firstHeadings) => {
     const results = contentResults(answer);
-    act(() => root.render(<ContentHits results={results} documents={[]} />));
+    act(() => root.render(<ContentHits query="q" results={results} documents={[]} />));
     // The first step: a screenful, each group's heading counting all its hits.
     expect(buttons()).toBe(first);
     expect(headings()).toEqual(firstHeadings);
     await nextFrameAndIdle();
     expect(buttons()).toBe(results.shown);
     expect(headings()).toEqual(results.groups.map((g) => `${g.title}${g.hits.length}`));
+  });
+
+  const pageOf = (button: Element) => button.querySelector("span")?.textContent;
+  const snippets = () => [...container.querySelectorAll("[data-slot=snippet]")].map((s) => s.textContent);
+
+  it.each([
+    // Typing on: the same hits, or the same best hits and others after them.
+    ["the same hits", [...hits("a", 8), ...hits("b", 30)], [...hits("a", 8), ...hits("b", 30)], 38],
+    ["the same first screen, new hits below it", [...hits("a", 12), ...hits("b", 30)], [...hits("a", 12), ...hits("c", 30)], 12],
+    // A new hit first: a screenful, and on through the hits kept below it.
+    ["a new hit first", hits("a", 40), [...hits("z", 1), ...hits("a", 39)], 40],
+  ])("the next answer after a whole list: %s", async (_, first, next, atOnce) => {
+    act(() => root.render(<ContentHits query="q" results={contentResults(first)} documents={[]} />));
+    await nextFrameAndIdle();
+    const before = new Map([...container.querySelectorAll("button")].map((b) => [`${b.closest("section")?.querySelector("h3 span")?.textContent}/${pageOf(b)}`, b]));
+    const results = contentResults(next.map((hit) => ({ ...hit, snippet: `${hit.snippet} again` })));
+    act(() => root.render(<ContentHits query="qu" results={results} documents={[]} />));
+    expect(buttons()).toBe(atOnce);
+    expect(container.querySelector("[data-query]")?.getAttribute("data-query")).toBe("qu");
+    await nextFrameAndIdle();
+    expect(buttons()).toBe(results.shown);
+    // Every hit shows the new answer's snippet; the hits both answers hold
+    // are the elements they were.
+    expect(snippets().every((s) => s?.endsWith(" again"))).toBe(true);
+    for (const button of container.querySelectorAll("button")) {
+      const key = `${button.closest("section")?.querySelector("h3 span")?.textContent}/${pageOf(button)}`;
+      if (before.has(key)) expect(button).toBe(before.get(key));
+    }
   });
 });

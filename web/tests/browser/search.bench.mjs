@@ -17,6 +17,10 @@ const PAGES = 20;
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
 const DEBOUNCE_MS = 250;
 const WORDS = ["river", "mountain", "lantern", "harbour", "meadow", "quarry", "orchard", "glacier"];
+// Last letters that change the hits: every page has "quiet", so "qu" holds
+// them all and "qua" only the pages with "quarry" (each word above is the
+// only one with the prefixes the other figure types).
+const NARROWING = ["qua", "harbour qua", "mountain qua", "glacier qua"];
 
 async function fill(app) {
   const dir = mkdtempSync(join(tmpdir(), "stackmere-search-bench-"));
@@ -55,7 +59,7 @@ async function keystrokeToResults(page, query) {
   await input.fill(query.slice(0, -1));
   await page.waitForFunction(shown);
   await page.waitForTimeout(2 * DEBOUNCE_MS);
-  await page.evaluate(() => {
+  await page.evaluate((query) => {
     const isShown = () =>
       /In documents \(\d+/.test(document.querySelector('[role="tab"]')?.textContent ?? "") && !!document.querySelector('[data-testid="content-results"]');
     let started = 0;
@@ -81,11 +85,16 @@ async function keystrokeToResults(page, query) {
         channel.port2.postMessage(null);
         requestAnimationFrame(() => resolve({ painted, after: performance.now() - started }));
       });
-    // The list that counts is a new one: the query's answer replaces the
-    // list of the query before. It is seen as the page puts it in the
-    // document (as the library benchmark sees its count change).
+    // The list that counts is the query's answer: it replaces the list of
+    // the query before, or the list stays and tells which query it shows
+    // (`data-query`) as the answer's hits take the place of the old ones.
+    // It is seen as the page puts it in the document (as the library
+    // benchmark sees its count change).
     const before = document.querySelector('[data-testid="content-results"]');
-    const isNew = () => isShown() && document.querySelector('[data-testid="content-results"]') !== before;
+    const isNew = () => {
+      const list = document.querySelector('[data-testid="content-results"]');
+      return isShown() && (list !== before || list?.getAttribute("data-query") === query);
+    };
     window.__results = new Promise((resolve) => {
       const observer = new MutationObserver(() => {
         if (started > 0 && isNew()) {
@@ -93,7 +102,7 @@ async function keystrokeToResults(page, query) {
           frameAfter(resolve);
         }
       });
-      observer.observe(document.body, { characterData: true, childList: true, subtree: true });
+      observer.observe(document.body, { attributeFilter: ["data-query"], characterData: true, childList: true, subtree: true });
     });
     // The same seen by looking once a frame, as this benchmark did first:
     // up to a frame later.
@@ -104,7 +113,7 @@ async function keystrokeToResults(page, query) {
       };
       check();
     });
-  });
+  }, query);
   await page.keyboard.press(query.slice(-1));
   const [seen, polled] = await page.evaluate(() => Promise.all([window.__results, window.__polled]));
   // Where the time went: the content search's request as the browser timed
@@ -146,6 +155,8 @@ await withBrowser((chromium) =>
     const alone = [];
     const sent = [];
     const answered = [];
+    const narrowing = [];
+    const narrowingAlone = [];
     for (let round = 0; round < ROUNDS; round++) {
       const query = WORDS[round % WORDS.length];
       await withPage(chromium, async (page) => {
@@ -159,10 +170,20 @@ await withBrowser((chromium) =>
         sent.push(times.sent);
         answered.push(times.answered);
       });
+      // The last letter above leaves the hits as they were; this one
+      // changes them.
+      const narrower = NARROWING[round % NARROWING.length];
+      await withPage(chromium, async (page) => {
+        await page.goto(app.pageUrl("/search"));
+        await page.getByTestId("index-bar").waitFor();
+        narrowingAlone.push(await commandAlone(page, app, narrower));
+        narrowing.push((await keystrokeToResults(page, narrower)).painted);
+      });
     }
     report(`search screen, keystroke to results past the debounce (${DOCUMENTS} documents)`, median(screen), median(alone), "for search_document_content alone");
     report("the same, to the first frame painted with the list", median(painted), median(alone), "for search_document_content alone");
     report("the same, the list looked for once a frame", median(polled), median(alone), "for search_document_content alone");
+    report("a last letter that changes the hits, to the first frame painted", median(narrowing), median(narrowingAlone), "for search_document_content alone");
     console.log(
       `of which: the content search sent ${ms(median(sent))} past the debounce, answered ${ms(median(answered))}; ` +
         `from its answer to the frame painted, ${ms(median(painted.map((p, i) => p - answered[i])))}`,

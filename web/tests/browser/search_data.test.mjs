@@ -96,9 +96,21 @@ test("search: a new query's list replaces the last one when its answer comes, an
 
   letGo();
   await results.getByRole("button", { name: /Page 2/ }).waitFor();
-  assert.equal(await firstList.evaluate((list) => list.isConnected), false);
+  assert.equal(await results.getByRole("button", { name: /Page 1/ }).count(), 0);
   await eventually(async () => asked, (list) => list.includes(`search_cards ${second}`), "the cards tab's search");
   await page.getByRole("tab", { name: "Excerpts & notes (0)" }).waitFor();
+});
+
+test("search: typing on keeps the element of a hit both queries hold", async ({ page, app }) => {
+  const word = uniqueText("typed").replace(/[^a-z]/gi, "").toLowerCase();
+  await indexedDocument(app, "typed.pdf", [`A page that speaks of ${word}.`, `Another page, of ${word} too.`]);
+  const input = await search(page, app, word.slice(0, -1));
+  const results = page.getByTestId("content-results");
+  const hit = await results.getByRole("button", { name: /Page 1/ }).elementHandle();
+  await input.fill(word);
+  await page.locator(`[data-testid="content-results"][data-query="${word}"]`).waitFor();
+  assert.equal(await hit.evaluate((button) => button.isConnected), true);
+  assert.equal(await results.getByRole("button").count(), 2);
 });
 
 test("search: a query whose search fails shows no other query's list", async ({ page, app }) => {
