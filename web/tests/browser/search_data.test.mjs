@@ -8,6 +8,15 @@ import { join } from "node:path";
 import { eventually, test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
 
+/** A word no other test's book holds: the search matches whole words, so the
+ * unique number is spelt in letters rather than dropped. */
+function uniqueWord(label) {
+  return uniqueText(label)
+    .toLowerCase()
+    .replace(/\d/g, (digit) => "abcdefghij"[Number(digit)])
+    .replace(/[^a-z]/g, "");
+}
+
 const notice = (page, text) => page.locator("[data-sonner-toast]").filter({ hasText: text });
 
 /** An imported PDF whose page-text index holds `pages`. */
@@ -30,7 +39,7 @@ async function search(page, app, query) {
 }
 
 test("search: a book's markup shows literally and only the matched words are marked", async ({ page, app }) => {
-  const word = uniqueText("zq").replace(/[^a-z]/gi, "").toLowerCase();
+  const word = uniqueWord("zq");
   const document = await indexedDocument(app, "markup.pdf", [`Before the <b>${word}</b> tag & after it.`]);
   await search(page, app, word);
   const results = page.getByTestId("content-results");
@@ -55,7 +64,7 @@ test("search: a book's markup shows literally and only the matched words are mar
 });
 
 test("search: more hits than the limit show the best 50 with a +", async ({ page, app }) => {
-  const word = uniqueText("many").replace(/[^a-z]/gi, "").toLowerCase();
+  const word = uniqueWord("many");
   await indexedDocument(app, "many.pdf", Array.from({ length: 60 }, (_, i) => `Page ${i + 1} speaks of ${word} again.`));
   await search(page, app, word);
   await page.getByRole("tab", { name: "In documents (50+)" }).waitFor();
@@ -67,7 +76,7 @@ test("search: more hits than the limit show the best 50 with a +", async ({ page
 });
 
 test("search: a new query's list replaces the last one when its answer comes, and the other tab searches after it", async ({ page, app }) => {
-  const [first, second] = ["kept", "next"].map((name) => uniqueText(name).replace(/[^a-z]/gi, "").toLowerCase());
+  const [first, second] = ["kept", "next"].map(uniqueWord);
   await indexedDocument(app, "kept.pdf", [`The first page speaks of ${first}.`, `The second page speaks of ${second}.`]);
   const asked = [];
   page.on("request", (request) => {
@@ -102,7 +111,7 @@ test("search: a new query's list replaces the last one when its answer comes, an
 });
 
 test("search: typing on keeps the element of a hit both queries hold", async ({ page, app }) => {
-  const word = uniqueText("typed").replace(/[^a-z]/gi, "").toLowerCase();
+  const word = uniqueWord("typed");
   await indexedDocument(app, "typed.pdf", [`A page that speaks of ${word}.`, `Another page, of ${word} too.`]);
   const input = await search(page, app, word.slice(0, -1));
   const results = page.getByTestId("content-results");
@@ -114,7 +123,7 @@ test("search: typing on keeps the element of a hit both queries hold", async ({ 
 });
 
 test("search: a query whose search fails shows no other query's list", async ({ page, app }) => {
-  const [first, second] = ["shown", "failing"].map((name) => uniqueText(name).replace(/[^a-z]/gi, "").toLowerCase());
+  const [first, second] = ["shown", "failing"].map(uniqueWord);
   await indexedDocument(app, "failing.pdf", [`A page that speaks of ${first}.`]);
   await page.route("**/ipc/search_document_content", async (route) => {
     if (JSON.parse(route.request().postData()).query === second) {
