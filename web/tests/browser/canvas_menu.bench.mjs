@@ -26,22 +26,23 @@ async function openMap(page, app, notebookId) {
 async function openMenu(page, cdp, index) {
   const box = await page.locator('[data-testid="card-node"]').nth(index).boundingBox();
   const before = await scriptTime(cdp);
-  const shown = page.evaluate(
-    () =>
-      new Promise((resolve) => {
-        let start = 0;
-        window.addEventListener("contextmenu", () => (start = performance.now()), { capture: true, once: true });
-        const since = performance.now();
-        const check = () => {
-          if (performance.now() - since > 5000) resolve(document.elementFromPoint(innerWidth / 2, innerHeight / 2)?.outerHTML.slice(0, 300));
-          else if (start > 0 && document.querySelector('[role="menu"]')) requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - start)));
-          else requestAnimationFrame(check);
-        };
-        check();
-      }),
-  );
+  // The watch is in place before the click: an evaluation racing the
+  // click can miss its event.
+  await page.evaluate(() => {
+    window.__menuShown = new Promise((resolve) => {
+      let start = 0;
+      window.addEventListener("contextmenu", () => (start = performance.now()), { capture: true, once: true });
+      const since = performance.now();
+      const check = () => {
+        if (performance.now() - since > 5000) resolve(document.elementFromPoint(innerWidth / 2, innerHeight / 2)?.outerHTML.slice(0, 300));
+        else if (start > 0 && document.querySelector('[role="menu"]')) requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - start)));
+        else requestAnimationFrame(check);
+      };
+      check();
+    });
+  });
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2, { button: "right" });
-  const took = await shown;
+  const took = await page.evaluate(() => window.__menuShown);
   const script = (await scriptTime(cdp)) - before;
   await page.keyboard.press("Escape");
   await page.locator('[role="menu"]').waitFor({ state: "detached" });
