@@ -149,10 +149,13 @@ function CanvasSurface(props: MindMapCanvasProps) {
     if (!waiting && drawnFor !== notebookId) startTransition(() => setDrawnFor(notebookId));
   }, [waiting, notebookId, drawnFor]);
   const shown = waiting || drawnFor !== notebookId ? NO_CARDS : cards;
+  // The selection is not part of the drawing: it only sets the flags of the
+  // nodes below. With it, each click or context menu laid out the whole map
+  // and handed the flow every node anew (about a second at 2,000 cards).
   const model = useKeptMemo(
     () =>
-      buildCanvas({ cards: shown, links, selectedId, focusedId: focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles }),
-    [shown, links, selectedId, focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles, pendingVersion],
+      buildCanvas({ cards: shown, links, selectedId: null, focusedId: focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles }),
+    [shown, links, focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles, pendingVersion],
   );
 
   const history = useCanvasHistory(notebookId, (error) => {
@@ -174,26 +177,15 @@ function CanvasSurface(props: MindMapCanvasProps) {
   // every node).
   const [nodes, setNodes] = useState<CanvasNode[]>(model.nodes);
   useEffect(() => {
-    setNodes((current) => {
-      const picked = new Set(current.filter((n) => n.selected).map((n) => n.id));
-      if (selectedId !== null && !picked.has(selectedId)) {
-        picked.clear();
-        picked.add(selectedId);
-      }
-      let changed = false;
-      const next = model.nodes.map((node) => {
-        if (Boolean(node.selected) === picked.has(node.id)) return node;
-        changed = true;
-        return { ...node, selected: picked.has(node.id) } as CanvasNode;
-      });
-      return changed ? next : model.nodes;
-    });
+    setNodes((current) => withFlags(model.nodes, pickedAfter(current, selectedId)) ?? model.nodes);
   }, [model]);
-  // Clearing the selection hands the flow a new list only when a flag
-  // changes: a new list of the same nodes is taken in whole again.
+  // A selection made elsewhere (or by the canvas's own click or context
+  // menu) sets the flags of the nodes held, and hands the flow a new list
+  // only when a flag changes: a new list of the same nodes is taken in whole
+  // again.
   useEffect(() => {
-    if (selectedId !== null || multiRef.current.length > 1) return;
-    setNodes((current) => (current.some((n) => n.selected) ? current.map((n) => (n.selected ? ({ ...n, selected: false } as CanvasNode) : n)) : current));
+    if (selectedId === null && multiRef.current.length > 1) return;
+    setNodes((current) => withFlags(current, selectedId === null ? new Set() : pickedAfter(current, selectedId)) ?? current);
   }, [selectedId]);
 
   useEffect(() => {
@@ -525,6 +517,25 @@ function CanvasSurface(props: MindMapCanvasProps) {
 
 function minimapColor(node: Node): string {
   return node.type === "frame" ? "color-mix(in srgb, var(--accent) 14%, transparent)" : markerColor((node.data as { card: Card }).card.color);
+}
+
+/** The ids to flag as selected: those flagged now (React Flow's own, a
+ * shift-drag's among them), unless `selectedId` is not among them: then it
+ * alone. */
+function pickedAfter(current: readonly CanvasNode[], selectedId: string | null): Set<string> {
+  const picked = new Set(current.filter((n) => n.selected).map((n) => n.id));
+  return selectedId === null || picked.has(selectedId) ? picked : new Set([selectedId]);
+}
+
+/** `nodes` with the flags of `picked`, or null when every flag is right. */
+function withFlags(nodes: readonly CanvasNode[], picked: ReadonlySet<string>): CanvasNode[] | null {
+  let changed = false;
+  const next = nodes.map((node) => {
+    if (Boolean(node.selected) === picked.has(node.id)) return node;
+    changed = true;
+    return { ...node, selected: picked.has(node.id) } as CanvasNode;
+  });
+  return changed ? next : null;
 }
 
 function shortTitle(card: Card): string {

@@ -10,6 +10,33 @@ export const binary = resolveBinary(join(here, "..", ".."));
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 export const ms = (value) => `${value.toFixed(1)} ms`;
 
+const BATCH = 500;
+const IN_FLIGHT = 8;
+
+/** A notebook of `count` cards: ten roots, every other card under the one
+ * it follows in fours, placed in batches. The cards are created a few
+ * requests at a time (one after another, 10,000 of them took most of a
+ * minute). */
+export async function seedNotebook(app, count) {
+  const notebook = await app.invoke("create_notebook", { title: "Bench " + count + " " + Date.now() });
+  const ids = [];
+  for (let start = 0; start < count; start += IN_FLIGHT) {
+    const created = [];
+    for (let i = start; i < Math.min(count, start + IN_FLIGHT); i++) {
+      created.push(app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Card " + i, color: "blue" }));
+    }
+    for (const card of await Promise.all(created)) ids.push(card.id);
+  }
+  for (let start = 10; start < count; start += BATCH) {
+    const members = [];
+    for (let i = start; i < Math.min(count, start + BATCH); i++) {
+      members.push({ id: ids[i], parentCardId: ids[Math.floor((i - 10) / 4)], sortOrder: i, x: null, y: null });
+    }
+    await app.invoke("set_card_placements", { notebookId: notebook.id, members });
+  }
+  return notebook;
+}
+
 /** Prints one figure against its baseline with the ratio. */
 export function report(label, value, baseline, baselineLabel) {
   console.log(`${label}: ${ms(value)} vs ${ms(baseline)} ${baselineLabel} (${(value / baseline).toFixed(2)}×)`);

@@ -15,38 +15,12 @@
 //   node tests/browser/canvas.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
 import { dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { dragFrames, median, panFrames, zoomFrames } from "./bench_support.mjs";
+import { dragFrames, median, panFrames, seedNotebook, zoomFrames } from "./bench_support.mjs";
 import { launchBrowser, resolveBinary, startBackend } from "./harness.mjs";
 
 const PAINT_CARDS = Number(process.env.BENCH_PAINT_CARDS ?? 2000);
 const DRAG_CARDS = Number(process.env.BENCH_DRAG_CARDS ?? 10000);
 const ROUNDS = 3;
-const BATCH = 500;
-const IN_FLIGHT = 8;
-
-/** A notebook of `count` cards: ten roots, every other card under the one
- * it follows in fours, placed in batches. The cards are created a few
- * requests at a time (one after another, 10,000 of them took most of a
- * minute). */
-async function seedNotebook(app, count) {
-  const notebook = await app.invoke("create_notebook", { title: "Bench " + count + " " + Date.now() });
-  const ids = [];
-  for (let start = 0; start < count; start += IN_FLIGHT) {
-    const created = [];
-    for (let i = start; i < Math.min(count, start + IN_FLIGHT); i++) {
-      created.push(app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Card " + i, color: "blue" }));
-    }
-    for (const card of await Promise.all(created)) ids.push(card.id);
-  }
-  for (let start = 10; start < count; start += BATCH) {
-    const members = [];
-    for (let i = start; i < Math.min(count, start + BATCH); i++) {
-      members.push({ id: ids[i], parentCardId: ids[Math.floor((i - 10) / 4)], sortOrder: i, x: null, y: null });
-    }
-    await app.invoke("set_card_placements", { notebookId: notebook.id, members });
-  }
-  return notebook;
-}
 
 async function firstPaint(page, app, notebookId) {
   await page.goto(app.pageUrl("/notebook/" + notebookId + "?view=map"), { waitUntil: "commit" });
