@@ -154,7 +154,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
   // and handed the flow every node anew (about a second at 2,000 cards).
   const model = useKeptMemo(
     () =>
-      buildCanvas({ cards: shown, links, selectedId: null, focusedId: focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles }),
+      buildCanvas({ cards: shown, links, focusedId: focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles }),
     [shown, links, focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles, pendingVersion],
   );
 

@@ -146,7 +146,6 @@ export type CanvasNode = FrameNode | CardNode;
 export interface CanvasInput {
   cards: readonly Card[];
   links: readonly CardLink[];
-  selectedId: string | null;
   focusedId: string | null;
   density: CanvasDensity;
   /** Tag names of each card. */
@@ -296,7 +295,7 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
     members.set(frameId, list);
   }
 
-  const { selectedId, tagNames, documentTitles } = input;
+  const { tagNames, documentTitles } = input;
   const imagesDir = input.imagesDir ?? null;
   const editingId = input.editingId;
   const dimTag = input.dimTag;
@@ -318,7 +317,7 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
     height: preset.nodeHeight,
     measured,
     handles,
-    selected: card.id === selectedId,
+    selected: false,
     data: cardData(card, i),
   });
   const memberNode = (card: Card, i: number, position: Point, parentId: string): CardNode => ({
@@ -330,7 +329,7 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
     height: preset.nodeHeight,
     measured,
     handles,
-    selected: card.id === selectedId,
+    selected: false,
     data: cardData(card, i),
   });
 
@@ -361,7 +360,7 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
         width,
         height,
         style: { width, height },
-        selected: card.id === selectedId,
+        selected: false,
         data: { card, memberCount: list.length, minWidth, minHeight, width, height },
       });
       for (const node of memberNodes) nodes.push(node);

@@ -39,7 +39,7 @@ function setUp(cards: Card[], failing: Set<string> = new Set()) {
     byId: new Map(cards.map((c) => [c.id, c])),
     kids: childrenIndex(cards),
     links: [],
-    model: buildCanvas({ cards, links: [], selectedId: "b", focusedId: null, density: "standard" }),
+    model: buildCanvas({ cards, links: [], focusedId: null, density: "standard" }),
     density: "standard",
     writes,
     history: { ...history.state(), ...operations },

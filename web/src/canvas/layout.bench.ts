@@ -28,6 +28,6 @@ describe("10,000 cards", () => {
   });
 
   bench("layout with nodes and edges", () => {
-    buildCanvas({ cards, links: [], selectedId: null, focusedId: null, density: "standard" });
+    buildCanvas({ cards, links: [], focusedId: null, density: "standard" });
   });
 });

@@ -112,7 +112,7 @@ describe("tree layout per density", () => {
 
   it("takes roots in sibling order whatever the order of the list; positions list the visible cards in list order", () => {
     const cards = [card("z", { sortOrder: 3 }), card("y", { sortOrder: 1, collapsed: true }), child("y1", "y", 1), card("x", { sortOrder: 2 })];
-    const { absolute } = buildCanvas({ cards, links: [], selectedId: null, focusedId: null, density: "standard" });
+    const { absolute } = buildCanvas({ cards, links: [], focusedId: null, density: "standard" });
     expect([...absolute]).toEqual([
       ["z", { x: 608, y: 0 }],
       ["y", { x: 0, y: 0 }],
@@ -126,7 +126,7 @@ describe("scope", () => {
   it("takes the focused card and its descendants; a card whose parent is out of scope is a root", () => {
     const cards = [card("r"), child("a", "r", 1), child("a1", "a", 1), child("b", "r", 2)];
     expect(cardsInScope(cards, "a").map((c) => c.id)).toEqual(["a", "a1"]);
-    const model = buildCanvas({ cards, links: [], selectedId: null, focusedId: "a", density: "standard" });
+    const model = buildCanvas({ cards, links: [], focusedId: "a", density: "standard" });
     expect(model.absolute.get("a")).toEqual({ x: 0, y: 0 });
   });
 
@@ -135,14 +135,14 @@ describe("scope", () => {
     const kids = childrenIndex(cards);
     expect(descendantsOf("a", kids).map((c) => c.id)).toEqual(["b", "c"]);
     expect(ancestorsOf("a", new Map(cards.map((c) => [c.id, c]))).map((c) => c.id)).toEqual(["c", "b"]);
-    const model = buildCanvas({ cards, links: [], selectedId: null, focusedId: null, density: "standard" });
+    const model = buildCanvas({ cards, links: [], focusedId: null, density: "standard" });
     expect(model.nodes.map((n) => n.id).sort()).toEqual(["a", "b", "c", "r"]);
   });
 
   it("stops at a card it has seen when the stored parents loop", () => {
     const cards = [child("a", "c", 1), child("b", "a", 1), child("c", "b", 1)];
     expect(cardsInScope(cards, "a").map((c) => c.id).sort()).toEqual(["a", "b", "c"]);
-    const model = buildCanvas({ cards, links: [], selectedId: null, focusedId: "a", density: "standard" });
+    const model = buildCanvas({ cards, links: [], focusedId: "a", density: "standard" });
     expect(model.nodes).toHaveLength(3);
   });
 });
@@ -152,7 +152,7 @@ describe("frames", () => {
 
   it("sizes a frame of two members to its minimum; a stored smaller width loses", () => {
     const cards = [group({ posX: 100, posY: 100, frameW: 50, frameH: 900 }), child("a", "g", 1, { posX: 18, posY: 48 }), child("b", "g", 2, { posX: 18, posY: 200 })];
-    const model = buildCanvas({ cards, links: [], selectedId: null, focusedId: null, density: "standard" });
+    const model = buildCanvas({ cards, links: [], focusedId: null, density: "standard" });
     const frame = model.nodes.find((n) => n.id === "g")!;
     expect(frame.type).toBe("frame");
     expect(frame.position).toEqual({ x: 100, y: 100 });
@@ -168,7 +168,7 @@ describe("frames", () => {
 
   it("keeps the subtree of a positioned member inside its frame", () => {
     const cards = [group({ posX: 500, posY: 300 }), child("a", "g", 1, { posX: 18, posY: 48 }), child("b", "a", 1)];
-    const model = buildCanvas({ cards, links: [], selectedId: null, focusedId: null, density: "standard" });
+    const model = buildCanvas({ cards, links: [], focusedId: null, density: "standard" });
     const b = model.nodes.find((n) => n.id === "b")!;
     expect(b.parentId).toBe("g");
     expect(b.position).toEqual({ x: 18 + 304, y: 48 });
@@ -184,7 +184,7 @@ describe("frames", () => {
       card("h", { isGroup: true, collapsed: true, sortOrder: 2 }),
       child("y", "h", 1),
     ];
-    const model = buildCanvas({ cards, links: [], selectedId: null, focusedId: null, density: "standard" });
+    const model = buildCanvas({ cards, links: [], focusedId: null, density: "standard" });
     const byId = new Map(model.nodes.map((n) => [n.id, n]));
     expect(byId.get("g")!.type).toBe("frame");
     expect(byId.get("inner")!.type).toBe("card");
@@ -203,7 +203,7 @@ describe("edges and node data", () => {
       { fromCardId: "a", toCardId: "b1", label: null },
       { fromCardId: "a", toCardId: "b", label: "supports" },
     ];
-    const model = buildCanvas({ cards, links, selectedId: null, focusedId: null, density: "standard" });
+    const model = buildCanvas({ cards, links, focusedId: null, density: "standard" });
     expect(model.edges.map((e) => [e.id, e.label])).toEqual([["link:a:b", "supports"]]);
   });
 
@@ -212,7 +212,6 @@ describe("edges and node data", () => {
     const model = buildCanvas({
       cards,
       links: [],
-      selectedId: "b",
       focusedId: null,
       density: "standard",
       tagNames: new Map([["a", ["keep"]]]),
@@ -222,9 +221,8 @@ describe("edges and node data", () => {
     const data = new Map(model.nodes.map((n) => [n.id, n]));
     expect(data.get("a")!.data).toMatchObject({ sourceTitle: "One", dimmed: false });
     expect(data.get("b")!.data).toMatchObject({ sourceTitle: "Two", dimmed: true });
-    expect(data.get("b")!.selected).toBe(true);
     expect(data.get("c")!.data).toMatchObject({ sourceTitle: null });
-    const single = buildCanvas({ cards: [card("a", { documentId: "d1" })], links: [], selectedId: null, focusedId: null, density: "standard", documentTitles: new Map([["d1", "One"]]) });
+    const single = buildCanvas({ cards: [card("a", { documentId: "d1" })], links: [], focusedId: null, density: "standard", documentTitles: new Map([["d1", "One"]]) });
     expect(single.nodes[0]!.data).toMatchObject({ sourceTitle: null });
   });
 });
