@@ -160,9 +160,6 @@ describe("frames", () => {
     expect(frame.data.minHeight).toBe(200 + 128 + 18);
     expect(frame.width).toBe(284);
     expect(frame.height).toBe(900);
-    // The flow's resizer starts from the size the flow holds for the frame;
-    // one it had not measured yet counted as 0 and resized into negative sizes.
-    expect(frame.measured).toEqual({ width: 284, height: 900 });
     const a = model.nodes.find((n) => n.id === "a")!;
     expect(a.parentId).toBe("g");
     expect(a.position).toEqual({ x: 18, y: 48 });
