@@ -2,7 +2,7 @@
 // a card. Import from here.
 export { cardTitle, parseAnchor, anchorPage, anchorLabel, clipText, nextSelection, type ExcerptAnchor } from "./card_text";
 export { MARKER_COLORS, isMarkerColor, markerColor, highlightColor, type MarkerColor } from "./markers";
-export { CARD_NODE_HANDLES, CARD_NODE_SIZES, MARKER_BORDER, type CardNodeSize } from "./node_sizes";
+export { CARD_NODE_HANDLES, CARD_NODE_SIZES, frameNodeHandles, MARKER_BORDER, type CardNodeSize } from "./node_sizes";
 export {
   parseMarkdownBlocks,
   parseInlineSpans,
