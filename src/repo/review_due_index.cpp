@@ -114,4 +114,6 @@ Status ensure_review_due_index(db::Connection& conn) {
   return ensure_temp_mirror(conn, "review_due_index", due_index_build_sql(), MirrorUse::Read);
 }
 
+Result<bool> has_review_due_index(db::Connection& conn) { return has_temp_mirror(conn, "review_due_index"); }
+
 }  // namespace stackmere::repo
