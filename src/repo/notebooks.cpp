@@ -102,13 +102,20 @@ Result<std::vector<Notebook>> notebook_summaries_in_snapshot(db::Connection& con
   std::vector<Notebook> list;
   std::unordered_map<std::string, size_t> index_by_id;
   // Each card count is one kept number. Each due count is one range of the
-  // review due index when this connection has it (the review page's reads,
-  // which repeat after every rating, build it); otherwise all are counted in
-  // one pass (about 20 ms at 50,000 cards, a sixth of building the index):
-  // this list is the first screen's read after a start, and a build here
-  // held up every other read of that screen.
+  // review due index when this connection has it (the review page's reads
+  // build it too) or once this list is read again; the connection's first
+  // list counts all in one pass instead (about 20 ms at 50,000 cards, a
+  // sixth of building the index): that list is the first screen's read
+  // after a start, and a build there held up every other read of the screen.
   SM_TRY(ensure_live_card_counts(conn, MirrorUse::Read));
   SM_TRY_ASSIGN(bool indexed, has_review_due_index(conn));
+  if (!indexed) {
+    SM_TRY_ASSIGN(bool listed_before, read_made_before(conn, "notebook_list_read"));
+    if (listed_before) {
+      SM_TRY(ensure_review_due_index(conn));
+      indexed = true;
+    }
+  }
   {
     SM_TRY_ASSIGN(db::Statement stmt,
                   conn.cached(std::string("SELECT n.id, n.title, n.created_at, n.modified_at, "

@@ -146,12 +146,14 @@ void expect_reads_match(testing::TestApp& app, int64_t now, const std::string& a
   EXPECT_EQ(got_decks, expected_decks(*conn, now));
 
   // The notebook list counts through the review's due index once this
-  // connection has it (the reads above built it), and plainly on one that
-  // has not built it yet.
+  // connection has it (the reads above built it); on a fresh connection the
+  // first list counts plainly and the second builds the index.
   Result<db::Connection> fresh = db::open_connection(app.data_dir() / "stackmere.db");
   ASSERT_TRUE(fresh.ok()) << fresh.error().message();
-  for (db::Connection* reader : {&*conn, &*fresh}) {
-    SCOPED_TRACE(reader == &*conn ? "through the due index" : "on a fresh connection");
+  int fresh_lists = 0;
+  for (db::Connection* reader : {&*conn, &*fresh, &*fresh}) {
+    SCOPED_TRACE(reader == &*conn ? "through the due index"
+                                  : "list " + std::to_string(++fresh_lists) + " on a fresh connection");
     Result<std::vector<Notebook>> notebooks = notebook_summaries(*reader, app.data_dir(), now);
     ASSERT_TRUE(notebooks.ok()) << notebooks.error().message();
     std::vector<std::vector<Json>> got_notebooks;

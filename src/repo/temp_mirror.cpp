@@ -100,6 +100,12 @@ Result<bool> has_temp_mirror(db::Connection& conn, const std::string& table) {
   return check_mirror(conn, table, MirrorUse::Read);
 }
 
+Result<bool> read_made_before(db::Connection& conn, const std::string& name) {
+  SM_TRY_ASSIGN(bool made, check_mirror(conn, name, MirrorUse::Read));
+  if (!made) SM_TRY(conn.exec("CREATE TEMP TABLE " + quoted(name) + " (unused)"));
+  return made;
+}
+
 Status ensure_temp_mirror(db::Connection& conn, const std::string& table, const std::string& build_sql,
                           MirrorUse use) {
   SM_TRY_ASSIGN(bool built, check_mirror(conn, table, use));
