@@ -104,8 +104,8 @@ Result<std::vector<Notebook>> notebook_summaries_in_snapshot(db::Connection& con
   // Each card count is one kept number. Each due count is one range of the
   // review due index when this connection has it (the review page's reads
   // build it too) or once this list is read again; the connection's first
-  // list counts all in one pass instead (about 20 ms at 50,000 cards, a
-  // sixth of building the index): that list is the first screen's read
+  // list counts all in one pass instead (about 16 ms at 50,000 cards, an
+  // eighth of building the index): that list is the first screen's read
   // after a start, and a build there held up every other read of the screen.
   SM_TRY(ensure_live_card_counts(conn, MirrorUse::Read));
   SM_TRY_ASSIGN(bool indexed, has_review_due_index(conn));
