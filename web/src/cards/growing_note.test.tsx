@@ -1,14 +1,14 @@
 // @vitest-environment jsdom
 // A note read as it streams in: whatever the pieces, every reading gives the
-// blocks of the whole text so far and the same markup as MarkdownNote, and
-// a long answer is not parsed again from its start at each piece.
+// blocks of the whole text so far, cut into the parts the whole text is cut
+// into, drawn with the same markup as MarkdownNote, and a long answer is not
+// parsed again from its start at each piece.
 import fc from "fast-check";
 import { renderToStaticMarkup } from "react-dom/server";
-import { afterEach, describe, expect, it } from "vitest";
-import { MarkdownStream, parseMarkdownBlocks, type BlockStats } from "./markdown";
-import { MarkdownNote } from "./MarkdownNote";
-import { StreamingMarkdownNote } from "./StreamingMarkdownNote";
-import { mount, type Mounted } from "../ui/testing/render";
+import { describe, expect, it } from "vitest";
+import { MarkdownStream, parseMarkdownBlocks, type BlockStats, type MarkdownBlock } from "./markdown";
+import { MarkdownBlocks, MarkdownNote } from "./MarkdownNote";
+import { GrowingNote, PART_BLOCKS, PART_CHARS, blockChars, noteParts, type NotePart } from "./note_parts";
 
 const PIECES = [
   "```", "```ts", "\n", "\n\n", "\r\n", "\r", " ", "  \n", "# ", "### ", "#### ", "> ", "- ", "* ", "1. ", "2) ", "---", "___",
@@ -88,24 +88,60 @@ describe("a note read as it grows", () => {
   });
 });
 
-describe("the streamed note as shown", () => {
-  let mounted: Mounted | null = null;
-  afterEach(() => {
-    mounted?.unmount();
-    mounted = null;
+/** The inner markup of a note's element. */
+const inner = (html: string) => html.replace(/^<div[^>]*>/, "").replace(/<\/div>$/, "");
+
+describe("a long note in parts", () => {
+  const answer = Array.from({ length: 24 }, (_, i) => [`## Part ${i}`, `Text [${i}] with *marks*`, "", `- item ${i}`, "```", `code ${i}`, "", "```", ""].join("\n")).join("\n");
+
+  it("draws, part after part, what MarkdownNote draws for the text so far, at every piece", () => {
+    const note = new GrowingNote();
+    let sofar = "";
+    const drawn = (parts: readonly NotePart[]) => parts.map((part) => inner(renderToStaticMarkup(<MarkdownBlocks blocks={part.blocks} first={part.first} />))).join("");
+    for (const part of pieces(answer, Array.from({ length: 60 }, (_, i) => i * 11 + 5))) {
+      sofar += part;
+      expect(drawn(note.read(sofar).parts)).toBe(inner(renderToStaticMarkup(<MarkdownNote source={sofar} />)));
+    }
+    expect(drawn(note.read("Another answer").parts)).toBe(inner(renderToStaticMarkup(<MarkdownNote source="Another answer" />)));
   });
 
-  it("draws what MarkdownNote draws for the text so far, at every piece", () => {
-    const answer = Array.from({ length: 24 }, (_, i) => [`## Part ${i}`, `Text [${i}] with *marks*`, "", `- item ${i}`, "```", `code ${i}`, "", "```", ""].join("\n")).join("\n");
-    const parts = pieces(answer, Array.from({ length: 60 }, (_, i) => i * 11 + 5));
-    let sofar = "";
-    mounted = mount(<StreamingMarkdownNote source="" />);
-    for (const part of parts) {
-      sofar += part;
-      mounted.rerender(<StreamingMarkdownNote source={sofar} />);
-      expect(mounted.container.innerHTML).toBe(renderToStaticMarkup(<MarkdownNote source={sofar} />));
-    }
-    mounted.rerender(<StreamingMarkdownNote source="Another answer" />);
-    expect(mounted.container.innerHTML).toBe(renderToStaticMarkup(<MarkdownNote source="Another answer" />));
+  it("cuts a growing text into the parts of the whole text, and keeps the final ones as they were", () => {
+    fc.assert(
+      fc.property(
+        // Words long enough that a few fill a part by their characters.
+        fc.array(fc.constantFrom("para ", "x".repeat(400), "\n", "\n\n", "- ", "> ", "```\n", "# h\n"), { maxLength: 160 }),
+        fc.integer({ min: 7, max: 300 }),
+        (words, step) => {
+          const source = words.join("");
+          const note = new GrowingNote();
+          const kept: NotePart[] = [];
+          for (let at = step; ; at += step) {
+            const view = note.read(source.slice(0, at));
+            // A part once final is the same object from then on.
+            kept.forEach((part, i) => expect(view.parts[i]).toBe(part));
+            kept.push(...view.parts.slice(kept.length, view.final));
+            expect(view.parts).toEqual(noteParts(parseMarkdownBlocks(source.slice(0, at))));
+            if (at >= source.length) break;
+          }
+        },
+      ),
+      { numRuns: 300 },
+    );
+  });
+
+  it.each<[string, MarkdownBlock[]]>([
+    ["many short blocks", Array.from({ length: 100 }, (_, i) => ({ kind: "paragraph", text: "p" + i }))],
+    ["a few long blocks", Array.from({ length: 10 }, () => ({ kind: "paragraph", text: "w".repeat(1400) }))],
+    ["one block longer than a part", [{ kind: "code", text: "c".repeat(3 * PART_CHARS) }, { kind: "rule" }]],
+    ["no blocks", []],
+  ])("keeps every part within its bounds: %s", (_name, blocks) => {
+    const parts = noteParts(blocks);
+    expect(parts.flatMap((part) => part.blocks)).toEqual(blocks);
+    parts.forEach((part, i) => {
+      expect(part.first).toBe(i === 0 ? 0 : parts[i - 1]!.first + parts[i - 1]!.blocks.length);
+      expect(part.blocks.length).toBeLessThanOrEqual(PART_BLOCKS);
+      // Only its last block may carry a part past its characters.
+      expect(part.blocks.slice(0, -1).reduce((sum, block) => sum + blockChars(block), 0)).toBeLessThan(PART_CHARS);
+    });
   });
 });
