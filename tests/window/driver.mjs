@@ -45,5 +45,22 @@ export function webDriver(driverUrl) {
 
   const endSession = (session) => wd("DELETE", `/session/${session}`).catch(() => {});
 
-  return { wd, startSession, run, runAsync, setScriptTimeout, waitForElementText, endSession };
+  // A backend command through the window's bridge: its reply envelope
+  // ({ok, value} or {ok: false, error}), or its value (a failure thrown).
+  const call = async (session, cmd, args = {}) =>
+    JSON.parse(
+      await runAsync(
+        session,
+        `const [text, done] = arguments;
+         window.webkit.messageHandlers.stackmere.postMessage(text).catch((e) => e.message).then(done, (e) => done(JSON.stringify({ ok: false, error: String(e) })));`,
+        [JSON.stringify({ cmd, args })],
+      ),
+    );
+  async function invoke(session, cmd, args = {}) {
+    const envelope = await call(session, cmd, args);
+    if (!envelope.ok) throw new Error(cmd + ": " + envelope.error);
+    return envelope.value;
+  }
+
+  return { wd, startSession, run, runAsync, setScriptTimeout, waitForElementText, endSession, call, invoke };
 }
