@@ -13,8 +13,8 @@
 // What it does not own: the runner and the stored messages (the panel's),
 // nor how an answer is drawn (`AssistantMessage`).
 import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
-import { memo, useCallback, useLayoutEffect, useMemo, useRef, useState } from "react";
-import { GrowingNote, MarkdownBlocks, type GrowingNoteView, type NotePart } from "../cards";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { GrowingNote, MarkdownBlocks, READ_SLICE, type GrowingNoteView, type NotePart } from "../cards";
 import type { ChatMessage, Citation } from "../ipc";
 import { cn } from "../ui/cn";
 import { useKeptFocusRow } from "../ui/kept_focus_row";
@@ -60,27 +60,50 @@ function useOpenPassages() {
   return { open, onPassagesOpen };
 }
 
+/** Calls `next` at the next frame; returns the function that calls it off. */
+function atNextFrame(next: () => void): () => void {
+  if (typeof requestAnimationFrame === "function") {
+    const frame = requestAnimationFrame(next);
+    return () => cancelAnimationFrame(frame);
+  }
+  const timer = setTimeout(next, 16);
+  return () => clearTimeout(timer);
+}
+
 /** The rows of the conversation: the stored messages (a long answer's
- * parts parsed once), the pending question and the live answer's parts
- * (read from its last settled block at each piece). The rows change only
- * when rows come or go; what a live row draws is read from `view`. */
+ * parts read once), the pending question and the live answer's parts (read
+ * from its last settled block at each piece). An answer of megabytes is
+ * read a slice a frame, the list drawing again until every text is read
+ * whole. The rows change only when rows come or go; what a live row draws
+ * is read from `view`. */
 function useConversationRows(stored: readonly ChatMessage[], pending: PendingQuestion | null, live: StreamState) {
   const growing = useRef<GrowingNote | null>(null);
   growing.current ??= new GrowingNote();
   const answers = useRef<AnswerParts | null>(null);
   answers.current ??= new AnswerParts();
+  // The stored answer that just streamed takes the live answer's note, and
+  // the next answer gets a note of its own.
+  const handOver = useCallback((content: string) => {
+    const note = growing.current!;
+    if (!note.reads(content)) return null;
+    growing.current = new GrowingNote();
+    return note;
+  }, []);
+  const [reading, readOn] = useState(0);
+  const storedRows = useMemo(() => answers.current!.rows(stored, handOver, READ_SLICE), [stored, handOver, reading]);
   const note = growing.current;
-  const storedRows = useMemo(() => answers.current!.rows(stored, (content) => note.partsOf(content)), [stored, note]);
 
   const running = runningParts(pending?.baseline ?? stored.length, stored.length);
   const showPending = pending !== null && running.question;
   const showLive = live.status !== "idle" && (pending === null || running.answer);
-  const view = showLive ? note.read(live.text) : null;
+  const view = showLive ? note.read(live.text, undefined, READ_SLICE) : null;
   const liveParts = view === null ? -1 : view.parts.length;
   const rows = useMemo(() => {
     const extra: ConversationRow[] = showPending ? [{ kind: "pending", key: PENDING_KEY }] : [];
-    return storedRows.concat(extra, liveParts < 0 ? [] : liveRows(liveParts));
+    return storedRows.rows.concat(extra, liveParts < 0 ? [] : liveRows(liveParts));
   }, [storedRows, showPending, liveParts]);
+  const behind = !storedRows.complete || (view !== null && !view.complete);
+  useEffect(() => (behind ? atNextFrame(() => readOn((n) => n + 1)) : undefined));
   return { rows, view };
 }
 
@@ -121,7 +144,7 @@ export const MessageList = memo(function MessageList({ stored, pending, live, st
 
   useLayoutEffect(() => {
     if (count > 0) virtualizer.scrollToEnd();
-  }, [stored, pending, live.text, count]);
+  }, [stored, pending, live.text, count, view]);
 
   return (
     <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto" data-testid="assistant-messages" onFocus={onFocus} onBlur={onBlur}>

@@ -3,13 +3,13 @@
 // a page can hold drawn at once: a long answer, stored or streaming, is one
 // row per part of its blocks, so the list mounts only the parts near its
 // view. Pure functions; the list draws the rows.
-import { parseMarkdownBlocks, noteParts, type GrowingNoteView, type MarkdownBlock, type NotePart } from "../cards";
+import { GrowingNote, type GrowingNoteView, type MarkdownBlock, type NotePart } from "../cards";
 import type { ChatMessage } from "../ipc";
 
 /** A stored answer up to this long is one row, its blocks (a few hundred
  * at most) drawn at once as any message's are, and parsed only once it
- * comes near the view; a longer one is parsed when the thread opens and
- * drawn in parts. */
+ * comes near the view; a longer one is read when the thread opens, a slice
+ * a frame, and drawn in parts. */
 export const LONG_ANSWER_CHARS = 64_000;
 
 export const PENDING_KEY = "\0pending";
@@ -26,14 +26,23 @@ export type ConversationRow =
   | { kind: "live"; key: string; at: number | null };
 
 /** The parts of each long answer, kept while its text is the same; the
- * answers that left the list are forgotten. `reuse` may give the parts of a
- * text already read (the answer that just streamed) without parsing it. */
+ * answers that left the list are forgotten. `reuse` may hand over the note
+ * already reading a text (the answer that just streamed), which goes on
+ * from where it got to instead of reading the text again.
+ * With a `slice`, an answer is read a slice at a time (GrowingNote): the
+ * rows then hold its parts so far, and `complete` says whether every answer
+ * was read whole, or the rows are to be asked for again. */
 export class AnswerParts {
-  private kept = new Map<string, { content: string; parts: readonly NotePart[] }>();
+  private kept = new Map<string, { content: string; note: GrowingNote | null; parts: readonly NotePart[] }>();
 
-  rows(stored: readonly ChatMessage[], reuse: (content: string) => readonly NotePart[] | null): ConversationRow[] {
+  rows(
+    stored: readonly ChatMessage[],
+    reuse: (content: string) => GrowingNote | null,
+    slice = Infinity,
+  ): { rows: ConversationRow[]; complete: boolean } {
     const rows: ConversationRow[] = [];
-    const seen = new Map<string, { content: string; parts: readonly NotePart[] }>();
+    const seen = new Map<string, { content: string; note: GrowingNote | null; parts: readonly NotePart[] }>();
+    let complete = true;
     for (const message of stored) {
       if (message.role === "user" || message.content.length <= LONG_ANSWER_CHARS) {
         rows.push({ kind: "message", key: message.id, message });
@@ -41,8 +50,13 @@ export class AnswerParts {
       }
       let entry = this.kept.get(message.id);
       if (!entry || entry.content !== message.content) {
-        const parts = reuse(message.content) ?? noteParts(parseMarkdownBlocks(message.content));
-        entry = { content: message.content, parts };
+        entry = { content: message.content, note: reuse(message.content) ?? new GrowingNote(), parts: [] };
+      }
+      if (entry.note) {
+        const view = entry.note.read(message.content, undefined, slice);
+        entry.parts = view.parts;
+        if (view.complete) entry.note = null;
+        else complete = false;
       }
       seen.set(message.id, entry);
       const parts = entry.parts.length > 0 ? entry.parts : [{ first: 0, blocks: [] }];
@@ -52,7 +66,7 @@ export class AnswerParts {
       });
     }
     this.kept = seen;
-    return rows;
+    return { rows, complete };
   }
 }
 

@@ -129,6 +129,28 @@ describe("a long note in parts", () => {
     );
   });
 
+  it.each<[string, string, number]>([
+    ["many paragraphs", Array.from({ length: 4000 }, (_, i) => `Paragraph ${i} of a text that came at once.`).join("\n\n"), 25],
+    ["one paragraph without a blank line", "word ".repeat(40_000), 6],
+    ["a code fence never closed", "```\n" + "x = 1\n".repeat(30_000), 6],
+  ])("reads a text that came whole a slice at a time: %s", (_name, source, readingsAtMost) => {
+    const note = new GrowingNote();
+    let parsed = 0;
+    let readings = 0;
+    let view;
+    do {
+      const stats: BlockStats = { chars: 0 };
+      view = note.read(source, stats, 10_000);
+      parsed += stats.chars;
+      readings++;
+    } while (!view.complete && readings < 1000);
+    expect(readings).toBeLessThanOrEqual(readingsAtMost);
+    // Read a few times over at most, never once per slice from the start.
+    expect(parsed).toBeLessThan(3 * source.length);
+    expect(view.parts).toEqual(noteParts(parseMarkdownBlocks(source)));
+    expect(note.reads(source)).toBe(true);
+  });
+
   it.each<[string, MarkdownBlock[]]>([
     ["many short blocks", Array.from({ length: 100 }, (_, i) => ({ kind: "paragraph", text: "p" + i }))],
     ["a few long blocks", Array.from({ length: 10 }, () => ({ kind: "paragraph", text: "w".repeat(1400) }))],

@@ -20,7 +20,7 @@ export { cardNodeContent, type CardNodeContent } from "./card_node_content";
 export { GroupFrameNode, frameIsOversized, type GroupFrameNodeProps } from "./GroupFrameNode";
 export { TagChips } from "./TagChips";
 export { MarkdownNote, MarkdownBlocks, type Decorate, type RunKind } from "./MarkdownNote";
-export { GrowingNote, noteParts, type NotePart, type GrowingNoteView } from "./note_parts";
+export { GrowingNote, noteParts, READ_SLICE, type NotePart, type GrowingNoteView } from "./note_parts";
 export { CardEditPopover, editPatch, type CardEditPatch, type CardEditPopoverProps } from "./CardEditPopover";
 export { PeekPopover, type PeekPopoverProps } from "./PeekPopover";
 export { TagFilterMenu, type TagFilterMenuProps } from "./TagFilterMenu";

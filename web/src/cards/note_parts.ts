@@ -62,16 +62,24 @@ export function noteParts(blocks: readonly MarkdownBlock[], offset = 0): NotePar
   return parts;
 }
 
-/** What a growing note shows: the parts of the text so far, as noteParts
- * cuts them, of which the first `final` are the same objects from one
- * reading to the next while the text only grows (drawn once, never again)
- * and the rest may still change with the next piece. */
+/** What a growing note shows: the parts of the text read so far, as
+ * noteParts cuts them, of which the first `final` are the same objects from
+ * one reading to the next while the text only grows (drawn once, never
+ * again) and the rest may still change with the next piece. */
 export interface GrowingNoteView {
   parts: readonly NotePart[];
   final: number;
   /** Blocks in all parts. */
   total: number;
+  /** Whether the whole text was read; else only its beginning was, and
+   * the next reading goes on from there. */
+  complete: boolean;
 }
+
+/** Characters a reading asked to go a little at a time parses past the last
+ * settled block, about a frame's work: a text of megabytes arriving at once
+ * is read over several frames instead of in one long task. */
+export const READ_SLICE = 600_000;
 
 /** A note that grows at its end, as an answer streams in, read in parts:
  * each reading parses only from the last settled block (`MarkdownStream`)
@@ -81,25 +89,33 @@ export class GrowingNote {
   private stream = new MarkdownStream();
   private cutter = new NotePartCutter();
   private source = "";
-  private view: GrowingNoteView = { parts: [], final: 0, total: 0 };
+  private readTo = 0;
+  private view: GrowingNoteView = { parts: [], final: 0, total: 0, complete: true };
 
-  read(source: string, stats?: BlockStats): GrowingNoteView {
-    if (source === this.source) return this.view;
-    const { settled, open, restarted } = this.stream.read(source, stats);
+  /** Reads `source`, or, given a `slice`, its beginning up to about that
+   * many characters past the last settled block (more when one block is
+   * longer than the slice, twice what the last reading parsed, so a text
+   * without a settled block is still read in a few readings). */
+  read(source: string, stats?: BlockStats, slice = Infinity): GrowingNoteView {
+    if (source === this.source && this.view.complete) return this.view;
+    const from = this.stream.settledOffset;
+    const end = Math.min(source.length, from + Math.max(slice, 2 * (this.readTo - from)));
+    const { settled, open, restarted } = this.stream.read(end === source.length ? source : source.slice(0, end), stats);
     if (restarted) this.cutter = new NotePartCutter();
     this.cutter.take(settled);
-    const from = this.cutter.closedBlocks;
-    const rest = from < settled.length ? settled.slice(from).concat(open) : open;
+    const closed = this.cutter.closedBlocks;
+    const rest = closed < settled.length ? settled.slice(closed).concat(open) : open;
     const final = this.cutter.parts.length;
     this.source = source;
-    this.view = { parts: this.cutter.parts.concat(noteParts(rest, from)), final, total: settled.length + open.length };
+    this.readTo = end;
+    this.view = { parts: this.cutter.parts.concat(noteParts(rest, closed)), final, total: settled.length + open.length, complete: end === source.length };
     return this.view;
   }
 
-  /** The parts of `source` when it is the text last read, without parsing
-   * it again (a finished answer, once stored, is the text that streamed);
-   * else null. */
-  partsOf(source: string): readonly NotePart[] | null {
-    return source.length === this.source.length && source === this.source ? this.view.parts : null;
+  /** Whether `source` is the text this note reads, whole or not yet: a
+   * finished answer, once stored, is the text that streamed, and its note
+   * goes on from where the reading of it got to. */
+  reads(source: string): boolean {
+    return source.length === this.source.length && source === this.source;
   }
 }
