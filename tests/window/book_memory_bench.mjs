@@ -50,11 +50,6 @@ const named = builds.map((arg) => {
   return at > 0 ? { name: arg.slice(0, at), binary: arg.slice(at + 1) } : { name: arg, binary: arg };
 });
 
-function unwrap(envelope, what) {
-  if (!envelope.ok) throw new Error(`${what}: ${JSON.stringify(envelope).slice(0, 200)}`);
-  return envelope.value;
-}
-
 /** Launches `binary`, waits for its page, runs `work(session, program)`, and
  * waits for the program to end. */
 async function withProgram(binary, work) {
@@ -94,14 +89,14 @@ const openDocument = (session, id) =>
     ["/document/" + encodeURIComponent(id), FIRST_PAGE],
   );
 
-const indexed = async (session, id) => unwrap(await driver.invoke(session, "is_document_indexed", { documentId: id }), "is_document_indexed");
+const indexed = (session, id) => driver.invoke(session, "is_document_indexed", { documentId: id });
 
 async function waitIndexed(session, id) {
   while (!(await indexed(session, id))) await sleep(SAMPLE_MS);
 }
 
 const importBook = async (session, file) =>
-  unwrap(await driver.invoke(session, "import_documents", { paths: [file] }), "import_documents")[0].document.id;
+  (await driver.invoke(session, "import_documents", { paths: [file] }))[0].document.id;
 
 /** The web process's memory with document `id` open and settled. */
 function openRun(binary, id) {
@@ -134,7 +129,7 @@ function indexRun(binary, id) {
       return { firstPage, indexedAt, peak, peakAnonymous, after, later, samples };
     } finally {
       clearInterval(sampler);
-      unwrap(await driver.invoke(session, "remove_document", { id }), "remove_document");
+      await driver.invoke(session, "remove_document", { id });
     }
   });
 }

@@ -20,7 +20,7 @@ function largeBook(tag) {
 
 export async function checkLargeBookImports({ driver, session, dataHome, check }) {
   const { run, runAsync, setScriptTimeout } = driver;
-  const call = (cmd, args) => driver.invoke(session, cmd, args);
+  const call = (cmd, args) => driver.call(session, cmd, args);
   const folder = path.join(dataHome, "..", "large");
   mkdirSync(folder, { recursive: true });
   // A bound for a broken program, not a speed check.

@@ -183,6 +183,7 @@ export const LOOK_SCREENS = [
   ...READ_ALOUD_LOOK_SCREENS,
   askTabScreen(),
   askThreadScreen(),
+  askLongAnswerScreen(),
   ...STUDY_LOOK_SCREENS,
   ...SETTINGS_LOOK_SCREENS,
 ];
@@ -379,6 +380,42 @@ function askThreadScreen() {
     // At its end the newest question shows; the screenshots then compare
     // where each engine's scroll came to rest.
     opened: `() => [...document.querySelectorAll('[data-testid="user-message"]')].some((m) => m.textContent === "Question 19")`,
+  };
+  return screen;
+}
+
+// The same Ask tab on a new conversation whose one answer is 3,000 blocks
+// long, drawn a part at a time: it must open at its end, the parts near it
+// laid out alike in both engines.
+function askLongAnswerScreen() {
+  const last = "The last words of the long answer [1].";
+  const screen = {
+    name: "ask-long-answer",
+    route: "/library",
+    setUp: async ({ app }) => {
+      const [document] = await app.invoke("list_documents");
+      const notebook = await app.invoke("resolve_document_notebook", { documentId: document.id });
+      const endpoint = await startFakeModelEndpoint();
+      const settings = { enabled: true, preset: "ollama", chatModel: "look-chat", embeddingModel: "", strict: true, temperature: 0.2 };
+      const blocks = Array.from({ length: 3000 }, (_, i) =>
+        i % 10 === 4 ? "```\nflow = " + i + "\n```" : i % 10 === 7 ? `- point ${i}\n- and its **second** half` : `Paragraph ${i} says the river _rose_ in spring [1].`,
+      );
+      try {
+        await app.invoke("save_llm_settings", { patch: { ...settings, baseUrl: endpoint.baseUrl } });
+        endpoint.on("POST", "/v1/chat/completions", reply.chatStream([[...blocks, last].join("\n\n")]));
+        const thread = await app.invoke("create_chat_thread", { notebookId: notebook.id, documentId: document.id });
+        await app.invoke("llm_ask", { question: { requestId: "look-long", threadId: thread.id, question: "Everything about the river" } });
+      } finally {
+        await app.invoke("save_llm_settings", { patch: { ...settings, baseUrl: "http://127.0.0.1:9/v1" } });
+        await endpoint.stop();
+      }
+      screen.route = `/notebook/${notebook.id}?doc=${document.id}&view=map`;
+    },
+    ready: `() => !!document.querySelector('[data-testid="workspace"] [role="tab"]')`,
+    open: async (surface) => {
+      if (!(await surface.evaluate(`() => !!document.querySelector('[data-testid="assistant-panel"]')`))) await surface.pressControl("j");
+    },
+    opened: `() => [...document.querySelectorAll('[data-testid="assistant-message"]')].some((m) => m.textContent.includes("The last words of the long answer"))`,
   };
   return screen;
 }

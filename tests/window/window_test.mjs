@@ -14,6 +14,7 @@ import { webDriver } from "./driver.mjs";
 import { dropFiles } from "./file_drag.mjs";
 import { checkExitDuringImport } from "./exit_during_import.mjs";
 import { checkLargeBookImports } from "./large_book.mjs";
+import { checkLiveAnswer } from "./live_answer.mjs";
 import { checkLook } from "./look.mjs";
 import { checkMapAfterRestart, checkSeededMap } from "./workspace_map.mjs";
 import { pdfBytes } from "../../web/tests/browser/library_fixtures.mjs";
@@ -157,6 +158,7 @@ async function main() {
     mapNotebook = await checkSeededMap(driver, session, check);
     await checkReaders(session);
     await checkLargeBookImports({ driver, session, dataHome, check });
+    await checkLiveAnswer({ driver, session, dataHome, check });
 
     await run(session, `localStorage.setItem("stackmere.windowTest", "kept");`);
 

@@ -4,18 +4,7 @@
 // a selected card) makes a child through the backend; after a restart the
 // same map is drawn again.
 
-/** Calls a backend command through the window's bridge. */
-async function invoke(driver, session, cmd, args = {}) {
-  const reply = await driver.runAsync(
-    session,
-    `const [text, done] = arguments;
-     window.webkit.messageHandlers.stackmere.postMessage(text).catch((e) => e.message).then(done, (e) => done(JSON.stringify({ ok: false, error: String(e) })));`,
-    [JSON.stringify({ cmd, args })],
-  );
-  const envelope = JSON.parse(reply);
-  if (!envelope.ok) throw new Error(cmd + ": " + envelope.error);
-  return envelope.value;
-}
+const invoke = (driver, session, cmd, args) => driver.invoke(session, cmd, args);
 
 async function openMap(driver, session, notebookId) {
   await driver.run(session, `history.pushState(null, "", arguments[0]); dispatchEvent(new PopStateEvent("popstate"));`, [

@@ -1,30 +1,35 @@
 // The conversation of the assistant panel: the stored messages of the open
 // thread, the question being answered and the answer as it streams, kept
 // scrolled to the end whenever any of them changes. A thread may hold
-// thousands of messages, so only those near the view are mounted; each is
-// measured as it mounts (an answer's height follows its Markdown, its code
-// blocks and the panel's width), and a message measured above the view
-// moves the scroll by as much, so what is being read stays where it is.
-// The message holding keyboard focus stays mounted while scrolled away.
+// thousands of messages, and one answer half a million blocks, so only the
+// rows near the view are mounted: a message is a row, a long answer a row
+// per part of its blocks (`conversation_rows.ts`). Each row is measured as
+// it mounts (an answer's height follows its Markdown, its code blocks and
+// the panel's width), and a row measured above the view moves the scroll by
+// as much, so what is being read stays where it is. The row holding
+// keyboard focus, and the end of the answer streaming in, stay mounted
+// while scrolled away.
 //
 // What it does not own: the runner and the stored messages (the panel's),
 // nor how an answer is drawn (`AssistantMessage`).
-import { useVirtualizer } from "@tanstack/react-virtual";
-import { memo, useCallback, useLayoutEffect, useRef, useState } from "react";
-import { StreamingMarkdownNote } from "../cards";
+import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
+import { memo, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { GrowingNote, MarkdownBlocks, READ_SLICE, type GrowingNoteView, type NotePart } from "../cards";
 import type { ChatMessage, Citation } from "../ipc";
+import { cn } from "../ui/cn";
 import { useKeptFocusRow } from "../ui/kept_focus_row";
 import { Spinner } from "../ui/spinner";
-import { AssistantMessage } from "./AssistantMessage";
+import { AssistantMessage, AssistantMessagePart } from "./AssistantMessage";
+import { AnswerParts, PENDING_KEY, continues, estimateRowHeight, liveRows, rowPart, type ConversationRow } from "./conversation_rows";
 import { runningParts } from "./threads";
 import type { StreamState } from "./use_streaming_request";
 
-/** A first guess at a message's height, px; each is measured once drawn. */
-const ESTIMATED_MESSAGE_HEIGHT = 96;
-/** Between messages, px. */
+/** Between messages, px (the rows' bottom padding, `pb-3`). */
 const MESSAGE_GAP = 12;
-const PENDING_KEY = "\0pending";
-const LIVE_KEY = "\0live";
+/** Between the parts of one answer, px: the note's own gap (`pb-1.5`). */
+const PART_GAP = 6;
+/** The width guessed at before the list is laid out, px. */
+const GUESSED_WIDTH = 360;
 
 export interface PendingQuestion {
   text: string;
@@ -39,7 +44,6 @@ export interface MessageListProps {
   strict: boolean;
   onCitationJump: (citation: Citation) => void;
 }
-
 
 /** Which answers list their cited passages, kept here since a message
  * scrolled out of view is unmounted. */
@@ -56,26 +60,83 @@ function useOpenPassages() {
   return { open, onPassagesOpen };
 }
 
-export const MessageList = memo(function MessageList({ stored, pending, live, strict, onCitationJump }: MessageListProps) {
+/** Calls `next` at the next frame; returns the function that calls it off. */
+function atNextFrame(next: () => void): () => void {
+  if (typeof requestAnimationFrame === "function") {
+    const frame = requestAnimationFrame(next);
+    return () => cancelAnimationFrame(frame);
+  }
+  const timer = setTimeout(next, 16);
+  return () => clearTimeout(timer);
+}
+
+/** The rows of the conversation: the stored messages (a long answer's
+ * parts read once), the pending question and the live answer's parts (read
+ * from its last settled block at each piece). An answer of megabytes is
+ * read a slice a frame, the list drawing again until every text is read
+ * whole. The rows change only when rows come or go; what a live row draws
+ * is read from `view`. */
+function useConversationRows(stored: readonly ChatMessage[], pending: PendingQuestion | null, live: StreamState) {
+  const growing = useRef<GrowingNote | null>(null);
+  growing.current ??= new GrowingNote();
+  const answers = useRef<AnswerParts | null>(null);
+  answers.current ??= new AnswerParts();
+  // The stored answer that just streamed takes the live answer's note, and
+  // the next answer gets a note of its own.
+  const handOver = useCallback((content: string) => {
+    const note = growing.current!;
+    if (!note.reads(content)) return null;
+    growing.current = new GrowingNote();
+    return note;
+  }, []);
+  const [reading, readOn] = useState(0);
+  const storedRows = useMemo(() => answers.current!.rows(stored, handOver, READ_SLICE), [stored, handOver, reading]);
+  const note = growing.current;
+
   const running = runningParts(pending?.baseline ?? stored.length, stored.length);
   const showPending = pending !== null && running.question;
   const showLive = live.status !== "idle" && (pending === null || running.answer);
-  const count = stored.length + (showPending ? 1 : 0) + (showLive ? 1 : 0);
-  const keyOf = useCallback(
-    (index: number) => (index < stored.length ? stored[index]!.id : index === stored.length && showPending ? PENDING_KEY : LIVE_KEY),
-    [stored, showPending],
-  );
+  const view = showLive ? note.read(live.text, undefined, READ_SLICE) : null;
+  const liveParts = view === null ? -1 : view.parts.length;
+  const rows = useMemo(() => {
+    const extra: ConversationRow[] = showPending ? [{ kind: "pending", key: PENDING_KEY }] : [];
+    return storedRows.rows.concat(extra, liveParts < 0 ? [] : liveRows(liveParts));
+  }, [storedRows, showPending, liveParts]);
+  const behind = !storedRows.complete || (view !== null && !view.complete);
+  useEffect(() => (behind ? atNextFrame(() => readOn((n) => n + 1)) : undefined));
+  return { rows, view };
+}
+
+export const MessageList = memo(function MessageList({ stored, pending, live, strict, onCitationJump }: MessageListProps) {
+  const { rows, view } = useConversationRows(stored, pending, live);
+  const count = rows.length;
+  const latest = useRef({ rows, view });
+  latest.current = { rows, view };
+  const keyOf = useCallback((index: number) => rows[index]!.key, [rows]);
 
   const scroller = useRef<HTMLDivElement>(null);
-  const { onFocus, onBlur, rangeExtractor } = useKeptFocusRow();
+  const estimateSize = useCallback(
+    (index: number) => {
+      const { rows, view } = latest.current;
+      const row = rows[index]!;
+      return estimateRowHeight(row, rowPart(row, view), scroller.current?.clientWidth || GUESSED_WIDTH, MESSAGE_GAP, PART_GAP);
+    },
+    [],
+  );
+  // The live answer's end stays mounted: it is where the list scrolls to.
+  const withLiveEnd = useCallback((range: Range) => {
+    const rows = defaultRangeExtractor(range);
+    const end = range.count - 1;
+    return latest.current.rows[end]?.kind === "live" && !rows.includes(end) ? [...rows, end] : rows;
+  }, []);
+  const { onFocus, onBlur, rangeExtractor } = useKeptFocusRow(withLiveEnd);
   const passages = useOpenPassages();
   const virtualizer = useVirtualizer({
     count,
     getScrollElement: () => scroller.current,
-    estimateSize: () => ESTIMATED_MESSAGE_HEIGHT,
+    estimateSize,
     getItemKey: keyOf,
     overscan: 4,
-    gap: MESSAGE_GAP,
     paddingStart: 4,
     paddingEnd: 4,
     rangeExtractor,
@@ -83,7 +144,7 @@ export const MessageList = memo(function MessageList({ stored, pending, live, st
 
   useLayoutEffect(() => {
     if (count > 0) virtualizer.scrollToEnd();
-  }, [stored, pending, live.text, count]);
+  }, [stored, pending, live.text, count, view]);
 
   return (
     <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto" data-testid="assistant-messages" onFocus={onFocus} onBlur={onBlur}>
@@ -93,33 +154,64 @@ export const MessageList = memo(function MessageList({ stored, pending, live, st
         </p>
       )}
       <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
-        {virtualizer.getVirtualItems().map((row) => (
-          <div
-            key={row.key}
-            data-index={row.index}
-            ref={virtualizer.measureElement}
-            className="absolute top-0 left-0 flex w-full flex-col"
-            style={{ transform: `translateY(${row.start}px)` }}
-          >
-            {row.index < stored.length ? (
-              <StoredMessage
-                message={stored[row.index]!}
+        {virtualizer.getVirtualItems().map((item) => {
+          const row = rows[item.index]!;
+          const gap = item.index === count - 1 ? null : continues(row) ? "pb-1.5" : "pb-3";
+          return (
+            <div
+              key={item.key}
+              data-index={item.index}
+              ref={virtualizer.measureElement}
+              className={cn("absolute top-0 left-0 flex w-full flex-col", gap)}
+              style={{ transform: `translateY(${item.start}px)` }}
+            >
+              <Row
+                row={row}
+                pending={pending}
+                live={live}
+                view={view}
                 strict={strict}
                 onCitationJump={onCitationJump}
-                passagesOpen={passages.open.has(stored[row.index]!.id)}
+                passagesOpen={row.kind === "message" || row.kind === "answer-part" ? passages.open.has(row.message.id) : false}
                 onPassagesOpen={passages.onPassagesOpen}
               />
-            ) : row.key === PENDING_KEY ? (
-              <Bubble text={pending!.text} />
-            ) : (
-              <LiveAnswer live={live} />
-            )}
-          </div>
-        ))}
+            </div>
+          );
+        })}
       </div>
     </div>
   );
 });
+
+function Row({
+  row,
+  pending,
+  live,
+  view,
+  ...shared
+}: {
+  row: ConversationRow;
+  pending: PendingQuestion | null;
+  live: StreamState;
+  view: GrowingNoteView | null;
+  strict: boolean;
+  onCitationJump: (citation: Citation) => void;
+  passagesOpen: boolean;
+  onPassagesOpen: (messageId: string, open: boolean) => void;
+}) {
+  switch (row.kind) {
+    case "message":
+      return <StoredMessage message={row.message} {...shared} />;
+    case "answer-part":
+      return <AssistantMessagePart message={row.message} part={row.part} last={row.last} {...shared} />;
+    case "pending":
+      return <Bubble text={pending!.text} />;
+    case "live-part":
+      return <LivePart part={rowPart(row, view)!} />;
+    case "live":
+      return <LiveAnswer live={live} part={rowPart(row, view)} blocks={view?.total ?? 0} />;
+  }
+}
 
 // Scrolling and every streamed piece render the list again; a stored
 // answer's Markdown is parsed again only when the message changes.
@@ -143,15 +235,28 @@ const StoredMessage = memo(function StoredMessage({
   );
 });
 
-// The answer grows at its end while it streams: its settled blocks are
-// parsed and drawn once, so a long answer's late pieces cost what its early
-// ones did.
-function LiveAnswer({ live }: { live: StreamState }) {
+const LIVE_CLASS = "flex flex-col gap-1 text-sm";
+
+// A part of the answer streaming in that no piece can change any more is
+// drawn once; the list passes over it while the pieces arrive.
+const LivePart = memo(function LivePart({ part }: { part: NotePart }) {
   return (
-    <div data-testid="assistant-live" className="flex flex-col gap-1 text-sm">
-      {live.text !== "" ? (
-        <StreamingMarkdownNote source={live.text} />
+    <div data-testid="assistant-live-part" className={LIVE_CLASS}>
+      <MarkdownBlocks blocks={part.blocks} first={part.first} />
+    </div>
+  );
+});
+
+// The end of the answer as it streams: its last part, or while nothing has
+// come the spinner, and after a failure the error. `blocks` counts the
+// answer's blocks so far, drawn or not.
+function LiveAnswer({ live, part, blocks }: { live: StreamState; part: NotePart | null; blocks: number }) {
+  return (
+    <div data-testid="assistant-live" data-blocks={blocks} className={LIVE_CLASS}>
+      {part !== null && part.blocks.length > 0 ? (
+        <MarkdownBlocks blocks={part.blocks} first={part.first} />
       ) : (
+        live.text === "" &&
         live.status === "streaming" && (
           <p className="flex items-center gap-2 text-muted-foreground">
             <Spinner label="Thinking" /> Reading your sources…

@@ -113,6 +113,32 @@ export function MarkdownBlockView({ block, index, decorate }: { block: MarkdownB
 /** The classes of a note's outer element. */
 export const NOTE_CLASS = "flex flex-col gap-1.5 break-words";
 
+// A block drawn once is not drawn again while it is the same object: a part
+// of a streamed answer keeps its settled blocks as the pieces arrive.
+const KeptBlockView = memo(MarkdownBlockView);
+
+/** Blocks of a note, the first of them at place `first`, in the note's
+ * element: what MarkdownNote draws for the whole note, or one part of it. */
+export const MarkdownBlocks = memo(function MarkdownBlocks({
+  blocks,
+  first = 0,
+  className,
+  decorate,
+}: {
+  blocks: readonly MarkdownBlock[];
+  first?: number;
+  className?: string;
+  decorate?: Decorate;
+}) {
+  return (
+    <div className={cn(NOTE_CLASS, className)} data-testid="markdown-note">
+      {blocks.map((block, i) => (
+        <KeptBlockView key={first + i} block={block} index={first + i} decorate={decorate} />
+      ))}
+    </div>
+  );
+});
+
 export const MarkdownNote = memo(function MarkdownNote({
   source,
   className,
@@ -124,11 +150,5 @@ export const MarkdownNote = memo(function MarkdownNote({
 }) {
   const blocks = source ? parseMarkdownBlocks(source) : [];
   if (blocks.length === 0) return null;
-  return (
-    <div className={cn(NOTE_CLASS, className)} data-testid="markdown-note">
-      {blocks.map((block, index) => (
-        <MarkdownBlockView key={index} block={block} index={index} decorate={decorate} />
-      ))}
-    </div>
-  );
+  return <MarkdownBlocks blocks={blocks} className={className} decorate={decorate} />;
 });

@@ -186,6 +186,12 @@ export class MarkdownStream {
   private settledTo = 0;
   private readonly kept: MarkdownBlock[] = [];
 
+  /** Where the next reading starts parsing: the offset just past the last
+   * settled block. */
+  get settledOffset(): number {
+    return this.settledTo;
+  }
+
   /** The blocks of `source`: `settled` (the same array from one reading to
    * the next while the text only grows; it only grows itself) and `open`,
    * the blocks after them. A text that does not continue the last one

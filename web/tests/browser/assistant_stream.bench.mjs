@@ -8,8 +8,12 @@
 //   the answer's last tenth of blocks streams in against the same while its
 //   first tenth did (late piece against early piece, same answer, same run), with the
 //   main thread's long-task time in each tenth.
-// - huge: one piece of 50 MB: the longest frame gap from the question to
-//   the stored answer shown, against the longest gap of the 200 kB answer.
+// - huge: one piece of 50 MB (BENCH_HUGE_MB): the longest frame gap from
+//   the question to the stored answer shown (against the longest gap of the
+//   200 kB answer when both run), the renderer's peak resident memory, the
+//   block elements in the page, and the thread opened again: the time to
+//   its stored answer and the longest task. A renderer past
+//   BENCH_RENDERER_LIMIT_MB (4,000) has its page closed and is reported so.
 // - endless: an answer that never ends, pieces a millisecond apart, Stop
 //   pressed after 10 s: the mean frame gap in the second before Stop
 //   against the first second of the answer, and the time from Stop to the
@@ -26,6 +30,7 @@
 import { median, ms, withBackend, withBrowser, withPage } from "./bench_support.mjs";
 import { reply, startFakeModelEndpoint } from "./fake_model_endpoint.mjs";
 import { buildPdf, importInNotebook, pageLines } from "./reader_fixtures.mjs";
+import { rendererMb } from "./renderer_memory.mjs";
 
 const ONLY = process.env.BENCH_ONLY ?? "";
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
@@ -75,17 +80,25 @@ async function openAsk(page, app, opened) {
   await page.evaluate(() => {
     window.__frames = [];
     const tick = (t) => {
-      // Blocks drawn so far: reading the text itself would cost the
-      // frame as much as the answer is long.
-      const note = document.querySelector("[data-testid=assistant-live] [data-testid=markdown-note]");
-      window.__frames.push([t, note ? note.childElementCount : document.querySelector("[data-testid=assistant-live]") ? 0 : -1]);
+      // Blocks read so far: reading the text itself would cost the frame
+      // as much as the answer is long. A build that draws the answer in
+      // parts counts them on the live end; one that draws it whole has
+      // them all in its note.
+      const live = document.querySelector("[data-testid=assistant-live]");
+      const note = live?.querySelector("[data-testid=markdown-note]");
+      const counted = live?.dataset.blocks;
+      window.__frames.push([t, counted !== undefined ? Number(counted) : note ? note.childElementCount : live ? 0 : -1]);
       window.__tick = requestAnimationFrame(tick);
     };
     window.__tick = requestAnimationFrame(tick);
   });
 }
 
+/** Asks in a conversation of its own: in a thread with history the backend
+ * first has the model rewrite the question, and the scripted answer (one
+ * without end, or 50 MB) would be that rewrite's reply too. */
 async function ask(page) {
+  await page.getByTitle("New conversation").click();
   await page.getByRole("textbox", { name: "Question" }).fill("What did the dams change?");
   await page.getByRole("textbox", { name: "Question" }).press("Enter");
   await page.getByTestId("assistant-live").waitFor({ timeout: 120_000 });
@@ -140,18 +153,59 @@ async function longRound(chromium, app, opened, endpoint) {
   });
 }
 
+/** The renderer's resident memory sampled every half second while `run`
+ * runs: its peak, in MB. Past `limit` MB the page is closed, so a build
+ * that cannot hold the answer does not take the machine down with it. */
+async function withRendererWatch(browser, page, limit, run) {
+  let peak = 0;
+  let over = false;
+  const timer = setInterval(async () => {
+    const mb = await rendererMb(browser).catch(() => 0);
+    peak = Math.max(peak, mb);
+    if (mb > limit && !over) {
+      over = true;
+      await page.close().catch(() => {});
+    }
+  }, 500);
+  try {
+    return { ...(await run()), peak };
+  } catch (error) {
+    if (over) return { over: true, peak };
+    throw error;
+  } finally {
+    clearInterval(timer);
+  }
+}
+
+const RENDERER_LIMIT_MB = Number(process.env.BENCH_RENDERER_LIMIT_MB ?? 4000);
+
+/** Block elements in the page's notes, and whether the answer's end shows. */
+const drawnBlocks = (page) => page.evaluate(() => document.querySelectorAll("[data-testid=assistant-messages] [data-testid=markdown-note] > *").length);
+
 async function hugeRound(chromium, app, opened, endpoint) {
   const piece = longAnswerPieces(Math.ceil((HUGE_MB * 1_000_000) / 20)).join("").slice(0, HUGE_MB * 1_000_000);
   endpoint.on("POST", "/v1/chat/completions", reply.chatStream([piece]));
-  return withPage(chromium, async (page) => {
-    await openAsk(page, app, opened);
-    const asked = await page.evaluate(() => performance.now());
-    await ask(page);
-    await answered(page);
-    const shown = await page.evaluate(() => performance.now());
-    const { frames } = await recorded(page);
-    return { longest: longestGap(frames.filter(([t]) => t >= asked)), total: shown - asked };
-  });
+  return withPage(chromium, (page) =>
+    withRendererWatch(chromium.browser, page, RENDERER_LIMIT_MB, async () => {
+      await openAsk(page, app, opened);
+      const asked = await page.evaluate(() => performance.now());
+      await ask(page);
+      await answered(page);
+      const shown = await page.evaluate(() => performance.now());
+      const { frames } = await recorded(page);
+      const blocks = await drawnBlocks(page);
+      // The thread opened again: the stored answer is read and drawn anew.
+      await page.getByRole("tab", { name: "Map" }).click();
+      await page.getByTestId("assistant-messages").waitFor({ state: "detached" });
+      await page.evaluate(() => (window.__long = []));
+      const reopening = await page.evaluate(() => performance.now());
+      await page.getByRole("tab", { name: "Ask" }).click();
+      await page.getByTestId("assistant-message").last().waitFor({ timeout: 900_000 });
+      const reopened = (await page.evaluate(() => performance.now())) - reopening;
+      const reopenLongest = await page.evaluate(() => Math.max(0, ...window.__long.map(([, d]) => d)));
+      return { longest: longestGap(frames.filter(([t]) => t >= asked)), total: shown - asked, blocks, reopened, reopenLongest };
+    }),
+  );
 }
 
 async function endlessRound(chromium, app, opened, endpoint) {
@@ -265,7 +319,7 @@ await withBrowser(async (chromium) => {
       async (app) => {
         const opened = await useFakeModel(app, endpoint);
         let longestLong = null;
-        if (ONLY === "" || ONLY === "long" || ONLY === "huge") {
+        if (ONLY === "" || ONLY === "long") {
           const rounds = [];
           for (let round = 0; round < ROUNDS; round++) rounds.push(await longRound(chromium, app, opened, endpoint));
           const lateGap = median(rounds.map((r) => r.late.gap));
@@ -279,8 +333,16 @@ await withBrowser(async (chromium) => {
         if (ONLY === "" || ONLY === "huge") {
           const rounds = [];
           for (let round = 0; round < Math.min(ROUNDS, 2); round++) rounds.push(await hugeRound(chromium, app, opened, endpoint));
-          const longest = median(rounds.map((r) => r.longest));
-          console.log(`one piece of ${HUGE_MB} MB: longest frame gap ${ms(longest)} vs ${ms(longestLong)} for the long answer (${(longest / longestLong).toFixed(2)}×); question to stored answer ${ms(median(rounds.map((r) => r.total)))}`);
+          const peaks = rounds.map((r) => `${r.peak.toFixed(0)} MB`).join(", ");
+          if (rounds.some((r) => r.over)) {
+            console.log(`one piece of ${HUGE_MB} MB: the renderer passed ${RENDERER_LIMIT_MB} MB and the page was closed (peaks ${peaks})`);
+          } else {
+            const longest = median(rounds.map((r) => r.longest));
+            const versus = longestLong === null ? "" : ` vs ${ms(longestLong)} for the long answer (${(longest / longestLong).toFixed(2)}×)`;
+            console.log(`one piece of ${HUGE_MB} MB: longest frame gap ${ms(longest)}${versus}; question to stored answer ${ms(median(rounds.map((r) => r.total)))}`);
+            console.log(`  renderer peak ${peaks}; block elements in the page once stored: ${rounds.map((r) => r.blocks).join(", ")}`);
+            console.log(`  opened again: stored answer shown in ${rounds.map((r) => ms(r.reopened)).join(", ")}, longest task ${rounds.map((r) => ms(r.reopenLongest)).join(", ")}`);
+          }
         }
         if (ONLY === "" || ONLY === "endless") {
           const rounds = [];

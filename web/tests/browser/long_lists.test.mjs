@@ -2,7 +2,7 @@
 // view are mounted: a conversation of hundreds of messages (opened at its
 // end, read back to its first question, its chips still opening their
 // pages, a streamed answer kept in view as it grows, a focused chip kept
-// while scrolled away), a book's 1,000 conversations, whose oldest is
+// while scrolled away), one answer of 20,000 blocks drawn a part at a time, a book's 1,000 conversations, whose oldest is
 // reached at the bottom of the thread list and opened, and a map's
 // saved-views menu of 300 views, whose last view is reached with the
 // keyboard and opened.
@@ -133,6 +133,44 @@ test("long lists: an answer streamed at the end of a long conversation stays in 
   const stored = page.getByTestId("assistant-message").filter({ hasText: "Paragraph 23 of" });
   await stored.waitFor({ timeout: 15_000 });
   await keepsInView(page, stored.getByText("Paragraph 23 of", { exact: false }), "the stored answer's end is in view");
+});
+
+test("long lists: an answer of 20,000 blocks opens at its end with only what is near the view drawn, and reads back to its start", async ({ page, app, modelEndpoint }) => {
+  await useFakeModel(app, modelEndpoint);
+  const tag = uniqueText("one long answer");
+  const pages = [1, 2, 3].map((p) => ({ lines: [`Floods of ${tag} page ${p}.`, ...pageLines(tag, p, 6)] }));
+  const opened = await importInNotebook(app, "Long answer.pdf", buildPdf({ pages }));
+  await app.invoke("index_document_content", {
+    documentId: opened.document.id,
+    pages: pages.map((p, i) => ({ page: i + 1, text: p.lines.join(" ") + " The dams changed the river." })),
+  });
+  const blocks = 20_000;
+  const answer = Array.from({ length: blocks }, (_, i) => (i % 10 === 3 ? `- point ${i} of the answer\n- and its second half` : `Paragraph ${i} of the answer [1].`)).join("\n\n");
+  modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream([answer]));
+  const thread = await app.invoke("create_chat_thread", { notebookId: opened.notebook.id, documentId: opened.document.id });
+  await app.invoke("llm_ask", { question: { requestId: "one-long-" + thread.id, threadId: thread.id, question: "Tell me everything about the dams" } });
+
+  await openAsk(page, app, opened);
+  const end = page.getByText(`Paragraph ${blocks - 1} of the answer`, { exact: false });
+  await keepsInView(page, end, "the answer's last paragraph is in view");
+  const drawn = () => messages(page).evaluate((el) => el.querySelectorAll("[data-testid=markdown-note] > *").length);
+  assert.ok((await drawn()) < 1000, `${await drawn()} of ${blocks} blocks in the page`);
+
+  const chip = page.getByTestId("assistant-message").getByTestId("citation-chip").last();
+  const cited = Number(/p+\. (\d+)/.exec(await chip.getAttribute("title"))[1]);
+  await page.getByTestId("pdf-scroller").evaluate((el) => (el.scrollTop = el.scrollHeight));
+  await waitFor(async () => (await page.getByRole("textbox", { name: /^Page \d+ of \d+/ }).inputValue()) !== String(cited), "the reader to leave the cited page");
+  await chip.click();
+  await waitFor(async () => (await page.getByRole("textbox", { name: /^Page \d+ of \d+/ }).inputValue()) === String(cited), `the reader to show page ${cited}`);
+
+  // Back to its start: the question above it, and its first paragraph.
+  await waitFor(async () => {
+    await messages(page).evaluate((el) => (el.scrollTop = 0));
+    const asked = page.getByTestId("user-message").filter({ hasText: "Tell me everything" });
+    return (await asked.count()) === 1 && (await messages(page).evaluate((el) => el.scrollTop)) === 0;
+  }, "the question to be reached");
+  await keepsInView(page, page.getByText("Paragraph 0 of the answer", { exact: false }), "the answer's first paragraph is in view");
+  assert.ok((await drawn()) < 1000, `${await drawn()} of ${blocks} blocks in the page at the start`);
 });
 
 /** A map of one card with 300 saved views, opened; the last one listed
