@@ -2,8 +2,9 @@
 // building a tree with the keyboard, nesting by drag with undo and redo, a
 // refused reparent snapping back, links with labels, frames, the camera and
 // saved views across a reload, the stored layout's checks, frame resizing
-// and Fit, linking by Alt+drag, and opening a card's source: from the
-// address, in another source, in one taken off the shelf.
+// and Fit, links that stay on a frame's handles while it is resized, linking
+// by Alt+drag, and opening a card's source: from the address, in another
+// source, in one taken off the shelf.
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
