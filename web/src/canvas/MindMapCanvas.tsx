@@ -31,6 +31,7 @@ import { CanvasChrome } from "./CanvasChrome";
 import { CanvasBackground } from "./CanvasBackground";
 import { NODE_TYPES } from "./canvas_nodes";
 import { DENSITIES } from "./density";
+import { applyCanvasNodeChanges } from "./frame_live_size";
 import type { Point } from "./layout";
 import { useCardConnect } from "./use_card_connect";
 import { useCardDrag } from "./use_card_drag";
@@ -290,7 +291,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
   }, []);
 
   const onNodesChange = useCallback((changes: NodeChangeset<CanvasNode>) => {
-    setNodes((current) => changes.applyTo(current));
+    setNodes((current) => applyCanvasNodeChanges(current, changes));
   }, []);
 
   const selectedIds = useKeptMemo(() => (selectedId !== null && !multi.includes(selectedId) ? [...multi, selectedId] : multi), [multi, selectedId]);

@@ -2,8 +2,9 @@
 // building a tree with the keyboard, nesting by drag with undo and redo, a
 // refused reparent snapping back, links with labels, frames, the camera and
 // saved views across a reload, the stored layout's checks, frame resizing
-// and Fit, linking by Alt+drag, and opening a card's source: from the
-// address, in another source, in one taken off the shelf.
+// and Fit, links that stay on a frame's handles while it is resized, linking
+// by Alt+drag, and opening a card's source: from the address, in another
+// source, in one taken off the shelf.
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
@@ -352,6 +353,74 @@ test("workspace: resizing a frame stores its size and corner, Fit gives back the
   await eventually(groupOf, (g) => g.frameW === null && g.frameH === null, "size cleared");
   await frame.getByRole("button", { name: "Fit frame to its cards" }).waitFor({ state: "detached" });
   assert.equal(await page.getByRole("button", { name: "Undo" }).getAttribute("title"), "Nothing to undo (Ctrl+Z)");
+});
+
+test("workspace: the links into and out of a frame stay on its handles in every frame drawn while its corner is dragged", async ({ page, app }) => {
+  const notebook = await newNotebook(app, "Live resize");
+  const a = await card(app, notebook.id, "Inside one");
+  const group = await frameHolding(app, notebook.id, "Growing", { x: 0, y: 0 }, [a]);
+  const left = await card(app, notebook.id, "Left of it", { x: -500, y: 0 });
+  const right = await card(app, notebook.id, "Right of it", { x: 900, y: 0 });
+  await app.invoke("add_card_link", { fromCardId: left.id, toCardId: group.id, label: null });
+  await app.invoke("add_card_link", { fromCardId: group.id, toCardId: right.id, label: null });
+  await openMap(page, app, notebook.id);
+  await page.getByTestId("group-frame").click({ position: { x: 120, y: 12 } });
+  const into = `link:${left.id}:${group.id}`;
+  const out = `link:${group.id}:${right.id}`;
+  await page.locator(`.react-flow__edge[data-id="${out}"]`).waitFor();
+  await page.locator(`.react-flow__edge[data-id="${into}"]`).waitFor();
+
+  // Each frame the page draws, on screen: where each link's end is from the
+  // centre of the frame's handle it belongs to (a link meets the handle's
+  // outer side, so not at the centre), and the frame's width.
+  await page.evaluate(
+    ([into, out, frameId]) => {
+      const end = (edgeId, atStart) => {
+        const path = document.querySelector(`.react-flow__edge[data-id="${edgeId}"] path.react-flow__edge-path`);
+        const point = path.getPointAtLength(atStart ? 0 : path.getTotalLength());
+        return new DOMPoint(point.x, point.y).matrixTransform(path.getScreenCTM());
+      };
+      const centre = (side) => {
+        const box = document.querySelector(`.react-flow__node[data-id="${frameId}"] .react-flow__handle-${side}`).getBoundingClientRect();
+        return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      };
+      const apart = (p, q) => [p.x - q.x, p.y - q.y];
+      const frames = [];
+      window.__frames = frames;
+      const sample = () => {
+        if (window.__frames !== frames) return;
+        frames.push({
+          into: apart(end(into, false), centre("left")),
+          out: apart(end(out, true), centre("right")),
+          width: document.querySelector(`.react-flow__node[data-id="${frameId}"]`).getBoundingClientRect().width,
+        });
+        requestAnimationFrame(sample);
+      };
+      requestAnimationFrame(sample);
+    },
+    [into, out, group.id],
+  );
+  const corner = await page.locator(".react-flow__resize-control.handle.bottom.right").boundingBox();
+  const [x, y] = [corner.x + corner.width / 2, corner.y + corner.height / 2];
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + 80, y + 60, { steps: 6 });
+  await page.mouse.move(x + 170, y + 130, { steps: 8 });
+  const frames = await page.evaluate(() => {
+    const frames = window.__frames;
+    window.__frames = null;
+    return frames;
+  });
+  const held = (await cardsOf(app, notebook.id)).find((c) => c.id === group.id);
+  await page.mouse.up();
+
+  const drawnWider = frames.filter((f) => f.width > frames[0].width + 100);
+  assert.ok(drawnWider.length > 0, JSON.stringify(frames));
+  const moved = (p, q) => Math.hypot(p[0] - q[0], p[1] - q[1]) > 1;
+  const off = frames.filter((f) => moved(f.into, frames[0].into) || moved(f.out, frames[0].out));
+  assert.deepEqual(off, [], `${off.length} of ${frames.length} frames drawn with a link off its handle`);
+  assert.equal(held.frameW, null, "nothing stored while the corner is held");
+  await eventually(() => cardsOf(app, notebook.id), (cards) => cards.find((c) => c.id === group.id).frameW !== null, "size stored at the end");
 });
 
 test("workspace: a drag from a handle onto another card's body links with Alt held and nests without it", async ({ page, app }) => {
