@@ -5,24 +5,21 @@
 // that fallback appeared, which on opening a book falls between the route's
 // start and the first page.
 import type { ComponentType } from "react";
+import { loadedOnce } from "../lib/loaded_once";
 import type { ReaderProps } from "../reader/reader_contract";
 
 type Reader = ComponentType<ReaderProps>;
 
-let pdfReader: Reader | null = null;
-let epubReader: Reader | null = null;
+const pdfReader = loadedOnce<Reader>(() => import("../reader/pdf/PdfReader").then((m) => m.PdfReader));
+const epubReader = loadedOnce<Reader>(() => import("../reader/epub/EpubReader").then((m) => m.EpubReader));
 
 /** Loads the PDF reader's code; it is remembered once in. */
-export function loadPdfReader(): Promise<Reader> {
-  return import("../reader/pdf/PdfReader").then((m) => (pdfReader = m.PdfReader));
-}
+export const loadPdfReader = (): Promise<Reader> => pdfReader.load();
 
 /** Loads the e-book reader's code; it is remembered once in. */
-export function loadEpubReader(): Promise<Reader> {
-  return import("../reader/epub/EpubReader").then((m) => (epubReader = m.EpubReader));
-}
+export const loadEpubReader = (): Promise<Reader> => epubReader.load();
 
 /** The reader for documents of `kind` when its code is in, else null. */
 export function loadedReader(kind: string): Reader | null {
-  return kind === "epub" ? epubReader : pdfReader;
+  return kind === "epub" ? epubReader.current() : pdfReader.current();
 }

@@ -7,7 +7,8 @@
 // page of the same round, and the longest main-thread task before it.
 //
 //   STACKMERE_BASE_BINARY=/path/to/other/stackmere node tests/browser/pdf_first_page_ab.bench.mjs
-//   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite; ROUNDS, default 5)
+//   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite; ROUNDS, default 5;
+//   VIEW, the workspace's view: "reader" by default, "split" beside the map)
 import { readFileSync } from "node:fs";
 import { startBarePdfjs } from "./bare_pdfjs.mjs";
 import { binary, median, watchLongestTask, withBrowser } from "./bench_support.mjs";
@@ -16,6 +17,7 @@ import { rReferenceManual } from "./real_books.mjs";
 import { importInNotebook } from "./reader_fixtures.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 5);
+const VIEW = process.env.VIEW ?? "reader";
 const VIEWPORT = { width: 1440, height: 900 };
 const FIRST_PAGE = '[data-page-number="1"] .textLayer span';
 
@@ -55,7 +57,7 @@ try {
   for (const build of builds) {
     build.app = await startBackend(build.binary);
     const { notebook, document } = await importInNotebook(build.app, "refman.pdf", readFileSync(book));
-    build.url = build.app.pageUrl(`/notebook/${notebook.id}?doc=${document.id}&view=reader`);
+    build.url = build.app.pageUrl(`/notebook/${notebook.id}?doc=${document.id}&view=${VIEW}`);
     build.ratios = [];
     build.longest = [];
   }
@@ -77,7 +79,7 @@ try {
   });
   for (const build of builds) {
     console.log(
-      `first page drawn, ${build.name}: ${range(build.ratios, 2)}× the bare pdfjs page of its round; ` +
+      `first page drawn (${VIEW} view), ${build.name}: ${range(build.ratios, 2)}× the bare pdfjs page of its round; ` +
         `longest task before it ${range(build.longest)} ms`,
     );
   }

@@ -1,0 +1,37 @@
+// A pane whose code is a chunk of its own: drawn at once when the chunk is
+// in, else a quiet, empty placeholder filling the same room (so nothing
+// around it moves) until it is. While `hold` is set the chunk is not asked
+// for, so that its evaluation cannot fall before something more urgent.
+// A chunk that fails to load is thrown to the screen's error boundary, as a
+// screen's own code would be.
+import { useEffect, useState, type ReactNode } from "react";
+import type { LoadedOnce } from "../lib/loaded_once";
+
+export interface PaneCodeProps<T> {
+  code: LoadedOnce<T>;
+  hold?: boolean;
+  children: (loaded: T) => ReactNode;
+}
+
+type Loading<T> = { value: T | null; failure: { error: unknown } | null };
+
+export function PaneCode<T>({ code, hold = false, children }: PaneCodeProps<T>) {
+  const [state, setState] = useState<Loading<T>>(() => ({ value: code.current(), failure: null }));
+  const value = state.value ?? code.current();
+
+  useEffect(() => {
+    if (hold || value !== null) return;
+    let live = true;
+    code.load().then(
+      (loaded) => live && setState({ value: loaded, failure: null }),
+      (error: unknown) => live && setState({ value: null, failure: { error } }),
+    );
+    return () => {
+      live = false;
+    };
+  }, [code, hold, value]);
+
+  if (state.failure) throw state.failure.error;
+  if (value === null) return <div data-testid="pane-code-pending" aria-busy="true" className="h-full w-full" />;
+  return <>{children(value)}</>;
+}
