@@ -3,10 +3,13 @@
 // already form a cycle.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "commands/cards_test_fixture.h"
+#include "repo/card_tree.h"
 #include "repo/cards.h"
 
 namespace stackmere {
@@ -385,6 +388,39 @@ TEST(PositionsAndFlags, PairRuleAndMissingCards) {
   app.ok("set_card_collapsed", {{"id", id}, {"collapsed", true}});
   EXPECT_EQ(column(app, id, "collapsed"), "1");
   EXPECT_EQ(column(app, id, "modified_at"), modified);
+}
+
+TEST(FrameSize, RefusesWhatNoFrameCanBeAndKeepsWhatIsStored) {
+  TestApp app;
+  std::string nb = make_notebook(app);
+  std::string id = make_card(app, nb);
+  app.ok("set_frame_size", {{"id", id}, {"w", 400}, {"h", 300}});
+
+  const std::string refused[] = {R"("w":-124,"h":-222)", R"("w":-0.5,"h":300)", R"("w":400,"h":-1)"};
+  for (const std::string& size : refused) {
+    Reply reply = app.call_text("set_frame_size", R"({"id":")" + id + R"(",)" + size + "}");
+    EXPECT_EQ(reply.kind, Reply::Kind::Rejection) << size;
+    EXPECT_EQ(reply.rejection, "invalid input: invalid frame size") << size;
+    EXPECT_EQ(listed(app, nb, id)["frameW"], 400.0) << size;
+    EXPECT_EQ(listed(app, nb, id)["frameH"], 300.0) << size;
+  }
+  // Numbers that are not finite cannot travel in JSON; the check still refuses them.
+  auto refuse_directly = [&](double w, double h) {
+    auto conn = app.state().db.lock();
+    return repo::update_frame_size(*conn, id, repo::ValuePair{w, h}).error().message();
+  };
+  EXPECT_EQ(refuse_directly(std::nan(""), 300), "invalid input: invalid frame size");
+  EXPECT_EQ(refuse_directly(400, std::nan("")), "invalid input: invalid frame size");
+  EXPECT_EQ(refuse_directly(std::numeric_limits<double>::infinity(), 300), "invalid input: invalid frame size");
+  EXPECT_EQ(listed(app, nb, id)["frameW"], 400.0);
+
+  app.ok("set_frame_size", {{"id", id}, {"w", 0}, {"h", 0}});
+  EXPECT_EQ(listed(app, nb, id)["frameW"], 0.0);
+
+  // A size stored before the check still loads as it is.
+  exec(app, "UPDATE cards SET frame_w = -124, frame_h = -222 WHERE id = '" + id + "'");
+  EXPECT_EQ(listed(app, nb, id)["frameW"], -124.0);
+  EXPECT_EQ(listed(app, nb, id)["frameH"], -222.0);
 }
 
 TEST(TidyNotebookMap, BranchOrWholeNotebook) {

@@ -72,6 +72,18 @@ TEST_F(LlmSettingsCommands, AKeyLeftInTheFileByAnEarlierVersionMovesToTheStore) 
   EXPECT_EQ(app_.ok("llm_settings")["hasApiKey"], true);
 }
 
+TEST_F(LlmSettingsCommands, ATemperatureBeyondSinglePrecisionIsSavedWithinRangeAndLoadsBack) {
+  // The patch narrows to single precision, where 1e39 is infinite; stored as
+  // such it would be written as null and the next load would drop the file.
+  const std::pair<double, float> cases[] = {{1e39, 2.0f}, {-1e39, 0.0f}, {3.5, 2.0f}, {1.5, 1.5f}};
+  for (const auto& [given, saved] : cases) {
+    EXPECT_EQ(app_.ok("save_llm_settings", form({{"temperature", given}, {"chatModel", "m"}}))["temperature"], saved)
+        << given;
+    EXPECT_EQ(llm::load_llm_settings(app_.data_dir()).temperature, saved) << given;
+    EXPECT_EQ(app_.ok("llm_settings")["chatModel"], "m") << "the file still loads after " << given;
+  }
+}
+
 TEST_F(LlmSettingsCommands, RefusedSavesWriteNothing) {
   struct Case {
     Json args;

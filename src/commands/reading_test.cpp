@@ -407,6 +407,33 @@ TEST(ReadingActivity, CardsReviewsAndBooks) {
   EXPECT_EQ(books[3]["activeMs"], 7);
 }
 
+TEST(ReadingActivity, PageSumsStopAtTheLargestNumberInsteadOfBecomingNull) {
+  // Each slice is a number the page may send; their sum must still be one,
+  // for JSON has no infinity and would carry null where the screens add pages.
+  constexpr double kMax = std::numeric_limits<double>::max();
+  struct Case {
+    std::vector<double> slices;  // pages_read of the day's slices, as stored
+    double pages;
+  };
+  const Case cases[] = {
+      {{1.5, 2}, 3.5},
+      {{1e308, 1e308}, kMax},
+      {{kMax, kMax, 1}, kMax},
+      {{-1e308, -1e308}, -kMax},  // rows stored before slices were raised to 0
+  };
+  for (const Case& c : cases) {
+    TestApp app;
+    std::string doc = testing::insert_document(app.state(), "Book");
+    for (double pages : c.slices) testing::insert_session(app.state(), doc, 100 * kDay, 10, 0, pages);
+    Json result = activity(app, 0, 100, 100);
+    ASSERT_EQ(result["days"].size(), 1u);
+    EXPECT_EQ(result["days"][0]["pages"], c.pages) << result.dump();
+    EXPECT_EQ(result["books"][0]["pages"], c.pages) << result.dump();
+    Json detail = app.ok("reading_day_detail", {{"dayOffsetMs", 0}, {"day", 100}});
+    EXPECT_EQ(detail["books"][0]["pages"], c.pages) << detail.dump();
+  }
+}
+
 TEST(ReadingDayDetail, ListsTheOldest24ExcerptsWithTheirTitles) {
   TestApp app;
   std::string doc = testing::insert_document(app.state(), "Source Book");

@@ -1,6 +1,7 @@
 // Tree operations on single cards; see card_tree.h.
 #include "repo/card_tree.h"
 
+#include <cmath>
 #include <unordered_set>
 
 #include "base/ids.h"
@@ -152,6 +153,10 @@ Status update_card_position(db::Connection& conn, const std::string& id, const s
 }
 
 Status update_frame_size(db::Connection& conn, const std::string& id, const std::optional<ValuePair>& size) {
+  // SQLite stores NaN as NULL, which would leave one half of the pair, and an
+  // infinity would read back to the page as null; a negative size is no frame.
+  if (size && !(std::isfinite(size->first) && std::isfinite(size->second) && size->first >= 0 && size->second >= 0))
+    return AppError::invalid_input("invalid frame size");
   SM_TRY_ASSIGN(db::Statement update,
                 conn.cached("UPDATE cards SET frame_w = ?2, frame_h = ?3, modified_at = ?4 "
                             "WHERE id = ?1 AND deleted_at IS NULL"));

@@ -65,7 +65,9 @@ Status undelete_card(db::Connection& conn, const std::string& id, const std::vec
 Status update_card_position(db::Connection& conn, const std::string& id, const std::optional<ValuePair>& position);
 
 // Writes or clears the frame size of a live card. An unknown or deleted id
-// succeeds and changes nothing.
+// succeeds and changes nothing. A size that is not finite or is negative fails
+// with InvalidInput "invalid frame size" and changes nothing; sizes stored
+// before this check still read back as they are.
 Status update_frame_size(db::Connection& conn, const std::string& id, const std::optional<ValuePair>& size);
 
 // Sets the folded flag of any card row (deleted ones too); modified_at stays.

@@ -77,33 +77,73 @@ Json notebook_json(const Notebook& nb) {
 
 namespace {
 
+// The due count of every notebook with a due card, in one pass over the
+// states in the order they were stored (each state's card looked up by id):
+// what the review due index holds, counted without building it.
+Result<std::unordered_map<std::string, int64_t>> plain_due_counts(db::Connection& conn, int64_t now) {
+  std::unordered_map<std::string, int64_t> counts;
+  SM_TRY_ASSIGN(db::Statement stmt,
+                conn.cached("SELECT c.notebook_id, count(*) FROM main.review_states rs NOT INDEXED "
+                            "JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL "
+                            "WHERE rs.suspended = 0 AND rs.due <= ?1 GROUP BY c.notebook_id"));
+  stmt.bind(1, now);
+  while (true) {
+    SM_TRY_ASSIGN(bool row, stmt.step());
+    if (!row) break;
+    SM_TRY_ASSIGN(std::optional<std::string> notebook_id, read_opt_text(stmt, 0));
+    SM_TRY_ASSIGN(int64_t due, read_int(stmt, 1));
+    if (notebook_id) counts[*notebook_id] = due;
+  }
+  return counts;
+}
+
 Result<std::vector<Notebook>> notebook_summaries_in_snapshot(db::Connection& conn, const fs::path& data_dir,
                                                              int64_t now) {
   std::vector<Notebook> list;
   std::unordered_map<std::string, size_t> index_by_id;
-  // Each due count is one range of the due index rather than a pass over
-  // all of the notebook's cards, and each card count one kept number.
-  SM_TRY(ensure_review_due_index(conn));
+  // Each card count is one kept number. Each due count is one range of the
+  // review due index when this connection has it (the review page's reads
+  // build it too) or once this list is read again; the connection's first
+  // list counts all in one pass instead (about 16 ms at 50,000 cards, an
+  // eighth of building the index): that list is the first screen's read
+  // after a start, and a build there held up every other read of the screen.
   SM_TRY(ensure_live_card_counts(conn, MirrorUse::Read));
+  SM_TRY_ASSIGN(bool indexed, has_review_due_index(conn));
+  if (!indexed) {
+    SM_TRY_ASSIGN(bool listed_before, read_made_before(conn, "notebook_list_read"));
+    if (listed_before) {
+      SM_TRY(ensure_review_due_index(conn));
+      indexed = true;
+    }
+  }
   {
     SM_TRY_ASSIGN(db::Statement stmt,
-                  conn.cached("SELECT n.id, n.title, n.created_at, n.modified_at, "
-                              "coalesce((SELECT k.cards FROM notebook_live_cards k WHERE k.notebook_id = n.id), 0) "
-                              "AS card_count, "
-                              "(SELECT count(*) FROM review_due_index d WHERE d.notebook_id = n.id "
-                              "AND d.due <= ?1) AS due_count, "
+                  conn.cached(std::string("SELECT n.id, n.title, n.created_at, n.modified_at, "
+                                          "coalesce((SELECT k.cards FROM notebook_live_cards k "
+                                          "WHERE k.notebook_id = n.id), 0) AS card_count, ") +
+                              (indexed ? "(SELECT count(*) FROM review_due_index d WHERE d.notebook_id = n.id "
+                                         "AND d.due <= ?1)"
+                                       : "0") +
+                              " AS due_count, "
                               "(SELECT count(*) FROM notebook_documents nd WHERE nd.notebook_id = n.id) "
                               "AS document_count, "
                               "n.auto_document_id FROM notebooks n "
                               "WHERE n.auto_document_id IS NULL OR card_count > 0 "
                               "ORDER BY n.modified_at DESC"));
-    stmt.bind(1, now);
+    if (indexed) stmt.bind(1, now);
     while (true) {
       SM_TRY_ASSIGN(bool row, stmt.step());
       if (!row) break;
       SM_TRY_ASSIGN(Notebook nb, notebook_from_row(stmt));
       index_by_id.emplace(nb.id, list.size());
       list.push_back(std::move(nb));
+    }
+  }
+  if (!indexed) {
+    SM_TRY_ASSIGN(auto due_counts, plain_due_counts(conn, now));
+    for (Notebook& nb : list) {
+      auto it = due_counts.find(nb.id);
+      if (it != due_counts.end()) nb.due_count = it->second;
     }
   }
   // Only well-formed metadata whose cover is text names a cover; anything

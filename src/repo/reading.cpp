@@ -69,12 +69,12 @@ Status gather(db::Connection& conn, int64_t day_offset_ms, const TimeRange& rang
       ActivityDay& day = day_entry(started_at);
       day.active_ms = saturating_add(day.active_ms, active_ms);
       day.listened_ms = saturating_add(day.listened_ms, listened_ms);
-      day.pages += pages;
+      day.pages = saturating_add(day.pages, pages);
     }
     ActivityBook& book = book_entry(books, document_id, title);
     book.active_ms = saturating_add(book.active_ms, active_ms);
     book.listened_ms = saturating_add(book.listened_ms, listened_ms);
-    book.pages += pages;
+    book.pages = saturating_add(book.pages, pages);
   }
 
   // Live cards by creation time: a range of the card origin index, where

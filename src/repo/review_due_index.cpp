@@ -20,18 +20,29 @@ namespace {
 // deletes and inserts whole rows, so those two triggers see every change.
 
 // The due index's row of every reviewable live card: the one query the fill
-// and each trigger's refresh share.
-constexpr char kDueRows[] =
-    "INSERT INTO review_due_index (card_id, due, notebook_id, state_rowid)\n"
-    "SELECT rs.card_id, rs.due, c.notebook_id, rs.rowid FROM main.review_states rs\n"
-    "JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL";
+// and each trigger's refresh share, with the states' table named by
+// `states` (the table, or the table with a hint).
+std::string due_rows(const std::string& states) {
+  return "INSERT INTO review_due_index (card_id, due, notebook_id, state_rowid)\n"
+         "SELECT rs.card_id, rs.due, c.notebook_id, rs.rowid FROM " + states + "\n"
+         "JOIN main.cards c ON c.id = rs.card_id AND c.deleted_at IS NULL";
+}
 
 // A trigger's step that sets the row of card `card` (new.id, old.card_id…)
-// from the two tables again.
+// from the two tables again; it finds the state by its card id.
 std::string refresh_row(const std::string& card) {
-  return "  DELETE FROM review_due_index WHERE card_id = " + card + ";\n  " + kDueRows + "\n  WHERE rs.card_id = " +
-         card + " AND rs.suspended = 0;\n";
+  return "  DELETE FROM review_due_index WHERE card_id = " + card + ";\n  " + due_rows("main.review_states rs") +
+         "\n  WHERE rs.card_id = " + card + " AND rs.suspended = 0;\n";
 }
+
+// The fill reads the states in the order they were stored rather than by
+// the file's due index, which the planner picks for "suspended = 0": in due
+// order each state, its card and its row here land on pages far from the
+// last one's, and at 50,000 cards that walk took four times as long as the
+// whole table in order (states are stored with their cards, which get
+// time-ordered ids, so the order stored is the cards' and this table's key
+// order too).
+std::string fill_rows() { return due_rows("main.review_states rs NOT INDEXED") + "\nWHERE rs.suspended = 0;\n"; }
 
 const std::string& due_index_build_sql() {
   static const std::string sql = R"sql(
@@ -60,7 +71,7 @@ BEGIN
 CREATE TEMP TRIGGER review_due_index_card_delete AFTER DELETE ON main.cards BEGIN
   DELETE FROM review_due_index WHERE card_id = old.id;
 END;
-)sql" + kDueRows + "\nWHERE rs.suspended = 0;\n" + R"sql(
+)sql" + fill_rows() + R"sql(
 CREATE INDEX temp.review_due_index_by_due ON review_due_index (due, state_rowid);
 CREATE INDEX temp.review_due_index_by_notebook ON review_due_index (notebook_id, due, state_rowid);
 CREATE TEMP TABLE review_due_tags (
@@ -102,5 +113,7 @@ CREATE INDEX temp.review_due_tags_by_card ON review_due_tags (card_id);
 Status ensure_review_due_index(db::Connection& conn) {
   return ensure_temp_mirror(conn, "review_due_index", due_index_build_sql(), MirrorUse::Read);
 }
+
+Result<bool> has_review_due_index(db::Connection& conn) { return has_temp_mirror(conn, "review_due_index"); }
 
 }  // namespace stackmere::repo

@@ -39,4 +39,8 @@ namespace stackmere::repo {
 // transaction is open.
 Status ensure_review_due_index(db::Connection& conn);
 
+// Whether this connection has the index, equal to the file, without building
+// it (see has_temp_mirror). Same transaction rule and errors as above.
+Result<bool> has_review_due_index(db::Connection& conn);
+
 }  // namespace stackmere::repo

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "db/database.h"
 #include "repo/cards.h"
 #include "repo/notebooks.h"
 #include "repo/review.h"
@@ -144,11 +145,21 @@ void expect_reads_match(testing::TestApp& app, int64_t now, const std::string& a
   for (const TagDeck& d : *decks) got_decks.push_back({d.tag_id, d.name, d.due_count});
   EXPECT_EQ(got_decks, expected_decks(*conn, now));
 
-  Result<std::vector<Notebook>> notebooks = notebook_summaries(*conn, app.data_dir(), now);
-  ASSERT_TRUE(notebooks.ok()) << notebooks.error().message();
-  std::vector<std::vector<Json>> got_notebooks;
-  for (const Notebook& n : *notebooks) got_notebooks.push_back({n.id, n.card_count, n.due_count, n.document_count});
-  EXPECT_EQ(got_notebooks, expected_notebooks(*conn, now));
+  // The notebook list counts through the review's due index once this
+  // connection has it (the reads above built it); on a fresh connection the
+  // first list counts plainly and the second builds the index.
+  Result<db::Connection> fresh = db::open_connection(app.data_dir() / "stackmere.db");
+  ASSERT_TRUE(fresh.ok()) << fresh.error().message();
+  int fresh_lists = 0;
+  for (db::Connection* reader : {&*conn, &*fresh, &*fresh}) {
+    SCOPED_TRACE(reader == &*conn ? "through the due index"
+                                  : "list " + std::to_string(++fresh_lists) + " on a fresh connection");
+    Result<std::vector<Notebook>> notebooks = notebook_summaries(*reader, app.data_dir(), now);
+    ASSERT_TRUE(notebooks.ok()) << notebooks.error().message();
+    std::vector<std::vector<Json>> got_notebooks;
+    for (const Notebook& n : *notebooks) got_notebooks.push_back({n.id, n.card_count, n.due_count, n.document_count});
+    EXPECT_EQ(got_notebooks, expected_notebooks(*conn, now));
+  }
 }
 
 TEST(ReviewReads, MatchTheTablesOverVariedDataAndWrites) {
@@ -294,7 +305,7 @@ TEST(ReviewReads, ACommitElsewhereAsAReadBeginsGivesTheFileBeforeOrAfterIt) {
       "INSERT INTO cards (id, notebook_id, created_at, modified_at) VALUES ('b1', 'B', 1, 1); "
       "INSERT INTO review_states (card_id, due) VALUES ('b1', " + std::to_string(now - 7) + ")";
   auto conn = s.db.lock();
-  ASSERT_TRUE(notebook_summaries(*conn, app.data_dir(), now).ok());  // builds the due index
+  ASSERT_TRUE(list_due_card_rows(*conn, std::nullopt, std::nullopt, now).ok());  // builds the due index
   const auto before = expected_notebooks(*conn, now);
   std::vector<std::vector<Json>> got;
   {

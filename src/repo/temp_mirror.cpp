@@ -72,10 +72,9 @@ Status take_write_lock(db::Connection& conn) {
   return lock.run();
 }
 
-}  // namespace
-
-Status ensure_temp_mirror(db::Connection& conn, const std::string& table, const std::string& build_sql,
-                          MirrorUse use) {
+// Whether `table` is built and equal to the file, after the checks every
+// use of a mirror starts with.
+Result<bool> check_mirror(db::Connection& conn, const std::string& table, MirrorUse use) {
   // Outside a transaction each statement has a snapshot of its own, and a
   // commit through another connection could fall between the check below
   // and the caller's use of the mirror.
@@ -92,8 +91,24 @@ Status ensure_temp_mirror(db::Connection& conn, const std::string& table, const 
   SM_TRY_ASSIGN(int64_t version, data_version(conn));
   SM_TRY_ASSIGN(std::optional<int64_t> recorded, recorded_version(conn));
   if (recorded != version) SM_TRY(forget_mirrors(conn, version));
+  return has_temp_table(conn, table);
+}
 
-  SM_TRY_ASSIGN(bool built, has_temp_table(conn, table));
+}  // namespace
+
+Result<bool> has_temp_mirror(db::Connection& conn, const std::string& table) {
+  return check_mirror(conn, table, MirrorUse::Read);
+}
+
+Result<bool> read_made_before(db::Connection& conn, const std::string& name) {
+  SM_TRY_ASSIGN(bool made, check_mirror(conn, name, MirrorUse::Read));
+  if (!made) SM_TRY(conn.exec("CREATE TEMP TABLE " + quoted(name) + " (unused)"));
+  return made;
+}
+
+Status ensure_temp_mirror(db::Connection& conn, const std::string& table, const std::string& build_sql,
+                          MirrorUse use) {
+  SM_TRY_ASSIGN(bool built, check_mirror(conn, table, use));
   if (built) return {};
   const std::string savepoint = table + "_build";
   Status status = conn.exec("SAVEPOINT " + savepoint + ";\n" + build_sql + "\nRELEASE " + savepoint + ";");

@@ -44,6 +44,21 @@ enum class MirrorUse { Read, Write };
 Status ensure_temp_mirror(db::Connection& conn, const std::string& table, const std::string& build_sql,
                           MirrorUse use);
 
+// Whether this connection has the mirror `table` equal to the file, without
+// building it: the same check of other connections' commits as above
+// (dropping every mirror when there was one), then whether the table is
+// there. For a read that has a plain way to its answer and leaves the build
+// to the reads that repeat. Same transaction rule and errors as
+// ensure_temp_mirror with MirrorUse::Read.
+Result<bool> has_temp_mirror(db::Connection& conn, const std::string& table);
+
+// Records in the temporary schema that this connection has made the read
+// named `name` (a table of that name, holding nothing) and answers whether it
+// had made it before, since the mirrors were last dropped: for a read that
+// answers plainly the first time and builds its mirror only once it repeats.
+// Same transaction rule and errors as has_temp_mirror.
+Result<bool> read_made_before(db::Connection& conn, const std::string& name);
+
 // Runs `read` (returning a Result or a Status) inside one transaction, so the
 // mirrors it asks for and the statements it runs see one snapshot of the
 // file: the caller's transaction when there is one, else one of its own that

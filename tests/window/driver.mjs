@@ -43,7 +43,20 @@ export function webDriver(driverUrl) {
     );
   }
 
+  // One command through the page's bridge; answers its envelope {ok, value}
+  // or {ok: false, error}.
+  async function invoke(session, cmd, args = {}) {
+    const text = await runAsync(
+      session,
+      `const [text, done] = arguments;
+       window.webkit.messageHandlers.stackmere.postMessage(text).catch((e) => e.message)
+         .then(done, (e) => done(JSON.stringify({ ok: false, error: String(e) })));`,
+      [JSON.stringify({ cmd, args })],
+    );
+    return JSON.parse(text);
+  }
+
   const endSession = (session) => wd("DELETE", `/session/${session}`).catch(() => {});
 
-  return { wd, startSession, run, runAsync, setScriptTimeout, waitForElementText, endSession };
+  return { wd, startSession, run, runAsync, setScriptTimeout, waitForElementText, invoke, endSession };
 }

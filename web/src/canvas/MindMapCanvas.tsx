@@ -85,7 +85,6 @@ function CanvasSurface(props: MindMapCanvasProps) {
   const [dimTag, setDimTag] = useState<string | null>(null);
   const [overlay, setOverlay] = useState<CanvasOverlay>(NO_OVERLAY);
   const [outlineFocus, setOutlineFocus] = useState<string | null>(null);
-  const [multi, setMulti] = useState<string[]>([]);
   const [width, setWidth] = useState(1000);
   const containerRef = useRef<HTMLDivElement>(null);
   /** The card last selected by the canvas itself: no camera move for it. */
@@ -165,17 +164,21 @@ function CanvasSurface(props: MindMapCanvasProps) {
 
   const modelRef = useRef(model);
   modelRef.current = model;
-  const multiRef = useRef(multi);
-  multiRef.current = multi;
 
   // React Flow owns the selection flags of the drawn nodes; a rebuild keeps
   // them, and a selection made outside the canvas replaces them. The
-  // toolbar reads the selection back through onSelectionChange only, so the
-  // flags never feed back into themselves. A node whose flag is right is
+  // toolbar reads the selection back from the flags of the nodes held, so
+  // the flags never feed back into themselves. A node whose flag is right is
   // handed on as the model built it, and the model's own list when all are:
   // the flow then skips the nodes it holds already (on the first frame,
   // every node).
   const [nodes, setNodes] = useState<CanvasNode[]>(model.nodes);
+  // Read from the nodes held rather than through the flow's selection
+  // listener, which walked every node of the flow's store on each of its
+  // changes (about 21 ms per selection change at 10,000 cards).
+  const multi = useFlaggedIds(nodes);
+  const multiRef = useRef(multi);
+  multiRef.current = multi;
   useEffect(() => {
     setNodes((current) => withFlags(model.nodes, pickedAfter(current, selectedId)) ?? model.nodes);
   }, [model]);
@@ -343,12 +346,6 @@ function CanvasSurface(props: MindMapCanvasProps) {
           edges={edges}
           nodeTypes={NODE_TYPES}
           onNodesChange={onNodesChange}
-          onSelectionChange={({ nodes: picked }) => {
-            const ids = picked.map((n) => n.id);
-            // The single selection follows clicks only: React Flow reports its
-            // own state here, which lags behind a selection made elsewhere.
-            setMulti((current) => (current.length === ids.length && current.every((id, i) => id === ids[i]) ? current : ids));
-          }}
           onNodeClick={(_event, node) => selectOnCanvas(node.id)}
           onNodeDoubleClick={(event, node) => {
             const card = byId.get(node.id);
@@ -525,6 +522,20 @@ function minimapColor(node: Node): string {
 function pickedAfter(current: readonly CanvasNode[], selectedId: string | null): Set<string> {
   const picked = new Set(current.filter((n) => n.selected).map((n) => n.id));
   return selectedId === null || picked.has(selectedId) ? picked : new Set([selectedId]);
+}
+
+/** The ids of the flagged nodes in node order; the same list as long as
+ * they stay the same, so that what depends on it is not built again. */
+function useFlaggedIds(nodes: readonly CanvasNode[]): string[] {
+  const held = useRef<string[]>([]);
+  return useMemo(() => {
+    const ids: string[] = [];
+    for (const node of nodes) if (node.selected) ids.push(node.id);
+    const last = held.current;
+    if (ids.length === last.length && ids.every((id, i) => id === last[i])) return last;
+    held.current = ids;
+    return ids;
+  }, [nodes]);
 }
 
 /** `nodes` with the flags of `picked`, or null when every flag is right. */

@@ -11,7 +11,7 @@ import { rejectionText } from "../ipc/notices";
 import type { CanvasDensity, Card, CardLink, CardPlacementInput } from "../ipc/records";
 import { alignBoxes, ALIGN_LABELS, type AlignAction, type Box } from "./align";
 import { descendantsOf } from "../cards/card_tree";
-import type { CanvasModel } from "./canvas_model";
+import type { CanvasModel, FrameNode } from "./canvas_model";
 import {
   addLinkStep,
   createCardStep,
@@ -28,6 +28,7 @@ import {
 } from "./canvas_steps";
 import { DENSITIES, FRAME_HEADER, FRAME_MARGIN } from "./density";
 import { dropOutcome, type DragSubject, type DropTargetInfo } from "./drag_rules";
+import { settledFrameBox } from "./frame_resize";
 import type { Point } from "./layout";
 import { moveAmongSiblings, nextSortOrder } from "./sort_order";
 import { linkLabelStep } from "./titles";
@@ -403,6 +404,21 @@ export function canvasOperations(ctx: OperationsContext) {
 
   const direct = (run: () => Promise<unknown>) => void run().catch(showError);
 
+  /** Stores the size and corner a resize gave a frame, never less than the
+   * least size the frame is drawn at. A card no longer drawn as a frame has
+   * nothing to resize. */
+  const resizeFrame = (card: Card, w: number, h: number, x: number, y: number) => {
+    const frame = ctx.model.nodes.find((node): node is FrameNode => node.id === card.id && node.type === "frame");
+    if (!frame) return;
+    const { data, position } = frame;
+    const box = settledFrameBox(
+      { x: position.x, y: position.y, width: data.width, height: data.height },
+      { x, y, width: w, height: h },
+      { width: data.minWidth, height: data.minHeight },
+    );
+    direct(() => Promise.all([writes.setFrameSize(card.id, box.width, box.height), writes.setCardPosition(card.id, box.x, box.y)]));
+  };
+
   return {
     quickCreate,
     createTitled,
@@ -418,8 +434,7 @@ export function canvasOperations(ctx: OperationsContext) {
     drop,
     nextUnder,
     toggleCollapse: (card: Card) => direct(() => writes.setCollapsed(card.id, !card.collapsed)),
-    resizeFrame: (card: Card, w: number, h: number, x: number, y: number) =>
-      direct(() => Promise.all([writes.setFrameSize(card.id, w, h), writes.setCardPosition(card.id, x, y)])),
+    resizeFrame,
     fitFrame: (card: Card) => direct(() => writes.setFrameSize(card.id, null, null)),
     setInbox: (card: Card, inInbox: boolean) =>
       void writes.updateCard({ id: card.id, inInbox }).catch((error) => toast.error("Could not update Inbox: " + rejectionText(error))),

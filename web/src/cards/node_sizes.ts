@@ -23,12 +23,26 @@ const BORDER = 1;
  * of the left and right borders, half-way down. */
 const HANDLE = 6;
 
-function cardHandles({ width, height }: CardNodeSize): NodeHandle[] {
+/** A group frame's dashed outline. */
+const FRAME_BORDER = 2;
+
+function sideHandles(width: number, height: number, leftBorder: number, rightBorder: number): NodeHandle[] {
   const y = height / 2 - HANDLE / 2;
   return [
-    { id: null, type: "target", position: Position.Left, x: MARKER_BORDER - HANDLE / 2, y, width: HANDLE, height: HANDLE },
-    { id: null, type: "source", position: Position.Right, x: width - BORDER - HANDLE / 2, y, width: HANDLE, height: HANDLE },
+    { id: null, type: "target", position: Position.Left, x: leftBorder - HANDLE / 2, y, width: HANDLE, height: HANDLE },
+    { id: null, type: "source", position: Position.Right, x: width - rightBorder - HANDLE / 2, y, width: HANDLE, height: HANDLE },
   ];
+}
+
+const cardHandles = ({ width, height }: CardNodeSize) => sideHandles(width, height, MARKER_BORDER, BORDER);
+
+/** Where a group frame's handles sit at the given size, measured as the
+ * card's are. A frame is handed to the flow with them and with its size, so
+ * the flow never holds it unmeasured: its resizer starts from the size it
+ * holds (none counted as 0, from which it can only shrink into negative
+ * sizes), and the size and handles stay right when the frame grows. */
+export function frameNodeHandles(width: number, height: number): NodeHandle[] {
+  return sideHandles(width, height, FRAME_BORDER, FRAME_BORDER);
 }
 
 /** Where the card node's handles sit, given to the flow with each node. The
