@@ -39,7 +39,7 @@ polyfillStreamIteration(globalThis.ReadableStream);
 ipcClient()
   .start()
   .catch(() => {});
-prefetchRouteCode(location.pathname);
+prefetchRouteCode(location.pathname, location.search);
 
 const root = document.getElementById("root");
 if (!root) throw new Error("the page has no #root element");

@@ -10,6 +10,7 @@ import type { WorkspaceView } from "../lib/search_params";
 import { chooseActiveDocument, choosePaneView } from "../workspace/active_document";
 import { readLayout } from "../workspace/layout_store";
 import { loadEpubReader, loadPdfReader } from "../workspace/reader_code";
+import { loadStudyTabCode } from "../workspace/study_code";
 
 export interface ReaderRoute {
   notebookId: string;
@@ -18,9 +19,9 @@ export interface ReaderRoute {
 }
 
 /** Starts loading what the notebook's reader will need, as the workspace
- * will choose it; nothing when it will show the map alone. Never waits and
- * never fails: the workspace and the reader load everything themselves
- * anyway, and report what goes wrong. */
+ * will choose it; the study tab's code when it will show the map alone.
+ * Never waits and never fails: the workspace and the reader load
+ * everything themselves anyway, and report what goes wrong. */
 export function preloadReader(queryClient: QueryClient, { notebookId, doc, view }: ReaderRoute): void {
   warmPdfFetcher();
   // The same query the workspace asks, so its answer is shared.
@@ -29,7 +30,11 @@ export function preloadReader(queryClient: QueryClient, { notebookId, doc, view 
     .then((documents) => {
       const layout = readLayout(notebookId);
       const active = chooseActiveDocument(documents, doc, layout.activeDocumentId);
-      if (!active || choosePaneView(view, layout.paneView, true) === "map") return;
+      if (!active || choosePaneView(view, layout.paneView, true) === "map") {
+        // The map alone: its tab's code is what the screen waits for.
+        loadStudyTabCode(layout.studyPaneTab);
+        return;
+      }
       if (active.kind === "epub") {
         loadEpubReader().catch(() => {});
         return;

@@ -5,16 +5,34 @@
 //
 // Only the workspace, whose code (and the PDF reader's, when it shows one)
 // stands between opening a book and its first page: the other screens are
-// small and their start is not held up the same way.
+// small and their start is not held up the same way. When the workspace
+// will show a reader, PDF.js's worker is started here too: compiling its
+// script takes longer than anything else before the book can be parsed,
+// and it runs off the page's thread. (Which kind of document the reader
+// will show is known only once the notebook's documents are read; the
+// worker, kept for the page's life, is then ready for a PDF opened later.)
+import { warmPdfWorker } from "../import/pdf_prefetch";
+import { validateNotebookSearch } from "../lib/search_params";
+import { readLayout } from "../workspace/layout_store";
 
-/** True when `pathname` is a notebook's workspace. */
-export function opensWorkspace(pathname: string): boolean {
-  return /^\/notebook\/[^/]+\/?$/.test(pathname);
+/** The notebook id when `pathname` is a notebook's workspace, else null. */
+function workspaceNotebook(pathname: string): string | null {
+  return /^\/notebook\/([^/]+)\/?$/.exec(pathname)?.[1] ?? null;
 }
 
-/** Starts loading the code of the screen at `pathname`; never waits and
- * never fails (the router loads it again and reports what goes wrong). */
-export function prefetchRouteCode(pathname: string): void {
-  if (!opensWorkspace(pathname)) return;
+/** Whether the workspace at this address will show a reader, as far as the
+ * address and the stored layout tell: not when either asks for the map alone. */
+export function showsReader(notebookId: string, search: string): boolean {
+  const asked = validateNotebookSearch({ view: new URLSearchParams(search).get("view") ?? undefined }).view;
+  return (asked ?? readLayout(notebookId).paneView) !== "map";
+}
+
+/** Starts loading the code of the screen at `pathname` (and, for a reader,
+ * PDF.js's worker); never waits and never fails (the router loads it again
+ * and reports what goes wrong). */
+export function prefetchRouteCode(pathname: string, search = ""): void {
+  const notebookId = workspaceNotebook(pathname);
+  if (notebookId === null) return;
   void import("../workspace/WorkspaceScreen").catch(() => {});
+  if (showsReader(notebookId, search)) warmPdfWorker();
 }

@@ -7,7 +7,7 @@
 // marks such positions as relative to the frame's group card, and a member
 // node is placed at its absolute position minus the frame's.
 import type { Edge, Node, NodeHandle } from "@xyflow/react";
-import { CARD_NODE_HANDLES, frameNodeHandles } from "../cards";
+import { CARD_NODE_HANDLES, frameNodeHandles } from "../cards/node_sizes";
 import type { CanvasDensity, Card, CardLink } from "../ipc/records";
 import { DENSITIES, FRAME_MARGIN, FRAME_MIN_HEIGHT, FRAME_MIN_WIDTH } from "./density";
 import { layoutNumbered, numberedItems, NumberedPositions, type LayoutItem, type LayoutResult, type Point } from "./layout";

@@ -2,7 +2,8 @@
 // card node and frame node, fed from node data and the canvas's actions.
 import type { NodeProps } from "@xyflow/react";
 import { memo } from "react";
-import { CardNode, GroupFrameNode } from "../cards";
+import { CardNode } from "../cards/CardNode";
+import { GroupFrameNode } from "../cards/GroupFrameNode";
 import type { CardNode as CardNodeType, FrameNode } from "./canvas_model";
 import { useCanvasActions } from "./canvas_context";
 

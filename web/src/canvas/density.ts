@@ -1,7 +1,7 @@
 // Card densities of the mind map and the frame constants: the node size the
 // layout assumes and the gaps between nodes, in canvas units (1 unit = 1 CSS
 // pixel at zoom 1). The card node renders at exactly these sizes.
-import { CARD_NODE_SIZES } from "../cards";
+import { CARD_NODE_SIZES } from "../cards/node_sizes";
 import type { CanvasDensity } from "../ipc/records";
 
 export interface DensityPreset {

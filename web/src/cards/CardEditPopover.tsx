@@ -12,7 +12,7 @@ import { Button } from "../ui/button";
 import { cn } from "../ui/cn";
 import { useCardWrites } from "./card_writes";
 import type { ScreenPoint } from "../lib/screen_point";
-import { TITLE_MAX_LENGTH } from "./CardNode";
+import { TITLE_MAX_LENGTH } from "./card_text";
 import { MARKER_COLORS, markerColor } from "./markers";
 import { PointPopover } from "./PointPopover";
 

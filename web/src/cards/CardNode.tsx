@@ -4,11 +4,13 @@
 // title editor. The canvas places it and carries out what it asks for.
 import { Handle, Position } from "@xyflow/react";
 import { BookOpen, ChevronDown, Maximize2 } from "lucide-react";
-import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from "react";
 import { convertFileSrc } from "../ipc/runtime";
 import type { CanvasDensity, Card } from "../ipc/records";
 import { cn } from "../ui/cn";
+import { TITLE_MAX_LENGTH } from "./card_text";
 import { cardNodeContent } from "./card_node_content";
+import { clampedLines } from "./line_clamp";
 import { markerColor } from "./markers";
 import { CARD_NODE_SIZES, MARKER_BORDER } from "./node_sizes";
 import { TagChips } from "./TagChips";
@@ -31,12 +33,6 @@ export interface CardNodeProps {
   onCommitEdit: (card: Card, title: string, intent: CommitIntent) => void;
   onPeek: (card: Card, point: ScreenPoint) => void;
   onToggleCollapse: (card: Card) => void;
-}
-
-export const TITLE_MAX_LENGTH = 160;
-
-export function clampedLines(lines: number): CSSProperties {
-  return { display: "-webkit-box", WebkitLineClamp: lines, WebkitBoxOrient: "vertical", overflow: "hidden" };
 }
 
 export function CardNode(props: CardNodeProps) {

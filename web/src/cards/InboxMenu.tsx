@@ -8,7 +8,7 @@ import { Button } from "../ui/button";
 import { cn } from "../ui/cn";
 import { Popover, PopoverContent, PopoverTrigger } from "../ui/menu";
 import { cardTitle } from "./card_text";
-import { clampedLines } from "./CardNode";
+import { clampedLines } from "./line_clamp";
 import { markerColor } from "./markers";
 import { previewText } from "./preview_text";
 

@@ -4,6 +4,9 @@ import type { Card } from "../ipc/records";
 import { markdownPreview } from "./markdown";
 import { previewText } from "./preview_text";
 
+/** The longest card title, in characters (the backend's own limit). */
+export const TITLE_MAX_LENGTH = 160;
+
 /** The name of a card wherever it is listed, in a menu, a frame header or a
  * message: its title, else its note as plain text, else its excerpt, else
  * "Group" for a group, else "Untitled card". */

@@ -1,8 +1,10 @@
 // The card module: everything a screen needs to read, name, show and change
-// a card. Import from here.
+// a card. Import from here. The map's own node components and their sizes
+// (CardNode.tsx, GroupFrameNode.tsx, node_sizes.ts) are imported from their
+// files by the canvas alone: they need React Flow, which every screen that
+// imports this module would otherwise load too, the readers among them.
 export { cardTitle, parseAnchor, anchorPage, anchorLabel, clipText, nextSelection, type ExcerptAnchor } from "./card_text";
 export { MARKER_COLORS, isMarkerColor, markerColor, highlightColor, type MarkerColor } from "./markers";
-export { CARD_NODE_HANDLES, CARD_NODE_SIZES, frameNodeHandles, MARKER_BORDER, type CardNodeSize } from "./node_sizes";
 export {
   parseMarkdownBlocks,
   parseInlineSpans,
@@ -15,9 +17,8 @@ export {
 } from "./markdown";
 export { cardWrites, useCardWrites, type CardWrites, type CardPatch, type NewExcerpt } from "./card_writes";
 export { patchCardInCache } from "../ipc/writes";
-export { CardNode, type CardNodeProps, type CommitIntent } from "./CardNode";
+export type { CommitIntent } from "./CardNode";
 export { cardNodeContent, type CardNodeContent } from "./card_node_content";
-export { GroupFrameNode, frameIsOversized, type GroupFrameNodeProps } from "./GroupFrameNode";
 export { TagChips } from "./TagChips";
 export { MarkdownNote, MarkdownBlocks, type Decorate, type RunKind } from "./MarkdownNote";
 export { GrowingNote, noteParts, READ_SLICE, type NotePart, type GrowingNoteView } from "./note_parts";

@@ -11,7 +11,7 @@ import { useQuery } from "@tanstack/react-query";
 import { defaultRangeExtractor, useVirtualizer, type Range } from "@tanstack/react-virtual";
 import { Highlighter } from "lucide-react";
 import { useCallback, useLayoutEffect, useMemo, useRef, type CSSProperties } from "react";
-import { clampedLines } from "../cards/CardNode";
+import { clampedLines } from "../cards/line_clamp";
 import { markdownPreview } from "../cards/markdown";
 import { previewText } from "../cards/preview_text";
 import { markerColor } from "../cards/markers";

@@ -7,7 +7,7 @@
 // This module stays tiny and imports no PDF.js code: it is part of the entry
 // bundle so the route can call it before any chunk loads.
 import workerUrl from "pdfjs-dist/build/pdf.worker.min.mjs?url";
-import { convertFileSrc } from "../ipc";
+import { convertFileSrc } from "../ipc/runtime";
 
 /** A prefetched document not taken by then is dropped: the reader it was
  * for did not open (another view was chosen), and the bytes would only

@@ -36,4 +36,8 @@ export interface ReaderProps {
   onSummariseChapter: (chapter: ReaderChapter) => void;
   /** PDF only: the page to show once the document is open (the `page` search parameter). */
   initialPage?: number;
+  /** Called when the reader first shows its document (a PDF's first page
+   * drawn, an e-book's first section laid out) or cannot open it; the
+   * workspace holds back work that would compete with that first view. */
+  onFirstView?: () => void;
 }

@@ -5,14 +5,14 @@
 // use_workspace_layout.ts, opening a card's or a citation's source from
 // use_source_jumps.ts (and the address's card from use_card_parameter.ts),
 // deleting from the reader with undo from use_reader_delete_undo.ts, the
-// sources from use_workspace_sources.ts.
+// sources from use_workspace_sources.ts. Each study tab's code is a chunk of
+// its own (study_code.ts), asked for once the reader has shown its first
+// page (use_study_code_gate.ts).
 import { useQuery } from "@tanstack/react-query";
 import { getRouteApi, useNavigate, useRouter } from "@tanstack/react-router";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { useCardWrites } from "../cards";
-import { MindMapCanvas } from "../canvas/MindMapCanvas";
-import { ExcerptList } from "../excerpts/ExcerptList";
 import { queries, rejectionText } from "../ipc";
 import type { Card, CardLink, CardTag, Document } from "../ipc/records";
 import { useDocumentImport } from "../import/use_document_import";
@@ -31,7 +31,10 @@ import { useWorkspaceSources } from "./use_workspace_sources";
 import { WorkspaceHeader } from "./WorkspaceHeader";
 import { EmptyWorkspace, WorkspaceLoadError, WorkspaceLoading } from "./WorkspaceStates";
 import { ExportNotebookButton } from "../data/ExportNotebookButton";
-import { AssistantPanel, type SummaryRequest } from "../assistant/AssistantPanel";
+import type { SummaryRequest } from "../assistant/AssistantPanel";
+import { PaneCode } from "./PaneCode";
+import { askCode, excerptsCode, mapCode } from "./study_code";
+import { useStudyCodeGate } from "./use_study_code_gate";
 
 const route = getRouteApi("/notebook/$notebookId");
 
@@ -74,6 +77,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const notebook = notebooks.data?.find((n) => n.id === notebookId);
 
   const { layout, store, active, view, setView, makeActive, setTab, toggleAsk } = useWorkspaceLayout(notebookId, documents, search);
+  const studyCode = useStudyCodeGate(documentsQuery.isSuccess && cardsQuery.isSuccess ? view : null, layout.studyPaneTab);
 
   const taggedIds = useMemo(() => {
     if (tagFilter === null) return null;
@@ -155,6 +159,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
           setTab("ask");
         },
         initialPage: search.page,
+        onFirstView: studyCode.readerShown,
       }
     : null;
 
@@ -166,36 +171,42 @@ function Workspace({ notebookId }: { notebookId: string }) {
         tab={layout.studyPaneTab}
         onTab={setTab}
         ask={
-          <AssistantPanel
-            notebookId={notebookId}
-            documentId={active?.id ?? null}
-            documentTitle={active?.title ?? null}
-            onCitationJump={jumpToCitation}
-            summaryRequest={summaryRequest}
-          />
+          <PaneCode code={askCode} hold={studyCode.held}>
+            {(AssistantPanel) => (
+              <AssistantPanel
+                notebookId={notebookId}
+                documentId={active?.id ?? null}
+                documentTitle={active?.title ?? null}
+                onCitationJump={jumpToCitation}
+                summaryRequest={summaryRequest}
+              />
+            )}
+          </PaneCode>
         }
         excerpts={
-          <ExcerptList
-            cards={excerptCards}
-            cardTags={cardTags}
-            documents={documents}
-            selectedCardId={selectedId}
-            onCardClick={openSource}
-          />
+          <PaneCode code={excerptsCode} hold={studyCode.held}>
+            {(ExcerptList) => (
+              <ExcerptList cards={excerptCards} cardTags={cardTags} documents={documents} selectedCardId={selectedId} onCardClick={openSource} />
+            )}
+          </PaneCode>
         }
         map={
-          <MindMapCanvas
-            notebookId={notebookId}
-            notebookTitle={notebook?.title ?? "Notebook"}
-            cards={cards}
-            links={links}
-            cardTags={cardTags}
-            documents={documents}
-            selectedId={selectedId}
-            onSelect={setSelectedId}
-            onOpenSource={openSource}
-            inputsPending={linksQuery.isPending || tagsQuery.isPending}
-          />
+          <PaneCode code={mapCode} hold={studyCode.held}>
+            {(MindMapCanvas) => (
+              <MindMapCanvas
+                notebookId={notebookId}
+                notebookTitle={notebook?.title ?? "Notebook"}
+                cards={cards}
+                links={links}
+                cardTags={cardTags}
+                documents={documents}
+                selectedId={selectedId}
+                onSelect={setSelectedId}
+                onOpenSource={openSource}
+                inputsPending={linksQuery.isPending || tagsQuery.isPending}
+              />
+            )}
+          </PaneCode>
         }
       />
     </div>

@@ -1,28 +1,17 @@
-// The readers' code, loaded once and remembered. The reader slot draws a
-// reader whose code is already in straight away: through `React.lazy` it
-// would suspend for at least one turn even then, and React shows content
-// that resolves after a fallback only some hundreds of milliseconds after
-// that fallback appeared, which on opening a book falls between the route's
-// start and the first page.
+// The readers' code, loaded once and remembered: the route starts loading
+// it while the workspace's own code and lists are still on their way, and
+// the reader slot draws a reader whose code is in straight away.
 import type { ComponentType } from "react";
+import { loadedOnce } from "../lib/loaded_once";
 import type { ReaderProps } from "../reader/reader_contract";
 
 type Reader = ComponentType<ReaderProps>;
 
-let pdfReader: Reader | null = null;
-let epubReader: Reader | null = null;
+export const pdfReaderCode = loadedOnce<Reader>(() => import("../reader/pdf/PdfReader").then((m) => m.PdfReader));
+export const epubReaderCode = loadedOnce<Reader>(() => import("../reader/epub/EpubReader").then((m) => m.EpubReader));
 
 /** Loads the PDF reader's code; it is remembered once in. */
-export function loadPdfReader(): Promise<Reader> {
-  return import("../reader/pdf/PdfReader").then((m) => (pdfReader = m.PdfReader));
-}
+export const loadPdfReader = (): Promise<Reader> => pdfReaderCode.load();
 
 /** Loads the e-book reader's code; it is remembered once in. */
-export function loadEpubReader(): Promise<Reader> {
-  return import("../reader/epub/EpubReader").then((m) => (epubReader = m.EpubReader));
-}
-
-/** The reader for documents of `kind` when its code is in, else null. */
-export function loadedReader(kind: string): Reader | null {
-  return kind === "epub" ? epubReader : pdfReader;
-}
+export const loadEpubReader = (): Promise<Reader> => epubReaderCode.load();

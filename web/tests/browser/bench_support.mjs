@@ -170,6 +170,30 @@ export async function zoomFrames(page) {
   });
 }
 
+/** Records, in every page `page` loads from now on, when `selector` first
+ * matches (`window.__firstAt`, the page's own clock: milliseconds from the
+ * start of its navigation) and keeps the page's long tasks, so that
+ * `window.__longestBeforeFirst()` answers the longest one that began before
+ * then. Both are read in the page: a driver's wait for the element looks
+ * again only every few hundred milliseconds once it has waited a while, so
+ * the time it returns can be that much late, and the tasks that ran in the
+ * meantime, after the element came, would count as before it. */
+export function watchFirstAppearance(page, selector) {
+  return page.addInitScript((wanted) => {
+    window.__firstAt = null;
+    const tasks = [];
+    new PerformanceObserver((list) => tasks.push(...list.getEntries())).observe({ type: "longtask", buffered: true });
+    const watch = new MutationObserver(() => {
+      if (document.querySelector(wanted) === null) return;
+      window.__firstAt = performance.now();
+      watch.disconnect();
+    });
+    watch.observe(document, { childList: true, subtree: true });
+    window.__longestBeforeFirst = () =>
+      tasks.filter((task) => window.__firstAt !== null && task.startTime < window.__firstAt).reduce((longest, task) => Math.max(longest, task.duration), 0);
+  }, selector);
+}
+
 /** Keeps the longest main-thread task of every page `page` loads from now on
  * in `window.__longest` (set it to 0 to count afresh from there). */
 export function watchLongestTask(page) {

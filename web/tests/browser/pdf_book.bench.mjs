@@ -19,7 +19,7 @@
 //   node tests/browser/pdf_book.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
 import { readFileSync } from "node:fs";
 import { startBarePdfjs } from "./bare_pdfjs.mjs";
-import { binary, median, ms, report, withBrowser } from "./bench_support.mjs";
+import { binary, median, ms, report, watchFirstAppearance, withBrowser } from "./bench_support.mjs";
 import { startBackend } from "./harness.mjs";
 import { rReferenceManual } from "./real_books.mjs";
 import { rendererMb, threadHeaps } from "./renderer_memory.mjs";
@@ -46,12 +46,14 @@ async function newPage(browser) {
   return { page, close: () => context.close() };
 }
 
-/** Milliseconds from navigation to `selector` in the document. */
+/** Milliseconds from the start of navigation to `selector` in the
+ * document, measured in the page (see `watchFirstAppearance`). */
 async function timeTo(page, url, selector) {
-  const started = Date.now();
+  await watchFirstAppearance(page, selector);
   await page.goto(url, { waitUntil: "commit" });
   await page.locator(selector).first().waitFor({ state: "attached", timeout: 180_000 });
-  return Date.now() - started;
+  await page.waitForFunction(() => window.__firstAt !== null);
+  return await page.evaluate(() => window.__firstAt);
 }
 
 const sleep = (time) => new Promise((resolve) => setTimeout(resolve, time));

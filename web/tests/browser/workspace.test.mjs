@@ -547,3 +547,25 @@ test("workspace: an excerpt of another source opens that source at its passage; 
   await eventually(() => pageField(page).inputValue(), (value) => value === "2", "the passage in the source added back");
   assert.ok((await app.invoke("list_notebook_documents", { notebookId: notebook.id })).some((d) => d.id === away.id));
 });
+
+test("workspace: each study tab shown for the first time after the reader alone shows its content; the card chosen in the reader is chosen on the map", async ({ page, app }) => {
+  const notebook = await newNotebook(app, "Study tabs");
+  const [source] = await fourPagePdfs(app, ["study tabs"], notebook);
+  const chosen = await excerptOnPage(app, notebook, source, 1, "passage chosen in the reader");
+  await page.goto(app.pageUrl(`/notebook/${notebook.id}?doc=${source.id}&view=reader`));
+  const painted = page.locator(`[data-page-number="1"] [data-excerpt="${chosen.id}"]`);
+  await painted.waitFor();
+  const box = await painted.boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.getByRole("dialog", { name: "Edit card" }).waitFor();
+  await page.keyboard.press("Escape");
+
+  await page.getByRole("button", { name: "Split view (Ctrl+\\)" }).click();
+  await page.locator(".react-flow__node.selected").filter({ hasText: "passage chosen in the reader" }).waitFor();
+  await page.getByRole("tab", { name: "Excerpts" }).click();
+  await page.getByTestId("excerpt-entry").and(page.locator(`[data-card-id="${chosen.id}"]`)).waitFor();
+  await page.getByRole("tab", { name: "Ask" }).click();
+  const ask = page.getByRole("tabpanel", { name: "Ask" });
+  await eventually(() => ask.innerText(), (text) => text.trim().length > 0, "the Ask tab's content");
+  assert.equal(await page.getByTestId("pane-code-pending").count(), 0);
+});

@@ -230,6 +230,13 @@ export function EpubReader(props: ReaderProps) {
     // Deliberately not on every input: once per stored file.
   }, [doc.id, doc.filePath]);
 
+  // The workspace waits for the first section (or the failure) before
+  // loading the study pane's code.
+  const onFirstView = props.onFirstView;
+  useEffect(() => {
+    if (ready || openError !== null) onFirstView?.();
+  }, [ready, openError, onFirstView]);
+
   /** Indexing, and the record's metadata and cover on the first opening. */
   async function afterReady(book: FoliateBook, signal: AbortSignal) {
     await indexUnlessIndexed(queryClient, doc.id, () => bookPageTexts(book, { strict: false, signal }), signal);

@@ -397,6 +397,20 @@ export function PdfReader(props: ReaderProps) {
     speakingLayer(page);
   }, [speakingLayer, pageDrawn, firstDrawn]);
 
+  // The workspace waits for the first page drawn (or the failure to open)
+  // before loading the study pane's code.
+  const onFirstView = props.onFirstView;
+  useEffect(() => {
+    let live = true;
+    void firstDrawn.promise.then(() => live && onFirstView?.());
+    return () => {
+      live = false;
+    };
+  }, [firstDrawn, onFirstView]);
+  useEffect(() => {
+    if (opening.status === "failed") onFirstView?.();
+  }, [opening.status, onFirstView]);
+
   const toneFilter = PAGE_TONE_FILTERS[appearance.tone];
   const items = virtualizer.getVirtualItems();
 
