@@ -4,7 +4,7 @@
 // built at; left so, the links into and out of a frame would keep ending
 // where its sides were until the resize is stored and the canvas rebuilt.
 import type { NodeChangeset } from "@xyflow/react";
-import { frameNodeHandles } from "../cards";
+import { frameNodeHandles } from "../cards/node_sizes";
 import type { CanvasNode } from "./canvas_model";
 
 /** `changes` applied to `nodes`, each frame whose size they change handed
