@@ -41,6 +41,7 @@ import { bookPageTexts, fetchStoredBook, openBook } from "./book_file";
 import { sentenceExcerpt, useBookSpeakingHighlight } from "./book_sentence";
 import { frameKeyAction } from "./book_keys";
 import { metaUpdate } from "./book_meta";
+import { bookPictureSource, DeferredPictures } from "./deferred_pictures";
 import { bookStyles } from "./book_styles";
 import { mendContentsLinks } from "./contents_links";
 import { coverPng } from "./cover";
@@ -139,6 +140,7 @@ export function EpubReader(props: ReaderProps) {
     let closed = false;
     const opened = new AbortController();
     let view: FoliateView | null = null;
+    let pictures: DeferredPictures | null = null;
     setReady(false);
     setOpenError(null);
     readyRef.current = false;
@@ -179,7 +181,9 @@ export function EpubReader(props: ReaderProps) {
       wireView(view);
       await view.open(book);
       if (closed) return;
-      showLongSectionsInParts(view.renderer as unknown as PartedPaginator);
+      pictures = new DeferredPictures(bookPictureSource(book));
+      const shownPictures = pictures;
+      showLongSectionsInParts(view.renderer as unknown as PartedPaginator, (section, index, shown) => void shownPictures.show(section, index, shown));
       applyAppearance(view);
       const cfi = storedCfi(doc.readingPosition);
       await view.init({ lastLocation: cfi, showTextStart: !cfi });
@@ -211,6 +215,7 @@ export function EpubReader(props: ReaderProps) {
     return () => {
       closed = true;
       opened.abort();
+      pictures?.close();
       view?.close?.();
       view?.remove();
       viewRef.current = null;

@@ -30,8 +30,21 @@ const MARK = "\n/* shown part */\n";
 
 interface Shown {
   doc: Document;
+  index: number;
   parts: SectionParts;
   part: number;
+}
+
+/** Told of what a section shows whenever that changes: the document, its
+ * section index, and which of its elements are in the part shown. */
+export type ShownListener = (doc: Document, index: number, shown: (element: Element) => boolean) => void;
+
+const whole = () => true;
+
+/** Whether `element` is in the part `at` shows. */
+function inShownPart(at: Shown): (element: Element) => boolean {
+  const part = String(at.part);
+  return (element) => (element.closest(`[${PART_ATTR}]`)?.getAttribute(PART_ATTR) ?? part) === part;
 }
 
 function isVertical(doc: Document): boolean {
@@ -40,10 +53,17 @@ function isVertical(doc: Document): boolean {
   return mode.startsWith("vertical") || mode.startsWith("sideways");
 }
 
-/** Wraps `renderer` (a foliate paginator; a fixed-layout renderer is left
- * alone) so that long sections are shown in parts. */
-export function showLongSectionsInParts(renderer: PartedPaginator): void {
-  if (renderer.localName !== "foliate-paginator") return;
+/** Wraps `renderer` (a foliate paginator; a fixed-layout renderer shows
+ * its sections whole) so that long sections are shown in parts; `onShown`
+ * hears of every section loaded and every part shown. */
+export function showLongSectionsInParts(renderer: PartedPaginator, onShown: ShownListener = () => {}): void {
+  if (renderer.localName !== "foliate-paginator") {
+    renderer.addEventListener("load", (event) => {
+      const { doc, index } = (event as CustomEvent<{ doc: Document; index: number }>).detail;
+      onShown(doc, index, whole);
+    });
+    return;
+  }
   const original = {
     scrollToAnchor: renderer.scrollToAnchor.bind(renderer),
     next: renderer.next.bind(renderer),
@@ -82,6 +102,7 @@ export function showLongSectionsInParts(renderer: PartedPaginator): void {
     swapping = true;
     try {
       original.setStyles(withRule(base, ruleOf()));
+      onShown(at.doc, at.index, inShownPart(at));
       await at.doc.fonts?.ready;
     } finally {
       swapping = false;
@@ -124,16 +145,21 @@ export function showLongSectionsInParts(renderer: PartedPaginator): void {
 
   renderer.dispatchEvent = (event: Event) => {
     const detail = (event as CustomEvent).detail as
-      | { doc?: Document; fraction?: number; size?: number }
+      | { doc?: Document; index?: number; fraction?: number; size?: number }
       | undefined;
     // A section is cut as it loads, before the paginator lays it out.
     if (event.type === "load" && detail?.doc) {
       const doc = detail.doc;
+      const index = detail.index ?? -1;
       const parts = isVertical(doc) ? null : SectionParts.cut(doc);
-      const now: Shown | null = parts ? { doc, parts, part: 0 } : null;
+      const now: Shown | null = parts ? { doc, index, parts, part: 0 } : null;
       shown = now;
       if (now) measureHiddenBlocksAway(doc, (block) => block.getAttribute(PART_ATTR) !== String(now.part));
       original.setStyles(withRule(base, ruleOf()));
+      if (!now) onShown(doc, index, whole);
+      // A stored place or a jump goes on to show the part that holds it
+      // right after the load: what is shown is told once that has begun.
+      else setTimeout(() => shown === now && onShown(doc, index, inShownPart(now)), 0);
     }
     if (event.type === "relocate" && swapping) return true;
     const at = current();
