@@ -1,6 +1,7 @@
 // A few WebKitWebDriver calls over its HTTP API (plain fetch, no WebDriver
-// library): starting the program as a session, running page script, and
-// waiting for text to appear. Used by the window timing script; the waits
+// library): starting the program as a session, running page script,
+// calling the backend through the window's bridge, and waiting for text to
+// appear. Used by the window timing script; the waits
 // are bounded by the driver's own script time-out, not by a clock here.
 
 export function webDriver(driverUrl) {
@@ -43,7 +44,19 @@ export function webDriver(driverUrl) {
     );
   }
 
+  // Calls backend command `cmd` through the window's bridge, as the page
+  // does; answers the reply {ok, value} or {ok: false, error}.
+  async function callBridge(session, cmd, args) {
+    const reply = await runAsync(
+      session,
+      `const [text, done] = arguments;
+       window.webkit.messageHandlers.stackmere.postMessage(text).catch((e) => e.message).then(done, (e) => done(JSON.stringify({ ok: false, error: String(e) })));`,
+      [JSON.stringify({ cmd, args })],
+    );
+    return JSON.parse(reply);
+  }
+
   const endSession = (session) => wd("DELETE", `/session/${session}`).catch(() => {});
 
-  return { wd, startSession, run, runAsync, setScriptTimeout, waitForElementText, endSession };
+  return { wd, startSession, run, runAsync, setScriptTimeout, waitForElementText, callBridge, endSession };
 }

@@ -20,15 +20,7 @@ function largeBook(tag) {
 
 export async function checkLargeBookImports({ driver, session, dataHome, check }) {
   const { run, runAsync, setScriptTimeout } = driver;
-  const call = async (cmd, args) =>
-    JSON.parse(
-      await runAsync(
-        session,
-        `const [text, done] = arguments;
-         window.webkit.messageHandlers.stackmere.postMessage(text).catch((e) => e.message).then(done, (e) => done(JSON.stringify({ ok: false, error: String(e) })));`,
-        [JSON.stringify({ cmd, args })],
-      ),
-    );
+  const call = (cmd, args) => driver.callBridge(session, cmd, args);
   const folder = path.join(dataHome, "..", "large");
   mkdirSync(folder, { recursive: true });
   // A bound for a broken program, not a speed check.
