@@ -35,8 +35,9 @@ function picturesBook(tag, count) {
   });
 }
 
-/** For the book frame: the numbers of the pictures with a picture loaded,
- * of those laid out on the page shown, and of all. */
+/** For the book frame: how many pictures there are, and the numbers of
+ * those loaded, of those laid out on the page shown and of those sized to
+ * the page. */
 async function pictures(page) {
   const view = await page.getByTestId("epub-view").boundingBox();
   for (const frame of page.frames()) {
@@ -53,7 +54,9 @@ async function pictures(page) {
             const rect = img.getBoundingClientRect();
             return rect.width > 0 && rect.left >= left && rect.left < right;
           });
-          return { all: all.length, loaded: all.filter((img) => img.complete && img.naturalWidth > 0).map(number), onPage: onPage.map(number) };
+          // Sized to the page as the paginator sizes pictures.
+          const sized = all.filter((img) => img.style.getPropertyValue("max-height") !== "").map(number);
+          return { all: all.length, loaded: all.filter((img) => img.complete && img.naturalWidth > 0).map(number), onPage: onPage.map(number), sized };
         },
         [view.x - box.x, view.x + view.width - box.x],
       )
@@ -87,8 +90,8 @@ test("epub reader: a section of many pictures shows those of the page, unpacks n
   assert.ok(seen.onPage.some((n) => n >= beyond), `no picture past ${beyond} was reached`);
   await waitFor(async () => {
     const now = await pictures(page);
-    return now && now.onPage.every((n) => now.loaded.includes(n));
-  }, "the turned page's pictures loaded");
+    return now && now.onPage.every((n) => now.loaded.includes(n) && now.sized.includes(n));
+  }, "the turned page's pictures loaded and sized to the page");
 
   await page.getByRole("button", { name: "Find in document" }).click();
   await page.getByLabel("Find in document…").fill(`${tag} after the pictures`);

@@ -109,32 +109,46 @@ async function openRound(chromium, app, opened, ready, { contentsOpen = false, a
   const context = await chromium.browser.newContext({ viewport: { width: 1440, height: 900 } });
   const page = await context.newPage();
   page.on("pageerror", (error) => console.log("page error:", error.message));
+  page.on("crash", () => console.log(`the page crashed on ${opened.document.title}`));
   await page.addInitScript(STALL_WATCH);
   if (contentsOpen) {
     await page.addInitScript((key) => localStorage.setItem(key, "contents"), `stackmere:reader-sidebar:${opened.document.id}`);
   }
   try {
-    const started = Date.now();
-    await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`), { waitUntil: "commit" });
-    await page.waitForFunction(isShown, [ready, contentsOpen], { timeout: 600_000, polling: 100 });
-    const ms = Date.now() - started;
-    // What the opening leaves running (the Contents drawn, pictures) is
-    // part of it: a second to settle.
-    await page.waitForTimeout(1000);
-    const stall = await page.evaluate(() => window.__stall);
-    let afterStall = null;
-    if (after) {
-      await page.evaluate(() => (window.__stall = 0));
-      await after(page);
-      afterStall = await page.evaluate(() => window.__stall);
-    }
-    return { ms, stall, afterStall };
+    return await measureRound(page, app, opened, ready, after, contentsOpen);
+  } catch (error) {
+    // A page that crashed or never showed the book: no figure, said so.
+    console.log(`no figure for ${opened.document.title}: ${String(error).split("\n")[0]}`);
+    return { ms: NaN, stall: NaN, afterStall: NaN };
   } finally {
-    await context.close();
+    await context.close().catch(() => {});
   }
 }
 
-const fmt = (values) => `${Math.round(median(values))} ms (${Math.round(Math.min(...values))}–${Math.round(Math.max(...values))})`;
+async function measureRound(page, app, opened, ready, after, contentsOpen) {
+  const started = Date.now();
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`), { waitUntil: "commit" });
+  await page.waitForFunction(isShown, [ready, contentsOpen], { timeout: 600_000, polling: 100 });
+  const ms = Date.now() - started;
+  // What the opening leaves running (the Contents drawn, pictures) is
+  // part of it: a second to settle.
+  await page.waitForTimeout(1000);
+  const stall = await page.evaluate(() => window.__stall);
+  let afterStall = null;
+  if (after) {
+    await page.evaluate(() => (window.__stall = 0));
+    await after(page);
+    afterStall = await page.evaluate(() => window.__stall);
+  }
+  return { ms, stall, afterStall };
+}
+
+const fmt = (all) => {
+  const values = all.filter((v) => Number.isFinite(v));
+  const failed = all.length - values.length;
+  if (values.length === 0) return `no figure (${failed} failed)`;
+  return `${Math.round(median(values))} ms (${Math.round(Math.min(...values))}–${Math.round(Math.max(...values))}${failed ? `, ${failed} failed` : ""})`;
+};
 
 /** Per build: the big book against the small one, field by field. */
 function print(label, results, fields) {
@@ -142,7 +156,8 @@ function print(label, results, fields) {
     for (const { build, bigs, smalls } of results) {
       const b = bigs.map((r) => r[field]);
       const s = smalls.map((r) => r[field]);
-      console.log(`${label}, ${what} [${build}]: ${fmt(b)} vs ${fmt(s)} (${(median(b) / Math.max(1, median(s))).toFixed(2)}×)`);
+      const ratio = median(b.filter(Number.isFinite)) / Math.max(1, median(s.filter(Number.isFinite)));
+      console.log(`${label}, ${what} [${build}]: ${fmt(b)} vs ${fmt(s)} (${ratio.toFixed(2)}×)`);
     }
   }
 }
@@ -156,6 +171,8 @@ async function compare(chromium, builds, label, pick, ready, options = {}) {
       const { small, big } = pick(entry);
       results[i].smalls.push(await openRound(chromium, entry.app, small, ready(entry, small), options));
       results[i].bigs.push(await openRound(chromium, entry.app, big, ready(entry, big), options));
+      // Each round as it ends: a round of an old build may take minutes.
+      console.log(`round ${round + 1} [${entry.build}]: small ${JSON.stringify(results[i].smalls.at(-1))}, big ${JSON.stringify(results[i].bigs.at(-1))}`);
     }
   }
   const fields = [
@@ -174,7 +191,7 @@ async function indexed(app, opened) {
 
 async function turnPages(page) {
   for (let i = 0; i < 5; i++) {
-    await page.getByRole("button", { name: "Next page" }).click();
+    await page.getByRole("button", { name: "Next page", exact: true }).click({ timeout: 300_000 });
     await page.waitForTimeout(400);
   }
 }
@@ -222,7 +239,9 @@ try {
       // from then on, as for a book read before.
       for (const entry of builds) {
         for (const opened of [entry.books.contents.small, entry.books.contents.big]) {
+          const started = Date.now();
           await openRound(chromium, entry.app, opened, ready(entry, opened), { after: () => indexed(entry.app, opened) });
+          console.log(`${entry.build}: ${opened.document.title} indexed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
         }
       }
       await compare(chromium, builds, `Contents of ${ENTRIES} entries against ${ENTRIES / 100}, the Contents tab open`, pick, ready, {

@@ -23,6 +23,8 @@ export interface PartedPaginator extends HTMLElement {
   readonly start: number;
   readonly end: number;
   readonly viewSize: number;
+  /** Lays the shown section out again, its pictures sized to the page. */
+  render(): void;
 }
 
 /** Marks where the part's rule begins in the styles handed to the paginator. */
@@ -33,6 +35,22 @@ interface Shown {
   index: number;
   parts: SectionParts;
   part: number;
+  /** The section's pictures, as the paginator gathers them to size them. */
+  pictures: Element[];
+}
+
+/** What the paginator asks the body for when it sizes the pictures to the
+ * page, at every layout. */
+const PICTURE_QUERY = "img, svg, video";
+
+/** Has the paginator size only the pictures of the part shown: it reads
+ * each one's computed style in turn, and a section of 10,000 pictures held
+ * the page for a second at every layout. */
+function sizeShownPicturesOnly(at: Shown): void {
+  const body = at.doc.body;
+  const query = body.querySelectorAll.bind(body);
+  body.querySelectorAll = ((selectors: string) =>
+    selectors === PICTURE_QUERY ? at.pictures.filter(inShownPart(at)) : query(selectors)) as typeof body.querySelectorAll;
 }
 
 /** Told of what a section shows whenever that changes: the document, its
@@ -102,6 +120,9 @@ export function showLongSectionsInParts(renderer: PartedPaginator, onShown: Show
     swapping = true;
     try {
       original.setStyles(withRule(base, ruleOf()));
+      // The paginator sizes pictures to the page only when it lays a section
+      // out, and here it sizes those of the part shown alone.
+      if (at.pictures.some(inShownPart(at))) renderer.render();
       onShown(at.doc, at.index, inShownPart(at));
       await at.doc.fonts?.ready;
     } finally {
@@ -152,9 +173,12 @@ export function showLongSectionsInParts(renderer: PartedPaginator, onShown: Show
       const doc = detail.doc;
       const index = detail.index ?? -1;
       const parts = isVertical(doc) ? null : SectionParts.cut(doc);
-      const now: Shown | null = parts ? { doc, index, parts, part: 0 } : null;
+      const now: Shown | null = parts ? { doc, index, parts, part: 0, pictures: [...doc.body.querySelectorAll(PICTURE_QUERY)] } : null;
       shown = now;
-      if (now) measureHiddenBlocksAway(doc, (block) => block.getAttribute(PART_ATTR) !== String(now.part));
+      if (now) {
+        measureHiddenBlocksAway(doc, (block) => block.getAttribute(PART_ATTR) !== String(now.part));
+        sizeShownPicturesOnly(now);
+      }
       original.setStyles(withRule(base, ruleOf()));
       if (!now) onShown(doc, index, whole);
       // A stored place or a jump goes on to show the part that holds it
