@@ -6,13 +6,7 @@
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
 import { uniqueText } from "./library_fixtures.mjs";
-import { buildEpub, importInNotebook, waitFor } from "./reader_fixtures.mjs";
-
-// A 2 × 2 red PNG.
-const PNG = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==",
-  "base64",
-);
+import { buildEpub, importInNotebook, TINY_PNG as PNG, waitFor } from "./reader_fixtures.mjs";
 
 const MANY = 400;
 

@@ -14,7 +14,7 @@
 import { strToU8, unzipSync, zipSync } from "fflate";
 import { binary, median, withBrowser } from "./bench_support.mjs";
 import { startBackend } from "./harness.mjs";
-import { buildEpub, importInNotebook } from "./reader_fixtures.mjs";
+import { buildEpub, importInNotebook, TINY_PNG as PNG } from "./reader_fixtures.mjs";
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
 const ONLY = process.env.BENCH_EPUB_ONLY ?? "";
@@ -22,12 +22,6 @@ const ENTRIES = 20_000;
 const SECTIONS = 2_000;
 const PICTURES = 10_000;
 const FILES = 100_000;
-
-// A 2 × 2 red PNG.
-const PNG = Buffer.from(
-  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==",
-  "base64",
-);
 
 /** A dictionary: `SECTIONS` sections of ten entries each, a Contents of
  * `entries` links spread evenly over them. */
@@ -232,8 +226,8 @@ try {
     if (!ONLY || ONLY === "contents") {
       const pick = (entry) => entry.books.contents;
       const ready = (entry, opened) => {
-        const tag = opened === entry.books.contents.small ? "small" : "big";
-        return `${tag}word0`;
+        // Any section: page turns move the stored place on, section by section.
+        return opened === entry.books.contents.small ? "smallword" : "bigword";
       };
       // Opened once and left open until indexed: the chapters are stored
       // from then on, as for a book read before.
