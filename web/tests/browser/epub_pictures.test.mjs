@@ -1,8 +1,8 @@
 // The e-book reader on a section of many pictures (a comic, a picture
 // dictionary): the pictures of the part shown are there to see, those of
 // parts not shown are not unpacked, turning on shows the next part's, and
-// find still reaches the words after them. A section of a few pictures
-// shows them all at once, as before.
+// find still reaches the words after them. A section shown whole has all
+// its pictures.
 import assert from "node:assert/strict";
 import { test } from "./harness.mjs";
 import { uniqueText } from "./library_fixtures.mjs";
@@ -96,9 +96,13 @@ test("epub reader: a section of many pictures shows those of the page, unpacks n
   assert.deepEqual(pageErrors, []);
 });
 
-test("epub reader: a section of a few pictures has them all at once", async ({ page, app }) => {
-  const tag = uniqueText("few");
-  const opened = await importInNotebook(app, "few.epub", picturesBook(tag, 6));
-  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
-  await waitFor(async () => (await pictures(page))?.loaded.length === 6, "every picture loaded");
-});
+// Below the bound the engine loads them before showing the section; above
+// it, a section light enough to be shown whole has every one loaded once shown.
+for (const count of [6, 100]) {
+  test(`epub reader: a section of ${count} pictures shown whole has them all`, async ({ page, app }) => {
+    const tag = uniqueText("whole");
+    const opened = await importInNotebook(app, "whole.epub", picturesBook(tag, count));
+    await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+    await waitFor(async () => (await pictures(page))?.loaded.length === count, "every picture loaded");
+  });
+}
