@@ -1,6 +1,7 @@
 // A few WebKitWebDriver calls over its HTTP API (plain fetch, no WebDriver
-// library): starting the program as a session, running page script, and
-// waiting for text to appear. Used by the window timing script; the waits
+// library): starting the program as a session, running page script,
+// calling the backend through the window's bridge, and waiting for text to
+// appear. Used by the window timing script; the waits
 // are bounded by the driver's own script time-out, not by a clock here.
 
 export function webDriver(driverUrl) {

@@ -15,6 +15,7 @@ import { dropFiles } from "./file_drag.mjs";
 import { checkExitDuringImport } from "./exit_during_import.mjs";
 import { checkLargeBookImports } from "./large_book.mjs";
 import { checkLiveAnswer } from "./live_answer.mjs";
+import { checkLongSectionInParts } from "./long_section.mjs";
 import { checkLook } from "./look.mjs";
 import { checkMapAfterRestart, checkSeededMap } from "./workspace_map.mjs";
 import { pdfBytes } from "../../web/tests/browser/library_fixtures.mjs";
@@ -157,6 +158,7 @@ async function main() {
     await checkFileDrop(session);
     mapNotebook = await checkSeededMap(driver, session, check);
     await checkReaders(session);
+    await checkLongSectionInParts({ driver, session, dataHome, check, waitForValue });
     await checkLargeBookImports({ driver, session, dataHome, check });
     await checkLiveAnswer({ driver, session, dataHome, check });
 
@@ -374,13 +376,7 @@ async function checkReaders(session) {
       sections: [{ id: "c1", title: "One", head: '<link rel="stylesheet" type="text/css" href="book.css"/>', body: '<p id="styled">read in the real window</p>' }],
     }),
   );
-  const reply = await runAsync(
-    session,
-    `const [text, done] = arguments;
-     window.webkit.messageHandlers.stackmere.postMessage(text).catch((e) => e.message).then(done, (e) => done(JSON.stringify({ ok: false, error: String(e) })));`,
-    [JSON.stringify({ cmd: "import_documents", args: { paths: [file] } })],
-  );
-  const imported = JSON.parse(reply);
+  const imported = await driver.call(session, "import_documents", { paths: [file] });
   const id = imported.ok ? imported.value[0].document.id : null;
   check("an EPUB is imported through the bridge", Boolean(id), JSON.stringify(imported).slice(0, 160));
   if (!id) return;

@@ -2,23 +2,16 @@
 // it, and the find panel. Which of the first two tabs is open is kept per
 // document; the find tab is never remembered.
 import { X } from "lucide-react";
-import { useEffect, useRef } from "react";
 import type { Card, DocumentSection } from "../ipc";
 import type { ReaderChapter } from "./reader_contract";
 import { cn } from "../ui/cn";
+import { ContentsList, type ContentsEntry } from "./ContentsList";
 import { FindPanel, type FindResult } from "./FindPanel";
 import { STORAGE_KEYS } from "../lib/storage_keys";
 
 export type SidebarTab = "contents" | "excerpts" | "find";
 
-export interface ContentsEntry {
-  id: string;
-  label: string;
-  depth: number;
-  pageText?: string;
-  /** The stored chapter that starts at this entry, for the chapter actions. */
-  chapter?: ReaderChapter;
-}
+export type { ContentsEntry };
 
 /** A stored chapter as the reader hands it on. */
 export function readerChapter(section: DocumentSection): ReaderChapter {
@@ -57,9 +50,6 @@ const TABS: { tab: SidebarTab; label: string }[] = [
   { tab: "find", label: "Find" },
 ];
 
-// The chapter actions of a contents row, shown while it is hovered or focused.
-const CHAPTER_ACTION = "rounded bg-card px-1.5 py-0.5 text-xs hover:bg-accent";
-
 export interface ReaderSidebarProps<R extends FindResult> {
   tab: SidebarTab;
   onTab: (tab: SidebarTab) => void;
@@ -78,11 +68,6 @@ export interface ReaderSidebarProps<R extends FindResult> {
 
 export function ReaderSidebar<R extends FindResult>(props: ReaderSidebarProps<R>) {
   const { tab, onTab, onClose, entries, currentEntryId } = props;
-  const current = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
-    if (tab === "contents") current.current?.scrollIntoView({ block: "nearest" });
-  }, [tab, currentEntryId]);
-
   return (
     <aside aria-label="Reader sidebar" className="flex h-full w-[288px] shrink-0 flex-col border-r border-border bg-card">
       <div className="flex items-center gap-1 border-b border-border p-1.5" role="tablist">
@@ -103,56 +88,13 @@ export function ReaderSidebar<R extends FindResult>(props: ReaderSidebarProps<R>
         </button>
       </div>
       {tab === "contents" && (
-        <div className="min-h-0 flex-1 overflow-y-auto py-1" role="tabpanel" aria-label="Contents">
-          {entries.length === 0 ? (
-            <p className="p-3 text-sm text-muted-foreground">This source has no table of contents</p>
-          ) : (
-            entries.map((entry) => (
-              <div key={entry.id} className="group relative">
-                <button
-                  ref={entry.id === currentEntryId ? current : undefined}
-                  type="button"
-                  aria-current={entry.id === currentEntryId ? "true" : undefined}
-                  onClick={() => props.onEntry(entry)}
-                  style={{ paddingLeft: 8 + 14 * entry.depth }}
-                  className={cn(
-                    "flex w-full items-baseline gap-2 py-1 pr-2 text-left text-sm hover:bg-accent",
-                    entry.id === currentEntryId && "bg-accent/60 font-medium",
-                  )}
-                >
-                  <span className="min-w-0 flex-1 truncate">{entry.label}</span>
-                  {entry.pageText && <span className="shrink-0 text-xs text-muted-foreground">{entry.pageText}</span>}
-                </button>
-                {entry.chapter && (props.onReadChapter || props.onSummarise) && (
-                  <span className="absolute top-0.5 right-1 hidden gap-0.5 group-focus-within:flex group-hover:flex">
-                    {props.onReadChapter && (
-                      <button
-                        type="button"
-                        aria-label={`Read “${entry.chapter.title}” aloud`}
-                        title="Read this chapter aloud"
-                        onClick={() => props.onReadChapter!(entry.chapter!)}
-                        className={CHAPTER_ACTION}
-                      >
-                        Read
-                      </button>
-                    )}
-                    {props.onSummarise && (
-                      <button
-                        type="button"
-                        aria-label={`Summarise “${entry.chapter.title}”`}
-                        title="Summarise this chapter"
-                        onClick={() => props.onSummarise!(entry.chapter!)}
-                        className={CHAPTER_ACTION}
-                      >
-                        Summarise
-                      </button>
-                    )}
-                  </span>
-                )}
-              </div>
-            ))
-          )}
-        </div>
+        <ContentsList
+          entries={entries}
+          currentEntryId={currentEntryId}
+          onEntry={props.onEntry}
+          onSummarise={props.onSummarise}
+          onReadChapter={props.onReadChapter}
+        />
       )}
       {tab === "excerpts" && (
         <ul className="min-h-0 flex-1 overflow-y-auto p-1" role="tabpanel" aria-label="Excerpts">

@@ -5,6 +5,12 @@
 import { strToU8, zipSync } from "fflate";
 import { fixtureDir, pdfString, serializePdf, writeFixture } from "./library_fixtures.mjs";
 
+/** A 2 × 2 red PNG, for books that show pictures. */
+export const TINY_PNG = Buffer.from(
+  "iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==",
+  "base64",
+);
+
 /** Imports `bytes` as `name` straight through the backend and answers
  * {document, notebook}: the document and the notebook it opens in. */
 export async function importInNotebook(app, name, bytes) {

@@ -6,7 +6,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { ChevronLeft, ChevronRight, Eye, PanelLeft, Search, Type } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
-import { couldNot, queries, writeCommand, type Card } from "../../ipc";
+import { couldNot, queries, writeCommand, type Card, type DocumentSection } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
 import { storedCfi } from "../../lib/reading_position";
 import type { ReaderProps } from "../reader_contract";
@@ -19,7 +19,7 @@ import { isMarkerColor } from "../../cards/markers";
 import { BOOK_HIGHLIGHTS, defaultMarker } from "../markers";
 import { ProgressSlider } from "../ProgressSlider";
 import { indexUnlessIndexed } from "../index_document";
-import { ReaderSidebar, readerChapter, type ContentsEntry, type SidebarTab } from "../ReaderSidebar";
+import { ReaderSidebar, type SidebarTab } from "../ReaderSidebar";
 import { SelectionPopover } from "../SelectionPopover";
 import { ReaderCardEditor, useEditorGivesWay, useReaderCardEditor } from "../ReaderCardEditor";
 import { openFailureReason, ReaderOpenError } from "../ReaderOpenError";
@@ -36,10 +36,12 @@ import { captureSpokenSentence } from "../sentence_capture";
 import { takeReaderChord, useReaderPanelEvents, useReaderPanels } from "../use_reader_panels";
 import { useReaderSession } from "../use_reader_session";
 import { snapSelectionToWords } from "../word_snap";
+import { contentsEntries, currentEntryFinder, flattenToc, type TocEntry } from "./book_contents";
 import { bookPageTexts, fetchStoredBook, openBook } from "./book_file";
 import { sentenceExcerpt, useBookSpeakingHighlight } from "./book_sentence";
 import { frameKeyAction } from "./book_keys";
 import { metaUpdate } from "./book_meta";
+import { bookPictureSource, DeferredPictures } from "./deferred_pictures";
 import { bookStyles } from "./book_styles";
 import { mendContentsLinks } from "./contents_links";
 import { coverPng } from "./cover";
@@ -49,15 +51,11 @@ import { isMarkupType, sanitizeSection } from "./sanitize";
 import { sectionBodyText } from "./section_text";
 import { TextLayoutPopover } from "./TextLayoutPopover";
 import { WheelPager } from "./wheel";
-import type { FoliateBook, FoliateTocItem } from "foliate-js/view.js";
+import type { FoliateBook } from "foliate-js/view.js";
 
 const FIND_PREFIX = "foliate-search:";
 
-interface TocEntry {
-  label: string;
-  href: string;
-  depth: number;
-}
+const NO_CHAPTERS: DocumentSection[] = [];
 
 interface EpubFindResult extends FindResult {
   cfi: string;
@@ -98,21 +96,13 @@ function belowRange(range: Range): ScreenPoint {
   return { x: (frame?.left ?? 0) + rect.left + rect.width / 2, y: (frame?.top ?? 0) + rect.bottom };
 }
 
-function flattenToc(items: FoliateTocItem[] | undefined, depth = 0, out: TocEntry[] = []): TocEntry[] {
-  for (const item of items ?? []) {
-    out.push({ label: (item.label ?? "").trim(), href: item.href ?? "", depth });
-    flattenToc(item.subitems, depth + 1, out);
-  }
-  return out;
-}
-
 export function EpubReader(props: ReaderProps) {
   const { document: doc, notebookId, cards, selectedCardId, onSelectCard } = props;
   const queryClient = useQueryClient();
   const [appearance] = useReadingAppearance();
   const readAloud = useReadAloud();
   const report = useReaderSession(doc.id, notebookId, readAloud.status);
-  const storedChapters = useQuery(queries.documentChapters(doc.id)).data ?? [];
+  const storedChapters = useQuery(queries.documentChapters(doc.id)).data ?? NO_CHAPTERS;
   const host = useRef<HTMLDivElement>(null);
   const viewRef = useRef<FoliateView | null>(null);
   const [ready, setReady] = useState(false);
@@ -150,6 +140,7 @@ export function EpubReader(props: ReaderProps) {
     let closed = false;
     const opened = new AbortController();
     let view: FoliateView | null = null;
+    let pictures: DeferredPictures | null = null;
     setReady(false);
     setOpenError(null);
     readyRef.current = false;
@@ -190,7 +181,9 @@ export function EpubReader(props: ReaderProps) {
       wireView(view);
       await view.open(book);
       if (closed) return;
-      showLongSectionsInParts(view.renderer as unknown as PartedPaginator);
+      pictures = new DeferredPictures(bookPictureSource(book));
+      const shownPictures = pictures;
+      showLongSectionsInParts(view.renderer as unknown as PartedPaginator, (section, index, shown) => void shownPictures.show(section, index, shown));
       applyAppearance(view);
       const cfi = storedCfi(doc.readingPosition);
       await view.init({ lastLocation: cfi, showTextStart: !cfi });
@@ -222,6 +215,7 @@ export function EpubReader(props: ReaderProps) {
     return () => {
       closed = true;
       opened.abort();
+      pictures?.close();
       view?.close?.();
       view?.remove();
       viewRef.current = null;
@@ -458,16 +452,9 @@ export function EpubReader(props: ReaderProps) {
   };
 
   // Each entry carries the stored chapter whose heading is its label.
-  const headingKey = (text: string) => text.replace(/\s+/g, " ").trim().toLowerCase();
-  const entries: ContentsEntry[] = toc.map((t, i) => {
-    const chapter = storedChapters.find((c) => headingKey(c.heading) === headingKey(t.label));
-    return { id: String(i), label: t.label, depth: t.depth, ...(chapter ? { chapter: readerChapter(chapter) } : {}) };
-  });
-  const currentIndex = currentHref
-    ? toc.findIndex((t) => t.href === currentHref.href) >= 0
-      ? toc.findIndex((t) => t.href === currentHref.href)
-      : toc.findIndex((t) => t.label === currentHref.label)
-    : -1;
+  const entries = useMemo(() => contentsEntries(toc, storedChapters), [toc, storedChapters]);
+  const findCurrentEntry = useMemo(() => currentEntryFinder(toc), [toc]);
+  const currentIndex = findCurrentEntry(currentHref);
 
   const captureTarget = { queryClient, notebookId, documentId: doc.id, onExcerptCreated: props.onExcerptCreated, onSelectCard, onOpenEditor: editor.openEditor };
   const capture = (choice: CaptureChoice) => {

@@ -3,6 +3,8 @@ import type { FoliateBook } from "foliate-js/view.js";
 import { convertFileSrc, type Document as LibraryDocument, type PageText } from "../../ipc";
 import { openBookArchive } from "./book_archive";
 import { checkBookPackage } from "./book_package";
+import { deferPictures } from "./deferred_pictures";
+import { isMarkupType } from "./sanitize";
 import { readSectionsAsShown } from "./section_documents";
 import { sectionBodyText } from "./section_text";
 
@@ -33,7 +35,21 @@ export async function openBook(file: File): Promise<FoliateBook> {
   if (file.size > 0 && (await isZip(file))) {
     const [{ EPUB }, loader] = await Promise.all([import("foliate-js/epub.js"), openBookArchive(file)]);
     await checkBookPackage(loader.loadText);
-    book = await new EPUB(loader).init();
+    // A section naming many pictures is read with them deferred
+    // (deferred_pictures.ts). Which files are sections is known once the
+    // package is read, before the engine reads any of them.
+    const sectionTypes = new Map<string, string>();
+    const loadText = async (name: string) => {
+      const text = await loader.loadText(name);
+      const type = sectionTypes.get(name);
+      return text !== null && type !== undefined ? deferPictures(text, type) : text;
+    };
+    book = await new EPUB({ ...loader, loadText }).init();
+    const types = new Map((book.resources?.manifest ?? []).map((item) => [item.href, item.mediaType]));
+    for (const section of book.sections) {
+      const type = types.get(section.id);
+      if (section.id !== undefined && type !== undefined && isMarkupType(type)) sectionTypes.set(section.id, type);
+    }
   } else {
     book = await makeBook(file);
   }

@@ -41,9 +41,23 @@ export function mendedHref(href: string, sectionPaths: readonly string[]): strin
 export function mendContentsLinks(book: FoliateBook): void {
   if (!book.resolveHref) return;
   const paths = book.sections.flatMap((section) => (section.id === undefined ? [] : [section.id]));
+  // Whether a link resolves, and where it is mended to, depend on its file
+  // alone, and the engine looks a file up by going through the whole
+  // manifest and spine: each file is settled once, not once per entry (a
+  // dictionary's Contents names a few files tens of thousands of times).
+  const settled = new Map<string, string | null>();
+  const mendedFile = (file: string, href: string) => {
+    let mended = settled.get(file);
+    if (mended === undefined) settled.set(file, (mended = book.resolveHref!(href) !== null ? null : mendedHref(file, paths)));
+    return mended;
+  };
   const mend = (items: FoliateTocItem[] | undefined) => {
     for (const item of items ?? []) {
-      if (item.href && book.resolveHref!(item.href) === null) item.href = mendedHref(item.href, paths) ?? item.href;
+      if (item.href) {
+        const file = item.href.split("#")[0]!;
+        const mended = mendedFile(file, item.href);
+        if (mended !== null) item.href = mended + item.href.slice(file.length);
+      }
       mend(item.subitems);
     }
   };

@@ -6,6 +6,8 @@ declare module "foliate-js/view.js" {
     /** The byte size of its file in the archive; 0 when the file is absent. */
     size?: number;
     createDocument?: () => Promise<Document>;
+    /** The book path a reference made in this section names. */
+    resolveHref?: (href: string) => string;
   }
   export interface FoliateTocItem {
     label?: string;
@@ -26,10 +28,15 @@ declare module "foliate-js/view.js" {
     splitTOCHref?: (href: string) => unknown;
     /** The text of a file of the archive, by its path; null when absent. */
     loadText?: (path: string) => Promise<string | null>;
+    /** The bytes of a file of the archive, by its path; null when absent. */
+    loadBlob?: (path: string) => Promise<Blob | null>;
     /** The section a book-relative href names; null when no file of the
      * package has its path. */
     resolveHref?: (href: string) => { index: number } | null;
-    resources?: { getItemByHref(path: string): { mediaType?: string } | undefined };
+    resources?: {
+      getItemByHref(path: string): { mediaType?: string } | undefined;
+      manifest?: { href?: string; mediaType?: string }[];
+    };
   }
   export function makeBook(file: File | string): Promise<FoliateBook>;
 }

@@ -23,6 +23,8 @@ export interface PartedPaginator extends HTMLElement {
   readonly start: number;
   readonly end: number;
   readonly viewSize: number;
+  /** Lays the shown section out again, its pictures sized to the page. */
+  render(): void;
 }
 
 /** Marks where the part's rule begins in the styles handed to the paginator. */
@@ -30,8 +32,37 @@ const MARK = "\n/* shown part */\n";
 
 interface Shown {
   doc: Document;
+  index: number;
   parts: SectionParts;
   part: number;
+  /** The section's pictures, as the paginator gathers them to size them. */
+  pictures: Element[];
+}
+
+/** What the paginator asks the body for when it sizes the pictures to the
+ * page, at every layout. */
+const PICTURE_QUERY = "img, svg, video";
+
+/** Has the paginator size only the pictures of the part shown: it reads
+ * each one's computed style in turn, and a section of 10,000 pictures held
+ * the page for a second at every layout. */
+function sizeShownPicturesOnly(at: Shown): void {
+  const body = at.doc.body;
+  const query = body.querySelectorAll.bind(body);
+  body.querySelectorAll = ((selectors: string) =>
+    selectors === PICTURE_QUERY ? at.pictures.filter(inShownPart(at)) : query(selectors)) as typeof body.querySelectorAll;
+}
+
+/** Told of what a section shows whenever that changes: the document, its
+ * section index, and which of its elements are in the part shown. */
+export type ShownListener = (doc: Document, index: number, shown: (element: Element) => boolean) => void;
+
+const whole = () => true;
+
+/** Whether `element` is in the part `at` shows. */
+function inShownPart(at: Shown): (element: Element) => boolean {
+  const part = String(at.part);
+  return (element) => (element.closest(`[${PART_ATTR}]`)?.getAttribute(PART_ATTR) ?? part) === part;
 }
 
 function isVertical(doc: Document): boolean {
@@ -40,10 +71,17 @@ function isVertical(doc: Document): boolean {
   return mode.startsWith("vertical") || mode.startsWith("sideways");
 }
 
-/** Wraps `renderer` (a foliate paginator; a fixed-layout renderer is left
- * alone) so that long sections are shown in parts. */
-export function showLongSectionsInParts(renderer: PartedPaginator): void {
-  if (renderer.localName !== "foliate-paginator") return;
+/** Wraps `renderer` (a foliate paginator; a fixed-layout renderer shows
+ * its sections whole) so that long sections are shown in parts; `onShown`
+ * hears of every section loaded and every part shown. */
+export function showLongSectionsInParts(renderer: PartedPaginator, onShown: ShownListener = () => {}): void {
+  if (renderer.localName !== "foliate-paginator") {
+    renderer.addEventListener("load", (event) => {
+      const { doc, index } = (event as CustomEvent<{ doc: Document; index: number }>).detail;
+      onShown(doc, index, whole);
+    });
+    return;
+  }
   const original = {
     scrollToAnchor: renderer.scrollToAnchor.bind(renderer),
     next: renderer.next.bind(renderer),
@@ -82,6 +120,10 @@ export function showLongSectionsInParts(renderer: PartedPaginator): void {
     swapping = true;
     try {
       original.setStyles(withRule(base, ruleOf()));
+      // The paginator sizes pictures to the page only when it lays a section
+      // out, and here it sizes those of the part shown alone.
+      if (at.pictures.some(inShownPart(at))) renderer.render();
+      onShown(at.doc, at.index, inShownPart(at));
       await at.doc.fonts?.ready;
     } finally {
       swapping = false;
@@ -124,16 +166,24 @@ export function showLongSectionsInParts(renderer: PartedPaginator): void {
 
   renderer.dispatchEvent = (event: Event) => {
     const detail = (event as CustomEvent).detail as
-      | { doc?: Document; fraction?: number; size?: number }
+      | { doc?: Document; index?: number; fraction?: number; size?: number }
       | undefined;
     // A section is cut as it loads, before the paginator lays it out.
     if (event.type === "load" && detail?.doc) {
       const doc = detail.doc;
+      const index = detail.index ?? -1;
       const parts = isVertical(doc) ? null : SectionParts.cut(doc);
-      const now: Shown | null = parts ? { doc, parts, part: 0 } : null;
+      const now: Shown | null = parts ? { doc, index, parts, part: 0, pictures: [...doc.body.querySelectorAll(PICTURE_QUERY)] } : null;
       shown = now;
-      if (now) measureHiddenBlocksAway(doc, (block) => block.getAttribute(PART_ATTR) !== String(now.part));
+      if (now) {
+        measureHiddenBlocksAway(doc, (block) => block.getAttribute(PART_ATTR) !== String(now.part));
+        sizeShownPicturesOnly(now);
+      }
       original.setStyles(withRule(base, ruleOf()));
+      if (!now) onShown(doc, index, whole);
+      // A stored place or a jump goes on to show the part that holds it
+      // right after the load: what is shown is told once that has begun.
+      else setTimeout(() => shown === now && onShown(doc, index, inShownPart(now)), 0);
     }
     if (event.type === "relocate" && swapping) return true;
     const at = current();

@@ -4,6 +4,7 @@
 // policy of its own, so nothing in a book frame can run code, load from the
 // network or reach the page's command bridge.
 import DOMPurify, { type Config } from "dompurify";
+import { DEFERRED_HREF, DEFERRED_SRC } from "./deferred_pictures";
 import { flattenDeepNesting } from "./nesting";
 
 /** The policy put at the top of every (X)HTML section: no scripts, no
@@ -29,9 +30,11 @@ const CONFIG: Config = {
   WHOLE_DOCUMENT: true,
   RETURN_DOM: true,
   USE_PROFILES: { html: true, svg: true, svgFilters: true, mathMl: true },
-  // Stylesheets of the book (already blob: URLs) and the SVG link attribute.
+  // Stylesheets of the book (already blob: URLs), the SVG link attribute and
+  // the references of pictures loaded once shown (only ever looked up among
+  // the book's own files).
   ADD_TAGS: ["link"],
-  ADD_ATTR: ["xlink:href", "epub:type", "rel", "xml:lang", "lang"],
+  ADD_ATTR: ["xlink:href", "epub:type", "rel", "xml:lang", "lang", DEFERRED_SRC, DEFERRED_HREF],
   FORBID_TAGS: REMOVED_ELEMENTS,
   // srcset is dropped as well: the book's loader rewrites src but not srcset,
   // so a srcset can only ever name something outside the book.

@@ -1,0 +1,258 @@
+// Benchmark of e-books at size (not a test: it asserts nothing and only
+// prints its numbers), in a fresh `stackmere --serve`, each book against a
+// small one of the same shape opened the same way in the same run:
+//   - a dictionary's Contents: 20,000 entries over 2,000 sections, against
+//     200 entries over the same sections, once indexed (its chapters
+//     stored), opened with the Contents tab open and five pages turned;
+//   - 10,000 pictures in one section, against 10;
+//   - a zip of 100,000 files, against the same book alone.
+// "stall" is the longest gap of a 20 ms interval timer in the page.
+//
+//   node tests/browser/epub_size.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
+//   BENCH_EPUB_ONLY=contents|pictures|zip runs one case; STACKMERE_BASE_BINARY
+//   names another build to take turns with in every round; BENCH_ROUNDS (3).
+import { strToU8, unzipSync, zipSync } from "fflate";
+import { binary, median, withBrowser } from "./bench_support.mjs";
+import { startBackend } from "./harness.mjs";
+import { buildEpub, importInNotebook, TINY_PNG as PNG } from "./reader_fixtures.mjs";
+
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
+const ONLY = process.env.BENCH_EPUB_ONLY ?? "";
+const ENTRIES = 20_000;
+const SECTIONS = 2_000;
+const PICTURES = 10_000;
+const FILES = 100_000;
+
+/** A dictionary: `SECTIONS` sections of ten entries each, a Contents of
+ * `entries` links spread evenly over them. */
+function dictionary(tag, entries) {
+  const perSection = ENTRIES / SECTIONS;
+  const step = ENTRIES / entries;
+  return buildEpub({
+    title: `Dictionary ${tag}`,
+    identifier: `${tag}-${entries}`,
+    sections: Array.from({ length: SECTIONS }, (_, s) => ({
+      id: `s${s}`,
+      title: `Letters ${s}`,
+      body:
+        `<h2>Letters ${s}</h2>` +
+        Array.from({ length: perSection }, (_, e) => {
+          const k = s * perSection + e;
+          return `<p id="e${k}"><b>${tag}word${k}</b> the meaning of word ${k}, with an example of its use.</p>`;
+        }).join(""),
+    })),
+    toc: Array.from({ length: entries }, (_, i) => {
+      const k = i * step;
+      return { label: `${tag}word${k}`, href: `s${Math.floor(k / perSection)}.xhtml#e${k}` };
+    }),
+  });
+}
+
+/** One section showing `count` pictures, each a file of its own. */
+function picturesBook(tag, count) {
+  return buildEpub({
+    title: `Pictures ${tag}`,
+    identifier: `${tag}-${count}`,
+    toc: [{ label: "Pictures", href: "c1.xhtml" }],
+    sections: [
+      {
+        id: "c1",
+        title: "Pictures",
+        body: `<h1>${tag} pictures</h1>` + Array.from({ length: count }, (_, i) => `<div><img src="img/p${i}.png" alt="picture ${i}"/></div>`).join(""),
+      },
+    ],
+    resources: Array.from({ length: count }, (_, i) => ({ href: `img/p${i}.png`, type: "image/png", bytes: PNG })),
+  });
+}
+
+/** A short book, with `extra` files in its zip that nothing names. */
+function crowdedBook(tag, extra) {
+  const book = buildEpub({
+    title: `Crowded ${tag}`,
+    identifier: `${tag}-${extra}`,
+    toc: [{ label: "One", href: "c1.xhtml" }],
+    sections: [{ id: "c1", title: "One", body: `<h1>One</h1><p>${tag} crowded words.</p>` }],
+  });
+  if (extra === 0) return book;
+  const files = unzipSync(new Uint8Array(book));
+  for (let i = 0; i < extra; i++) files[`OEBPS/extra/f${i}.txt`] = strToU8(`file ${i}`);
+  return Buffer.from(zipSync(files, { level: 1 }));
+}
+
+/** Counts the longest gap of a 20 ms timer in `window.__stall`. */
+const STALL_WATCH = () => {
+  window.__stall = 0;
+  let last = performance.now();
+  setInterval(() => {
+    const now = performance.now();
+    window.__stall = Math.max(window.__stall, now - last - 20);
+    last = now;
+  }, 20);
+};
+
+/** In the page: whether the shown section holds `text` and, with
+ * `contents`, the Contents tab lists its entries. */
+function isShown([text, contents]) {
+  const shown = document.querySelector("foliate-view")?.renderer?.getContents?.()[0]?.doc?.body?.textContent?.includes(text) ?? false;
+  return shown && (!contents || Boolean(document.querySelector('[role="tabpanel"][aria-label="Contents"] button')));
+}
+
+/** Opens `opened` in a fresh page and answers {ms, stall} until the text
+ * `ready` is shown; then runs `after` on the page, answering its stall too. */
+async function openRound(chromium, app, opened, ready, { contentsOpen = false, after } = {}) {
+  const context = await chromium.browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const page = await context.newPage();
+  page.on("pageerror", (error) => console.log("page error:", error.message));
+  page.on("crash", () => console.log(`the page crashed on ${opened.document.title}`));
+  await page.addInitScript(STALL_WATCH);
+  if (contentsOpen) {
+    await page.addInitScript((key) => localStorage.setItem(key, "contents"), `stackmere:reader-sidebar:${opened.document.id}`);
+  }
+  try {
+    return await measureRound(page, app, opened, ready, after, contentsOpen);
+  } catch (error) {
+    // A page that crashed or never showed the book: no figure, said so.
+    console.log(`no figure for ${opened.document.title}: ${String(error).split("\n")[0]}`);
+    return { ms: NaN, stall: NaN, afterStall: NaN };
+  } finally {
+    await context.close().catch(() => {});
+  }
+}
+
+async function measureRound(page, app, opened, ready, after, contentsOpen) {
+  const started = Date.now();
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`), { waitUntil: "commit" });
+  await page.waitForFunction(isShown, [ready, contentsOpen], { timeout: 600_000, polling: 100 });
+  const ms = Date.now() - started;
+  // What the opening leaves running (the Contents drawn, pictures) is
+  // part of it: a second to settle.
+  await page.waitForTimeout(1000);
+  const stall = await page.evaluate(() => window.__stall);
+  let afterStall = null;
+  if (after) {
+    await page.evaluate(() => (window.__stall = 0));
+    await after(page);
+    afterStall = await page.evaluate(() => window.__stall);
+  }
+  return { ms, stall, afterStall };
+}
+
+const fmt = (all) => {
+  const values = all.filter((v) => Number.isFinite(v));
+  const failed = all.length - values.length;
+  if (values.length === 0) return `no figure (${failed} failed)`;
+  return `${Math.round(median(values))} ms (${Math.round(Math.min(...values))}–${Math.round(Math.max(...values))}${failed ? `, ${failed} failed` : ""})`;
+};
+
+/** Per build: the big book against the small one, field by field. */
+function print(label, results, fields) {
+  for (const [field, what] of fields) {
+    for (const { build, bigs, smalls } of results) {
+      const b = bigs.map((r) => r[field]);
+      const s = smalls.map((r) => r[field]);
+      const ratio = median(b.filter(Number.isFinite)) / Math.max(1, median(s.filter(Number.isFinite)));
+      console.log(`${label}, ${what} [${build}]: ${fmt(b)} vs ${fmt(s)} (${ratio.toFixed(2)}×)`);
+    }
+  }
+}
+
+/** Rounds of the small and then the big book, each round taking every
+ * build in turn, so that a busy machine weighs on all alike. */
+async function compare(chromium, builds, label, pick, ready, options = {}) {
+  const results = builds.map(({ build }) => ({ build, bigs: [], smalls: [] }));
+  for (let round = 0; round < ROUNDS; round++) {
+    for (const [i, entry] of builds.entries()) {
+      const { small, big } = pick(entry);
+      results[i].smalls.push(await openRound(chromium, entry.app, small, ready(entry, small), options));
+      results[i].bigs.push(await openRound(chromium, entry.app, big, ready(entry, big), options));
+      // Each round as it ends: a round of an old build may take minutes.
+      console.log(`round ${round + 1} [${entry.build}]: small ${JSON.stringify(results[i].smalls.at(-1))}, big ${JSON.stringify(results[i].bigs.at(-1))}`);
+    }
+  }
+  const fields = [
+    ["ms", "opening"],
+    ["stall", "longest stall at opening"],
+  ];
+  if (options.after) fields.push(["afterStall", options.afterLabel]);
+  print(label, results, fields);
+}
+
+async function indexed(app, opened) {
+  for (let i = 0; i < 6000 && !(await app.invoke("is_document_indexed", { documentId: opened.document.id })); i++) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+async function turnPages(page) {
+  for (let i = 0; i < 5; i++) {
+    await page.getByRole("button", { name: "Next page", exact: true }).click({ timeout: 300_000 });
+    await page.waitForTimeout(400);
+  }
+}
+
+/** The books of every case, imported into the backend of one build. */
+async function importBooks(app) {
+  const books = {};
+  if (!ONLY || ONLY === "contents") {
+    books.contents = {
+      small: await importInNotebook(app, "small-dictionary.epub", dictionary("small", ENTRIES / 100)),
+      big: await importInNotebook(app, "big-dictionary.epub", dictionary("big", ENTRIES)),
+    };
+  }
+  if (!ONLY || ONLY === "pictures") {
+    books.pictures = {
+      small: await importInNotebook(app, "few-pictures.epub", picturesBook("few", 10)),
+      big: await importInNotebook(app, "many-pictures.epub", picturesBook("many", PICTURES)),
+    };
+  }
+  if (!ONLY || ONLY === "zip") {
+    books.zip = {
+      small: await importInNotebook(app, "plain.epub", crowdedBook("plain", 0)),
+      big: await importInNotebook(app, "crowded.epub", crowdedBook("crowded", FILES)),
+    };
+  }
+  return books;
+}
+
+const binaries = [{ build: "this build", binary }];
+if (process.env.STACKMERE_BASE_BINARY) binaries.unshift({ build: "base build", binary: process.env.STACKMERE_BASE_BINARY });
+const builds = [];
+try {
+  for (const { build, binary: path } of binaries) {
+    const app = await startBackend(path);
+    builds.push({ build, app, books: await importBooks(app) });
+  }
+  await withBrowser(async (chromium) => {
+    if (!ONLY || ONLY === "contents") {
+      const pick = (entry) => entry.books.contents;
+      const ready = (entry, opened) => {
+        // Any section: page turns move the stored place on, section by section.
+        return opened === entry.books.contents.small ? "smallword" : "bigword";
+      };
+      // Opened once and left open until indexed: the chapters are stored
+      // from then on, as for a book read before.
+      for (const entry of builds) {
+        for (const opened of [entry.books.contents.small, entry.books.contents.big]) {
+          const started = Date.now();
+          await openRound(chromium, entry.app, opened, ready(entry, opened), { after: () => indexed(entry.app, opened) });
+          console.log(`${entry.build}: ${opened.document.title} indexed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+        }
+      }
+      await compare(chromium, builds, `Contents of ${ENTRIES} entries against ${ENTRIES / 100}, the Contents tab open`, pick, ready, {
+        contentsOpen: true,
+        after: turnPages,
+        afterLabel: "longest stall over five page turns",
+      });
+    }
+    if (!ONLY || ONLY === "pictures") {
+      const ready = (entry, opened) => (opened === entry.books.pictures.small ? "few pictures" : "many pictures");
+      await compare(chromium, builds, `${PICTURES} pictures in one section against 10`, (entry) => entry.books.pictures, ready);
+    }
+    if (!ONLY || ONLY === "zip") {
+      const ready = (entry, opened) => (opened === entry.books.zip.small ? "plain crowded words" : "crowded crowded words");
+      await compare(chromium, builds, `A zip of ${FILES} more files against the book alone`, (entry) => entry.books.zip, ready);
+    }
+  });
+} finally {
+  for (const { app } of builds) await app.stop();
+}
