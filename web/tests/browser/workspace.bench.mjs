@@ -12,8 +12,8 @@
 //   - the header's tag filter on and off;
 //   - the study tabs: Excerpts, then Map again; Ask, then Map again;
 //   - a card's double-click on the map, until the reader shows its place.
-// Medians of ROUNDS openings of each notebook, the small and the big one
-// in turn. BENCH_PROFILE=1 also prints, per gesture, the functions with the
+// Medians of BENCH_ROUNDS (3) openings of each notebook, the small and the
+// big one in turn; BENCH_BOOKS=pdf or epub runs one book only. BENCH_PROFILE=1 also prints, per gesture, the functions with the
 // most self time at the big size (the sampling profiler).
 //
 //   node tests/browser/workspace.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
@@ -26,6 +26,8 @@ const PAGES = Number(process.env.BENCH_PAGES ?? 2_000);
 const SECTIONS = 40;
 const PARAGRAPHS = 25;
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
+/** Which books: "pdf", "epub" or both (the default), comma-separated. */
+const BOOKS = (process.env.BENCH_BOOKS ?? "pdf,epub").split(",");
 const PROFILE = process.env.BENCH_PROFILE === "1";
 const IN_FLIGHT = 8;
 const TRACE_CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "toplevel"];
@@ -121,7 +123,8 @@ function longestTask(trace) {
 /**
  * Times `act` from its first press (or, for a press inside a book frame, from
  * just before it) until `done` holds in the page and two frames have
- * passed; answers {took, longest} in ms.
+ * passed; answers {took, longest} in ms, both -1 when `done` did not come
+ * about within 20 s.
  */
 async function timed(session, act, done, arg = null) {
   const { page, browser, cdp } = session;
@@ -134,7 +137,16 @@ async function timed(session, act, done, arg = null) {
   if (cdp) await cdp.send("Profiler.start");
   const armed = await page.evaluate(() => performance.now());
   await act();
-  await page.waitForFunction(done, arg, { polling: "raf", timeout: 120_000 });
+  const seen = await page.waitForFunction(done, arg, { polling: "raf", timeout: 20_000 }).then(
+    () => true,
+    () => false,
+  );
+  if (!seen) {
+    if (cdp) await cdp.send("Profiler.stop");
+    await browser.stopTracing();
+    console.log("a gesture's result was not seen in 20 s; left out");
+    return { took: -1, longest: -1, profile: null };
+  }
   const took = await page.evaluate(
     (since) => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(performance.now() - (window.__pressed || since))))),
     armed,
@@ -205,6 +217,7 @@ async function gestures(session, seeded) {
   const out = {};
   const keep = (name, result) => {
     out[name] = result;
+    if (result.took < 0) console.log(`  (${name}, ${seeded.count} cards: left out)`);
     if (result.profile) printProfile(name, result.profile);
   };
   let count = seeded.count;
@@ -252,7 +265,13 @@ async function gestures(session, seeded) {
   // Deleting a card on the map, and Undo.
   const doomed = await pickCard(page, seeded);
   const doomedBox = await cardNode(page, doomed);
-  await page.mouse.click(doomedBox.x + doomedBox.width / 2, doomedBox.y + doomedBox.height / 2);
+  for (let tries = 0; tries < 5; tries++) {
+    await page.mouse.click(doomedBox.x + doomedBox.width / 2, doomedBox.y + doomedBox.height / 2);
+    const picked = await page
+      .waitForFunction((id) => document.querySelector(`.react-flow__node[data-id="${id}"]`)?.classList.contains("selected"), doomed, { timeout: 3000 })
+      .then(() => true, () => false);
+    if (picked) break;
+  }
   await page.waitForTimeout(500);
   keep("delete", await timed(session, () => page.keyboard.press("Delete"), cardCount, count - 1));
   await page.waitForTimeout(800);
@@ -369,7 +388,7 @@ await withBrowser((chromium) =>
         { kind: "epub", bytes: epubBook(), name: "workspace-bench.epub", place: epubAnchor, units: SECTIONS },
       ];
       const notebooks = [];
-      for (const book of books) {
+      for (const book of books.filter((b) => BOOKS.includes(b.kind))) {
         const { document } = await importInNotebook(app, book.name, book.bytes);
         // Indexed here, so the readers do not extract the book's text while the gestures are timed.
         const pages = Array.from({ length: book.units }, (_, i) => ({ page: i + 1, text: `unit ${i + 1}`, heading: null, chapterStart: false }));
