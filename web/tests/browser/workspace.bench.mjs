@@ -220,7 +220,11 @@ async function gestures(session, seeded) {
     if (result.took < 0) console.log(`  (${name}, ${seeded.count} cards: left out)`);
     if (result.profile) printProfile(name, result.profile);
   };
-  let count = seeded.count;
+  // Read from the header: each opening adds one excerpt to the notebook.
+  let count = await page.evaluate(() => {
+    const label = [...document.querySelectorAll('[data-testid="workspace"] span')].find((s) => /^\d+ cards$/.test(s.textContent));
+    return Number.parseInt(label.textContent, 10);
+  });
 
   // Selecting a card on the map.
   const chosen = await pickCard(page, seeded);
