@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark binary of a build, the page's module benchmarks
-# (Vitest), then the page's browser benchmarks (library, mind map, a streamed answer, readers) against
+# (Vitest), then the page's browser benchmarks (library, mind map, a streamed answer, readers, the
+# workspace in split view) against
 # that build's program. Each benchmark measures its own baseline in the same run
 # and prints the ratio beside it.
 #
@@ -25,4 +26,6 @@ echo "=== streamed answer (browser) ==="
 (cd "$root/web" && STACKMERE_BINARY="$build/stackmere" node tests/browser/llm_stream.bench.mjs) || status=1
 echo "=== readers (browser) ==="
 (cd "$root/web" && STACKMERE_BINARY="$build/stackmere" node tests/browser/readers.bench.mjs) || status=1
+echo "=== notebook workspace in split view (browser) ==="
+(cd "$root/web" && STACKMERE_BINARY="$build/stackmere" node tests/browser/workspace.bench.mjs) || status=1
 exit $status

@@ -88,6 +88,13 @@ function Workspace({ notebookId }: { notebookId: string }) {
   // given again whenever it is given another array.
   const excerptCards = useMemo(() => cards.filter((card) => !card.isGroup), [cards]);
 
+  // The reader's cards and the header's tag names are kept between renders:
+  // the reader indexes its document's excerpts again whenever it is handed
+  // another array, and every click on the map renders this screen.
+  const activeId = active?.id ?? null;
+  const readerCards = useMemo(() => (activeId === null ? NO_CARDS : cards.filter((card) => card.documentId === activeId)), [cards, activeId]);
+  const tagNames = useMemo(() => [...new Set(cardTags.map((pair) => pair.name))].sort(), [cardTags]);
+
   // A selection that left the card list is dropped.
   useEffect(() => {
     if (selectedId !== null && cardsQuery.data && !cardsQuery.data.some((card) => card.id === selectedId)) setSelectedId(null);
@@ -142,7 +149,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
     ? {
         notebookId,
         document: active,
-        cards: cards.filter((card) => card.documentId === active.id),
+        cards: readerCards,
         selectedCardId: selectedId,
         onSelectCard: setSelectedId,
         onEditCard: (card, changes) =>
@@ -224,7 +231,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
         onView={setView}
         askOpen={layout.studyPaneTab === "ask"}
         onAsk={toggleAsk}
-        tags={[...new Set(cardTags.map((pair) => pair.name))].sort()}
+        tags={tagNames}
         tagFilter={tagFilter}
         onTagFilter={setTagFilter}
         exportSlot={<ExportNotebookButton notebookId={notebookId} />}

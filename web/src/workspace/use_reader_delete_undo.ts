@@ -18,23 +18,32 @@ export interface ReaderDeleteInputs {
   readerOnly: boolean;
 }
 
-export function useReaderDeleteUndo({ writes, allCards, selectedId, setSelectedId, readerOnly }: ReaderDeleteInputs) {
-  const lastDeleted = useRef<{ card: Card; childIds: string[]; wasSelected: boolean } | null>(null);
-  // The card being restored: a second undo of it while the first runs is ignored.
-  const restoring = useRef<string | null>(null);
+interface Deleted {
+  card: Card;
+  childIds: string[];
+  wasSelected: boolean;
+  restored: boolean;
+}
 
-  const restoreDeleted = () => {
-    const last = lastDeleted.current;
-    if (!last || restoring.current === last.card.id) return;
-    restoring.current = last.card.id;
+export function useReaderDeleteUndo({ writes, allCards, selectedId, setSelectedId, readerOnly }: ReaderDeleteInputs) {
+  const lastDeleted = useRef<Deleted | null>(null);
+  // The cards being restored: a second undo of one while the first runs is ignored.
+  const restoring = useRef(new Set<string>());
+
+  // Each notice's Undo brings back the card that notice was for, even when
+  // another card was deleted after it; Ctrl+Z brings back the last one.
+  const restore = (deleted: Deleted | null) => {
+    if (!deleted || deleted.restored || restoring.current.has(deleted.card.id)) return;
+    restoring.current.add(deleted.card.id);
     void writes
-      .restoreCard(last.card.id, last.childIds)
+      .restoreCard(deleted.card.id, deleted.childIds)
       .then(() => {
-        if (lastDeleted.current === last) lastDeleted.current = null;
-        if (last.wasSelected) setSelectedId(last.card.id);
+        deleted.restored = true;
+        if (lastDeleted.current === deleted) lastDeleted.current = null;
+        if (deleted.wasSelected) setSelectedId(deleted.card.id);
       })
       .catch((error) => toast.error("Could not restore: " + rejectionText(error)))
-      .finally(() => (restoring.current = null));
+      .finally(() => restoring.current.delete(deleted.card.id));
   };
 
   useEffect(() => {
@@ -42,7 +51,7 @@ export function useReaderDeleteUndo({ writes, allCards, selectedId, setSelectedI
     const onKey = (event: KeyboardEvent) => {
       if (!isUndoShortcut(event) || isInteractiveTarget(event.target)) return;
       event.preventDefault();
-      restoreDeleted();
+      restore(lastDeleted.current);
     };
     document.addEventListener("keydown", onKey);
     return () => document.removeEventListener("keydown", onKey);
@@ -58,10 +67,11 @@ export function useReaderDeleteUndo({ writes, allCards, selectedId, setSelectedI
     const wasSelected = selectedId === card.id;
     if (wasSelected) setSelectedId(null);
     const childIds = allCards.filter((c) => c.parentCardId === card.id).map((c) => c.id);
-    lastDeleted.current = { card, childIds, wasSelected };
+    const deleted: Deleted = { card, childIds, wasSelected, restored: false };
+    lastDeleted.current = deleted;
     toast("Card deleted", {
       description: readerOnly ? "Press Ctrl+Z to restore" : undefined,
-      action: { label: "Undo", onClick: restoreDeleted },
+      action: { label: "Undo", onClick: () => restore(deleted) },
     });
   };
 

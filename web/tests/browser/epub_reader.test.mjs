@@ -55,14 +55,20 @@ function hostileBook(tag, cover = { bytes: PNG, type: "image/png", ext: "png" })
 }
 
 
+/** The book frame that shows `text` now, if any. */
+async function shownFrame(page, text) {
+  for (const frame of page.frames()) {
+    if (frame === page.mainFrame()) continue;
+    if (await frame.evaluate((t) => document.body?.textContent?.includes(t) ?? false, text).catch(() => false)) return frame;
+  }
+  return null;
+}
+
 /** The book frame showing the section that contains `text`. */
 async function sectionFrame(page, text) {
   for (let i = 0; i < 100; i++) {
-    for (const frame of page.frames()) {
-      if (frame === page.mainFrame()) continue;
-      const has = await frame.evaluate((t) => document.body?.textContent?.includes(t) ?? false, text).catch(() => false);
-      if (has) return frame;
-    }
+    const frame = await shownFrame(page, text);
+    if (frame) return frame;
     await page.waitForTimeout(100);
   }
   throw new Error(`no book frame shows ${text}`);
@@ -264,6 +270,46 @@ test("epub reader: a click on a highlight opens its editor below it; edits are s
   await selectInBook(frame, `${tag} paragraph 3`, "worth keeping");
   await page.getByTestId("selection-popover").waitFor();
   await cardEditor(page).waitFor({ state: "hidden" });
+});
+
+test("epub reader: a section shown again draws its highlights again, without a change to the cards", async ({ page, app }) => {
+  const tag = uniqueText("epubback");
+  const section = (n) => ({ id: `c${n}`, title: `S${n}`, body: `<h2>S${n}</h2><p>${tag} section ${n} holds words worth keeping.</p>` });
+  const opened = await importInNotebook(
+    app,
+    "back.epub",
+    buildEpub({ title: `Back ${tag}`, identifier: tag, toc: [1, 2].map((n) => ({ label: `S${n}`, href: `c${n}.xhtml` })), sections: [1, 2].map(section) }),
+  );
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await page.getByTestId("epub-reader").waitFor();
+  await sectionFrame(page, `${tag} section 1`);
+  await page.getByRole("button", { name: "Next page" }).click();
+  let frame = await sectionFrame(page, `${tag} section 2`);
+  await selectInBook(frame, `${tag} section 2`, "words worth keeping");
+  await page.getByTestId("selection-popover").getByRole("button", { name: "yellow marker" }).click();
+  await waitFor(async () => (await app.invoke("list_cards", { notebookId: opened.notebook.id })).length === 1, "the card");
+  await frame.evaluate(() => getSelection().removeAllRanges());
+  await page.waitForTimeout(500);
+
+  // Away to the first section and back: the second is loaded anew. A turn
+  // asked for while the last one still settles may be dropped: asked again.
+  const turnTo = async (button, text) => {
+    for (let tries = 0; tries < 10; tries++) {
+      await page.getByRole("button", { name: button }).click();
+      const shown = await waitFor(() => shownFrame(page, text), text, { seconds: 2 }).catch(() => null);
+      if (shown) return shown;
+    }
+    throw new Error(`no turn reached ${text}`);
+  };
+  await turnTo("Previous page", `${tag} section 1`);
+  frame = await turnTo("Next page", `${tag} section 2`);
+  let shown = false;
+  for (let tries = 0; tries < 20 && !shown; tries++) {
+    const { middle } = await wordsInBook(frame, `${tag} section 2`, "words worth keeping");
+    await page.mouse.click(middle.x, middle.y);
+    shown = await cardEditor(page).waitFor({ timeout: 500 }).then(() => true, () => false);
+  }
+  assert.ok(shown, "a click on the excerpt's passage opens its editor: its highlight is drawn");
 });
 
 test("epub reader: Shift+Enter in the book captures and opens the new card's editor below the selection; a click in the book closes it", async ({ page, app }) => {

@@ -12,6 +12,7 @@ import { storedCfi } from "../../lib/reading_position";
 import type { ReaderProps } from "../reader_contract";
 import type { ScreenPoint } from "../../lib/screen_point";
 import { parseAnchor, type EpubAnchor } from "../anchors";
+import { BookHighlights, cardsByCfi } from "./book_highlights";
 import { useReadingAppearance } from "../../lib/reading_appearance";
 import { captureExcerpt, type CaptureChoice } from "../capture";
 import type { FindResult } from "../FindPanel";
@@ -122,18 +123,10 @@ export function EpubReader(props: ReaderProps) {
   const editor = useReaderCardEditor(cards);
   useEditorGivesWay(pending !== null, editor.closeEditor);
   const [layoutOpen, setLayoutOpen] = useState(false);
-  const annotated = useRef(new Set<string>());
-  const state = useRef({ cards, recall, revealed, flow: appearance.flow, tocLabel: "", reading: false });
-  state.current = { ...state.current, cards, recall, revealed, flow: appearance.flow, reading: readAloud.status !== "idle" };
-
-  const epubCards = useMemo(
-    () =>
-      cards.flatMap((card) => {
-        const anchor = parseAnchor(card.anchor);
-        return anchor?.kind === "epub" ? [{ card, anchor }] : [];
-      }),
-    [cards],
-  );
+  const highlights = useRef<BookHighlights | null>(null);
+  const byCfi = useMemo(() => cardsByCfi(cards), [cards]);
+  const state = useRef({ byCfi, recall, revealed, flow: appearance.flow, tocLabel: "", reading: false });
+  state.current = { ...state.current, byCfi, recall, revealed, flow: appearance.flow, reading: readAloud.status !== "idle" };
 
   // Opening: the book made from the stored file, its sections sanitised.
   useEffect(() => {
@@ -178,6 +171,8 @@ export function EpubReader(props: ReaderProps) {
       view.setAttribute("data-testid", "epub-view");
       host.current?.append(view);
       viewRef.current = view;
+      const opening = view;
+      highlights.current = new BookHighlights(view, (cfi) => opening.resolveNavigation(cfi)?.index);
       wireView(view);
       await view.open(book);
       if (closed) return;
@@ -219,7 +214,7 @@ export function EpubReader(props: ReaderProps) {
       view?.close?.();
       view?.remove();
       viewRef.current = null;
-      annotated.current.clear();
+      highlights.current = null;
     };
     // Deliberately not on every input: once per stored file.
   }, [doc.id, doc.filePath]);
@@ -270,6 +265,10 @@ export function EpubReader(props: ReaderProps) {
       wireSection(view, section, index);
       speakingSection.current({ doc: section, index });
     });
+    // Each section the engine loads has an overlay of its own, empty.
+    view.addEventListener("create-overlay", (event) => {
+      highlights.current?.sectionLoaded((event as CustomEvent<{ index: number }>).detail.index);
+    });
     view.addEventListener("draw-annotation", (event) => {
       const { draw, annotation } = (event as CustomEvent<{ draw: (fn: unknown, o: unknown) => void; annotation: { value: string } }>).detail;
       void import("foliate-js/overlayer.js").then(({ Overlayer }) => {
@@ -277,7 +276,7 @@ export function EpubReader(props: ReaderProps) {
           draw(Overlayer.highlight, { color: BOOK_HIGHLIGHTS.yellow });
           return;
         }
-        const card = state.current.cards.find((c) => parseAnchor(c.anchor)?.kind === "epub" && (parseAnchor(c.anchor) as EpubAnchor).cfi === annotation.value);
+        const card = state.current.byCfi.get(annotation.value);
         const hidden = card && state.current.recall && !state.current.revealed.has(card.id);
         if (hidden) draw(Overlayer.outline ?? Overlayer.highlight, { color: "GrayText" });
         else draw(Overlayer.highlight, { color: card && isMarkerColor(card.color) ? BOOK_HIGHLIGHTS[card.color] : BOOK_HIGHLIGHTS.yellow });
@@ -285,7 +284,7 @@ export function EpubReader(props: ReaderProps) {
     });
     view.addEventListener("show-annotation", (event) => {
       const { value, range } = (event as CustomEvent<{ value: string; range?: Range }>).detail;
-      const card = state.current.cards.find((c) => (parseAnchor(c.anchor) as EpubAnchor | null)?.cfi === value);
+      const card = state.current.byCfi.get(value);
       if (!card) return;
       if (state.current.recall && !state.current.revealed.has(card.id)) {
         panels.reveal(card.id);
@@ -365,16 +364,15 @@ export function EpubReader(props: ReaderProps) {
     // Deliberately not on every input: the appearance is the input.
   }, [appearance, ready]);
 
-  // Highlights: every current card drawn again in its style; cards that
-  // left the list removed.
+  // Highlights in the sections on screen: those of cards that left the list
+  // removed, those new or changed in look drawn.
   useEffect(() => {
     const view = viewRef.current;
     if (!view || !ready) return;
-    const now = new Set(epubCards.map(({ anchor }) => anchor.cfi));
-    for (const value of annotated.current) if (!now.has(value)) void view.deleteAnnotation({ value });
-    for (const value of now) void view.addAnnotation({ value });
-    annotated.current = now;
-  }, [epubCards, recall, revealed, ready]);
+    const look = (card: Card) => (recall && !revealed.has(card.id) ? "hidden" : card.color);
+    const shown = (view.renderer.getContents?.() ?? []).map((content) => content.index);
+    highlights.current?.update(byCfi, look, shown);
+  }, [byCfi, recall, revealed, ready]);
 
   /** Goes to `target`, refusing a missing section (where the engine would
    * lose its place); rejects with the reason when it cannot go there. */

@@ -3,18 +3,9 @@
 // text layer emptied when the page leaves the list.
 import { TextLayer, type PDFDocumentProxy, type PDFPageProxy } from "pdfjs-dist";
 import { memo, useEffect, useRef } from "react";
-import type { Point, Rect, Rotation } from "../geometry";
+import type { Rotation } from "../geometry";
+import type { PaintedExcerpt } from "./painted_excerpts";
 import type { PageSize } from "./page_layout";
-
-export interface PaintedExcerpt {
-  cardId: string;
-  color: string;
-  /** Display fractions of this page. */
-  rects: Rect[];
-  polygon: Point[] | null;
-  hidden: boolean;
-  selected: boolean;
-}
 
 export interface PdfPageProps {
   pdf: PDFDocumentProxy;

@@ -12,9 +12,9 @@ import { queries, type Card, type DocumentSection } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
 import { storedPagePosition } from "../../lib/reading_position";
 import type { ReaderProps } from "../reader_contract";
-import { anchorRectsOnPage, parseAnchor } from "../anchors";
+import { parseAnchor } from "../anchors";
 import { PAGE_TONE_FILTERS, useReadingAppearance } from "../../lib/reading_appearance";
-import { rotatePoint, rotateRect, type Point } from "../geometry";
+import { rotateRect, type Point } from "../geometry";
 import { insidePolygon } from "../lasso";
 import { defaultMarker } from "../markers";
 import { ReaderSidebar, readerChapter, type ContentsEntry } from "../ReaderSidebar";
@@ -31,7 +31,8 @@ import { captureSpokenSentence } from "../sentence_capture";
 import { takeReaderChord, useReaderPanelEvents, useReaderPanels } from "../use_reader_panels";
 import { useReaderSession, type ReadingPosition } from "../use_reader_session";
 import { findInDocument, firstSpanContaining, spansCovering, type PdfFindResult } from "./pdf_find";
-import { PdfPage, type PaintedExcerpt } from "./PdfPage";
+import { PdfPage } from "./PdfPage";
+import { marksByPage, pagePainter, type PaintedExcerpt } from "./painted_excerpts";
 import { PdfToolbar } from "./PdfToolbar";
 import { CONTAINER_PADDING, type PageSize } from "./page_layout";
 import { regionText } from "./region";
@@ -175,33 +176,13 @@ export function PdfReader(props: ReaderProps) {
   latestOnScroll.current = onScroll;
   useEffect(() => () => clearTimeout(quietScroll.current), []);
 
-// Excerpts painted on each page.
-  const pdfCards = useMemo(
-    () =>
-      cards.flatMap((card) => {
-        const anchor = parseAnchor(card.anchor);
-        return anchor?.kind === "pdf" ? [{ card, anchor }] : [];
-      }),
-    [cards],
-  );
+  // Excerpts painted on each page: the cards indexed by page once per card
+  // list, each page's list kept while nothing on it changes.
+  const marks = useMemo(() => marksByPage(cards), [cards]);
+  const [painter] = useState(pagePainter);
   const paintedFor = useCallback(
-    (page: number): PaintedExcerpt[] =>
-      pdfCards.flatMap(({ card, anchor }) => {
-        const rects = anchorRectsOnPage(anchor, page);
-        const polygon = anchor.page === page && anchor.polygon ? anchor.polygon : null;
-        if (rects.length === 0 && !polygon) return [];
-        return [
-          {
-            cardId: card.id,
-            color: card.color,
-            rects: polygon ? [] : rects.map((r) => rotateRect(r, view.rotation)),
-            polygon: polygon ? polygon.map((p) => rotatePoint(p, view.rotation)) : null,
-            hidden: recall && !revealed.has(card.id),
-            selected: card.id === selectedCardId,
-          },
-        ];
-      }),
-    [pdfCards, view.rotation, recall, revealed, selectedCardId],
+    (page: number): PaintedExcerpt[] => painter(marks, page, { rotation: view.rotation, recall, revealed, selectedCardId }),
+    [painter, marks, view.rotation, recall, revealed, selectedCardId],
   );
 
   // A card's anchor, shown just above its first rectangle.
@@ -383,10 +364,14 @@ export function PdfReader(props: ReaderProps) {
       return { id: String(i), label: e.label, depth: e.depth, pageText: String(e.page), ...(chapter ? { chapter: readerChapter(chapter) } : {}) };
     });
   }, [outline, storedChapters]);
-  let currentEntry: string | null = null;
-  outline.forEach((e, i) => {
-    if (e.page <= currentPage && (currentEntry === null || e.page >= outline[Number(currentEntry)]!.page)) currentEntry = String(i);
-  });
+  const currentEntry = useMemo(() => {
+    let current = -1;
+    for (let i = 0; i < outline.length; i++) {
+      const page = outline[i]!.page;
+      if (page <= currentPage && (current < 0 || page >= outline[current]!.page)) current = i;
+    }
+    return current < 0 ? null : String(current);
+  }, [outline, currentPage]);
 
   const onTextLayer = useCallback((page: number, layer: HTMLDivElement | null) => {
     if (layer) {
