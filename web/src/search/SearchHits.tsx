@@ -80,17 +80,14 @@ export const ContentHits = memo(function ContentHits({
   const [completed, setCompleted] = useState<ContentResults | null>(null);
   const screen = useMemo(() => firstScreen(results.groups.map((g) => g.hits.length), spaceBelow(list.current)), [results]);
   const step = useMemo(() => firstStep(results, screen.hits, shownHits(drawnRows.current)), [results, screen]);
-  const pending = completed !== results;
-  const partial = pending && (results.shown > step.count || step.stale);
+  const waiting = completed !== results && (results.shown > step.count || step.stale);
   const rows = drawRows({
     before: drawnRows.current,
-    drawn: firstHits(results, partial ? step.count : results.shown),
+    drawn: firstHits(results, waiting ? step.count : results.shown),
     screen,
-    partial,
-    keepGone: pending,
+    partial: waiting,
     fresh: () => `${++lastKey.current}`,
   });
-  const waiting = partial || rows.some((row) => row.gone);
   useLayoutEffect(() => {
     drawnRows.current = rows;
   });
@@ -115,7 +112,6 @@ export const ContentHits = memo(function ContentHits({
       {rows.map((row) => (
         <section
           key={row.key}
-          hidden={row.gone}
           className={row.later ? LATER_GROUP : GROUP}
           style={row.later ? groupSize(row.group.hits.length) : undefined}
         >

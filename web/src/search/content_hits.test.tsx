@@ -37,12 +37,9 @@ afterEach(() => {
 const hits = (documentId: string, count: number): ContentSearchHit[] =>
   Array.from({ length: count }, (_, i) => ({ documentId, title: `Book ${documentId}`, page: i + 1, snippet: `hit ${i + 1}` }));
 
-// What the list shows: the groups of an earlier answer wait hidden until
-// they are taken down.
-const shownButtons = () => [...container.querySelectorAll("section:not([hidden]) button")];
+const shownButtons = () => [...container.querySelectorAll("button")];
 const buttons = () => shownButtons().length;
-const hiddenButtons = () => container.querySelectorAll("section[hidden] button").length;
-const headings = () => [...container.querySelectorAll("section:not([hidden]) h3")].map((h) => h.textContent);
+const headings = () => [...container.querySelectorAll("h3")].map((h) => h.textContent);
 
 async function nextFrameAndIdle() {
   await act(async () => {
@@ -73,16 +70,16 @@ describe("the content result list", () => {
 
   it.each([
     // The answer drawn first, the next one, then at the next one's first
-    // step: the hits shown, those with their new snippet, the hidden hits
-    // of groups that left, and the hits shown in elements drawn before.
+    // step: the hits shown, those with their new snippet, and the hits shown
+    // in elements drawn before.
     // Typing on: the same hits, or the same best hits and others after them.
-    ["the same hits", [...hits("a", 8), ...hits("b", 30)], [...hits("a", 8), ...hits("b", 30)], 38, 9, 0, 38],
-    ["the same first screen, new hits below it", [...hits("a", 12), ...hits("b", 30)], [...hits("a", 12), ...hits("c", 30)], 12, 10, 30, 12],
+    ["the same hits", [...hits("a", 8), ...hits("b", 30)], [...hits("a", 8), ...hits("b", 30)], 38, 9, 38],
+    ["the same first screen, new hits below it", [...hits("a", 12), ...hits("b", 30)], [...hits("a", 12), ...hits("c", 30)], 12, 10, 12],
     // A new hit first: a screenful, and on through the hits kept below it.
-    ["a new hit first", hits("a", 40), [...hits("z", 1), ...hits("a", 39)], 40, 9, 0, 39],
+    ["a new hit first", hits("a", 40), [...hits("z", 1), ...hits("a", 39)], 40, 9, 39],
     // All new: a screenful, drawn into the elements of the hits that left.
-    ["all new hits", [...hits("a", 5), ...hits("b", 5)], [...hits("c", 5), ...hits("d", 5)], 9, 9, 0, 9],
-  ])("the next answer after a whole list: %s", async (_, first, next, atOnce, fresh, hidden, inPlace) => {
+    ["all new hits", [...hits("a", 5), ...hits("b", 5)], [...hits("c", 5), ...hits("d", 5)], 9, 9, 9],
+  ])("the next answer after a whole list: %s", async (_, first, next, atOnce, fresh, inPlace) => {
     act(() => root.render(<ContentHits query="q" results={contentResults(first)} documents={[]} />));
     await nextFrameAndIdle();
     const drawn = new Set(shownButtons());
@@ -93,11 +90,9 @@ describe("the content result list", () => {
     expect(container.querySelector("[data-query]")?.getAttribute("data-query")).toBe("qu");
     // Below the screenful a kept hit shows its old snippet for now.
     expect(snippets().filter((s) => s?.endsWith(" again")).length).toBe(fresh);
-    expect(hiddenButtons()).toBe(hidden);
     expect(shownButtons().filter((b) => drawn.has(b)).length).toBe(inPlace);
     await nextFrameAndIdle();
     expect(buttons()).toBe(results.shown);
-    expect(hiddenButtons()).toBe(0);
     expect(headings()).toEqual(results.groups.map((g) => `${g.title}${g.hits.length}`));
     // Every hit shows the new answer's snippet; the hits both answers hold
     // are the elements they were.

@@ -3,14 +3,9 @@
 //
 // An answer's frame should carry as little as it can, since the user waits
 // for it: a screenful of hits (see `firstScreen`), drawn where possible into
-// the elements of hits that left (see `groupSlots`), and the hits below it
-// only where their elements stay as they are. The rest waits until that
-// frame is out:
-// - a kept hit below the screenful shows its old snippet until then;
-// - the groups that left after the last element still in use stay in the
-//   list, hidden (out of view, of the focus order and of assistive
-//   technology), and are taken down then: taking down a long list's
-//   elements costs as much as building a screenful.
+// the elements of hits that left (see `groupSlots`), and below it only the
+// hits whose elements stay, each showing its old snippet until the rest of
+// the list follows, once that frame is out.
 import type { ContentSearchHit } from "../ipc";
 import type { FirstScreen } from "./first_screen";
 import { groupSlots, type DrawnSlots } from "./list_slots";
@@ -30,8 +25,6 @@ export interface GroupRow {
   hits: HitRow[];
   /** After the first screen: it skips its layout until near the view. */
   later: boolean;
-  /** A group of an earlier answer, hidden until it is taken down. */
-  gone: boolean;
 }
 
 /** What each hit of a document's group is: the document's page (a page is
@@ -48,7 +41,7 @@ export function hitIds(documentId: string, hits: readonly ContentSearchHit[]): s
 
 /** Each hit on screen as drawn, by its id. */
 export function shownHits(rows: readonly GroupRow[]): Map<string, ContentSearchHit> {
-  return new Map(rows.filter((row) => !row.gone).flatMap((row) => row.hits.map((h) => [h.id, h.hit] as const)));
+  return new Map(rows.flatMap((row) => row.hits.map((h) => [h.id, h.hit] as const)));
 }
 
 /** The first step of drawing an answer: how many hits, a screenful and
@@ -92,29 +85,25 @@ export interface RowsToDraw {
   /** Whether this is the answer's first step: the kept hits below the
    * screenful keep their snippets. */
   partial: boolean;
-  /** Whether the groups that left stay hidden until the rest follows. */
-  keepGone: boolean;
   fresh: () => string;
 }
 
-/** The groups to draw, then the groups that left kept hidden. */
-export function drawRows({ before, drawn, screen, partial, keepGone, fresh }: RowsToDraw): GroupRow[] {
-  const live = before.filter((row) => !row.gone);
-  const shown = shownHits(live);
+/** The groups to draw. */
+export function drawRows({ before, drawn, screen, partial, fresh }: RowsToDraw): GroupRow[] {
+  const shown = shownHits(before);
   const ids = drawn.map(({ group, hits }) => hitIds(group.documentId, hits));
   const slots = groupSlots(
-    slotsOf(live),
+    slotsOf(before),
     drawn.map(({ group }, g) => ({ id: group.documentId, items: ids[g]! })),
     fresh,
   );
   let count = 0;
-  const rows = drawn.map(({ group, hits }, g): GroupRow => {
+  return drawn.map(({ group, hits }, g): GroupRow => {
     const keys = slots.keys[g]!;
     return {
       key: keys.key,
       group,
       later: g >= screen.groups,
-      gone: false,
       hits: hits.map((hit, i) => {
         const id = ids[g]![i]!;
         const below = count++ >= screen.hits;
@@ -122,14 +111,4 @@ export function drawRows({ before, drawn, screen, partial, keepGone, fresh }: Ro
       }),
     };
   });
-  if (!keepGone) return rows;
-  // Only those after the last element still in use: one before it would
-  // have to stay between the new groups.
-  const used = new Set(rows.map((row) => row.key));
-  let last = -1;
-  before.forEach((row, index) => {
-    if (used.has(row.key)) last = index;
-  });
-  const gone = before.filter((row, index) => index > last && !used.has(row.key)).map((row) => (row.gone ? row : { ...row, gone: true }));
-  return [...rows, ...gone];
 }

@@ -176,6 +176,7 @@ await withBrowser((chromium) =>
     const sent = [];
     const answered = [];
     const narrowing = [];
+    const narrowingAnswered = [];
     const narrowingAlone = [];
     for (let round = 0; round < ROUNDS; round++) {
       const query = WORDS[round % WORDS.length];
@@ -197,7 +198,9 @@ await withBrowser((chromium) =>
         await page.goto(app.pageUrl("/search"));
         await page.getByTestId("index-bar").waitFor();
         narrowingAlone.push(await commandAlone(page, app, narrower));
-        narrowing.push((await keystrokeToResults(page, narrower)).painted);
+        const times = await keystrokeToResults(page, narrower);
+        narrowing.push(times.painted);
+        narrowingAnswered.push(times.answered);
       });
     }
     report(`search screen, keystroke to results past the debounce (${DOCUMENTS} documents)`, median(screen), median(alone), "for search_document_content alone");
@@ -207,6 +210,10 @@ await withBrowser((chromium) =>
     console.log(
       `of which: the content search sent ${ms(median(sent))} past the debounce, answered ${ms(median(answered))}; ` +
         `from its answer to the frame painted, ${ms(median(painted.map((p, i) => p - answered[i])))}`,
+    );
+    console.log(
+      `a last letter that changes the hits: answered ${ms(median(narrowingAnswered))} past the debounce; ` +
+        `from its answer to the frame painted, ${ms(median(narrowing.map((p, i) => p - narrowingAnswered[i])))}`,
     );
   }),
 );
