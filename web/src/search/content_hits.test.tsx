@@ -65,6 +65,19 @@ describe("the content result list", () => {
     expect(headings()).toEqual(results.groups.map((g) => `${g.title}${g.hits.length}`));
   });
 
+  it("a list scrolled down draws at once the hits that reach the window's bottom", async () => {
+    act(() => root.render(<ContentHits query="q" results={contentResults(hits("a", 40))} documents={[]} />));
+    await nextFrameAndIdle();
+    // The list's top is 600 px above the window: the window shows it from
+    // 600 px to 1,140 px down.
+    const list = container.querySelector<HTMLElement>("[data-testid=content-results]")!;
+    list.getBoundingClientRect = () => ({ top: -600 }) as DOMRect;
+    act(() => root.render(<ContentHits query="qu" results={contentResults(hits("b", 40))} documents={[]} />));
+    expect(buttons()).toBe(21);
+    await nextFrameAndIdle();
+    expect(buttons()).toBe(40);
+  });
+
   const pageOf = (button: Element) => button.querySelector("span")?.textContent;
   const snippets = () => shownButtons().map((b) => b.querySelector("[data-slot=snippet]")?.textContent);
 
