@@ -6,6 +6,8 @@ import type { ContentSearchHit, Document, Notebook } from "../ipc";
 import { cardTitle } from "../cards";
 import { whenIdle } from "../lib/idle_work";
 import { Snippet } from "../ui/snippet";
+import { firstScreen, spaceBelow } from "./first_screen";
+import { drawRows, firstStep, shownHits, type GroupRow } from "./hit_rows";
 import { CARDS_SHOWN, CONTENT_SHOWN, firstHits, type CardResults, type ContentResults } from "./search_results";
 
 function MoreNotice({ shown }: { shown: number }) {
@@ -14,15 +16,10 @@ function MoreNotice({ shown }: { shown: number }) {
 
 const HIT = "flex w-full min-w-0 flex-col gap-0.5 rounded-md px-3 py-2 text-left text-sm wrap-anywhere hover:bg-accent";
 
-// A new answer draws first the hits that can fit in the window (no hit is
-// shorter than HIT_MIN_HEIGHT: a line of page number and a line of
-// snippet), so the answer's frame styles and lays out a screenful; the rest
-// follows once that frame is out and the page is idle. The window's height
-// is read, not the list's place in it: reading a layout would force one
-// before the answer is drawn.
-const HIT_MIN_HEIGHT = 54;
-const firstScreenHits = () => Math.ceil(window.innerHeight / HIT_MIN_HEIGHT);
-
+// A new answer draws first what its frame needs (see `drawRows`): a
+// screenful, into the elements of hits that left where it can; the rest
+// follows once that frame is out and the page is idle.
+//
 // The groups drawn later are mostly below the window: each skips its style,
 // layout and paint until it comes near the view. Until drawn once it counts
 // as this tall (a heading and one-line hits); after that, as tall as it was
@@ -37,20 +34,9 @@ const groupSize = (hits: number) => ({ containIntrinsicSize: `auto ${24 + 54 * h
 
 type OpenHit = (hit: ContentSearchHit) => void;
 
-/** A hit's key in its group: its page (a page is one hit, but a repeat
- * still gets a key of its own). */
-function hitKeys(hits: readonly ContentSearchHit[]): string[] {
-  const seen = new Set<string>();
-  return hits.map((hit) => {
-    let key = String(hit.page);
-    for (let n = 2; seen.has(key); n++) key = `${hit.page}:${n}`;
-    seen.add(key);
-    return key;
-  });
-}
-
 // A hit the next answer holds too keeps its element and is not drawn again:
-// typing on usually leaves the best hits where they were.
+// typing on usually leaves the best hits where they were. A new hit is drawn
+// into the element of one that left, where there is one.
 const ContentHit = memo(
   function ContentHit({ hit, open }: { hit: ContentSearchHit; open: OpenHit }) {
     return (
@@ -65,23 +51,10 @@ const ContentHit = memo(
   (a, b) => a.open === b.open && a.hit.page === b.hit.page && a.hit.documentId === b.hit.documentId && a.hit.snippet === b.hit.snippet,
 );
 
-/** How many hits to draw at once: a screenful, then on through the hits
- * whose elements the list holds already (kept, they cost next to nothing;
- * taking them down to draw them again later would). */
-function drawnAtOnce(results: ContentResults, firstScreen: number, kept: ReadonlySet<string>): number {
-  let count = 0;
-  for (const group of results.groups) {
-    for (const key of hitKeys(group.hits)) {
-      if (count >= firstScreen && !kept.has(`${group.documentId}/${key}`)) return count;
-      count++;
-    }
-  }
-  return count;
-}
-
 /** The result list of the page texts. It stays mounted from one answer to
  * the next, `query` naming the one it shows: the hits of a document's page
- * that both answers hold keep their elements. */
+ * that both answers hold keep their elements, and new hits and groups are
+ * drawn into the elements of those that left. */
 export const ContentHits = memo(function ContentHits({
   query,
   results,
@@ -96,14 +69,27 @@ export const ContentHits = memo(function ContentHits({
     (hit) => void navigate({ to: "/document/$documentId", params: { documentId: hit.documentId }, search: { page: hit.page, from: "search" } }),
     [navigate],
   );
-  // The hits on screen, as `documentId/key`, once each answer is drawn.
-  const onScreen = useRef<ReadonlySet<string>>(new Set());
+  // The groups as last drawn, and the list's element: where the next
+  // answer's list begins.
+  const drawnRows = useRef<readonly GroupRow[]>([]);
+  const lastKey = useRef(0);
+  const list = useRef<HTMLElement | null>(null);
+  const keepList = useCallback((element: HTMLElement | null) => {
+    list.current = element;
+  }, []);
   const [completed, setCompleted] = useState<ContentResults | null>(null);
-  const atOnce = useMemo(() => drawnAtOnce(results, firstScreenHits(), onScreen.current), [results]);
-  const waiting = completed !== results && results.shown > atOnce;
-  const drawn = firstHits(results, waiting ? atOnce : results.shown);
+  const screen = useMemo(() => firstScreen(results.groups.map((g) => g.hits.length), spaceBelow(list.current)), [results]);
+  const step = useMemo(() => firstStep(results, screen.hits, shownHits(drawnRows.current)), [results, screen]);
+  const waiting = completed !== results && (results.shown > step.count || step.stale);
+  const rows = drawRows({
+    before: drawnRows.current,
+    drawn: firstHits(results, waiting ? step.count : results.shown),
+    screen,
+    partial: waiting,
+    fresh: () => `${++lastKey.current}`,
+  });
   useLayoutEffect(() => {
-    onScreen.current = new Set(drawn.flatMap(({ group, hits }) => hitKeys(hits).map((key) => `${group.documentId}/${key}`)));
+    drawnRows.current = rows;
   });
   // Set up in the answer's own task, so the rest waits for that frame only.
   useLayoutEffect(() => {
@@ -113,36 +99,33 @@ export const ContentHits = memo(function ContentHits({
     const searchable = documents.filter((d) => d.contentIndexedAt !== null).length;
     const unindexed = documents.length - searchable;
     return (
-      <p data-query={query} className="py-10 text-center text-sm text-muted-foreground">
+      <p ref={keepList} data-query={query} className="py-10 text-center text-sm text-muted-foreground">
         {unindexed > 0
           ? `No matches in ${searchable} indexed sources. ${unindexed} sources are not indexed yet.`
           : "No matches in indexed document text"}
       </p>
     );
   }
-  const firstScreen = firstScreenHits();
-  let before = 0;
   return (
-    <div data-testid="content-results" data-query={query}>
+    <div ref={keepList} data-testid="content-results" data-query={query}>
       {results.more && <MoreNotice shown={CONTENT_SHOWN} />}
-      {drawn.map(({ group, hits }) => {
-        const later = before >= firstScreen;
-        before += group.hits.length;
-        const keys = hitKeys(hits);
-        return (
-          <section key={group.documentId} className={later ? LATER_GROUP : GROUP} style={later ? groupSize(group.hits.length) : undefined}>
-            <h3 className="mb-1 flex items-center justify-between px-3 text-sm font-semibold">
-              <span className="truncate">{group.title}</span>
-              <span className="text-xs font-normal text-muted-foreground">{group.hits.length}</span>
-            </h3>
-            <ul>
-              {hits.map((hit, i) => (
-                <ContentHit key={keys[i]} hit={hit} open={open} />
-              ))}
-            </ul>
-          </section>
-        );
-      })}
+      {rows.map((row) => (
+        <section
+          key={row.key}
+          className={row.later ? LATER_GROUP : GROUP}
+          style={row.later ? groupSize(row.group.hits.length) : undefined}
+        >
+          <h3 className="mb-1 flex items-center justify-between px-3 text-sm font-semibold">
+            <span className="truncate">{row.group.title}</span>
+            <span className="text-xs font-normal text-muted-foreground">{row.group.hits.length}</span>
+          </h3>
+          <ul>
+            {row.hits.map(({ key, hit }) => (
+              <ContentHit key={key} hit={hit} open={open} />
+            ))}
+          </ul>
+        </section>
+      ))}
     </div>
   );
 });

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
-// A long result list is drawn in two steps: the hits that can fit in the
+// A long result list is drawn in two steps: the hits that could show in the
 // window first, the rest once that frame is out and the page is idle. The
-// next query's answer reuses the hits it shares with the one on screen.
+// next query's answer keeps the hits it shares with the one on screen, and
+// draws new hits into the elements of those that left.
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
@@ -21,7 +22,7 @@ beforeEach(() => {
   frames = [];
   vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
   vi.stubGlobal("requestIdleCallback", (callback: () => void) => setTimeout(callback, 0));
-  vi.stubGlobal("innerHeight", 540); // ten hits of the shortest height
+  vi.stubGlobal("innerHeight", 540); // a heading and nine hits of the least heights
   container = document.createElement("div");
   document.body.append(container);
   root = createRoot(container);
@@ -36,7 +37,8 @@ afterEach(() => {
 const hits = (documentId: string, count: number): ContentSearchHit[] =>
   Array.from({ length: count }, (_, i) => ({ documentId, title: `Book ${documentId}`, page: i + 1, snippet: `hit ${i + 1}` }));
 
-const buttons = () => container.querySelectorAll("button").length;
+const shownButtons = () => [...container.querySelectorAll("button")];
+const buttons = () => shownButtons().length;
 const headings = () => [...container.querySelectorAll("h3")].map((h) => h.textContent);
 
 async function nextFrameAndIdle() {
@@ -50,8 +52,8 @@ async function nextFrameAndIdle() {
 
 describe("the content result list", () => {
   it.each([
-    ["longer than a window", [...hits("a", 8), ...hits("b", 30), ...hits("c", 13)], 10, ["Book a8", "Book b30"]],
-    ["no longer than a window", [...hits("a", 4), ...hits("b", 6)], 10, ["Book a4", "Book b6"]],
+    ["longer than a window", [...hits("a", 8), ...hits("b", 30), ...hits("c", 13)], 9, ["Book a8", "Book b30"]],
+    ["no longer than a window", [...hits("a", 3), ...hits("b", 5)], 8, ["Book a3", "Book b5"]],
   ])("a list %s", async (_, answer, first, firstHeadings) => {
     const results = contentResults(answer);
     act(() => root.render(<ContentHits query="q" results={results} documents={[]} />));
@@ -63,29 +65,52 @@ describe("the content result list", () => {
     expect(headings()).toEqual(results.groups.map((g) => `${g.title}${g.hits.length}`));
   });
 
+  it("a list scrolled down draws at once the hits that reach the window's bottom", async () => {
+    act(() => root.render(<ContentHits query="q" results={contentResults(hits("a", 40))} documents={[]} />));
+    await nextFrameAndIdle();
+    // The list's top is 600 px above the window: the window shows it from
+    // 600 px to 1,140 px down.
+    const list = container.querySelector<HTMLElement>("[data-testid=content-results]")!;
+    list.getBoundingClientRect = () => ({ top: -600 }) as DOMRect;
+    act(() => root.render(<ContentHits query="qu" results={contentResults(hits("b", 40))} documents={[]} />));
+    expect(buttons()).toBe(21);
+    await nextFrameAndIdle();
+    expect(buttons()).toBe(40);
+  });
+
   const pageOf = (button: Element) => button.querySelector("span")?.textContent;
-  const snippets = () => [...container.querySelectorAll("[data-slot=snippet]")].map((s) => s.textContent);
+  const snippets = () => shownButtons().map((b) => b.querySelector("[data-slot=snippet]")?.textContent);
 
   it.each([
+    // The answer drawn first, the next one, then at the next one's first
+    // step: the hits shown, those with their new snippet, and the hits shown
+    // in elements drawn before.
     // Typing on: the same hits, or the same best hits and others after them.
-    ["the same hits", [...hits("a", 8), ...hits("b", 30)], [...hits("a", 8), ...hits("b", 30)], 38],
-    ["the same first screen, new hits below it", [...hits("a", 12), ...hits("b", 30)], [...hits("a", 12), ...hits("c", 30)], 12],
+    ["the same hits", [...hits("a", 8), ...hits("b", 30)], [...hits("a", 8), ...hits("b", 30)], 38, 9, 38],
+    ["the same first screen, new hits below it", [...hits("a", 12), ...hits("b", 30)], [...hits("a", 12), ...hits("c", 30)], 12, 10, 12],
     // A new hit first: a screenful, and on through the hits kept below it.
-    ["a new hit first", hits("a", 40), [...hits("z", 1), ...hits("a", 39)], 40],
-  ])("the next answer after a whole list: %s", async (_, first, next, atOnce) => {
+    ["a new hit first", hits("a", 40), [...hits("z", 1), ...hits("a", 39)], 40, 9, 39],
+    // All new: a screenful, drawn into the elements of the hits that left.
+    ["all new hits", [...hits("a", 5), ...hits("b", 5)], [...hits("c", 5), ...hits("d", 5)], 9, 9, 9],
+  ])("the next answer after a whole list: %s", async (_, first, next, atOnce, fresh, inPlace) => {
     act(() => root.render(<ContentHits query="q" results={contentResults(first)} documents={[]} />));
     await nextFrameAndIdle();
-    const before = new Map([...container.querySelectorAll("button")].map((b) => [`${b.closest("section")?.querySelector("h3 span")?.textContent}/${pageOf(b)}`, b]));
+    const drawn = new Set(shownButtons());
+    const before = new Map(shownButtons().map((b) => [`${b.closest("section")?.querySelector("h3 span")?.textContent}/${pageOf(b)}`, b]));
     const results = contentResults(next.map((hit) => ({ ...hit, snippet: `${hit.snippet} again` })));
     act(() => root.render(<ContentHits query="qu" results={results} documents={[]} />));
     expect(buttons()).toBe(atOnce);
     expect(container.querySelector("[data-query]")?.getAttribute("data-query")).toBe("qu");
+    // Below the screenful a kept hit shows its old snippet for now.
+    expect(snippets().filter((s) => s?.endsWith(" again")).length).toBe(fresh);
+    expect(shownButtons().filter((b) => drawn.has(b)).length).toBe(inPlace);
     await nextFrameAndIdle();
     expect(buttons()).toBe(results.shown);
+    expect(headings()).toEqual(results.groups.map((g) => `${g.title}${g.hits.length}`));
     // Every hit shows the new answer's snippet; the hits both answers hold
     // are the elements they were.
     expect(snippets().every((s) => s?.endsWith(" again"))).toBe(true);
-    for (const button of container.querySelectorAll("button")) {
+    for (const button of shownButtons()) {
       const key = `${button.closest("section")?.querySelector("h3 span")?.textContent}/${pageOf(button)}`;
       if (before.has(key)) expect(button).toBe(before.get(key));
     }

@@ -5,11 +5,14 @@
 // from the page in the same run.
 //
 //   node tests/browser/search.bench.mjs   (BENCH_DOCUMENTS to change the size,
-//   BENCH_ROUNDS the number of rounds)
-import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+//   BENCH_ROUNDS the number of rounds, BENCH_LIBRARY a data folder that keeps
+//   the library between runs: filled by the first, searched as it is by the
+//   next, so that two builds run one after the other search the same one)
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { median, ms, report, withBackend, withBrowser, withPage } from "./bench_support.mjs";
+import { binary, median, ms, report, withBackend, withBrowser, withPage } from "./bench_support.mjs";
+import { startBackend } from "./harness.mjs";
 import { pdfBytes } from "./library_fixtures.mjs";
 
 const DOCUMENTS = Number(process.env.BENCH_DOCUMENTS ?? 500);
@@ -45,6 +48,23 @@ async function fill(app) {
     }
   } finally {
     rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+/** A backend on a fresh library, or on the kept one of BENCH_LIBRARY
+ * (filled when it is empty). */
+async function withLibrary(run) {
+  const kept = process.env.BENCH_LIBRARY;
+  if (!kept) return withBackend(fill, run);
+  mkdirSync(kept, { recursive: true });
+  const app = await startBackend(binary, { dataHome: kept });
+  try {
+    const held = (await app.invoke("list_documents")).length;
+    if (held === 0) await fill(app);
+    else if (held !== DOCUMENTS) throw new Error(`${kept} holds ${held} documents, not ${DOCUMENTS}`);
+    return await run(app);
+  } finally {
+    await app.stop();
   }
 }
 
@@ -148,7 +168,7 @@ async function commandAlone(page, app, query) {
 }
 
 await withBrowser((chromium) =>
-  withBackend(fill, async (app) => {
+  withLibrary(async (app) => {
     const painted = [];
     const screen = [];
     const polled = [];
@@ -156,6 +176,7 @@ await withBrowser((chromium) =>
     const sent = [];
     const answered = [];
     const narrowing = [];
+    const narrowingAnswered = [];
     const narrowingAlone = [];
     for (let round = 0; round < ROUNDS; round++) {
       const query = WORDS[round % WORDS.length];
@@ -177,7 +198,9 @@ await withBrowser((chromium) =>
         await page.goto(app.pageUrl("/search"));
         await page.getByTestId("index-bar").waitFor();
         narrowingAlone.push(await commandAlone(page, app, narrower));
-        narrowing.push((await keystrokeToResults(page, narrower)).painted);
+        const times = await keystrokeToResults(page, narrower);
+        narrowing.push(times.painted);
+        narrowingAnswered.push(times.answered);
       });
     }
     report(`search screen, keystroke to results past the debounce (${DOCUMENTS} documents)`, median(screen), median(alone), "for search_document_content alone");
@@ -187,6 +210,10 @@ await withBrowser((chromium) =>
     console.log(
       `of which: the content search sent ${ms(median(sent))} past the debounce, answered ${ms(median(answered))}; ` +
         `from its answer to the frame painted, ${ms(median(painted.map((p, i) => p - answered[i])))}`,
+    );
+    console.log(
+      `a last letter that changes the hits: answered ${ms(median(narrowingAnswered))} past the debounce; ` +
+        `from its answer to the frame painted, ${ms(median(narrowing.map((p, i) => p - narrowingAnswered[i])))}`,
     );
   }),
 );
