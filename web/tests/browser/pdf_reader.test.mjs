@@ -259,9 +259,13 @@ test("pdf reader: a click on a painted excerpt opens its editor at the pointer; 
   await painted.waitFor();
   // Reader-only view: Ctrl+Z brings the deleted card back.
   await editDeleteAndRestore(page, app, opened.notebook, card, () => clickPainted(page, 1, card.id), { undoKey: true });
-  // The restored card is painted again, in its new colour and still selected.
-  await waitFor(async () => ((await painted.getAttribute("style").catch(() => "")) ?? "").includes("--highlight-green"), "the green paint");
-  assert.match(await painted.getAttribute("style"), /outline: 2px solid/);
+  // The restored card is painted again, in its new colour and still selected
+  // (the selection comes back once the restore has answered, which may be a
+  // render after the restored card is painted).
+  await waitFor(async () => {
+    const style = (await painted.getAttribute("style").catch(() => "")) ?? "";
+    return style.includes("--highlight-green") && /outline: 2px solid/.test(style);
+  }, "the green paint, selected");
 
   // Recall mode: the first click reveals the hidden excerpt, the second opens its editor.
   await page.keyboard.press("Control+r");
