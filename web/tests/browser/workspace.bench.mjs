@@ -14,10 +14,15 @@
 //   - a card's double-click on the map, until the reader shows its place.
 // Medians of BENCH_ROUNDS (3) openings of each notebook, the small and the
 // big one in turn; BENCH_BOOKS=pdf or epub runs one book only. BENCH_PROFILE=1 also prints, per gesture, the functions with the
-// most self time at the big size (the sampling profiler).
+// most self time at the big size (the sampling profiler). With
+// STACKMERE_BASE_BINARY, that build runs too, in its own backend seeded
+// alike, the two builds taking turns round by round (which goes first
+// alternates), and each prints its own table.
 //
 //   node tests/browser/workspace.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
-import { median, withBackend, withBrowser } from "./bench_support.mjs";
+//   STACKMERE_BASE_BINARY=/path/to/other/stackmere node tests/browser/workspace.bench.mjs
+import { binary, median, withBrowser } from "./bench_support.mjs";
+import { startBackend } from "./harness.mjs";
 import { buildEpub, buildPdf, importInNotebook } from "./reader_fixtures.mjs";
 
 const BIG = Number(process.env.BENCH_CARDS ?? 10_000);
@@ -382,46 +387,63 @@ const fmt = (values) => {
   return { median: m, text: `${m.toFixed(0)} [${Math.min(...ok).toFixed(0)}–${Math.max(...ok).toFixed(0)}]` };
 };
 
-await withBrowser((chromium) =>
-  withBackend(
-    async () => {},
-    async (app) => {
-      const seededStarted = Date.now();
-      const books = [
-        { kind: "pdf", bytes: pdfBook(), name: "workspace-bench.pdf", place: pdfAnchor, units: PAGES },
-        { kind: "epub", bytes: epubBook(), name: "workspace-bench.epub", place: epubAnchor, units: SECTIONS },
-      ];
-      const notebooks = [];
-      for (const book of books.filter((b) => BOOKS.includes(b.kind))) {
-        const { document } = await importInNotebook(app, book.name, book.bytes);
-        // Indexed here, so the readers do not extract the book's text while the gestures are timed.
-        const pages = Array.from({ length: book.units }, (_, i) => ({ page: i + 1, text: `unit ${i + 1}`, heading: null, chapterStart: false }));
-        await app.invoke("index_document_content", { documentId: document.id, pages });
-        notebooks.push({ kind: book.kind, small: await seedNotebook(app, document, SMALL, book.place), big: await seedNotebook(app, document, BIG, book.place) });
-      }
-      console.log(`seeded in ${((Date.now() - seededStarted) / 1000).toFixed(0)} s`);
-      for (const { kind, small, big } of notebooks) {
-        const samples = { small: {}, big: {} };
-        for (let round = 0; round < ROUNDS; round++) {
+/** Each build's own backend, with its books and notebooks seeded alike. */
+async function seedBuild(build) {
+  build.app = await startBackend(build.binary);
+  const books = [
+    { kind: "pdf", bytes: pdfBook(), name: "workspace-bench.pdf", place: pdfAnchor, units: PAGES },
+    { kind: "epub", bytes: epubBook(), name: "workspace-bench.epub", place: epubAnchor, units: SECTIONS },
+  ];
+  build.notebooks = [];
+  for (const book of books.filter((b) => BOOKS.includes(b.kind))) {
+    const { document } = await importInNotebook(build.app, book.name, book.bytes);
+    // Indexed here, so the readers do not extract the book's text while the gestures are timed.
+    const pages = Array.from({ length: book.units }, (_, i) => ({ page: i + 1, text: `unit ${i + 1}`, heading: null, chapterStart: false }));
+    await build.app.invoke("index_document_content", { documentId: document.id, pages });
+    build.notebooks.push({ kind: book.kind, small: await seedNotebook(build.app, document, SMALL, book.place), big: await seedNotebook(build.app, document, BIG, book.place) });
+  }
+}
+
+function printTable(label, kind, samples) {
+  console.log(`${label}${kind}, split view: ${BIG} cards vs ${SMALL}, medians of ${ROUNDS} [range], ms`);
+  for (const name of GESTURES) {
+    const big = samples.big[name] ?? [];
+    const small = samples.small[name] ?? [];
+    const took = [fmt(big.map((v) => v.took)), fmt(small.map((v) => v.took))];
+    const longest = [fmt(big.map((v) => v.longest)), fmt(small.map((v) => v.longest))];
+    console.log(
+      `  ${name.padEnd(14)} press to paint ${took[0].text} vs ${took[1].text} (${(took[0].median / took[1].median).toFixed(2)}×);` +
+        ` longest task ${longest[0].text} vs ${longest[1].text} (${(longest[0].median / Math.max(1, longest[1].median)).toFixed(2)}×)`,
+    );
+  }
+}
+
+const builds = [{ name: "this build", binary }];
+if (process.env.STACKMERE_BASE_BINARY) builds.unshift({ name: "other build", binary: process.env.STACKMERE_BASE_BINARY });
+
+try {
+  const seededStarted = Date.now();
+  for (const build of builds) await seedBuild(build);
+  console.log(`seeded in ${((Date.now() - seededStarted) / 1000).toFixed(0)} s`);
+  await withBrowser(async (chromium) => {
+    for (let k = 0; k < builds[0].notebooks.length; k++) {
+      const kind = builds[0].notebooks[k].kind;
+      for (const build of builds) build.samples = { small: {}, big: {} };
+      for (let round = 0; round < ROUNDS; round++) {
+        // The builds in turn, first one then the other, so a busy machine weighs on both alike.
+        for (const build of round % 2 === 0 ? builds : [...builds].reverse()) {
+          const { small, big } = build.notebooks[k];
           const order = round % 2 === 0 ? ["small", "big"] : ["big", "small"];
           for (const size of order) {
             const seeded = size === "small" ? small : big;
-            const one = await measureOnce(chromium, app, seeded, PROFILE && size === "big" && round === 0);
-            for (const [name, value] of Object.entries(one)) (samples[size][name] ??= []).push(value);
+            const one = await measureOnce(chromium, build.app, seeded, PROFILE && size === "big" && round === 0);
+            for (const [name, value] of Object.entries(one)) (build.samples[size][name] ??= []).push(value);
           }
         }
-        console.log(`${kind}, split view: ${BIG} cards vs ${SMALL}, medians of ${ROUNDS} [range], ms`);
-        for (const name of GESTURES) {
-          const big = samples.big[name] ?? [];
-          const small = samples.small[name] ?? [];
-          const took = [fmt(big.map((v) => v.took)), fmt(small.map((v) => v.took))];
-          const longest = [fmt(big.map((v) => v.longest)), fmt(small.map((v) => v.longest))];
-          console.log(
-            `  ${name.padEnd(14)} press to paint ${took[0].text} vs ${took[1].text} (${(took[0].median / took[1].median).toFixed(2)}×);` +
-              ` longest task ${longest[0].text} vs ${longest[1].text} (${(longest[0].median / Math.max(1, longest[1].median)).toFixed(2)}×)`,
-          );
-        }
       }
-    },
-  ),
-);
+      for (const build of builds) printTable(builds.length > 1 ? `${build.name}: ` : "", kind, build.samples);
+    }
+  });
+} finally {
+  for (const build of builds) await build.app?.stop();
+}
