@@ -28,9 +28,14 @@ beforeEach(() => {
   root = createRoot(container);
 });
 
-afterEach(() => {
+// The idle work is shared by the whole page: a test that stops before its
+// idle step must not leave it waiting for a frame that never comes, or every
+// later test would wait with it. The list is taken down first, so nothing of
+// it runs then.
+afterEach(async () => {
   act(() => root.unmount());
   container.remove();
+  await nextFrameAndIdle();
   vi.unstubAllGlobals();
 });
 
