@@ -83,6 +83,26 @@ describe("the content result list", () => {
     expect(buttons()).toBe(40);
   });
 
+  it("the same hits again change nothing drawn, wherever the list now begins", async () => {
+    // Groups of five hits: counted from the window's top (the list's place
+    // unknown at its first answer) two groups begin within the window,
+    // counted from 300 px down only one does.
+    const answer = [...hits("a", 5), ...hits("b", 5), ...hits("c", 5)];
+    act(() => root.render(<ContentHits query="q" results={contentResults(answer)} documents={[]} />));
+    await nextFrameAndIdle();
+    const list = container.querySelector<HTMLElement>("[data-testid=content-results]")!;
+    list.getBoundingClientRect = () => ({ top: 300 }) as DOMRect;
+    const changed: string[] = [];
+    const seen = (records: MutationRecord[]) => changed.push(...records.map((r) => `${r.type} ${r.attributeName ?? ""}`));
+    const changes = new MutationObserver(seen);
+    changes.observe(list, { attributes: true, characterData: true, childList: true, subtree: true });
+    act(() => root.render(<ContentHits query="q" results={contentResults(answer)} documents={[]} />));
+    await nextFrameAndIdle();
+    seen(changes.takeRecords());
+    changes.disconnect();
+    expect(changed).toEqual([]);
+  });
+
   const pageOf = (button: Element) => button.querySelector("span")?.textContent;
   const snippets = () => shownButtons().map((b) => b.querySelector("[data-slot=snippet]")?.textContent);
 
