@@ -28,9 +28,14 @@ beforeEach(() => {
   root = createRoot(container);
 });
 
-afterEach(() => {
+// The idle work is shared by the whole page: a test that stops before its
+// idle step must not leave it waiting for a frame that never comes, or every
+// later test would wait with it. The list is taken down first, so nothing of
+// it runs then.
+afterEach(async () => {
   act(() => root.unmount());
   container.remove();
+  await nextFrameAndIdle();
   vi.unstubAllGlobals();
 });
 
@@ -76,6 +81,26 @@ describe("the content result list", () => {
     expect(buttons()).toBe(21);
     await nextFrameAndIdle();
     expect(buttons()).toBe(40);
+  });
+
+  it("the same hits again change nothing drawn, wherever the list now begins", async () => {
+    // Groups of five hits: counted from the window's top (the list's place
+    // unknown at its first answer) two groups begin within the window,
+    // counted from 300 px down only one does.
+    const answer = [...hits("a", 5), ...hits("b", 5), ...hits("c", 5)];
+    act(() => root.render(<ContentHits query="q" results={contentResults(answer)} documents={[]} />));
+    await nextFrameAndIdle();
+    const list = container.querySelector<HTMLElement>("[data-testid=content-results]")!;
+    list.getBoundingClientRect = () => ({ top: 300 }) as DOMRect;
+    const changed: string[] = [];
+    const seen = (records: MutationRecord[]) => changed.push(...records.map((r) => `${r.type} ${r.attributeName ?? ""}`));
+    const changes = new MutationObserver(seen);
+    changes.observe(list, { attributes: true, characterData: true, childList: true, subtree: true });
+    act(() => root.render(<ContentHits query="q" results={contentResults(answer)} documents={[]} />));
+    await nextFrameAndIdle();
+    seen(changes.takeRecords());
+    changes.disconnect();
+    expect(changed).toEqual([]);
   });
 
   const pageOf = (button: Element) => button.querySelector("span")?.textContent;

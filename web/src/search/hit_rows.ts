@@ -23,7 +23,10 @@ export interface GroupRow {
   key: string;
   group: ContentGroup;
   hits: HitRow[];
-  /** After the first screen: it skips its layout until near the view. */
+  /** After the first screen: it skips its layout until near the view. A
+   * group kept from the list before stays as it was drawn: the first screen
+   * is counted from where the list begins, which the list's first answer
+   * cannot know, and restyling a group that is drawn already only costs. */
   later: boolean;
 }
 
@@ -97,13 +100,15 @@ export function drawRows({ before, drawn, screen, partial, fresh }: RowsToDraw):
     drawn.map(({ group }, g) => ({ id: group.documentId, items: ids[g]! })),
     fresh,
   );
+  const drawnBefore = new Map(before.map((row) => [row.key, row]));
   let count = 0;
   return drawn.map(({ group, hits }, g): GroupRow => {
     const keys = slots.keys[g]!;
+    const kept = drawnBefore.get(keys.key);
     return {
       key: keys.key,
       group,
-      later: g >= screen.groups,
+      later: kept?.group.documentId === group.documentId ? kept.later : g >= screen.groups,
       hits: hits.map((hit, i) => {
         const id = ids[g]![i]!;
         const below = count++ >= screen.hits;
