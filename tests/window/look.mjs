@@ -346,12 +346,13 @@ function askTabScreen() {
   return screen;
 }
 
-// The same Ask tab on a conversation of 40 messages, windowed: it must open
-// at its end in both engines. The answers are made by our fake endpoint,
-// which is gone again before the screen opens.
-function askThreadScreen() {
+// The Ask tab on a conversation of the notebook's first document, shown
+// with the workspace's map: `answer` is what our fake endpoint streams for
+// each of `questions`, asked in one new conversation; the endpoint is gone
+// again before the screen opens.
+function askConversationScreen({ name, answer, questions, opened }) {
   const screen = {
-    name: "ask-thread",
+    name,
     route: "/library",
     setUp: async ({ app }) => {
       const [document] = await app.invoke("list_documents");
@@ -360,10 +361,10 @@ function askThreadScreen() {
       const settings = { enabled: true, preset: "ollama", chatModel: "look-chat", embeddingModel: "", strict: true, temperature: 0.2 };
       try {
         await app.invoke("save_llm_settings", { patch: { ...settings, baseUrl: endpoint.baseUrl } });
-        endpoint.on("POST", "/v1/chat/completions", reply.chatStream(["The river floods in spring.\n\n```\nflow = 12\n```\n\n- one\n- two"]));
+        endpoint.on("POST", "/v1/chat/completions", reply.chatStream([answer]));
         const thread = await app.invoke("create_chat_thread", { notebookId: notebook.id, documentId: document.id });
-        for (let i = 0; i < 20; i++) {
-          await app.invoke("llm_ask", { question: { requestId: `look-${i}`, threadId: thread.id, question: "Question " + i } });
+        for (const [i, question] of questions.entries()) {
+          await app.invoke("llm_ask", { question: { requestId: `${name}-${i}`, threadId: thread.id, question } });
         }
       } finally {
         await app.invoke("save_llm_settings", { patch: { ...settings, baseUrl: "http://127.0.0.1:9/v1" } });
@@ -372,52 +373,41 @@ function askThreadScreen() {
       screen.route = `/notebook/${notebook.id}?doc=${document.id}&view=map`;
     },
     ready: `() => !!document.querySelector('[data-testid="workspace"] [role="tab"]')`,
-    // The screen before left the Ask tab shown, and the workspace keeps
-    // it; Ctrl+J would hide it again.
+    // The screen before may have left the Ask tab shown, and the workspace
+    // keeps it; Ctrl+J would hide it again.
     open: async (surface) => {
       if (!(await surface.evaluate(`() => !!document.querySelector('[data-testid="assistant-panel"]')`))) await surface.pressControl("j");
     },
-    // At its end the newest question shows; the screenshots then compare
-    // where each engine's scroll came to rest.
-    opened: `() => [...document.querySelectorAll('[data-testid="user-message"]')].some((m) => m.textContent === "Question 19")`,
+    opened,
   };
   return screen;
 }
 
-// The same Ask tab on a new conversation whose one answer is 3,000 blocks
-// long, drawn a part at a time: it must open at its end, the parts near it
-// laid out alike in both engines.
+// A conversation of 40 messages, windowed: it must open at its end in both
+// engines, where the screenshots compare where each engine's scroll came to
+// rest.
+function askThreadScreen() {
+  return askConversationScreen({
+    name: "ask-thread",
+    answer: "The river floods in spring.\n\n```\nflow = 12\n```\n\n- one\n- two",
+    questions: Array.from({ length: 20 }, (_, i) => "Question " + i),
+    opened: `() => [...document.querySelectorAll('[data-testid="user-message"]')].some((m) => m.textContent === "Question 19")`,
+  });
+}
+
+// A new conversation whose one answer is 3,000 blocks long, drawn a part at
+// a time: it must open at its end, the parts near it laid out alike in both
+// engines.
 function askLongAnswerScreen() {
-  const last = "The last words of the long answer [1].";
-  const screen = {
+  const blocks = Array.from({ length: 3000 }, (_, i) =>
+    i % 10 === 4 ? "```\nflow = " + i + "\n```" : i % 10 === 7 ? `- point ${i}\n- and its **second** half` : `Paragraph ${i} says the river _rose_ in spring [1].`,
+  );
+  return askConversationScreen({
     name: "ask-long-answer",
-    route: "/library",
-    setUp: async ({ app }) => {
-      const [document] = await app.invoke("list_documents");
-      const notebook = await app.invoke("resolve_document_notebook", { documentId: document.id });
-      const endpoint = await startFakeModelEndpoint();
-      const settings = { enabled: true, preset: "ollama", chatModel: "look-chat", embeddingModel: "", strict: true, temperature: 0.2 };
-      const blocks = Array.from({ length: 3000 }, (_, i) =>
-        i % 10 === 4 ? "```\nflow = " + i + "\n```" : i % 10 === 7 ? `- point ${i}\n- and its **second** half` : `Paragraph ${i} says the river _rose_ in spring [1].`,
-      );
-      try {
-        await app.invoke("save_llm_settings", { patch: { ...settings, baseUrl: endpoint.baseUrl } });
-        endpoint.on("POST", "/v1/chat/completions", reply.chatStream([[...blocks, last].join("\n\n")]));
-        const thread = await app.invoke("create_chat_thread", { notebookId: notebook.id, documentId: document.id });
-        await app.invoke("llm_ask", { question: { requestId: "look-long", threadId: thread.id, question: "Everything about the river" } });
-      } finally {
-        await app.invoke("save_llm_settings", { patch: { ...settings, baseUrl: "http://127.0.0.1:9/v1" } });
-        await endpoint.stop();
-      }
-      screen.route = `/notebook/${notebook.id}?doc=${document.id}&view=map`;
-    },
-    ready: `() => !!document.querySelector('[data-testid="workspace"] [role="tab"]')`,
-    open: async (surface) => {
-      if (!(await surface.evaluate(`() => !!document.querySelector('[data-testid="assistant-panel"]')`))) await surface.pressControl("j");
-    },
+    answer: [...blocks, "The last words of the long answer [1]."].join("\n\n"),
+    questions: ["Everything about the river"],
     opened: `() => [...document.querySelectorAll('[data-testid="assistant-message"]')].some((m) => m.textContent.includes("The last words of the long answer"))`,
-  };
-  return screen;
+  });
 }
 
 // The page values compared between the engines, read the same way in both.

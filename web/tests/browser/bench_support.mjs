@@ -204,3 +204,19 @@ export function watchLongestTask(page) {
     }).observe({ type: "longtask", buffered: true });
   });
 }
+
+/** Prints the `top` functions of a devtools CPU profile by their own
+ * sampled time (idle and the engine's own time left out). */
+export function printProfile(profile, { title = null, top = 12 } = {}) {
+  const self = new Map();
+  const interval = (profile.endTime - profile.startTime) / 1000 / Math.max(1, profile.samples.length);
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  for (const id of profile.samples) {
+    const frame = byId.get(id).callFrame;
+    if (frame.functionName === "(idle)" || frame.functionName === "(program)") continue;
+    const key = `${frame.functionName || "(anonymous)"} ${frame.url.split("/").pop()}:${frame.lineNumber}:${frame.columnNumber}`;
+    self.set(key, (self.get(key) ?? 0) + interval);
+  }
+  if (title) console.log(title);
+  for (const [key, time] of [...self].sort((a, b) => b[1] - a[1]).slice(0, top)) console.log(`  ${time.toFixed(1)} ms  ${key}`);
+}

@@ -8,7 +8,7 @@
 // the big map's openings (the sampling profiler).
 //
 //   node tests/browser/canvas_menu.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
-import { median, seedNotebook, withBackend, withBrowser, withPage } from "./bench_support.mjs";
+import { median, printProfile, seedNotebook, withBackend, withBrowser, withPage } from "./bench_support.mjs";
 
 const BIG = Number(process.env.BENCH_MENU_CARDS ?? 2000);
 const SMALL = 10;
@@ -74,21 +74,8 @@ async function measure(page, app, notebookId, profile) {
     took.push(one.took);
     script.push(one.script);
   }
-  if (profile) printProfile((await cdp.send("Profiler.stop")).profile);
+  if (profile) printProfile((await cdp.send("Profiler.stop")).profile, { top: 25 });
   return { took: median(took), script: median(script) };
-}
-
-function printProfile(profile) {
-  const self = new Map();
-  const interval = (profile.endTime - profile.startTime) / 1000 / profile.samples.length;
-  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
-  for (const id of profile.samples) {
-    const frame = byId.get(id).callFrame;
-    if (frame.functionName === "(idle)" || frame.functionName === "(program)") continue;
-    const key = `${frame.functionName || "(anonymous)"} ${frame.url.split("/").pop()}:${frame.lineNumber}:${frame.columnNumber}`;
-    self.set(key, (self.get(key) ?? 0) + interval);
-  }
-  for (const [key, time] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 25)) console.log(`  ${time.toFixed(1)} ms  ${key}`);
 }
 
 await withBrowser((chromium) =>

@@ -21,7 +21,7 @@
 //
 //   node tests/browser/workspace.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
 //   STACKMERE_BASE_BINARY=/path/to/other/stackmere node tests/browser/workspace.bench.mjs
-import { binary, median, withBrowser } from "./bench_support.mjs";
+import { binary, median, printProfile, withBrowser } from "./bench_support.mjs";
 import { startBackend } from "./harness.mjs";
 import { buildEpub, buildPdf, importInNotebook } from "./reader_fixtures.mjs";
 
@@ -223,7 +223,7 @@ async function gestures(session, seeded) {
   const keep = (name, result) => {
     out[name] = result;
     if (result.took < 0) console.log(`  (${name}, ${seeded.count} cards: left out)`);
-    if (result.profile) printProfile(name, result.profile);
+    if (result.profile) printProfile(result.profile, { title: `profile of "${name}":`, top: 12 });
   };
   // Read from the header: each opening adds one excerpt to the notebook.
   let count = await page.evaluate(() => {
@@ -346,20 +346,6 @@ async function gestures(session, seeded) {
     );
   }
   return out;
-}
-
-function printProfile(name, profile) {
-  const self = new Map();
-  const interval = (profile.endTime - profile.startTime) / 1000 / Math.max(1, profile.samples.length);
-  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
-  for (const id of profile.samples) {
-    const frame = byId.get(id).callFrame;
-    if (frame.functionName === "(idle)" || frame.functionName === "(program)") continue;
-    const key = `${frame.functionName || "(anonymous)"} ${frame.url.split("/").pop()}:${frame.lineNumber}:${frame.columnNumber}`;
-    self.set(key, (self.get(key) ?? 0) + interval);
-  }
-  console.log(`profile of "${name}":`);
-  for (const [key, time] of [...self].sort((a, b) => b[1] - a[1]).slice(0, 12)) console.log(`  ${time.toFixed(1)} ms  ${key}`);
 }
 
 async function measureOnce(chromium, app, seeded, profile) {
