@@ -180,8 +180,10 @@ async function mapWithManyViews(page, app) {
   await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Card", color: "blue" });
   const input = (name, viewportZoom) => ({ name, focusedCardId: null, viewportX: 0, viewportY: 0, viewportZoom, density: "standard", outlineOpen: false });
   // The newest view is listed first: the one made first, zoomed out, last.
+  // Views made within one millisecond are listed by name, so the names run
+  // down as they are made and that order agrees.
   for (let i = 0; i < 300; i++) {
-    await app.invoke("create_canvas_view", { notebookId: notebook.id, input: input("View " + String(i).padStart(3, "0"), i === 0 ? 0.5 : 1) });
+    await app.invoke("create_canvas_view", { notebookId: notebook.id, input: input("View " + String(299 - i).padStart(3, "0"), i === 0 ? 0.5 : 1) });
   }
   const last = (await app.invoke("list_canvas_views", { notebookId: notebook.id })).at(-1);
   assert.equal(last.viewportZoom, 0.5);
