@@ -144,6 +144,7 @@ Status SecretServiceStore::remove(const std::string& name) {
 
 Result<std::optional<std::string>> MemoryCredentialStore::read(const std::string& name) {
   std::lock_guard lock(mutex_);
+  ++calls_;
   if (unreadable_) return AppError(ErrorKind::Io, "the keyring is locked");
   auto it = entries_.find(name);
   if (it == entries_.end()) return std::optional<std::string>();
@@ -152,6 +153,7 @@ Result<std::optional<std::string>> MemoryCredentialStore::read(const std::string
 
 Status MemoryCredentialStore::write(const std::string& name, const std::string& secret) {
   std::lock_guard lock(mutex_);
+  ++calls_;
   if (refused_.count(name) != 0) return AppError(ErrorKind::Io, "the keyring refused the change");
   entries_[name] = secret;
   return {};
@@ -159,6 +161,7 @@ Status MemoryCredentialStore::write(const std::string& name, const std::string& 
 
 Status MemoryCredentialStore::remove(const std::string& name) {
   std::lock_guard lock(mutex_);
+  ++calls_;
   if (refused_.count(name) != 0) return AppError(ErrorKind::Io, "the keyring refused the change");
   entries_.erase(name);
   return {};
@@ -177,6 +180,11 @@ void MemoryCredentialStore::refuse_changes_to(const std::string& name) {
 std::map<std::string, std::string> MemoryCredentialStore::entries() const {
   std::lock_guard lock(mutex_);
   return entries_;
+}
+
+size_t MemoryCredentialStore::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
 }
 
 // --- The process's store ----------------------------------------------------------------

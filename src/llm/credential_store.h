@@ -93,9 +93,14 @@ class MemoryCredentialStore final : public CredentialStore {
   // A copy of every entry, by name.
   std::map<std::string, std::string> entries() const;
 
+  // How many reads, writes and deletes were asked of the store so far,
+  // refused ones included.
+  size_t calls() const;
+
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::string> entries_;
+  size_t calls_ = 0;
   std::set<std::string> refused_;
   bool unreadable_ = false;
 };
