@@ -61,7 +61,7 @@ Record record_at(const JsonPath& path) {
 // included) or a read key repeats.
 std::optional<Json> parse_without_duplicates(std::string_view body) {
   RepeatedKeyWatch watch;
-  Json value = Json::parse(body.begin(), body.end(), watch.callback(), /*allow_exceptions=*/false);
+  Json value = parse_watching_keys(body, watch);
   if (value.is_discarded()) return std::nullopt;
   for (const RepeatedKey& repeat : watch.repeats()) {
     if (record_reads(record_at(repeat.path), repeat.key)) return std::nullopt;

@@ -48,7 +48,7 @@ std::string where(std::string_view text, size_t position) {
 // failure, whichever comes first. The reason never quotes the text.
 Result<Json> parse_strictly(std::string_view text) {
   RepeatedKeyWatch watch;
-  Json doc = Json::parse(text, watch.callback(), /*allow_exceptions=*/false);
+  Json doc = parse_watching_keys(text, watch);
   if (!watch.repeats().empty()) return AppError::invalid_input("duplicate field `" + watch.repeats().front().key + "`");
   if (!doc.is_discarded()) return doc;
   size_t position = 0;
