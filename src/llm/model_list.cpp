@@ -258,7 +258,10 @@ Result<std::vector<ModelInfo>> list_provider_models(const ProviderEndpoint& endp
                                                     const std::atomic<bool>* stop) {
   SM_TRY_ASSIGN(http::ParsedUrl url, http::provider_endpoint_url(endpoint.base_url, "/models"));
   if (output_modality) url.append_query_pair("output_modalities", *output_modality);
-  SM_TRY_ASSIGN(LlmClient client, build_llm_client(kModelListTimeout));
+  ClientOptions options;
+  options.total_timeout = kModelListTimeout;
+  options.longest_body = kLongestModelList;
+  SM_TRY_ASSIGN(LlmClient client, build_llm_client(options));
   ProviderRequest request = ProviderRequest::get(url);
   decorate_provider_request(request, endpoint);
   SM_TRY_ASSIGN(ProviderResponse response, client.send(request, nullptr, stop));
