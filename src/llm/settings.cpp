@@ -419,7 +419,14 @@ Status write_llm_settings(const std::filesystem::path& data_dir, const LlmSettin
   for (const auto& [preset, key] : keys) SM_TRY(changes.set(api_key_entry_name(preset), key));
   if (key_cleared) SM_TRY(changes.clear(api_key_entry_name(settings.preset)));
 
-  return write_file_atomically(data_dir / kLlmSettingsFile, text, 0666);
+  // A file that does not read (one slip while editing it by hand) was
+  // ignored by the load this save started from, so `settings` lacks every
+  // profile it holds: it is kept under another name rather than lost.
+  const std::filesystem::path path = data_dir / kLlmSettingsFile;
+  if (auto earlier = read_regular_file(path); earlier && !parse_llm_settings(*earlier).ok()) {
+    SM_TRY(write_file_atomically(data_dir / kUnreadableLlmSettingsFile, *earlier, 0600));
+  }
+  return write_file_atomically(path, text, 0666);
 }
 
 Status write_llm_settings(const std::filesystem::path& data_dir, const LlmSettings& settings, bool key_cleared) {

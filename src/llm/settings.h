@@ -66,6 +66,9 @@ struct LlmSettings {
 
 // The file name inside the data directory. Persisted.
 inline constexpr const char* kLlmSettingsFile = "llm.json";
+// Where a save keeps an llm.json that it replaces without having been able
+// to read it. Persisted: the user's to look at.
+inline constexpr const char* kUnreadableLlmSettingsFile = "llm.json.unreadable";
 
 // The credential-store entry that holds the key of `preset` (the preset
 // exactly as stored): "com.stackmere.app/llm-api-key/<preset>". Persisted.
@@ -121,7 +124,9 @@ LlmSettings load_llm_settings(const std::filesystem::path& data_dir);
 //     already changed by this call are put back as they were.
 //  2. The file is written with every `apiKey` empty, two-space indentation,
 //     keys in declaration order, no newline after the closing brace; written
-//     to a temporary file beside it and renamed over it. Failure: `Io` with
+//     to a temporary file beside it and renamed over it. An llm.json there
+//     that breaks the reading rules is first copied, as it stands, to
+//     llm.json.unreadable (replacing an earlier copy). Failure: `Io` with
 //     the system's text; llm.json is unchanged (the keys stay stored).
 Status write_llm_settings(const std::filesystem::path& data_dir, const LlmSettings& settings, bool key_cleared,
                           CredentialStore& store);

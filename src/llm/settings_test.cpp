@@ -289,6 +289,28 @@ TEST_F(LlmSettingsFile, ARefusedKeyChangesNothing) {
   EXPECT_EQ(store_.entries(), before);
 }
 
+// A hand-edited file with one slip loads as the defaults; the save that
+// follows must not take the profiles it holds with it.
+TEST_F(LlmSettingsFile, ASaveOverAnUnreadableFileKeepsItUnderAnotherName) {
+  const std::string broken = R"({"preset": "custom", "profiles": {"custom": {"baseUrl": "http://gpu-box:8080/v1",)"
+                             R"( "chatModel": "qwen3"}, "lmstudio": {"chatModel": "gemma"},}})";
+  put(broken);
+  LlmSettings s = load_llm_settings(dir_, store_);
+  EXPECT_TRUE(s.profiles.empty());
+  s.temperature = 0.5f;
+  ASSERT_TRUE(write_llm_settings(dir_, s, false, store_).ok());
+  EXPECT_EQ(load_llm_settings(dir_, store_), s);
+  std::ifstream kept(dir_ / "llm.json.unreadable", std::ios::binary);
+  std::stringstream text;
+  text << kept.rdbuf();
+  EXPECT_EQ(text.str(), broken);
+
+  // A readable file is simply replaced: nothing more is kept.
+  fs::remove(dir_ / "llm.json.unreadable");
+  ASSERT_TRUE(write_llm_settings(dir_, s, false, store_).ok());
+  EXPECT_EQ(names_in_dir(), std::vector<std::string>{"llm.json"});
+}
+
 TEST_F(LlmSettingsFile, AFileThatCannotBeWrittenIsAnIoErrorAndLeavesNoTemporaryFile) {
   fs::create_directory(dir_ / "llm.json");
   LlmSettings s;
