@@ -37,6 +37,7 @@
 #include "base/fd.h"
 #include "base/file_writes.h"
 #include "base/nul_free_path.h"
+#include "base/regular_file.h"
 #include "base/sha256.h"
 #include "base/working_files.h"
 #include "repo/document_files.h"
@@ -297,11 +298,9 @@ Status stage_backup_restore(const fs::path& data_dir, const fs::path& src, const
   RemovedOnExit staging(work.path());  // on every exit but a successful one
   const fs::path& staging_path = staging.path();
 
-  Fd source(::open(src.c_str(), O_RDONLY | O_CLOEXEC));
-  if (source.get() < 0) return AppError::io_errno(errno);
-  struct stat info {};
-  if (::fstat(source.get(), &info) != 0) return AppError::io_errno(errno);
-  if (S_ISDIR(info.st_mode)) return AppError::io_errno(EISDIR);
+  // A named pipe picked in place of an archive would keep the open waiting
+  // for a writer, with every later staging queued behind it.
+  SM_TRY_ASSIGN(Fd source, open_regular_file(src));
 
   SM_TRY_ASSIGN(std::unique_ptr<Archive> archive, open_archive(source.get()));
   if (!entry_opens(archive->get(), kDatabaseFile) && !entry_opens(archive->get(), kLegacyDatabaseFile)) {

@@ -56,8 +56,10 @@ struct StageLimits {
 // no staging folder remains (an earlier one is gone too) and the error is:
 //  - `src` holds a NUL: InvalidInput "the archive path holds a NUL
 //    character";
-//  - `src` cannot be opened or read, the staging folder cannot be made, the
-//    legacy file cannot be renamed: Io with the system's text;
+//  - `src` cannot be opened or read, is a folder, the staging folder cannot
+//    be made, the legacy file cannot be renamed: Io with the system's text;
+//  - `src` is a pipe, a socket or a device: InvalidInput "not a regular
+//    file: " + the path;
 //  - not a readable zip, a refused entry, an entry that cannot be extracted:
 //    InvalidInput "backup archive error: " + a description ("i/o error",
 //    "invalid Zip archive: …", "unsupported Zip archive: …", "specified file

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,6 +200,28 @@ TEST(ImportBackup, RefusesAPathHoldingANul) {
   EXPECT_EQ(app.rejected("import_backup", {{"src", src.string() + std::string("\0.old", 5)}}),
             "invalid input: the archive path holds a NUL character");
   EXPECT_FALSE(fs::exists(app.data_dir() / ".restore-pending"));
+}
+
+// What the open dialog lets one pick besides archives: a named pipe would
+// hold the open (and every staging after it) until something wrote to it.
+TEST(ImportBackup, RefusesWhatIsNotAFile) {
+  TestApp app;
+  const fs::path scratch = app.data_dir().parent_path() / "scratch";
+  fs::create_directories(scratch);
+  const fs::path pipe = scratch / "backup.zip";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const struct {
+    fs::path src;
+    std::string error;
+  } cases[] = {
+      {pipe, "invalid input: not a regular file: " + pipe.string()},
+      {"/dev/null", "invalid input: not a regular file: /dev/null"},
+      {scratch, "io error: Is a directory (os error 21)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app.rejected("import_backup", {{"src", c.src.string()}}), c.error) << c.src;
+    EXPECT_FALSE(fs::exists(app.data_dir() / ".restore-pending")) << c.src;
+  }
 }
 
 // Raw deflate of `data` at the best compression, as a real archiver writes it.

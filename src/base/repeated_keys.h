@@ -1,11 +1,17 @@
 // Repeated keys in JSON text. The parsed value keeps only the last of two
 // equal keys of an object, so a repeat can only be seen while parsing:
-// RepeatedKeyWatch is handed to the parser as its callback and lists every
-// key met a second time in the same object, with the path to that object.
-// Each reader decides which repeats matter to it.
+// RepeatedKeyWatch follows the parser's events and lists every key met a
+// second time in the same object, with the path to that object. Each reader
+// decides which repeats matter to it.
+//
+// The watch is fed by a SAX handler of ours (parse_watching_keys, or a
+// reader's own handler), not by the parser's callback: nlohmann's callback
+// parser looks through the whole enclosing container again each time one of
+// its objects ends, which is quadratic in a long array of objects (a model
+// list of a million entries never finished).
 //
 // What this file deliberately does not do: reject anything, or change what
-// the parser builds (the callback keeps every value).
+// the parser builds (every value is kept).
 //
 // Threading: a watch belongs to the one parse it follows.
 #pragma once
@@ -13,6 +19,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json.h"
@@ -41,9 +48,12 @@ class RepeatedKeyWatch {
   RepeatedKeyWatch(const RepeatedKeyWatch&) = delete;
   RepeatedKeyWatch& operator=(const RepeatedKeyWatch&) = delete;
 
-  // The parser callback; the watch must outlive the parse:
-  //   Json value = Json::parse(text, watch.callback(), /*allow_exceptions=*/false);
-  Json::parser_callback_t callback();
+  // The parser's events, in document order: a container begins or ends, an
+  // object's key is read, a scalar value is read.
+  void container_started(bool is_array);
+  void container_ended();
+  void key_read(const std::string& key);
+  void scalar_read();
 
   // Every repeat met so far, in document order (a key given three times
   // appears twice). A parse that failed part-way lists those before the fault.
@@ -58,11 +68,16 @@ class RepeatedKeyWatch {
     std::string last_key;        // objects: the key whose value is being parsed
   };
 
-  bool on_event(Json::parse_event_t event, const Json& parsed);
   JsonStep next_step();  // the step to the value about to start in the innermost container
 
   std::vector<Frame> stack_;
   std::vector<RepeatedKey> repeats_;
 };
+
+// Parses the whole of `text` (nothing may follow the value) as Json::parse
+// does, the last of two equal keys kept, and tells `watch` of every event.
+// Not JSON: the discarded value; `watch` then lists the repeats met before
+// the fault. Linear in the text.
+Json parse_watching_keys(std::string_view text, RepeatedKeyWatch& watch);
 
 }  // namespace stackmere

@@ -31,7 +31,7 @@ TEST(RepeatedKeys, ListedWithThePathToTheirObject) {
   };
   for (const Case& c : cases) {
     RepeatedKeyWatch watch;
-    Json value = Json::parse(c.text, watch.callback(), /*allow_exceptions=*/false);
+    Json value = parse_watching_keys(c.text, watch);
     EXPECT_FALSE(value.is_discarded()) << c.text;
     EXPECT_EQ(watch.repeats(), c.repeats) << c.text;
   }
@@ -39,11 +39,11 @@ TEST(RepeatedKeys, ListedWithThePathToTheirObject) {
 
 TEST(RepeatedKeys, ParsedValueKeepsTheLastAndAFaultKeepsEarlierRepeats) {
   RepeatedKeyWatch watch;
-  Json value = Json::parse(R"({"a":1,"a":2})", watch.callback());
+  Json value = parse_watching_keys(R"({"a":1,"a":2})", watch);
   EXPECT_EQ(value, Json::parse(R"({"a":2})"));
 
   RepeatedKeyWatch broken;
-  Json discarded = Json::parse(R"({"a":1,"a":2,)", broken.callback(), /*allow_exceptions=*/false);
+  Json discarded = parse_watching_keys(R"({"a":1,"a":2,)", broken);
   EXPECT_TRUE(discarded.is_discarded());
   ASSERT_EQ(broken.repeats().size(), 1u);
   EXPECT_EQ(broken.repeats()[0].key, "a");

@@ -4,6 +4,8 @@
 
 #include <fstream>
 
+#include "llm/credential_store.h"
+#include "llm/settings.h"
 #include "testing/study_rows.h"
 #include "testing/test_app.h"
 
@@ -93,6 +95,24 @@ TEST(SourceIndexStates, FiguresPerDocumentAndModel) {
   EXPECT_EQ(testing::query_int(app.state(), "SELECT count(*) FROM chunk_embeddings"), 0);
   EXPECT_EQ(app.ok("is_document_indexed", {{"documentId", banana}}), false);
   EXPECT_EQ(app.ok("clear_source_index", {{"documentId", "ghost"}}), nullptr);
+}
+
+// The sources panel asks for its figures whenever a notebook opens; they
+// need the embedding model's name and no key, so a locked keyring (each
+// call waits for an unlock) must not hold the command thread for them.
+TEST(SourceIndexStates, AskNothingOfTheKeyring) {
+  llm::MemoryCredentialStore keyring;
+  llm::ScopedCredentialStore installed(keyring);
+  TestApp app;
+  const std::string doc = testing::insert_document(app.state(), "Book");
+  write_settings(app, R"({"enabled": true, "preset": "openrouter", "embeddingModel": "nomic",
+                          "profiles": {"openrouter": {}, "ollama": {}}})");
+  ASSERT_TRUE(keyring.write(llm::api_key_entry_name("openrouter"), "k-router").ok());
+  keyring.set_unreadable(true);
+  const size_t before = keyring.calls();
+  app.ok("source_index_states", {{"documentIds", Json::array({doc})}});
+  app.ok("embedding_coverage", {{"documentIds", Json::array({doc})}});
+  EXPECT_EQ(keyring.calls(), before);
 }
 
 }  // namespace

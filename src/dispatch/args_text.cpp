@@ -1,6 +1,8 @@
 // See args_text.h. A SAX handler that forwards every event to nlohmann's own
-// document builder (with the repeated-key watch as its callback), except the
-// events of a byte list, which it reads into bytes itself.
+// document builder and to the repeated-key watch, except the events of a
+// byte list, which it reads into bytes itself. (Not the builder that takes a
+// callback: it looks through a whole array again after each object in it,
+// which is quadratic in a long list of records.)
 #include "dispatch/args_text.h"
 
 #include <algorithm>
@@ -11,7 +13,7 @@
 namespace stackmere::args {
 namespace {
 
-using DomBuilder = nlohmann::detail::json_sax_dom_callback_parser<Json>;
+using DomBuilder = nlohmann::detail::json_sax_dom_parser<Json>;
 
 // The most bytes reserved up front for one byte list. Every element takes at
 // least two characters of text ("0,"), so half the text is always enough;
@@ -21,7 +23,7 @@ constexpr size_t kMaxReserve = 256u * 1024 * 1024;
 class ArgsSax {
  public:
   ArgsSax(ParsedArgsText& out, RepeatedKeyWatch& watch, std::span<const std::string_view> keys, size_t text_size)
-      : out_(out), dom_(out.body, watch.callback(), /*allow_exceptions=*/false), keys_(keys),
+      : out_(out), dom_(out.body, /*allow_exceptions=*/false), watch_(watch), keys_(keys),
         reserve_(std::min(text_size / 2 + 1, kMaxReserve)) {}
 
   bool null() { return list_ ? element(Json(nullptr)) : (scalar(), dom_.null()); }
@@ -49,11 +51,13 @@ class ArgsSax {
     ++depth_;
     if (depth_ == 1) top_is_object_ = true;
     pending_.reset();
+    watch_.container_started(false);
     return dom_.start_object(size);
   }
   bool end_object() {
     if (list_) return --nested_, true;
     --depth_;
+    watch_.container_ended();
     return dom_.end_object();
   }
   bool start_array(std::size_t size) {
@@ -66,21 +70,25 @@ class ArgsSax {
       return true;
     }
     ++depth_;
+    watch_.container_started(true);
     return dom_.start_array(size);
   }
   bool end_array() {
     if (list_) {
       if (nested_ > 0) return --nested_, true;
       list_ = nullptr;
+      watch_.scalar_read();
       return dom_.null();  // the document's placeholder for the list just read
     }
     --depth_;
+    watch_.container_ended();
     return dom_.end_array();
   }
   bool key(Json::string_t& key) {
     if (list_) return true;  // a key of an object inside a byte list: only its first element counts
     pending_.reset();
     if (depth_ == 1 && top_is_object_ && std::find(keys_.begin(), keys_.end(), key) != keys_.end()) pending_ = key;
+    watch_.key_read(key);
     return dom_.key(key);
   }
 
@@ -95,7 +103,10 @@ class ArgsSax {
   }
 
  private:
-  void scalar() { pending_.reset(); }
+  void scalar() {
+    pending_.reset();
+    watch_.scalar_read();
+  }
 
   // A container inside the byte list: an element (a bad one) when it is one,
   // then skipped to its end.
@@ -120,6 +131,7 @@ class ArgsSax {
 
   ParsedArgsText& out_;
   DomBuilder dom_;
+  RepeatedKeyWatch& watch_;
   std::span<const std::string_view> keys_;
   size_t reserve_;
   int depth_ = 0;               // containers open in the document (a byte list is not one)

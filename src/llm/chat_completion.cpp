@@ -173,7 +173,8 @@ CompletionOutcome ChatStreamReader::outcome() && {
 }
 
 Result<CompletionOutcome> run_chat_stream(const ChatRequestSettings& settings, const std::string& body,
-                                          const std::atomic<bool>* cancel, const ContentSink& on_content) {
+                                          const std::atomic<bool>* cancel, const ContentSink& on_content,
+                                          std::optional<size_t> longest_body) {
   if (text::trim(settings.chat_model).empty()) return AppError::model("no chat model is selected");
   SM_TRY_ASSIGN(http::ParsedUrl url, http::provider_endpoint_url(settings.endpoint.base_url, "/chat/completions"));
   ProviderRequest request = ProviderRequest::post_json(std::move(url), body);
@@ -185,13 +186,24 @@ Result<CompletionOutcome> run_chat_stream(const ChatRequestSettings& settings, c
   SM_TRY_ASSIGN(LlmClient client, build_llm_client(options));
 
   ChatStreamReader reader(on_content, settings.longest_line);
+  size_t received = 0;
+  bool too_long = false;
   // Runs on this thread inside the send; returning false ends the body.
   BodySink sink = [&](std::string_view piece) -> bool {
+    received += piece.size();
+    if (longest_body && received > *longest_body) {
+      too_long = true;
+      return false;
+    }
     return reader.feed(piece) && (cancel == nullptr || !cancel->load());
   };
 
   SM_TRY_ASSIGN(ProviderResponse response, client.send(request, sink, cancel));
   if (reader.failure()) return *reader.failure();
+  if (too_long) {
+    return AppError::model("the model sent more than " + std::to_string(*longest_body >> 20) +
+                           " MiB without finishing \u2014 the endpoint does not keep to the output limit it was given");
+  }
   switch (response.end) {
     case BodyEnd::Complete:
     case BodyEnd::StoppedBySink:
@@ -226,7 +238,7 @@ Result<CompletionOutcome> chat_completion_collect(const ChatRequestSettings& set
                                                   const std::vector<PromptMessage>& messages, uint32_t max_tokens,
                                                   const std::atomic<bool>* stop) {
   std::string body = chat_request_body(messages, settings.chat_model, 0.0f, max_tokens);
-  return run_chat_stream(settings, body, stop, nullptr);
+  return run_chat_stream(settings, body, stop, nullptr, settings.longest_collected);
 }
 
 }  // namespace stackmere::llm

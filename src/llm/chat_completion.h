@@ -50,6 +50,13 @@ inline constexpr std::chrono::milliseconds kChatHeadTimeout{120000};
 // break; a longer one fails the stream.
 inline constexpr size_t kLongestStreamLine = size_t{64} << 20;
 
+// The most of a collected completion's stream that is read. The program asks
+// those for at most a few thousand tokens, some hundreds of bytes of stream
+// each (thinking included); an endpoint that goes on far past that ignores
+// the limit, and one that never stops would otherwise fill the memory while
+// nothing can cancel the request.
+inline constexpr size_t kLongestCollectedStream = size_t{32} << 20;
+
 enum class PromptRole { System, User, Assistant };
 
 // "system", "user" or "assistant": the role as the endpoint reads it.
@@ -73,6 +80,8 @@ struct ChatRequestSettings {
   std::chrono::milliseconds head_timeout = kChatHeadTimeout;
   // Longest unfinished line of the stream kept. Only tests shorten it.
   size_t longest_line = kLongestStreamLine;
+  // Most of a collected completion's stream read. Only tests shorten it.
+  size_t longest_collected = kLongestCollectedStream;
 };
 
 // The active endpoint, chat model and temperature of loaded settings.
@@ -158,11 +167,13 @@ class ChatStreamReader {
 // for a piece; nullptr: never). Success: the outcome so far, blank or not.
 // Failure (Model): the provider client's texts ("error sending request for
 // url (…)" when no response head came within `head_timeout`), "the model
-// stopped sending output" when no piece came within `idle_timeout`, or a payload's fault; the
-// answer gathered so far is dropped, pieces already handed to `on_content`
-// stay handed.
+// stopped sending output" when no piece came within `idle_timeout`, "the
+// model sent more than N MiB …" when `longest_body` (none: no bound) bytes
+// of stream came without its end, or a payload's fault; the answer gathered
+// so far is dropped, pieces already handed to `on_content` stay handed.
 Result<CompletionOutcome> run_chat_stream(const ChatRequestSettings& settings, const std::string& body,
-                                          const std::atomic<bool>* cancel, const ContentSink& on_content);
+                                          const std::atomic<bool>* cancel, const ContentSink& on_content,
+                                          std::optional<size_t> longest_body = std::nullopt);
 
 // The streamed answer the user watches. Registers `request_id` in `registry`
 // for the whole request (finished on every way out), emits each piece as
@@ -178,8 +189,9 @@ Result<std::string> chat_completion_stream(EventHub& events, LlmState& registry,
 // The quiet completion: temperature 0 and `max_tokens`, no registration and
 // no events. Success: the outcome, even with a blank answer (the caller
 // tests it and may use empty_answer_message). Failure: run_chat_stream's
-// errors. A raised `stop` (the program ending, LlmState::closing) ends it
-// like a cancellation, with what arrived so far.
+// errors, among them a stream longer than `settings.longest_collected`. A
+// raised `stop` (the program ending, LlmState::closing) ends it like a
+// cancellation, with what arrived so far.
 Result<CompletionOutcome> chat_completion_collect(const ChatRequestSettings& settings,
                                                   const std::vector<PromptMessage>& messages, uint32_t max_tokens,
                                                   const std::atomic<bool>* stop = nullptr);

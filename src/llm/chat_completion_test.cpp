@@ -425,6 +425,26 @@ TEST(ChatCompletionStream, ALineThatNeverEndsFailsAtItsBound) {
   EXPECT_EQ(collected.error().cause(), "unreadable stream chunk: a line longer than 4 MiB");
 }
 
+// Nothing can cancel a collected completion (a translation, a summary's
+// part, a follow-up's rewrite): one whose stream never ends stops at its
+// bound with the reason, whether it sends answer text or only thinking.
+TEST(ChatCompletionStream, ACollectedStreamWithoutEndFailsAtItsBound) {
+  FakeModelServer server;
+  server.on("/v1/chat/completions", CannedReply::endless(200, {delta("more ")}, "text/event-stream"));
+  server.on("/v2/chat/completions", CannedReply::endless(200, {reasoning("hmm ")}, "text/event-stream"));
+  ChatRequestSettings settings = settings_for(server);
+  settings.longest_collected = size_t{1} << 20;
+  for (const char* base : {"/v1", "/v2"}) {
+    settings.endpoint.base_url = server.url(base);
+    Result<CompletionOutcome> collected = chat_completion_collect(settings, kPrompt, 10);
+    ASSERT_FALSE(collected.ok()) << base;
+    EXPECT_EQ(collected.error().message(),
+              "model error: the model sent more than 1 MiB without finishing \u2014 the endpoint does not keep to "
+              "the output limit it was given")
+        << base;
+  }
+}
+
 TEST(ChatCompletionStream, AServerThatNeverAnswersIsBoundedAndCancellable) {
   FakeModelServer server;
   server.on("/v1/chat/completions", CannedReply::silent());

@@ -5,7 +5,9 @@
 
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -26,44 +28,6 @@ const SecretSchema& stackmere_schema() {
   }();
   return schema;
 }
-
-// Cancels a call into the Secret Service once its bound has passed, so a
-// keyring that waits for an unlock prompt nobody answers (or a service that
-// hangs) cannot hold the calling thread, often the command thread, for ever.
-// A bound of zero or less cancels before the call starts.
-class CallDeadline {
- public:
-  explicit CallDeadline(std::chrono::milliseconds bound) : cancellable_(g_cancellable_new()) {
-    if (bound <= std::chrono::milliseconds::zero()) {
-      g_cancellable_cancel(cancellable_);
-      return;
-    }
-    watchdog_ = std::thread([this, bound] {
-      std::unique_lock lock(mutex_);
-      if (!done_.wait_for(lock, bound, [this] { return finished_; })) g_cancellable_cancel(cancellable_);
-    });
-  }
-  ~CallDeadline() {
-    {
-      std::lock_guard lock(mutex_);
-      finished_ = true;
-    }
-    done_.notify_all();
-    if (watchdog_.joinable()) watchdog_.join();
-    g_object_unref(cancellable_);
-  }
-  CallDeadline(const CallDeadline&) = delete;
-  CallDeadline& operator=(const CallDeadline&) = delete;
-
-  GCancellable* cancellable() const { return cancellable_; }
-
- private:
-  GCancellable* cancellable_;
-  std::mutex mutex_;
-  std::condition_variable done_;
-  bool finished_ = false;
-  std::thread watchdog_;
-};
 
 // Errors that mean no Secret Service could be reached at all: no session
 // bus, or nothing on it that owns the secrets name.
@@ -107,36 +71,86 @@ std::string keyring_timeout_message(std::chrono::milliseconds bound) {
          " seconds — it may be locked: unlock it (in your desktop's passwords and keys manager) and try again";
 }
 
+namespace {
+
+// One call on its way: what it answered, once it has.
+struct PendingCall {
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::optional<KeyringAnswer> answer;
+  bool abandoned = false;  // its caller stopped waiting
+  GCancellable* cancellable = g_cancellable_new();
+  ~PendingCall() { g_object_unref(cancellable); }
+};
+
+// Calls that went past their bound and have not come back yet.
+std::atomic<int> g_calls_left_behind{0};
+
+}  // namespace
+
+size_t keyring_calls_left_behind() { return static_cast<size_t>(g_calls_left_behind.load()); }
+
+KeyringAnswer bounded_keyring_call(std::chrono::milliseconds bound, std::function<KeyringAnswer(void*)> call) {
+  if (g_calls_left_behind.load() > 0) return AppError(ErrorKind::Io, keyring_timeout_message(bound));
+  auto pending = std::make_shared<PendingCall>();
+  if (bound <= std::chrono::milliseconds::zero()) g_cancellable_cancel(pending->cancellable);  // over before it starts
+  std::thread([pending, call = std::move(call)] {
+    KeyringAnswer answer = call(pending->cancellable);
+    std::lock_guard lock(pending->mutex);
+    pending->answer.emplace(std::move(answer));
+    if (pending->abandoned) g_calls_left_behind.fetch_sub(1);
+    pending->finished.notify_all();
+  }).detach();
+
+  std::unique_lock lock(pending->mutex);
+  if (pending->finished.wait_for(lock, std::max(bound, std::chrono::milliseconds::zero()),
+                                 [&] { return pending->answer.has_value(); })) {
+    return std::move(*pending->answer);
+  }
+  pending->abandoned = true;
+  g_calls_left_behind.fetch_add(1);
+  g_cancellable_cancel(pending->cancellable);
+  return AppError(ErrorKind::Io, keyring_timeout_message(bound));
+}
+
 SecretServiceStore::SecretServiceStore(std::chrono::milliseconds bound) : bound_(bound) {}
 
 Result<std::optional<std::string>> SecretServiceStore::read(const std::string& name) {
-  GError* error = nullptr;
-  CallDeadline deadline(bound_);
-  gchar* secret =
-      secret_password_lookup_sync(&stackmere_schema(), deadline.cancellable(), &error, "name", name.c_str(), nullptr);
-  if (error != nullptr) return store_error(error, "the secret service could not be read", bound_);
-  if (secret == nullptr) return std::optional<std::string>();
-  std::string value(secret);
-  secret_password_free(secret);
-  return std::optional<std::string>(std::move(value));
+  return bounded_keyring_call(bound_, [name, bound = bound_](void* cancellable) -> KeyringAnswer {
+    GError* error = nullptr;
+    gchar* secret = secret_password_lookup_sync(&stackmere_schema(), static_cast<GCancellable*>(cancellable), &error,
+                                                "name", name.c_str(), nullptr);
+    if (error != nullptr) return store_error(error, "the secret service could not be read", bound);
+    if (secret == nullptr) return std::optional<std::string>();
+    std::string value(secret);
+    secret_password_free(secret);
+    return std::optional<std::string>(std::move(value));
+  });
 }
 
 Status SecretServiceStore::write(const std::string& name, const std::string& secret) {
-  GError* error = nullptr;
-  CallDeadline deadline(bound_);
-  gboolean stored = secret_password_store_sync(&stackmere_schema(), SECRET_COLLECTION_DEFAULT, name.c_str(),
-                                               secret.c_str(), deadline.cancellable(), &error, "name", name.c_str(),
-                                               nullptr);
-  if (!stored || error != nullptr) return store_error(error, "the secret service refused to store the entry", bound_);
+  KeyringAnswer done = bounded_keyring_call(bound_, [name, secret, bound = bound_](void* cancellable) -> KeyringAnswer {
+    GError* error = nullptr;
+    gboolean stored = secret_password_store_sync(&stackmere_schema(), SECRET_COLLECTION_DEFAULT, name.c_str(),
+                                                 secret.c_str(), static_cast<GCancellable*>(cancellable), &error,
+                                                 "name", name.c_str(), nullptr);
+    if (!stored || error != nullptr) return store_error(error, "the secret service refused to store the entry", bound);
+    return std::optional<std::string>();
+  });
+  if (!done.ok()) return done.take_error();
   return {};
 }
 
 Status SecretServiceStore::remove(const std::string& name) {
-  GError* error = nullptr;
-  CallDeadline deadline(bound_);
-  // FALSE without an error means there was nothing to delete.
-  secret_password_clear_sync(&stackmere_schema(), deadline.cancellable(), &error, "name", name.c_str(), nullptr);
-  if (error != nullptr) return store_error(error, "the secret service refused to delete the entry", bound_);
+  KeyringAnswer done = bounded_keyring_call(bound_, [name, bound = bound_](void* cancellable) -> KeyringAnswer {
+    GError* error = nullptr;
+    // FALSE without an error means there was nothing to delete.
+    secret_password_clear_sync(&stackmere_schema(), static_cast<GCancellable*>(cancellable), &error, "name",
+                               name.c_str(), nullptr);
+    if (error != nullptr) return store_error(error, "the secret service refused to delete the entry", bound);
+    return std::optional<std::string>();
+  });
+  if (!done.ok()) return done.take_error();
   return {};
 }
 
@@ -144,6 +158,7 @@ Status SecretServiceStore::remove(const std::string& name) {
 
 Result<std::optional<std::string>> MemoryCredentialStore::read(const std::string& name) {
   std::lock_guard lock(mutex_);
+  ++calls_;
   if (unreadable_) return AppError(ErrorKind::Io, "the keyring is locked");
   auto it = entries_.find(name);
   if (it == entries_.end()) return std::optional<std::string>();
@@ -152,6 +167,7 @@ Result<std::optional<std::string>> MemoryCredentialStore::read(const std::string
 
 Status MemoryCredentialStore::write(const std::string& name, const std::string& secret) {
   std::lock_guard lock(mutex_);
+  ++calls_;
   if (refused_.count(name) != 0) return AppError(ErrorKind::Io, "the keyring refused the change");
   entries_[name] = secret;
   return {};
@@ -159,6 +175,7 @@ Status MemoryCredentialStore::write(const std::string& name, const std::string& 
 
 Status MemoryCredentialStore::remove(const std::string& name) {
   std::lock_guard lock(mutex_);
+  ++calls_;
   if (refused_.count(name) != 0) return AppError(ErrorKind::Io, "the keyring refused the change");
   entries_.erase(name);
   return {};
@@ -177,6 +194,11 @@ void MemoryCredentialStore::refuse_changes_to(const std::string& name) {
 std::map<std::string, std::string> MemoryCredentialStore::entries() const {
   std::lock_guard lock(mutex_);
   return entries_;
+}
+
+size_t MemoryCredentialStore::calls() const {
+  std::lock_guard lock(mutex_);
+  return calls_;
 }
 
 // --- The process's store ----------------------------------------------------------------

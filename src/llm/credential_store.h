@@ -10,13 +10,14 @@
 // they are for (settings.h names them), or cache anything.
 //
 // Threading: every store here may be called from any thread; each call is
-// synchronous and complete when it returns. The Secret Service store blocks
-// on D-Bus for the length of the call, at most its bound, on a helper thread
-// of its own that only watches the clock.
+// synchronous and complete when it returns, or, for the Secret Service,
+// given up after its bound. The Secret Service's calls run on a thread of
+// their own that the caller waits for, at most the bound.
 #pragma once
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -37,6 +38,24 @@ inline constexpr std::string_view kNoSecretServiceMessage =
 
 // "the keyring did not answer within {seconds} seconds — it may be locked: …"
 std::string keyring_timeout_message(std::chrono::milliseconds bound);
+
+// What one call into the keyring answers: a read's text (or none), or the
+// store's failure (a write or delete answers none on success).
+using KeyringAnswer = Result<std::optional<std::string>>;
+
+// Runs `call` (handed a GCancellable* as void*) on a thread of its own and
+// waits for its answer at most `bound`. libsecret's cancellation alone does
+// not bound a call: a keyring daemon that ends under an unlock prompt leaves
+// the synchronous call waiting for ever once cancelled (gnome-keyring does),
+// and with it the command thread and the program's end. A call past its
+// bound is cancelled and left to finish on its own, and the answer is Io
+// keyring_timeout_message; until it has come back, every later call answers
+// that at once without starting, so no more threads are left waiting.
+// `call` must own what it uses (it may outlive the caller's frame).
+KeyringAnswer bounded_keyring_call(std::chrono::milliseconds bound, std::function<KeyringAnswer(void*)> call);
+
+// How many calls went past their bound and have not come back yet.
+size_t keyring_calls_left_behind();
 
 class CredentialStore {
  public:
@@ -60,8 +79,9 @@ class CredentialStore {
 // one attribute "name"; the label is the name too, so a keyring manager shows
 // which entry is which.
 //
-// Every call is bounded: a keyring that waits for an unlock prompt nobody
-// answers fails the call after `bound` with keyring_timeout_message. With no
+// Every call is bounded (bounded_keyring_call): a keyring that waits for an
+// unlock prompt nobody answers fails the call after `bound` with
+// keyring_timeout_message. With no
 // Secret Service to reach (no session bus, or no keyring daemon on it) a
 // call fails at once with kNoSecretServiceMessage and the bus's text in
 // parentheses. Both are Io errors; nothing falls back to storing keys in
@@ -93,9 +113,14 @@ class MemoryCredentialStore final : public CredentialStore {
   // A copy of every entry, by name.
   std::map<std::string, std::string> entries() const;
 
+  // How many reads, writes and deletes were asked of the store so far,
+  // refused ones included.
+  size_t calls() const;
+
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::string> entries_;
+  size_t calls_ = 0;
   std::set<std::string> refused_;
   bool unreadable_ = false;
 };

@@ -10,12 +10,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "llm/settings.h"
+#include "testing/wait_until.h"
 
 extern char** environ;
 
@@ -86,6 +91,50 @@ TEST(CredentialStore, SecretServiceCallsAreBounded) {
   EXPECT_EQ(store.write("com.stackmere.app/llm-api-key/bounded", "sk-x").error().message(), expected);
   EXPECT_EQ(store.remove("com.stackmere.app/llm-api-key/bounded").error().message(), expected);
   EXPECT_EQ(keyring_timeout_message(kKeyringCallBound).rfind("the keyring did not answer within 15 seconds", 0), 0u);
+  EXPECT_TRUE(testing::wait_until([] { return keyring_calls_left_behind() == 0; }));
+}
+
+// A keyring daemon that ends under an unlock prompt leaves libsecret's call
+// waiting for ever, cancelled or not: its caller (the command thread, and
+// with it the program's end) must not wait with it, nor may every later
+// call leave one more thread behind.
+TEST(CredentialStore, AKeyringCallThatNeverComesBackIsLeftBehind) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    std::atomic<int> calls{0};
+  };
+  auto gate = std::make_shared<Gate>();
+  auto hanging = [gate](void*) -> KeyringAnswer {
+    ++gate->calls;
+    std::unique_lock lock(gate->mutex);
+    gate->opened.wait(lock, [&] { return gate->open; });
+    return std::optional<std::string>("late");
+  };
+  auto answering = [gate](void*) -> KeyringAnswer {
+    ++gate->calls;
+    return std::optional<std::string>("sk-1");
+  };
+
+  KeyringAnswer first = bounded_keyring_call(std::chrono::milliseconds(0), hanging);
+  ASSERT_FALSE(first.ok());
+  EXPECT_EQ(first.error().message(), "io error: " + keyring_timeout_message(std::chrono::milliseconds(0)));
+  ASSERT_TRUE(testing::wait_until([&] { return gate->calls.load() == 1; }));
+  KeyringAnswer meanwhile = bounded_keyring_call(kKeyringCallBound, answering);
+  ASSERT_FALSE(meanwhile.ok());
+  EXPECT_EQ(meanwhile.error().message(), "io error: " + keyring_timeout_message(kKeyringCallBound));
+  EXPECT_EQ(gate->calls.load(), 1) << "no second call starts while the first is out";
+
+  {
+    std::lock_guard lock(gate->mutex);
+    gate->open = true;
+  }
+  gate->opened.notify_all();
+  ASSERT_TRUE(testing::wait_until([] { return keyring_calls_left_behind() == 0; }));
+  KeyringAnswer after = bounded_keyring_call(kKeyringCallBound, answering);
+  ASSERT_TRUE(after.ok());
+  EXPECT_EQ(after.value(), std::optional<std::string>("sk-1"));
 }
 
 constexpr const char* kNoServiceChild = "STACKMERE_TEST_NO_SECRET_SERVICE";

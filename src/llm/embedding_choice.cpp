@@ -12,7 +12,8 @@ std::string current_embedding_model(bool enabled, std::string_view embedding_mod
 }
 
 std::string current_embedding_model(const std::filesystem::path& data_dir) {
-  const LlmSettings settings = load_llm_settings(data_dir);
+  // No key is needed to name the model: the keyring is not asked.
+  const LlmSettings settings = load_llm_settings_file(data_dir);
   return current_embedding_model(settings.enabled, settings.embedding_model);
 }
 

@@ -15,8 +15,9 @@ namespace stackmere::llm {
 // Pure: the rule above over the two settings.
 std::string current_embedding_model(bool enabled, std::string_view embedding_model);
 
-// The rule over the settings loaded from `data_dir` (load_llm_settings). An
-// absent or unreadable file gives the defaults: disabled, so the empty name.
+// The rule over the settings read from `data_dir` (load_llm_settings_file:
+// the credential store is not asked). An absent or unreadable file gives the
+// defaults: disabled, so the empty name.
 std::string current_embedding_model(const std::filesystem::path& data_dir);
 
 }  // namespace stackmere::llm

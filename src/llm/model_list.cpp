@@ -61,7 +61,7 @@ Record record_at(const JsonPath& path) {
 // included) or a read key repeats.
 std::optional<Json> parse_without_duplicates(std::string_view body) {
   RepeatedKeyWatch watch;
-  Json value = Json::parse(body.begin(), body.end(), watch.callback(), /*allow_exceptions=*/false);
+  Json value = parse_watching_keys(body, watch);
   if (value.is_discarded()) return std::nullopt;
   for (const RepeatedKey& repeat : watch.repeats()) {
     if (record_reads(record_at(repeat.path), repeat.key)) return std::nullopt;
@@ -258,7 +258,10 @@ Result<std::vector<ModelInfo>> list_provider_models(const ProviderEndpoint& endp
                                                     const std::atomic<bool>* stop) {
   SM_TRY_ASSIGN(http::ParsedUrl url, http::provider_endpoint_url(endpoint.base_url, "/models"));
   if (output_modality) url.append_query_pair("output_modalities", *output_modality);
-  SM_TRY_ASSIGN(LlmClient client, build_llm_client(kModelListTimeout));
+  ClientOptions options;
+  options.total_timeout = kModelListTimeout;
+  options.longest_body = kLongestModelList;
+  SM_TRY_ASSIGN(LlmClient client, build_llm_client(options));
   ProviderRequest request = ProviderRequest::get(url);
   decorate_provider_request(request, endpoint);
   SM_TRY_ASSIGN(ProviderResponse response, client.send(request, nullptr, stop));

@@ -25,6 +25,11 @@
 namespace stackmere::llm {
 
 inline constexpr std::chrono::milliseconds kModelListTimeout{120000};
+// The longest model list read. A hosted router's list of several hundred
+// models with their descriptions is about a megabyte; a longer answer is
+// no list a person picks from, and the settings page would have to draw
+// every entry of it.
+inline constexpr size_t kLongestModelList = size_t{16} << 20;
 
 // A provider entry, as far as it is read (the provider's snake_case keys).
 struct ModelEntry {

@@ -219,6 +219,17 @@ TEST_F(LlmModelsCommand, PlainListFailuresReachThePage) {
   EXPECT_EQ(app_.rejected("llm_models"), "model error: provider URL must be http or https");
 }
 
+// A hostile endpoint's list of millions of models would take seconds and
+// gigabytes to read and could never be drawn on the settings page.
+TEST_F(LlmModelsCommand, AListLongerThanAnyRealOneIsRefused) {
+  std::string huge = R"({"data":[)";
+  for (size_t i = 0; huge.size() <= kLongestModelList; ++i) huge += R"({"id":"model-)" + std::to_string(i) + R"("},)";
+  huge += R"({"id":"last"}]})";
+  server_.on("/v1/models", CannedReply::json(200, huge));
+  write_settings(R"({"baseUrl":")" + server_.url("/v1") + R"("})");
+  EXPECT_EQ(app_.rejected("llm_models"), "model error: the endpoint did not return a model list: the reply is larger than 16 MiB");
+}
+
 TEST_F(LlmModelsCommand, AnotherPresetsSavedEndpointAndKey) {
   FakeModelServer other;
   other.on("/lm/models", CannedReply::json(200, R"({"data":[{"id":"local-model"}]})"));

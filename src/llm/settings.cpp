@@ -48,7 +48,7 @@ std::string where(std::string_view text, size_t position) {
 // failure, whichever comes first. The reason never quotes the text.
 Result<Json> parse_strictly(std::string_view text) {
   RepeatedKeyWatch watch;
-  Json doc = Json::parse(text, watch.callback(), /*allow_exceptions=*/false);
+  Json doc = parse_watching_keys(text, watch);
   if (!watch.repeats().empty()) return AppError::invalid_input("duplicate field `" + watch.repeats().front().key + "`");
   if (!doc.is_discarded()) return doc;
   size_t position = 0;
@@ -168,33 +168,62 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path) 
 
 // --- Keys ---------------------------------------------------------------------------------
 
-std::string stored_key(CredentialStore& store, const std::string& preset) {
-  auto found = store.read(api_key_entry_name(preset));
-  if (!found.ok() || !found.value()) return {};
-  return *found.value();
-}
+// The keys of one load. Each entry is read once (the active preset's key
+// stands both at the top level and in its profile), and after a failed read
+// the store is not asked again: a locked keyring makes every call wait its
+// whole bound for an unlock nobody gives, and the command thread would wait
+// that long once more for every preset with a key.
+class KeyReads {
+ public:
+  explicit KeyReads(CredentialStore& store) : store_(store) {}
+
+  // The key stored for `preset`; empty when there is none or the store
+  // cannot be read.
+  std::string key_of(const std::string& preset) {
+    if (auto known = read_.find(preset); known != read_.end()) return known->second;
+    if (unreadable_) return {};
+    auto found = store_.read(api_key_entry_name(preset));
+    if (!found.ok()) {
+      unreadable_ = true;
+      return {};
+    }
+    std::string key = found.value() ? *found.value() : std::string();
+    read_[preset] = key;
+    return key;
+  }
+
+ private:
+  CredentialStore& store_;
+  std::map<std::string, std::string> read_;
+  bool unreadable_ = false;
+};
 
 // Changes entries one by one and remembers how each stood, so a refusal
-// part-way can put the earlier ones back.
+// part-way can put the earlier ones back. An entry is changed only once its
+// earlier state is known.
 class KeyChanges {
  public:
   explicit KeyChanges(CredentialStore& store) : store_(store) {}
 
   Status set(const std::string& name, const std::string& key) {
     auto before = store_.read(name);
-    if (before.ok() && before.value() == key) return {};
+    // A store that cannot be read (locked, gone) refuses the change too, after
+    // waiting as long again: fail now, before anything changed.
+    if (!before.ok()) return undo_after(before.error());
+    if (before.value() == key) return {};
     Status done = store_.write(name, key);
     if (!done.ok()) return undo_after(done);
-    remember(name, before);
+    earlier_.push_back({name, before.value()});
     return {};
   }
 
   Status clear(const std::string& name) {
     auto before = store_.read(name);
-    if (before.ok() && !before.value()) return {};
+    if (!before.ok()) return undo_after(before.error());
+    if (!before.value()) return {};
     Status done = store_.remove(name);
     if (!done.ok()) return undo_after(done);
-    remember(name, before);
+    earlier_.push_back({name, before.value()});
     return {};
   }
 
@@ -203,11 +232,6 @@ class KeyChanges {
     std::string name;
     std::optional<std::string> value;
   };
-
-  void remember(const std::string& name, const Result<std::optional<std::string>>& before) {
-    // An entry whose earlier state could not be read cannot be restored.
-    if (before.ok()) earlier_.push_back({name, before.value()});
-  }
 
   Status undo_after(Status failure) {
     for (auto it = earlier_.rbegin(); it != earlier_.rend(); ++it) {
@@ -353,7 +377,7 @@ Json llm_settings_view(const LlmSettings& s) {
   return view;
 }
 
-LlmSettings load_llm_settings(const std::filesystem::path& data_dir, CredentialStore& store) {
+LlmSettings load_llm_settings_file(const std::filesystem::path& data_dir) {
   LlmSettings settings = default_llm_settings();
   if (auto text = read_regular_file(data_dir / kLlmSettingsFile)) {
     auto parsed = parse_llm_settings(*text);
@@ -363,9 +387,15 @@ LlmSettings load_llm_settings(const std::filesystem::path& data_dir, CredentialS
       log::warn(kSettingsLogTarget, std::string("ignoring unreadable ") + kLlmSettingsFile + ": " + parsed.error().cause());
     }
   }
-  if (settings.api_key.empty()) settings.api_key = stored_key(store, settings.preset);
+  return settings;
+}
+
+LlmSettings load_llm_settings(const std::filesystem::path& data_dir, CredentialStore& store) {
+  LlmSettings settings = load_llm_settings_file(data_dir);
+  KeyReads keys(store);
+  if (settings.api_key.empty()) settings.api_key = keys.key_of(settings.preset);
   for (auto& [preset, profile] : settings.profiles) {
-    if (profile.api_key.empty()) profile.api_key = stored_key(store, preset);
+    if (profile.api_key.empty()) profile.api_key = keys.key_of(preset);
   }
   return settings;
 }
@@ -389,7 +419,14 @@ Status write_llm_settings(const std::filesystem::path& data_dir, const LlmSettin
   for (const auto& [preset, key] : keys) SM_TRY(changes.set(api_key_entry_name(preset), key));
   if (key_cleared) SM_TRY(changes.clear(api_key_entry_name(settings.preset)));
 
-  return write_file_atomically(data_dir / kLlmSettingsFile, text, 0666);
+  // A file that does not read (one slip while editing it by hand) was
+  // ignored by the load this save started from, so `settings` lacks every
+  // profile it holds: it is kept under another name rather than lost.
+  const std::filesystem::path path = data_dir / kLlmSettingsFile;
+  if (auto earlier = read_regular_file(path); earlier && !parse_llm_settings(*earlier).ok()) {
+    SM_TRY(write_file_atomically(data_dir / kUnreadableLlmSettingsFile, *earlier, 0600));
+  }
+  return write_file_atomically(path, text, 0666);
 }
 
 Status write_llm_settings(const std::filesystem::path& data_dir, const LlmSettings& settings, bool key_cleared) {

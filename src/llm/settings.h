@@ -66,6 +66,9 @@ struct LlmSettings {
 
 // The file name inside the data directory. Persisted.
 inline constexpr const char* kLlmSettingsFile = "llm.json";
+// Where a save keeps an llm.json that it replaces without having been able
+// to read it. Persisted: the user's to look at.
+inline constexpr const char* kUnreadableLlmSettingsFile = "llm.json.unreadable";
 
 // The credential-store entry that holds the key of `preset` (the preset
 // exactly as stored): "com.stackmere.app/llm-api-key/<preset>". Persisted.
@@ -84,6 +87,12 @@ void set_active_endpoint(LlmSettings& settings, const LlmProfile& endpoint);
 // with `settings.preset` first and use active_endpoint() for a match.
 const LlmProfile* saved_endpoint(const LlmSettings& settings, std::string_view preset);
 
+// The settings as llm.json holds them, by the reading rules below, without
+// asking the credential store: every key is what the file holds (empty but
+// for a file of an earlier version). For work that sends no request and so
+// needs no key, and must not wait on a locked keyring.
+LlmSettings load_llm_settings_file(const std::filesystem::path& data_dir);
+
 // Loads the settings from `data_dir`/llm.json and fills in the keys; the
 // caller owns the returned record (keys included: never log or send it).
 // Never fails and never writes:
@@ -97,7 +106,9 @@ const LlmProfile* saved_endpoint(const LlmSettings& settings, std::string_view p
 //  - every empty `apiKey` (top level: entry of `preset`; each profile: entry
 //    of its preset) is taken from `store`; an absent entry or an unreadable
 //    store gives "". A non-empty key found in the file (an earlier version
-//    wrote it there) is kept.
+//    wrote it there) is kept. Each entry is read at most once, and once a
+//    read fails no further entry is asked for (a locked keyring would make
+//    each wait the store's whole bound).
 // Values are taken as they stand: nothing is trimmed or normalised.
 LlmSettings load_llm_settings(const std::filesystem::path& data_dir, CredentialStore& store);
 // The same with process_credential_store().
@@ -107,12 +118,15 @@ LlmSettings load_llm_settings(const std::filesystem::path& data_dir);
 //  1. Each non-empty key (every profile's, and the top level's under
 //     `preset`) is written to its entry unless the entry already holds it;
 //     with `key_cleared`, the entry of the active preset is deleted (absent
-//     is fine). No other entry is deleted. A refused write or delete fails
-//     with `Io` (the store's text) before the file is touched, and the
-//     entries already changed by this call are put back as they were.
+//     is fine). No other entry is deleted. Each entry is read before it is
+//     changed; a failed read, or a refused write or delete, fails with `Io`
+//     (the store's text) before the file is touched, and the entries
+//     already changed by this call are put back as they were.
 //  2. The file is written with every `apiKey` empty, two-space indentation,
 //     keys in declaration order, no newline after the closing brace; written
-//     to a temporary file beside it and renamed over it. Failure: `Io` with
+//     to a temporary file beside it and renamed over it. An llm.json there
+//     that breaks the reading rules is first copied, as it stands, to
+//     llm.json.unreadable (replacing an earlier copy). Failure: `Io` with
 //     the system's text; llm.json is unchanged (the keys stay stored).
 Status write_llm_settings(const std::filesystem::path& data_dir, const LlmSettings& settings, bool key_cleared,
                           CredentialStore& store);

@@ -206,6 +206,47 @@ TEST_F(LlmSettingsFile, KeysAreFilledInFromTheStore) {
   EXPECT_EQ(store_.entries().size(), 2u) << "nothing is deleted because the store could not be read";
 }
 
+// A locked keyring makes each call wait its whole bound for an unlock nobody
+// gives, on the command thread: one failed call per load or save is all it
+// may cost, and an entry is never read twice in one load.
+TEST_F(LlmSettingsFile, TheStoreIsAskedForEachEntryOnceAndNotAgainOnceLocked) {
+  const std::string text = R"({"preset": "custom", "profiles": {"custom": {}, "lmstudio": {}, "openrouter": {}}})";
+  put(text);
+  ASSERT_TRUE(store_.write(api_key_entry_name("custom"), "k-custom").ok());
+  ASSERT_TRUE(store_.write(api_key_entry_name("openrouter"), "k-router").ok());
+
+  size_t before = store_.calls();
+  LlmSettings s = load_llm_settings(dir_, store_);
+  EXPECT_EQ(s.api_key, "k-custom");
+  EXPECT_EQ(s.profiles.at("custom").api_key, "k-custom");
+  EXPECT_EQ(s.profiles.at("openrouter").api_key, "k-router");
+  EXPECT_EQ(store_.calls() - before, 3u) << "one read for each of custom, lmstudio and openrouter";
+
+  store_.set_unreadable(true);
+  before = store_.calls();
+  s = load_llm_settings(dir_, store_);
+  EXPECT_EQ(s.api_key, "");
+  EXPECT_EQ(s.profiles.at("openrouter").api_key, "");
+  EXPECT_EQ(store_.calls() - before, 1u) << "no entry is asked for after the first failed read";
+
+  // A new key while the store cannot be read: the save fails at its first
+  // call and changes nothing.
+  before = store_.calls();
+  s.api_key = "k-new";
+  s.profiles["custom"].api_key = "k-new";
+  Status saved = write_llm_settings(dir_, s, false, store_);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().message(), "io error: the keyring is locked");
+  EXPECT_EQ(store_.calls() - before, 1u);
+  EXPECT_EQ(file(), text);
+  EXPECT_EQ(store_.entries().at(api_key_entry_name("custom")), "k-custom");
+
+  // The file alone, for work that needs no key: the store is not asked.
+  before = store_.calls();
+  EXPECT_EQ(load_llm_settings_file(dir_).profiles.size(), 3u);
+  EXPECT_EQ(store_.calls(), before);
+}
+
 TEST_F(LlmSettingsFile, WritingStoresEachPresetsKeyAndClearsOnlyTheActiveOne) {
   ASSERT_TRUE(store_.write(api_key_entry_name("ollama"), "k-old").ok());
   ASSERT_TRUE(store_.write(api_key_entry_name("unrelated"), "k-keep").ok());
@@ -246,6 +287,28 @@ TEST_F(LlmSettingsFile, ARefusedKeyChangesNothing) {
   ASSERT_FALSE(done.ok());
   EXPECT_EQ(file(), "{}");
   EXPECT_EQ(store_.entries(), before);
+}
+
+// A hand-edited file with one slip loads as the defaults; the save that
+// follows must not take the profiles it holds with it.
+TEST_F(LlmSettingsFile, ASaveOverAnUnreadableFileKeepsItUnderAnotherName) {
+  const std::string broken = R"({"preset": "custom", "profiles": {"custom": {"baseUrl": "http://gpu-box:8080/v1",)"
+                             R"( "chatModel": "qwen3"}, "lmstudio": {"chatModel": "gemma"},}})";
+  put(broken);
+  LlmSettings s = load_llm_settings(dir_, store_);
+  EXPECT_TRUE(s.profiles.empty());
+  s.temperature = 0.5f;
+  ASSERT_TRUE(write_llm_settings(dir_, s, false, store_).ok());
+  EXPECT_EQ(load_llm_settings(dir_, store_), s);
+  std::ifstream kept(dir_ / "llm.json.unreadable", std::ios::binary);
+  std::stringstream text;
+  text << kept.rdbuf();
+  EXPECT_EQ(text.str(), broken);
+
+  // A readable file is simply replaced: nothing more is kept.
+  fs::remove(dir_ / "llm.json.unreadable");
+  ASSERT_TRUE(write_llm_settings(dir_, s, false, store_).ok());
+  EXPECT_EQ(names_in_dir(), std::vector<std::string>{"llm.json"});
 }
 
 TEST_F(LlmSettingsFile, AFileThatCannotBeWrittenIsAnIoErrorAndLeavesNoTemporaryFile) {

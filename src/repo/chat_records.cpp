@@ -78,7 +78,7 @@ std::vector<Citation> decode_citations(std::string_view text) {
   // A key given twice would otherwise be read as its last value; the record
   // counts as unreadable instead.
   RepeatedKeyWatch watch;
-  Json list = Json::parse(text.begin(), text.end(), watch.callback(), /*allow_exceptions=*/false);
+  Json list = parse_watching_keys(text, watch);
   if (!watch.repeats().empty() || !list.is_array()) return {};
   std::vector<Citation> out;
   out.reserve(list.size());
