@@ -9,6 +9,7 @@ import { DayBars } from "./DayBars";
 import { DayPanel, PeriodSources } from "./SidePanels";
 import { durationText, fillDays, goalShare, METRICS, PERIODS, streakOf, totalsOf, type Metric } from "./activity_figures";
 import { dayOf, dayOffsetMs } from "./day";
+import { wholeText } from "./figure_numbers";
 import { HeatMap } from "./HeatMap";
 import { useReadingGoal } from "./reading_goal";
 
@@ -87,7 +88,7 @@ export function ActivityScreen() {
           <Figure
             label={`Read in ${period} days`}
             value={durationText(totals.activeMs)}
-            hint={`${Math.round(totals.pages)} p. · ${totals.activeDays} active days`}
+            hint={`${wholeText(totals.pages)} p. · ${totals.activeDays} active days`}
           />
           <Figure label={`Listened in ${period} days`} value={durationText(totals.listenedMs)} hint="real playback time" />
           <Figure label="Made in this period" value={`${totals.cards} excerpts`} hint={`${totals.reviews} reviews`} />

@@ -7,6 +7,7 @@ import { queries, type ActivityBook, type ActivityDay } from "../ipc";
 import { Button } from "../ui/button";
 import { bookLine, durationText } from "./activity_figures";
 import { dayOffsetMs, longDate } from "./day";
+import { wholeText } from "./figure_numbers";
 
 function BookRow({ book, withPages, linked }: { book: ActivityBook; withPages: boolean; linked: boolean }) {
   return (
@@ -52,11 +53,11 @@ export function DayPanel({ figures, onClose }: { figures: ActivityDay; onClose: 
   const parts = [
     activeMs > 0 ? durationText(activeMs) + " reading" : null,
     listenedMs > 0 ? durationText(listenedMs) + " listened" : null,
-    pages > 0 ? `${Math.round(pages)} pages` : null,
+    pages > 0 ? `${wholeText(pages)} pages` : null,
   ].filter((p): p is string => p !== null);
   let line = parts.length > 0 ? parts.join(" · ") : "No reading or listening recorded";
   if (detail.data) line += ` · ${detail.data.excerpts.length} excerpts · ${detail.data.reviews} reviews`;
-  const quiet = detail.data && activeMs === 0 && listenedMs === 0 && detail.data.excerpts.length === 0 && detail.data.reviews === 0;
+  const quiet = detail.data && !(activeMs > 0) && !(listenedMs > 0) && detail.data.excerpts.length === 0 && detail.data.reviews === 0;
   return (
     <div className="flex flex-col gap-3" data-testid="day-panel">
       <div className="flex items-start justify-between gap-2">
