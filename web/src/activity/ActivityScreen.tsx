@@ -22,7 +22,8 @@ function Figure({ label, value, hint, ring }: { label: string; value: string; hi
           <circle cx="18" cy="18" r="15" fill="none" className="stroke-primary" strokeWidth="4" strokeDasharray={`${ring * 94.25} 94.25`} />
         </svg>
       )}
-      <div className="min-w-0">
+      {/* A figure at its largest runs to 16 digits: it wraps inside its box rather than across the next one. */}
+      <div className="min-w-0 wrap-anywhere">
         <p className="text-xs text-muted-foreground">{label}</p>
         <p className="text-lg font-semibold">{value}</p>
         <p className="text-xs text-muted-foreground">{hint}</p>

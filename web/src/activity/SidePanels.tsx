@@ -19,7 +19,7 @@ function BookRow({ book, withPages, linked }: { book: ActivityBook; withPages: b
       ) : (
         <span className={linked ? "truncate text-muted-foreground" : "truncate font-medium"}>{book.title}</span>
       )}
-      <span className="text-xs text-muted-foreground">{bookLine(book, withPages)}</span>
+      <span className="text-xs wrap-anywhere text-muted-foreground">{bookLine(book, withPages)}</span>
     </li>
   );
 }
@@ -61,9 +61,9 @@ export function DayPanel({ figures, onClose }: { figures: ActivityDay; onClose: 
   return (
     <div className="flex flex-col gap-3" data-testid="day-panel">
       <div className="flex items-start justify-between gap-2">
-        <div>
+        <div className="min-w-0">
           <h3 className="text-sm font-semibold">{longDate(day)}</h3>
-          <p className="text-xs text-muted-foreground">{line}</p>
+          <p className="text-xs wrap-anywhere text-muted-foreground">{line}</p>
         </div>
         <Button variant="ghost" size="icon-sm" aria-label="Close day" title="Close day" onClick={onClose}>
           <X />
