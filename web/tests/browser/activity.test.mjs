@@ -6,7 +6,7 @@
 import assert from "node:assert/strict";
 import { startBackend, test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
-import { readForMinutes } from "./study_fixtures.mjs";
+import { readForMinutes, startOfReadingDay } from "./study_fixtures.mjs";
 
 test("activity: today's reading, the goal from settings, and a day's make-up", async ({ page, app }) => {
   const name = uniqueText("activity");
@@ -34,13 +34,6 @@ test("activity: today's reading, the goal from settings, and a day's make-up", a
   await today.click();
   await page.getByTestId("period-sources").waitFor();
 });
-
-// Reading days begin at 04:00 local time (see readForMinutes).
-function startOfToday() {
-  const now = new Date();
-  const dayStart = new Date(now.getFullYear(), now.getMonth(), now.getDate(), 4).getTime();
-  return now.getTime() >= dayStart ? dayStart : dayStart - 86_400_000;
-}
 
 /** What the activity screen shows wrongly: a number that is not plain digits,
  * and any figure, source line or bar outside the box drawn for it. */
@@ -87,7 +80,7 @@ test("activity: figures at the limits the commands accept stay plain numbers ins
     // and the largest page count: two such slices a day are held by the
     // backend at its largest sums, and two such days overflowed the page's.
     const LONGEST = 2 ** 63 - 1024;
-    const today = startOfToday() + 60_000;
+    const today = startOfReadingDay() + 60_000;
     const slice = (documentId, startedAt, endedAt = startedAt + 1) =>
       own.invoke("record_reading_session", { documentId, startedAt, endedAt, activeMs: LONGEST, listenedMs: LONGEST, pagesRead: Number.MAX_VALUE });
     for (const book of books) {
