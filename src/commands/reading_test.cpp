@@ -411,6 +411,7 @@ TEST(ReadingActivity, PageSumsStopAtTheLargestNumberInsteadOfBecomingNull) {
   // Each slice is a number the page may send; their sum must still be one,
   // for JSON has no infinity and would carry null where the screens add pages.
   constexpr double kMax = std::numeric_limits<double>::max();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
   struct Case {
     std::vector<double> slices;  // pages_read of the day's slices, as stored
     double pages;
@@ -420,6 +421,10 @@ TEST(ReadingActivity, PageSumsStopAtTheLargestNumberInsteadOfBecomingNull) {
       {{1e308, 1e308}, kMax},
       {{kMax, kMax, 1}, kMax},
       {{-1e308, -1e308}, -kMax},  // rows stored before slices were raised to 0
+      // Infinities no command stores, from a database written elsewhere.
+      {{kInf}, kMax},
+      {{kInf, 1}, kMax},
+      {{-kInf, -1}, -kMax},
   };
   for (const Case& c : cases) {
     TestApp app;

@@ -64,7 +64,8 @@ Status gather(db::Connection& conn, int64_t day_offset_ms, const TimeRange& rang
     SM_TRY_ASSIGN(int64_t started_at, read_int(sessions, 2));
     SM_TRY_ASSIGN(int64_t active_ms, read_int(sessions, 3));
     SM_TRY_ASSIGN(int64_t listened_ms, read_int(sessions, 4));
-    SM_TRY_ASSIGN(double pages, read_real(sessions, 5));
+    SM_TRY_ASSIGN(double stored_pages, read_real(sessions, 5));
+    const double pages = held_finite(stored_pages);
     if (days != nullptr) {
       ActivityDay& day = day_entry(started_at);
       day.active_ms = saturating_add(day.active_ms, active_ms);

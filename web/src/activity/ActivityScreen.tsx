@@ -9,6 +9,7 @@ import { DayBars } from "./DayBars";
 import { DayPanel, PeriodSources } from "./SidePanels";
 import { durationText, fillDays, goalShare, METRICS, PERIODS, streakOf, totalsOf, type Metric } from "./activity_figures";
 import { dayOf, dayOffsetMs } from "./day";
+import { wholeText } from "./figure_numbers";
 import { HeatMap } from "./HeatMap";
 import { useReadingGoal } from "./reading_goal";
 
@@ -21,7 +22,8 @@ function Figure({ label, value, hint, ring }: { label: string; value: string; hi
           <circle cx="18" cy="18" r="15" fill="none" className="stroke-primary" strokeWidth="4" strokeDasharray={`${ring * 94.25} 94.25`} />
         </svg>
       )}
-      <div className="min-w-0">
+      {/* A figure at its largest runs to 16 digits: it wraps inside its box rather than across the next one. */}
+      <div className="min-w-0 wrap-anywhere">
         <p className="text-xs text-muted-foreground">{label}</p>
         <p className="text-lg font-semibold">{value}</p>
         <p className="text-xs text-muted-foreground">{hint}</p>
@@ -87,7 +89,7 @@ export function ActivityScreen() {
           <Figure
             label={`Read in ${period} days`}
             value={durationText(totals.activeMs)}
-            hint={`${Math.round(totals.pages)} p. · ${totals.activeDays} active days`}
+            hint={`${wholeText(totals.pages)} p. · ${totals.activeDays} active days`}
           />
           <Figure label={`Listened in ${period} days`} value={durationText(totals.listenedMs)} hint="real playback time" />
           <Figure label="Made in this period" value={`${totals.cards} excerpts`} hint={`${totals.reviews} reviews`} />

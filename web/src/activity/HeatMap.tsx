@@ -26,10 +26,13 @@ export function HeatMap({
   return (
     <div className="flex flex-col gap-2">
       <div className="flex gap-[3px]" data-testid="heat-map">
-        <div className="grid shrink-0 grid-rows-[1rem_repeat(7,1fr)] gap-[3px] pr-1 text-[0.65rem] leading-none text-muted-foreground">
+        {/* The labels add no height of their own (h-0, then the full row):
+            the cells set the rows, so each label stays beside its weekday
+            however small the cells of a narrow window are. */}
+        <div className="grid shrink-0 grid-rows-[1rem_repeat(7,minmax(0,1fr))] gap-[3px] pr-1 text-[0.65rem] leading-none text-muted-foreground">
           <span />
           {ROW_LABELS.map((label, i) => (
-            <span key={i} className="flex items-center">
+            <span key={i} className="flex h-0 min-h-full items-center">
               {label}
             </span>
           ))}

@@ -3,27 +3,26 @@
 import { useQuery } from "@tanstack/react-query";
 import { Link } from "@tanstack/react-router";
 import { X } from "lucide-react";
+import { memo } from "react";
 import { queries, type ActivityBook, type ActivityDay } from "../ipc";
 import { Button } from "../ui/button";
-import { bookLine, durationText } from "./activity_figures";
+import { durationText } from "./activity_figures";
+import { BookList } from "./BookList";
 import { dayOffsetMs, longDate } from "./day";
+import { wholeText } from "./figure_numbers";
 
-function BookRow({ book, withPages, linked }: { book: ActivityBook; withPages: boolean; linked: boolean }) {
-  return (
-    <li className="flex flex-col text-sm">
-      {linked && book.documentId ? (
-        <Link to="/document/$documentId" params={{ documentId: book.documentId }} className="truncate font-medium hover:underline">
-          {book.title}
-        </Link>
-      ) : (
-        <span className={linked ? "truncate text-muted-foreground" : "truncate font-medium"}>{book.title}</span>
-      )}
-      <span className="text-xs text-muted-foreground">{bookLine(book, withPages)}</span>
-    </li>
-  );
-}
-
-export function PeriodSources({ books, pending, goalMinutes }: { books: readonly ActivityBook[] | undefined; pending: boolean; goalMinutes: number }) {
+// Kept from the screen's renders that leave its books as they were (a metric
+// button, the goal): a year of a large library lists tens of thousands of
+// sources.
+export const PeriodSources = memo(function PeriodSources({
+  books,
+  pending,
+  goalMinutes,
+}: {
+  books: readonly ActivityBook[] | undefined;
+  pending: boolean;
+  goalMinutes: number;
+}) {
   return (
     <div className="flex flex-col gap-3" data-testid="period-sources" data-state={pending ? "loading" : "ready"}>
       <div className="flex items-center justify-between gap-2">
@@ -33,17 +32,13 @@ export function PeriodSources({ books, pending, goalMinutes }: { books: readonly
         </Link>
       </div>
       {books && books.length > 0 ? (
-        <ul className="flex flex-col gap-2">
-          {books.map((book, i) => (
-            <BookRow key={book.documentId ?? `t${i}`} book={book} withPages linked={false} />
-          ))}
-        </ul>
+        <BookList books={books} withPages linked={false} />
       ) : (
         <p className="text-sm text-muted-foreground">{pending ? "Loading…" : "Nothing was read or excerpted in this period."}</p>
       )}
     </div>
   );
-}
+});
 
 export function DayPanel({ figures, onClose }: { figures: ActivityDay; onClose: () => void }) {
   const { day, activeMs, listenedMs, pages } = figures;
@@ -52,17 +47,17 @@ export function DayPanel({ figures, onClose }: { figures: ActivityDay; onClose: 
   const parts = [
     activeMs > 0 ? durationText(activeMs) + " reading" : null,
     listenedMs > 0 ? durationText(listenedMs) + " listened" : null,
-    pages > 0 ? `${Math.round(pages)} pages` : null,
+    pages > 0 ? `${wholeText(pages)} pages` : null,
   ].filter((p): p is string => p !== null);
   let line = parts.length > 0 ? parts.join(" · ") : "No reading or listening recorded";
   if (detail.data) line += ` · ${detail.data.excerpts.length} excerpts · ${detail.data.reviews} reviews`;
-  const quiet = detail.data && activeMs === 0 && listenedMs === 0 && detail.data.excerpts.length === 0 && detail.data.reviews === 0;
+  const quiet = detail.data && !(activeMs > 0) && !(listenedMs > 0) && detail.data.excerpts.length === 0 && detail.data.reviews === 0;
   return (
     <div className="flex flex-col gap-3" data-testid="day-panel">
       <div className="flex items-start justify-between gap-2">
-        <div>
+        <div className="min-w-0">
           <h3 className="text-sm font-semibold">{longDate(day)}</h3>
-          <p className="text-xs text-muted-foreground">{line}</p>
+          <p className="text-xs wrap-anywhere text-muted-foreground">{line}</p>
         </div>
         <Button variant="ghost" size="icon-sm" aria-label="Close day" title="Close day" onClick={onClose}>
           <X />
@@ -72,11 +67,7 @@ export function DayPanel({ figures, onClose }: { figures: ActivityDay; onClose: 
       {books.length > 0 && (
         <section>
           <h4 className="mb-1 text-xs font-semibold uppercase text-muted-foreground"> Sources</h4>
-          <ul className="flex flex-col gap-2">
-            {books.map((book, i) => (
-              <BookRow key={book.documentId ?? `t${i}`} book={book} withPages={false} linked />
-            ))}
-          </ul>
+          <BookList books={books} withPages={false} linked />
         </section>
       )}
       {detail.data && detail.data.excerpts.length > 0 && (

@@ -6,6 +6,7 @@ import {
   durationText,
   emptyDay,
   fillDays,
+  goalShare,
   heatColumns,
   heatLevel,
   metricText,
@@ -142,6 +143,42 @@ describe("texts", () => {
     ["pages left out for a day", { activeMs: MIN, pages: 9 }, false, "1 min read"],
   ])("book line: %s", (_name, fields, withPages, text) => {
     expect(bookLine({ documentId: null, title: "B", activeMs: 0, listenedMs: 0, pages: 0, cards: 0, ...fields }, withPages)).toBe(text);
+  });
+});
+
+describe("figures at the limits the backend answers with", () => {
+  // A day's or a book's sums as the backend holds them: the largest 64-bit
+  // integer (read here as 2^63) and the largest double; negative ones come
+  // from rows restored from old backups.
+  const LONGEST = 2 ** 63;
+  const MOST = Number.MAX_VALUE;
+  const LARGEST = Number.MAX_SAFE_INTEGER;
+  const FOREVER = "2501999792 h 59 min"; // LARGEST milliseconds
+
+  it.each<[string, () => string, string]>([
+    ["a held duration", () => durationText(LONGEST), FOREVER],
+    ["a negative duration", () => durationText(-60 * MIN), "0 min"],
+    ["a held page sum", () => metricText(day(1, { pages: MOST }), "pages"), "9007199254740991 p."],
+    ["negative pages", () => metricText(day(1, { pages: -3 }), "pages"), "0 p."],
+    [
+      "a book held at every figure",
+      () => bookLine({ documentId: "d", title: "B", activeMs: LONGEST, listenedMs: LONGEST, pages: MOST, cards: 2 }, true),
+      `${FOREVER} read · ${FOREVER} listened · 9007199254740991 p. · 2 exc.`,
+    ],
+  ])("%s", (_name, text, expected) => {
+    expect(text()).toBe(expected);
+  });
+
+  it.each<[string, Partial<ActivityDay>[], Partial<ReturnType<typeof totalsOf>>]>([
+    ["two held page sums do not add up to Infinity", [{ pages: MOST }, { pages: MOST }], { pages: LARGEST }],
+    ["a year of held reading time stops at the largest figure", Array(365).fill({ activeMs: LONGEST, listenedMs: LONGEST }), { activeMs: LARGEST, listenedMs: LARGEST, activeDays: 365 }],
+    ["a negative day takes nothing off the others", [{ pages: -5, activeMs: -MIN }, { pages: 3, activeMs: MIN }], { pages: 3, activeMs: MIN, activeDays: 1 }],
+  ])("totals: %s", (_name, fields, expected) => {
+    expect(totalsOf(fields.map((f, i) => day(i, f)))).toMatchObject(expected);
+  });
+
+  it("a negative day's reading fills none of the goal ring", () => {
+    expect(goalShare(-30 * MIN, 30)).toBe(0);
   });
 });
 

@@ -1,7 +1,10 @@
 // The activity screen's figures, as pure functions of the backend's days:
 // filling the period, totals, the goal share, the streak, heat-map levels
 // and columns, the 30-day bars, and the texts of durations and metrics.
+// Every figure is counted and shown through figure_numbers, so sums and
+// texts stay plain, finite and not below zero whatever the backend holds.
 import type { ActivityBook, ActivityDay } from "../ipc";
+import { addFigures, boundedFigure, wholeText } from "./figure_numbers";
 
 export type Metric = "minutes" | "listening" | "pages" | "cards" | "reviews";
 
@@ -48,18 +51,18 @@ export interface Totals {
 export function totalsOf(days: readonly ActivityDay[]): Totals {
   const t: Totals = { activeMs: 0, listenedMs: 0, pages: 0, cards: 0, reviews: 0, activeDays: 0 };
   for (const d of days) {
-    t.activeMs += d.activeMs;
-    t.listenedMs += d.listenedMs;
-    t.pages += d.pages;
-    t.cards += d.cards;
-    t.reviews += d.reviews;
+    t.activeMs = addFigures(t.activeMs, d.activeMs);
+    t.listenedMs = addFigures(t.listenedMs, d.listenedMs);
+    t.pages = addFigures(t.pages, d.pages);
+    t.cards = addFigures(t.cards, d.cards);
+    t.reviews = addFigures(t.reviews, d.reviews);
     if (isActive(d)) t.activeDays++;
   }
   return t;
 }
 
 export function goalShare(todayActiveMs: number, goalMinutes: number): number {
-  return goalMinutes > 0 ? Math.min(1, todayActiveMs / (goalMinutes * 60_000)) : 0;
+  return goalMinutes > 0 ? Math.min(1, boundedFigure(todayActiveMs) / (goalMinutes * 60_000)) : 0;
 }
 
 /** Days in a row meeting the mark (the goal, or any reading without one),
@@ -79,17 +82,17 @@ export function streakOf(days: readonly ActivityDay[], goalMinutes: number): num
 export function metricValue(d: ActivityDay, metric: Metric): number {
   switch (metric) {
     case "minutes":
-      return d.activeMs / 60_000;
+      return boundedFigure(d.activeMs) / 60_000;
     case "listening":
-      return d.listenedMs / 60_000;
+      return boundedFigure(d.listenedMs) / 60_000;
     default:
-      return d[metric];
+      return boundedFigure(d[metric]);
   }
 }
 
 /** "45 min", "2 h", "1 h 5 min". */
 export function durationText(ms: number): string {
-  const m = Math.round(ms / 60_000);
+  const m = Math.round(boundedFigure(ms) / 60_000);
   if (m < 60) return `${m} min`;
   const h = Math.floor(m / 60);
   const r = m % 60;
@@ -100,7 +103,7 @@ export function metricText(d: ActivityDay, metric: Metric): string {
   if (metric === "minutes") return durationText(d.activeMs);
   if (metric === "listening") return durationText(d.listenedMs);
   const unit = METRICS.find((m) => m.metric === metric)!.unit;
-  return `${Math.round(d[metric])} ${unit}`;
+  return `${wholeText(d[metric])} ${unit}`;
 }
 
 /** 0 to 4 by the share of the period's peak. */
@@ -159,7 +162,7 @@ export function bookLine(book: ActivityBook, withPages: boolean): string {
   if (book.listenedMs > 0) text += (text ? " · " : "") + durationText(book.listenedMs) + " listened";
   if (text === "") text = "—";
   parts.push(text);
-  if (withPages && book.pages > 0) parts.push(`${Math.round(book.pages)} p.`);
-  if (book.cards > 0) parts.push(`${book.cards} exc.`);
+  if (withPages && book.pages > 0) parts.push(`${wholeText(book.pages)} p.`);
+  if (book.cards > 0) parts.push(`${wholeText(book.cards)} exc.`);
   return parts.join(" · ");
 }

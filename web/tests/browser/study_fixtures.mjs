@@ -13,15 +13,19 @@ export function frameHolding(app, notebookId, title, at, members) {
   });
 }
 
+/** The start of today's reading day: reading days begin at 04:00 local time. */
+export function startOfReadingDay() {
+  const now = new Date();
+  const dayStart = new Date(now.getFullYear(), now.getMonth(), now.getDate(), 4).getTime();
+  return now.getTime() >= dayStart ? dayStart : dayStart - 86_400_000;
+}
+
 /** `minutes` of active reading in a document today, ending now where it
  * can, over `pagesRead` pages. */
 export function readForMinutes(app, documentId, minutes, pagesRead = 4) {
-  // Reading days begin at 04:00 local time: just after it, a session ending
-  // now would start on the day before, so it starts at the day's start then.
-  const now = new Date();
-  const dayStart = new Date(now.getFullYear(), now.getMonth(), now.getDate(), 4).getTime();
-  const startsToday = now.getTime() >= dayStart ? dayStart : dayStart - 86_400_000;
-  const endedAt = Math.max(now.getTime(), startsToday + minutes * 60_000);
+  // Just after the day's start, a session ending now would start on the day
+  // before, so it starts at the day's start then.
+  const endedAt = Math.max(Date.now(), startOfReadingDay() + minutes * 60_000);
   return app.invoke("record_reading_session", {
     documentId,
     startedAt: endedAt - minutes * 60_000,
