@@ -62,3 +62,20 @@ describe("boundedLoader", () => {
     expect(await loader.loadText("a.txt")).toBe("second");
   });
 });
+
+describe("openBookArchive", () => {
+  it("gives the page back while it reads a long directory, and lists every file", async () => {
+    const files: Record<string, Uint8Array> = {};
+    for (let i = 0; i < 3000; i++) files[`OEBPS/extra/f${i}.txt`] = strToU8(`file ${i}`);
+    files["OEBPS/caf\u00e9.xhtml"] = strToU8("<p>caf\u00e9</p>");
+    let asked = 0;
+    let waited = 0;
+    const pace = () => (++asked % 500 === 0 ? Promise.resolve().then(() => void waited++) : undefined);
+    const loader = await openBookArchive(new Blob([zipSync(files)]), pace);
+    expect(loader.entries).toHaveLength(3001);
+    expect([asked, waited]).toEqual([3001, 6]);
+    expect(await loader.loadText("OEBPS/caf\u00e9.xhtml")).toBe("<p>caf\u00e9</p>");
+    expect(await loader.loadText("OEBPS/extra/f2999.txt")).toBe("file 2999");
+  });
+});
+

@@ -5,6 +5,7 @@
 // page's process is killed. Here a file that declares more than the bound
 // is refused before it is read, and one that keeps inflating past it is
 // stopped there, whatever its header said.
+import { taskSlices } from "../../lib/task_slices";
 
 /** The most one file of a book may unpack to: many times a long chapter or
  * a large picture, far below what the page's memory holds. */
@@ -96,10 +97,30 @@ export function boundedLoader(entries: ArchiveEntry[], limit: number = MAX_BOOK_
   };
 }
 
-/** The loader of the zip archive in `file`. */
-export async function openBookArchive(file: Blob): Promise<BookLoader> {
+/** Names of the archive's files as zip.js decodes them, with one decoder
+ * for all: zip.js makes a decoder for each name and each comment, a cost
+ * that a directory of 100,000 files pays 200,000 times. A name in the old
+ * DOS code page (cp437) that is plain ASCII reads the same either way; any
+ * other is left to zip.js (answering undefined). */
+const utf8 = new TextDecoder();
+function decodeText(bytes: Uint8Array, encoding: string): string | undefined {
+  if (encoding.trim().toLowerCase() === "utf-8") return utf8.decode(bytes);
+  for (const byte of bytes) if (byte >= 0x80) return undefined;
+  return utf8.decode(bytes);
+}
+
+/** The loader of the zip archive in `file`. zip.js reads the directory
+ * entry by entry; the page is given back between short runs of entries
+ * (`pace`), so that a directory of many thousands of files does not hold
+ * it for a second or more. */
+export async function openBookArchive(file: Blob, pace: () => Promise<void> | undefined = taskSlices()): Promise<BookLoader> {
   const { configure, ZipReader, BlobReader } = await import("foliate-js/vendor/zip.js");
   configure({ useWebWorkers: false });
-  const entries = (await new ZipReader(new BlobReader(file)).getEntries()) as ArchiveEntry[];
+  const entries: ArchiveEntry[] = [];
+  for await (const entry of new ZipReader(new BlobReader(file)).getEntriesGenerator({ decodeText })) {
+    entries.push(entry as ArchiveEntry);
+    const pause = pace();
+    if (pause) await pause;
+  }
   return boundedLoader(entries);
 }

@@ -58,6 +58,9 @@ declare module "foliate-js/vendor/zip.js" {
   export class ZipReader {
     constructor(reader: BlobReader);
     getEntries(): Promise<unknown[]>;
+    /** The directory's entries one at a time; `decodeText` may decode a
+     * name or comment (answering undefined leaves it to zip.js). */
+    getEntriesGenerator(options?: { decodeText?: (bytes: Uint8Array, encoding: string) => string | undefined }): AsyncGenerator<unknown>;
   }
 }
 
