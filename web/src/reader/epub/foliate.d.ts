@@ -64,6 +64,13 @@ declare module "foliate-js/vendor/zip.js" {
   }
 }
 
+declare module "foliate-js/progress.js" {
+  /** Which Contents entry holds a place (contents_place.ts). */
+  export class TOCProgress {
+    getProgress(index: number, range?: Range | null): unknown;
+  }
+}
+
 declare module "foliate-js/overlayer.js" {
   type Draw = (rects: unknown, options?: unknown) => SVGElement;
   export const Overlayer: { highlight: Draw; outline: Draw; underline: Draw };
