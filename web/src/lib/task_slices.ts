@@ -13,10 +13,26 @@ export interface SliceOptions {
   nextTask?: () => Promise<void>;
 }
 
-const timeout = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+/** A task posted to a channel of the page's own: unlike a timer of 0 ms,
+ * which browsers stretch to 4 ms once timers nest, it runs as soon as the
+ * page has handled what waits (input, timers, a frame due). */
+let channel: { port: MessagePort; waiting: (() => void)[] } | null = null;
+function posted(): Promise<void> {
+  if (!channel) {
+    const { port1, port2 } = new MessageChannel();
+    const waiting: (() => void)[] = [];
+    port1.onmessage = () => waiting.shift()?.();
+    channel = { port: port2, waiting };
+  }
+  const { port, waiting } = channel;
+  return new Promise<void>((resolve) => {
+    waiting.push(resolve);
+    port.postMessage(null);
+  });
+}
 
 /** A pacer for one piece of work, its first slice starting now. */
-export function taskSlices({ sliceMs = SLICE_MS, now = () => performance.now(), nextTask = timeout }: SliceOptions = {}): () => Promise<void> | undefined {
+export function taskSlices({ sliceMs = SLICE_MS, now = () => performance.now(), nextTask = posted }: SliceOptions = {}): () => Promise<void> | undefined {
   let sliceStart = now();
   return () => {
     if (now() - sliceStart <= sliceMs) return undefined;
