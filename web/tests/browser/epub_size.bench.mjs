@@ -5,11 +5,14 @@
 //     200 entries over the same sections, once indexed (its chapters
 //     stored), opened with the Contents tab open and five pages turned;
 //   - 10,000 pictures in one section, against 10;
-//   - a zip of 100,000 files, against the same book alone.
+//   - a zip of 100,000 files, against the same book alone;
+//   - a Contents of 20,000 entries in one section of 20,000 paragraphs,
+//     against 200 entries in the same section, opened at a stored place
+//     near the section's end and five pages turned there.
 // "stall" is the longest gap of a 20 ms interval timer in the page.
 //
 //   node tests/browser/epub_size.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
-//   BENCH_EPUB_ONLY=contents|pictures|zip runs one case; STACKMERE_BASE_BINARY
+//   BENCH_EPUB_ONLY=contents|pictures|zip|section runs one case; STACKMERE_BASE_BINARY
 //   names another build to take turns with in every round; BENCH_ROUNDS (3).
 import { strToU8, unzipSync, zipSync } from "fflate";
 import { binary, median, withBrowser } from "./bench_support.mjs";
@@ -22,6 +25,9 @@ const ENTRIES = 20_000;
 const SECTIONS = 2_000;
 const PICTURES = 10_000;
 const FILES = 100_000;
+const SECTION_ENTRIES = 20_000;
+/** The paragraph of the one-section book its stored place is at. */
+const PLACE_PARAGRAPH = 19_500;
 
 /** A dictionary: `SECTIONS` sections of ten entries each, a Contents of
  * `entries` links spread evenly over them. */
@@ -77,6 +83,35 @@ function crowdedBook(tag, extra) {
   const files = unzipSync(new Uint8Array(book));
   for (let i = 0; i < extra; i++) files[`OEBPS/extra/f${i}.txt`] = strToU8(`file ${i}`);
   return Buffer.from(zipSync(files, { level: 1 }));
+}
+
+/** One section of `SECTION_ENTRIES` paragraphs after a heading, and a
+ * Contents of `entries` links spread evenly over them. */
+function sectionDictionary(tag, entries) {
+  const step = SECTION_ENTRIES / entries;
+  return buildEpub({
+    title: `Section dictionary ${tag}`,
+    identifier: `${tag}-section-${entries}`,
+    sections: [
+      {
+        id: "s0",
+        title: "Letters",
+        body:
+          `<h2>Letters</h2>` +
+          Array.from({ length: SECTION_ENTRIES }, (_, k) => `<p id="e${k}"><b>${tag}word${k}</b> the meaning of word ${k}, with an example of its use.</p>`).join(""),
+      },
+    ],
+    toc: Array.from({ length: entries }, (_, i) => ({ label: `${tag}word${i * step}`, href: `s0.xhtml#e${i * step}` })),
+  });
+}
+
+/** Stores a place at paragraph `PLACE_PARAGRAPH` of the one section (the
+ * body's first child is its heading). */
+async function placeNearTheEnd(app, opened) {
+  const cfi = `epubcfi(/6/2!/4/${4 + 2 * PLACE_PARAGRAPH})`;
+  const anchor = JSON.stringify({ kind: "epub", cfi, fraction: PLACE_PARAGRAPH / SECTION_ENTRIES });
+  await app.invoke("update_reading_position", { id: opened.document.id, notebookId: opened.notebook.id, anchor });
+  return opened;
 }
 
 /** Counts the longest gap of a 20 ms timer in `window.__stall`. */
@@ -211,6 +246,12 @@ async function importBooks(app) {
       big: await importInNotebook(app, "crowded.epub", crowdedBook("crowded", FILES)),
     };
   }
+  if (!ONLY || ONLY === "section") {
+    books.section = {
+      small: await placeNearTheEnd(app, await importInNotebook(app, "small-section.epub", sectionDictionary("small", SECTION_ENTRIES / 100))),
+      big: await placeNearTheEnd(app, await importInNotebook(app, "big-section.epub", sectionDictionary("big", SECTION_ENTRIES))),
+    };
+  }
   return books;
 }
 
@@ -251,6 +292,13 @@ try {
     if (!ONLY || ONLY === "zip") {
       const ready = (entry, opened) => (opened === entry.books.zip.small ? "plain crowded words" : "crowded crowded words");
       await compare(chromium, builds, `A zip of ${FILES} more files against the book alone`, (entry) => entry.books.zip, ready);
+    }
+    if (!ONLY || ONLY === "section") {
+      const ready = (entry, opened) => `${opened === entry.books.section.small ? "small" : "big"}word${PLACE_PARAGRAPH}`;
+      await compare(chromium, builds, `A Contents of ${SECTION_ENTRIES} entries in one section against ${SECTION_ENTRIES / 100}, near its end`, (entry) => entry.books.section, ready, {
+        after: turnPages,
+        afterLabel: "longest stall over five page turns",
+      });
     }
   });
 } finally {
