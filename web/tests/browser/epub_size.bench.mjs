@@ -8,11 +8,13 @@
 //   - a zip of 100,000 files, against the same book alone;
 //   - a Contents of 20,000 entries in one section of 20,000 paragraphs,
 //     against 200 entries in the same section, opened at a stored place
-//     near the section's end and five pages turned there.
+//     near the section's end and five pages turned there;
+//   - a book of 10,000 excerpts opened with the sidebar's Excerpts tab
+//     open, against one of 10.
 // "stall" is the longest gap of a 20 ms interval timer in the page.
 //
 //   node tests/browser/epub_size.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
-//   BENCH_EPUB_ONLY=contents|pictures|zip|section runs one case; STACKMERE_BASE_BINARY
+//   BENCH_EPUB_ONLY=contents|pictures|zip|section|excerpts runs one case; STACKMERE_BASE_BINARY
 //   names another build to take turns with in every round; BENCH_ROUNDS (3).
 import { strToU8, unzipSync, zipSync } from "fflate";
 import { binary, median, withBrowser } from "./bench_support.mjs";
@@ -26,6 +28,7 @@ const SECTIONS = 2_000;
 const PICTURES = 10_000;
 const FILES = 100_000;
 const SECTION_ENTRIES = 20_000;
+const EXCERPTS = 10_000;
 /** The paragraph of the one-section book its stored place is at. */
 const PLACE_PARAGRAPH = 19_500;
 
@@ -114,6 +117,36 @@ async function placeNearTheEnd(app, opened) {
   return opened;
 }
 
+/** A short book with `count` excerpts in its notebook, every tenth
+ * anchored in its text. */
+async function bookWithExcerpts(app, tag, count) {
+  const opened = await importInNotebook(
+    app,
+    `${tag}-excerpts.epub`,
+    buildEpub({
+      title: `Excerpts ${tag}`,
+      identifier: `${tag}-excerpts-${count}`,
+      toc: [{ label: "One", href: "c1.xhtml" }],
+      sections: [{ id: "c1", title: "One", body: `<h1>One</h1><p>${tag} excerpted words to read.</p>` }],
+    }),
+  );
+  const anchor = JSON.stringify({ kind: "epub", cfi: "epubcfi(/6/2!/4/4,/1:0,/1:5)", quote: { exact: tag } });
+  for (let start = 0; start < count; start += 8) {
+    await Promise.all(
+      Array.from({ length: Math.min(8, count - start) }, (_, k) =>
+        app.invoke("create_excerpt", {
+          notebookId: opened.notebook.id,
+          documentId: opened.document.id,
+          anchor: (start + k) % 10 === 0 ? anchor : undefined,
+          excerptText: `Excerpt ${start + k} of the ${tag} book`,
+          color: "yellow",
+        }),
+      ),
+    );
+  }
+  return opened;
+}
+
 /** Counts the longest gap of a 20 ms timer in `window.__stall`. */
 const STALL_WATCH = () => {
   window.__stall = 0;
@@ -125,26 +158,26 @@ const STALL_WATCH = () => {
   }, 20);
 };
 
-/** In the page: whether the shown section holds `text` and, with
- * `contents`, the Contents tab lists its entries. */
-function isShown([text, contents]) {
+/** In the page: whether the shown section holds `text` and, with a
+ * sidebar tab ("Contents", "Excerpts"), that tab lists its rows. */
+function isShown([text, tab]) {
   const shown = document.querySelector("foliate-view")?.renderer?.getContents?.()[0]?.doc?.body?.textContent?.includes(text) ?? false;
-  return shown && (!contents || Boolean(document.querySelector('[role="tabpanel"][aria-label="Contents"] button')));
+  return shown && (!tab || Boolean(document.querySelector(`[role="tabpanel"][aria-label="${tab}"] button`)));
 }
 
 /** Opens `opened` in a fresh page and answers {ms, stall} until the text
  * `ready` is shown; then runs `after` on the page, answering its stall too. */
-async function openRound(chromium, app, opened, ready, { contentsOpen = false, after } = {}) {
+async function openRound(chromium, app, opened, ready, { sidebar = null, after } = {}) {
   const context = await chromium.browser.newContext({ viewport: { width: 1440, height: 900 } });
   const page = await context.newPage();
   page.on("pageerror", (error) => console.log("page error:", error.message));
   page.on("crash", () => console.log(`the page crashed on ${opened.document.title}`));
   await page.addInitScript(STALL_WATCH);
-  if (contentsOpen) {
-    await page.addInitScript((key) => localStorage.setItem(key, "contents"), `stackmere:reader-sidebar:${opened.document.id}`);
+  if (sidebar) {
+    await page.addInitScript(([key, tab]) => localStorage.setItem(key, tab), [`stackmere:reader-sidebar:${opened.document.id}`, sidebar.toLowerCase()]);
   }
   try {
-    return await measureRound(page, app, opened, ready, after, contentsOpen);
+    return await measureRound(page, app, opened, ready, after, sidebar);
   } catch (error) {
     // A page that crashed or never showed the book: no figure, said so.
     console.log(`no figure for ${opened.document.title}: ${String(error).split("\n")[0]}`);
@@ -154,10 +187,10 @@ async function openRound(chromium, app, opened, ready, { contentsOpen = false, a
   }
 }
 
-async function measureRound(page, app, opened, ready, after, contentsOpen) {
+async function measureRound(page, app, opened, ready, after, sidebar) {
   const started = Date.now();
   await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`), { waitUntil: "commit" });
-  await page.waitForFunction(isShown, [ready, contentsOpen], { timeout: 600_000, polling: 100 });
+  await page.waitForFunction(isShown, [ready, sidebar], { timeout: 600_000, polling: 100 });
   const ms = Date.now() - started;
   // What the opening leaves running (the Contents drawn, pictures) is
   // part of it: a second to settle.
@@ -252,6 +285,9 @@ async function importBooks(app) {
       big: await placeNearTheEnd(app, await importInNotebook(app, "big-section.epub", sectionDictionary("big", SECTION_ENTRIES))),
     };
   }
+  if (!ONLY || ONLY === "excerpts") {
+    books.excerpts = { small: await bookWithExcerpts(app, "few", 10), big: await bookWithExcerpts(app, "many", EXCERPTS) };
+  }
   return books;
 }
 
@@ -280,7 +316,7 @@ try {
         }
       }
       await compare(chromium, builds, `Contents of ${ENTRIES} entries against ${ENTRIES / 100}, the Contents tab open`, pick, ready, {
-        contentsOpen: true,
+        sidebar: "Contents",
         after: turnPages,
         afterLabel: "longest stall over five page turns",
       });
@@ -299,6 +335,10 @@ try {
         after: turnPages,
         afterLabel: "longest stall over five page turns",
       });
+    }
+    if (!ONLY || ONLY === "excerpts") {
+      const ready = (entry, opened) => `${opened === entry.books.excerpts.small ? "few" : "many"} excerpted words`;
+      await compare(chromium, builds, `${EXCERPTS} excerpts against 10, the Excerpts tab open`, (entry) => entry.books.excerpts, ready, { sidebar: "Excerpts" });
     }
   });
 } finally {
