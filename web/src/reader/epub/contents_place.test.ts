@@ -52,6 +52,15 @@ describe("the Contents entry of a place", () => {
     expect(label(progress.getProgress(2, at(3)))).toBe(label(engineWalk.call(progress, 2, at(3))));
   });
 
+  it("resolves a section's entries again once one of their elements left it", async () => {
+    const { progress, at } = await sectionWith(every(10));
+    expect(label(progress.getProgress(1, at(395)))).toBe("p390");
+    at(380).startContainer.parentElement!.remove();
+    for (const n of [5, 375, 385, 395]) {
+      expect(label(progress.getProgress(1, at(n))), `paragraph ${n}`).toBe(label(engineWalk.call(progress, 1, at(n))));
+    }
+  });
+
   it("resolves a section's entries once, not at every turn", async () => {
     const { progress, at, resolved } = await sectionWith(every(1));
     for (let turn = 0; turn < 5; turn++) expect(label(progress.getProgress(1, at(390 + turn)))).toBe(`p${390 + turn}`);

@@ -90,7 +90,13 @@ export function lookUpContentsPlaces(prototype: ContentsProgress): void {
     let high = resolved.elements.length;
     while (low < high) {
       const middle = (low + high) >> 1;
-      if (range.comparePoint(resolved.elements[middle]!, 0) > 0) high = middle;
+      const element = resolved.elements[middle]!;
+      // An element taken out of the section since: resolve the group again.
+      if (!element.isConnected) {
+        resolvedByDocument.get(doc)?.delete(items);
+        return walk.call(this, index, range);
+      }
+      if (range.comparePoint(element, 0) > 0) high = middle;
       else low = middle + 1;
     }
     if (low === resolved.elements.length) return items[items.length - 1]!.item;
