@@ -6,7 +6,7 @@
 // is refused before it is read, and one that keeps inflating past it is
 // stopped there, whatever its header said.
 import { taskSlices } from "../../lib/task_slices";
-import { oneFileArchive, readZipDirectory, type ZipDirectory } from "./zip_directory";
+import { oneFileTail, readZipDirectory, type DirectoryRecord, type ZipDirectory } from "./zip_directory";
 
 /** The most one file of a book may unpack to: many times a long chapter or
  * a large picture, far below what the page's memory holds. */
@@ -139,9 +139,34 @@ export async function listArchive(file: Blob, pace: () => Promise<void> | undefi
   return entries;
 }
 
+/** A zip.js reader of the archive holding the one file of `record`: the
+ * bytes of `file` up to its directory, then the record and an end record
+ * from memory. zip.js reads the end and the record first, then the file's
+ * header and data; only those two go to the file, as when zip.js read it
+ * through its own listing. */
+function oneFileReader({ BlobReader }: ZipModule, file: Blob, directory: ZipDirectory, record: DirectoryRecord) {
+  const head = directory.offset;
+  const tail = oneFileTail(directory, record);
+  const reader = new BlobReader(file);
+  const readFile = reader.readUint8Array.bind(reader);
+  return Object.assign(reader, {
+    size: head + tail.length,
+    async readUint8Array(index: number, length: number): Promise<Uint8Array> {
+      const end = index + length;
+      if (end <= head) return readFile(index, length);
+      const fromTail = tail.slice(Math.max(0, index - head), end - head);
+      if (index >= head) return fromTail;
+      const joined = new Uint8Array(length);
+      joined.set(await readFile(index, head - index));
+      joined.set(fromTail, head - index);
+      return joined;
+    },
+  });
+}
+
 /** Files found through the directory's records, each read by zip.js from
  * an archive of its record alone, once. */
-function directoryLookup(file: Blob, directory: ZipDirectory, { ZipReader, BlobReader }: ZipModule): FileLookup {
+function directoryLookup(file: Blob, directory: ZipDirectory, zip: ZipModule): FileLookup {
   const made = new Map<string, Promise<ArchiveEntry | null>>();
   return {
     find(name) {
@@ -149,7 +174,7 @@ function directoryLookup(file: Blob, directory: ZipDirectory, { ZipReader, BlobR
       if (!record) return Promise.resolve(null);
       let entry = made.get(name);
       if (!entry) {
-        entry = new ZipReader(new BlobReader(oneFileArchive(file, directory, record)))
+        entry = new zip.ZipReader(oneFileReader(zip, file, directory, record))
           .getEntriesGenerator({ decodeText })
           .next()
           .then(({ value }) => {

@@ -6,7 +6,7 @@
 // sections took a second to open before the engine read any of them.
 // Here the directory is walked once, keeping where each name's record lies;
 // zip.js then reads a wanted file through an archive of that one record
-// (`oneFileArchive`), and does all the unpacking as before.
+// (`oneFileTail`), and does all the unpacking as before.
 //
 // Only plain archives are read this way: one disk, no zip64 sizes in a
 // file's record, the directory right before its end record(s), names in UTF-8 or plain ASCII
@@ -129,16 +129,18 @@ export async function readZipDirectory(file: Blob, pace: () => Promise<void> | u
   return { bytes, offset, records };
 }
 
-/** An archive holding the one file of `record`: the original bytes up to
- * the directory (the file's data among them, unmoved), its record alone,
- * and an end record naming that one. A blob of slices copies nothing. */
-export function oneFileArchive(file: Blob, directory: ZipDirectory, record: DirectoryRecord): Blob {
-  const end = new Uint8Array(END_LENGTH);
-  const view = new DataView(end.buffer);
-  view.setUint32(0, END_SIGNATURE, true);
-  view.setUint16(8, 1, true);
-  view.setUint16(10, 1, true);
-  view.setUint32(12, record.length, true);
-  view.setUint32(16, directory.offset, true);
-  return new Blob([file.slice(0, directory.offset), directory.bytes.subarray(record.start, record.start + record.length), end]);
+/** What follows the original bytes up to the directory in an archive
+ * holding the one file of `record`: its record alone and an end record
+ * naming that one. The file's data stays where it is, among those bytes. */
+export function oneFileTail(directory: ZipDirectory, record: DirectoryRecord): Uint8Array<ArrayBuffer> {
+  const tail = new Uint8Array(record.length + END_LENGTH);
+  tail.set(directory.bytes.subarray(record.start, record.start + record.length));
+  const view = new DataView(tail.buffer);
+  const end = record.length;
+  view.setUint32(end, END_SIGNATURE, true);
+  view.setUint16(end + 8, 1, true);
+  view.setUint16(end + 10, 1, true);
+  view.setUint32(end + 12, record.length, true);
+  view.setUint32(end + 16, directory.offset, true);
+  return tail;
 }
