@@ -9,9 +9,9 @@
 // (`oneFileTail`), and does all the unpacking as before.
 //
 // Only plain archives are read this way: one disk, no zip64 sizes in a
-// file's record, the directory right before its end record(s), names in UTF-8 or plain ASCII
-// without a Unicode path field. Anything else answers null and is left to
-// zip.js's own reading of the whole directory.
+// file's record, the directory right before its end record(s), names in
+// UTF-8 or printable ASCII without a Unicode path field. Anything else
+// answers null and is left to zip.js's own reading of the whole directory.
 
 const END_SIGNATURE = 0x06054b50;
 const RECORD_SIGNATURE = 0x02014b50;
