@@ -7,6 +7,7 @@ import type { ReaderChapter } from "./reader_contract";
 import { cn } from "../ui/cn";
 import { ContentsList, type ContentsEntry } from "./ContentsList";
 import { FindPanel, type FindResult } from "./FindPanel";
+import { SidebarExcerpts } from "./SidebarExcerpts";
 import { STORAGE_KEYS } from "../lib/storage_keys";
 
 export type SidebarTab = "contents" | "excerpts" | "find";
@@ -36,12 +37,6 @@ export function writeSidebarTab(documentId: string, tab: SidebarTab | null): voi
   } catch {
     // preference only
   }
-}
-
-/** A card's line in the excerpt list: its title, else its excerpt. */
-function cardLine(card: Card): string {
-  const text = (card.displayTitle ?? card.excerptText ?? card.noteMd ?? "").replace(/\s+/g, " ").trim();
-  return text || (card.excerptImage ? "Image excerpt" : "Card");
 }
 
 const TABS: { tab: SidebarTab; label: string }[] = [
@@ -96,26 +91,7 @@ export function ReaderSidebar<R extends FindResult>(props: ReaderSidebarProps<R>
           onReadChapter={props.onReadChapter}
         />
       )}
-      {tab === "excerpts" && (
-        <ul className="min-h-0 flex-1 overflow-y-auto p-1" role="tabpanel" aria-label="Excerpts">
-          {props.cards.filter((c) => !c.isGroup).map((card) => (
-            <li key={card.id}>
-              <button
-                type="button"
-                onClick={() => props.onCard(card)}
-                aria-current={card.id === props.selectedCardId ? "true" : undefined}
-                className={cn(
-                  "flex w-full items-start gap-2 rounded px-2 py-1.5 text-left text-sm hover:bg-accent",
-                  card.id === props.selectedCardId && "bg-accent",
-                )}
-              >
-                <span className="mt-1 size-2.5 shrink-0 rounded-full" style={{ background: `var(--marker-${card.color})` }} />
-                <span className="line-clamp-2">{cardLine(card)}</span>
-              </button>
-            </li>
-          ))}
-        </ul>
-      )}
+      {tab === "excerpts" && <SidebarExcerpts cards={props.cards} selectedCardId={props.selectedCardId} onCard={props.onCard} />}
       {tab === "find" && <FindPanel embedded search={props.search} onJump={props.onFindJump} />}
     </aside>
   );

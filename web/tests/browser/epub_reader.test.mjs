@@ -491,3 +491,40 @@ test("epub reader: a book whose first section is missing from the zip opens at t
   await page.getByTestId("epub-reader").waitFor();
   await sectionFrame(page, `${tag} section 2`);
 });
+
+test("epub reader: the sidebar's Excerpts tab of 2,000 excerpts draws only the rows near its view, keeps the focused one, and a row scrolled to goes to its passage", async ({ page, app }) => {
+  const tag = uniqueText("manyexcerpts");
+  const section = (n) => ({ id: `c${n}`, title: `S${n}`, body: `<h2>S${n}</h2><p>${tag} section ${n} words.</p>` });
+  const opened = await importInNotebook(
+    app,
+    "many-excerpts.epub",
+    buildEpub({ title: `Many ${tag}`, identifier: tag, toc: [1, 2, 3].map((n) => ({ label: `S${n}`, href: `c${n}.xhtml` })), sections: [1, 2, 3].map(section) }),
+  );
+  const excerpt = (i, anchor) =>
+    app.invoke("create_excerpt", { notebookId: opened.notebook.id, documentId: opened.document.id, anchor, excerptText: `Excerpt ${i}`, color: "yellow" });
+  for (let start = 0; start < 1999; start += 50) {
+    await Promise.all(Array.from({ length: Math.min(50, 1999 - start) }, (_, k) => excerpt(start + k)));
+  }
+  // The last one, in the third section.
+  await excerpt(1999, JSON.stringify({ kind: "epub", cfi: "epubcfi(/6/6!/4/4,/1:0,/1:5)", quote: { exact: "words" } }));
+
+  await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`));
+  await page.getByTestId("epub-reader").waitFor();
+  await sectionFrame(page, `${tag} section 1`);
+  await storedSpineStep(app, opened, 2);
+  await page.getByRole("button", { name: "Reader sidebar" }).click();
+  await page.getByRole("tab", { name: "Excerpts" }).click();
+  const list = page.getByRole("tabpanel", { name: "Excerpts" });
+  const rows = list.getByRole("button");
+  await rows.first().waitFor();
+  assert.ok((await rows.count()) < 200, `only the rows near the view are in the page, not ${await rows.count()}`);
+
+  const first = await rows.first().textContent();
+  await rows.first().focus();
+  await list.evaluate((box) => (box.scrollTop = box.scrollHeight));
+  const last = list.getByRole("button", { name: "Excerpt 1999" });
+  await last.waitFor();
+  assert.equal(await page.evaluate(() => document.activeElement?.textContent), first, "the focused row stays in the page");
+  await last.click();
+  await storedSpineStep(app, opened, 6);
+});

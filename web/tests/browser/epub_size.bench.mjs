@@ -5,11 +5,16 @@
 //     200 entries over the same sections, once indexed (its chapters
 //     stored), opened with the Contents tab open and five pages turned;
 //   - 10,000 pictures in one section, against 10;
-//   - a zip of 100,000 files, against the same book alone.
+//   - a zip of 100,000 files, against the same book alone;
+//   - a Contents of 20,000 entries in one section of 20,000 paragraphs,
+//     against 200 entries in the same section, opened at a stored place
+//     near the section's end and five pages turned there;
+//   - a book of 10,000 excerpts opened with the sidebar's Excerpts tab
+//     open, against one of 10.
 // "stall" is the longest gap of a 20 ms interval timer in the page.
 //
 //   node tests/browser/epub_size.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
-//   BENCH_EPUB_ONLY=contents|pictures|zip runs one case; STACKMERE_BASE_BINARY
+//   BENCH_EPUB_ONLY=contents|pictures|zip|section|excerpts runs one case; STACKMERE_BASE_BINARY
 //   names another build to take turns with in every round; BENCH_ROUNDS (3).
 import { strToU8, unzipSync, zipSync } from "fflate";
 import { binary, median, withBrowser } from "./bench_support.mjs";
@@ -22,6 +27,10 @@ const ENTRIES = 20_000;
 const SECTIONS = 2_000;
 const PICTURES = 10_000;
 const FILES = 100_000;
+const SECTION_ENTRIES = 20_000;
+const EXCERPTS = 10_000;
+/** The paragraph of the one-section book its stored place is at. */
+const PLACE_PARAGRAPH = 19_500;
 
 /** A dictionary: `SECTIONS` sections of ten entries each, a Contents of
  * `entries` links spread evenly over them. */
@@ -79,6 +88,65 @@ function crowdedBook(tag, extra) {
   return Buffer.from(zipSync(files, { level: 1 }));
 }
 
+/** One section of `SECTION_ENTRIES` paragraphs after a heading, and a
+ * Contents of `entries` links spread evenly over them. */
+function sectionDictionary(tag, entries) {
+  const step = SECTION_ENTRIES / entries;
+  return buildEpub({
+    title: `Section dictionary ${tag}`,
+    identifier: `${tag}-section-${entries}`,
+    sections: [
+      {
+        id: "s0",
+        title: "Letters",
+        body:
+          `<h2>Letters</h2>` +
+          Array.from({ length: SECTION_ENTRIES }, (_, k) => `<p id="e${k}"><b>${tag}word${k}</b> the meaning of word ${k}, with an example of its use.</p>`).join(""),
+      },
+    ],
+    toc: Array.from({ length: entries }, (_, i) => ({ label: `${tag}word${i * step}`, href: `s0.xhtml#e${i * step}` })),
+  });
+}
+
+/** Stores a place at paragraph `PLACE_PARAGRAPH` of the one section (the
+ * body's first child is its heading). */
+async function placeNearTheEnd(app, opened) {
+  const cfi = `epubcfi(/6/2!/4/${4 + 2 * PLACE_PARAGRAPH})`;
+  const anchor = JSON.stringify({ kind: "epub", cfi, fraction: PLACE_PARAGRAPH / SECTION_ENTRIES });
+  await app.invoke("update_reading_position", { id: opened.document.id, notebookId: opened.notebook.id, anchor });
+  return opened;
+}
+
+/** A short book with `count` excerpts in its notebook, every tenth
+ * anchored in its text. */
+async function bookWithExcerpts(app, tag, count) {
+  const opened = await importInNotebook(
+    app,
+    `${tag}-excerpts.epub`,
+    buildEpub({
+      title: `Excerpts ${tag}`,
+      identifier: `${tag}-excerpts-${count}`,
+      toc: [{ label: "One", href: "c1.xhtml" }],
+      sections: [{ id: "c1", title: "One", body: `<h1>One</h1><p>${tag} excerpted words to read.</p>` }],
+    }),
+  );
+  const anchor = JSON.stringify({ kind: "epub", cfi: "epubcfi(/6/2!/4/4,/1:0,/1:5)", quote: { exact: tag } });
+  for (let start = 0; start < count; start += 8) {
+    await Promise.all(
+      Array.from({ length: Math.min(8, count - start) }, (_, k) =>
+        app.invoke("create_excerpt", {
+          notebookId: opened.notebook.id,
+          documentId: opened.document.id,
+          anchor: (start + k) % 10 === 0 ? anchor : undefined,
+          excerptText: `Excerpt ${start + k} of the ${tag} book`,
+          color: "yellow",
+        }),
+      ),
+    );
+  }
+  return opened;
+}
+
 /** Counts the longest gap of a 20 ms timer in `window.__stall`. */
 const STALL_WATCH = () => {
   window.__stall = 0;
@@ -90,26 +158,26 @@ const STALL_WATCH = () => {
   }, 20);
 };
 
-/** In the page: whether the shown section holds `text` and, with
- * `contents`, the Contents tab lists its entries. */
-function isShown([text, contents]) {
+/** In the page: whether the shown section holds `text` and, with a
+ * sidebar tab ("Contents", "Excerpts"), that tab lists its rows. */
+function isShown([text, tab]) {
   const shown = document.querySelector("foliate-view")?.renderer?.getContents?.()[0]?.doc?.body?.textContent?.includes(text) ?? false;
-  return shown && (!contents || Boolean(document.querySelector('[role="tabpanel"][aria-label="Contents"] button')));
+  return shown && (!tab || Boolean(document.querySelector(`[role="tabpanel"][aria-label="${tab}"] button`)));
 }
 
 /** Opens `opened` in a fresh page and answers {ms, stall} until the text
  * `ready` is shown; then runs `after` on the page, answering its stall too. */
-async function openRound(chromium, app, opened, ready, { contentsOpen = false, after } = {}) {
+async function openRound(chromium, app, opened, ready, { sidebar = null, after } = {}) {
   const context = await chromium.browser.newContext({ viewport: { width: 1440, height: 900 } });
   const page = await context.newPage();
   page.on("pageerror", (error) => console.log("page error:", error.message));
   page.on("crash", () => console.log(`the page crashed on ${opened.document.title}`));
   await page.addInitScript(STALL_WATCH);
-  if (contentsOpen) {
-    await page.addInitScript((key) => localStorage.setItem(key, "contents"), `stackmere:reader-sidebar:${opened.document.id}`);
+  if (sidebar) {
+    await page.addInitScript(([key, tab]) => localStorage.setItem(key, tab), [`stackmere:reader-sidebar:${opened.document.id}`, sidebar.toLowerCase()]);
   }
   try {
-    return await measureRound(page, app, opened, ready, after, contentsOpen);
+    return await measureRound(page, app, opened, ready, after, sidebar);
   } catch (error) {
     // A page that crashed or never showed the book: no figure, said so.
     console.log(`no figure for ${opened.document.title}: ${String(error).split("\n")[0]}`);
@@ -119,10 +187,10 @@ async function openRound(chromium, app, opened, ready, { contentsOpen = false, a
   }
 }
 
-async function measureRound(page, app, opened, ready, after, contentsOpen) {
+async function measureRound(page, app, opened, ready, after, sidebar) {
   const started = Date.now();
   await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`), { waitUntil: "commit" });
-  await page.waitForFunction(isShown, [ready, contentsOpen], { timeout: 600_000, polling: 100 });
+  await page.waitForFunction(isShown, [ready, sidebar], { timeout: 600_000, polling: 100 });
   const ms = Date.now() - started;
   // What the opening leaves running (the Contents drawn, pictures) is
   // part of it: a second to settle.
@@ -211,6 +279,15 @@ async function importBooks(app) {
       big: await importInNotebook(app, "crowded.epub", crowdedBook("crowded", FILES)),
     };
   }
+  if (!ONLY || ONLY === "section") {
+    books.section = {
+      small: await placeNearTheEnd(app, await importInNotebook(app, "small-section.epub", sectionDictionary("small", SECTION_ENTRIES / 100))),
+      big: await placeNearTheEnd(app, await importInNotebook(app, "big-section.epub", sectionDictionary("big", SECTION_ENTRIES))),
+    };
+  }
+  if (!ONLY || ONLY === "excerpts") {
+    books.excerpts = { small: await bookWithExcerpts(app, "few", 10), big: await bookWithExcerpts(app, "many", EXCERPTS) };
+  }
   return books;
 }
 
@@ -239,7 +316,7 @@ try {
         }
       }
       await compare(chromium, builds, `Contents of ${ENTRIES} entries against ${ENTRIES / 100}, the Contents tab open`, pick, ready, {
-        contentsOpen: true,
+        sidebar: "Contents",
         after: turnPages,
         afterLabel: "longest stall over five page turns",
       });
@@ -251,6 +328,17 @@ try {
     if (!ONLY || ONLY === "zip") {
       const ready = (entry, opened) => (opened === entry.books.zip.small ? "plain crowded words" : "crowded crowded words");
       await compare(chromium, builds, `A zip of ${FILES} more files against the book alone`, (entry) => entry.books.zip, ready);
+    }
+    if (!ONLY || ONLY === "section") {
+      const ready = (entry, opened) => `${opened === entry.books.section.small ? "small" : "big"}word${PLACE_PARAGRAPH}`;
+      await compare(chromium, builds, `A Contents of ${SECTION_ENTRIES} entries in one section against ${SECTION_ENTRIES / 100}, near its end`, (entry) => entry.books.section, ready, {
+        after: turnPages,
+        afterLabel: "longest stall over five page turns",
+      });
+    }
+    if (!ONLY || ONLY === "excerpts") {
+      const ready = (entry, opened) => `${opened === entry.books.excerpts.small ? "few" : "many"} excerpted words`;
+      await compare(chromium, builds, `${EXCERPTS} excerpts against 10, the Excerpts tab open`, (entry) => entry.books.excerpts, ready, { sidebar: "Excerpts" });
     }
   });
 } finally {

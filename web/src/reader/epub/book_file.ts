@@ -3,6 +3,7 @@ import type { FoliateBook } from "foliate-js/view.js";
 import { convertFileSrc, type Document as LibraryDocument, type PageText } from "../../ipc";
 import { openBookArchive } from "./book_archive";
 import { checkBookPackage } from "./book_package";
+import { lookUpContentsPlaces } from "./contents_place";
 import { deferPictures } from "./deferred_pictures";
 import { isMarkupType } from "./sanitize";
 import { readSectionsAsShown } from "./section_documents";
@@ -30,7 +31,8 @@ async function isZip(file: Blob): Promise<boolean> {
  * archive is read through the bounded loader; anything else is left to the
  * engine, which names what is wrong with it. */
 export async function openBook(file: File): Promise<FoliateBook> {
-  const { makeBook } = await import("foliate-js/view.js");
+  const [{ makeBook }, { TOCProgress }] = await Promise.all([import("foliate-js/view.js"), import("foliate-js/progress.js")]);
+  lookUpContentsPlaces(TOCProgress.prototype);
   let book: FoliateBook;
   if (file.size > 0 && (await isZip(file))) {
     const [{ EPUB }, loader] = await Promise.all([import("foliate-js/epub.js"), openBookArchive(file)]);

@@ -54,10 +54,22 @@ declare module "foliate-js/vendor/zip.js" {
   export function configure(options: { useWebWorkers?: boolean }): void;
   export class BlobReader {
     constructor(blob: Blob);
+    size: number;
+    readUint8Array(index: number, length: number): Promise<Uint8Array>;
   }
   export class ZipReader {
     constructor(reader: BlobReader);
     getEntries(): Promise<unknown[]>;
+    /** The directory's entries one at a time; `decodeText` may decode a
+     * name or comment (answering undefined leaves it to zip.js). */
+    getEntriesGenerator(options?: { decodeText?: (bytes: Uint8Array, encoding: string) => string | undefined }): AsyncGenerator<unknown>;
+  }
+}
+
+declare module "foliate-js/progress.js" {
+  /** Which Contents entry holds a place (contents_place.ts). */
+  export class TOCProgress {
+    getProgress(index: number, range?: Range | null): unknown;
   }
 }
 
