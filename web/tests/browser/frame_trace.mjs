@@ -2,7 +2,7 @@
 // and prints what the page's main thread did around it: each task from a
 // request's start to a mark the page set once the frame it waits for was
 // painted, with its wall and processor time and the work inside it, layouts
-// that script forced marked as such.
+// that script forced (a style or layout pass inside script) marked as such.
 
 /** The categories `summarizeTrace` needs. */
 export const FRAME_TRACE_CATEGORIES = [
@@ -22,6 +22,7 @@ const NOTABLE = new Set([
   "FireIdleCallback",
   "FunctionCall",
   "RunMicrotasks",
+  "BlinkScheduler_PerformMicrotaskCheckpoint",
   "UpdateLayoutTree",
   "Layout",
   "PrePaint",
@@ -33,6 +34,15 @@ const NOTABLE = new Set([
   "ParseHTML",
 ]);
 const LAYOUT = new Set(["UpdateLayoutTree", "Layout"]);
+const SCRIPT = new Set([
+  "EventDispatch",
+  "TimerFire",
+  "FireAnimationFrame",
+  "FireIdleCallback",
+  "FunctionCall",
+  "RunMicrotasks",
+  "BlinkScheduler_PerformMicrotaskCheckpoint",
+]);
 const TASK = new Set(["RunTask", "ThreadControllerImpl::RunTask"]);
 
 /** Complete events of one thread (B/E pairs joined), in start order. */
@@ -50,20 +60,24 @@ function completeEvents(events) {
   return done.sort((a, b) => a.ts - b.ts || b.dur - a.dur);
 }
 
-const forced = (e) => LAYOUT.has(e.name) && !!e.args?.beginData?.stackTrace;
+/** Whether `e` is a style or layout pass that script inside `scripts`
+ * forced. */
+const forcedIn = (e, scripts) => LAYOUT.has(e.name) && scripts.some((s) => s.ts <= e.ts && e.ts + e.dur <= s.ts + s.dur);
 
-function label(e) {
+function label(e, forced) {
   const type = e.name === "EventDispatch" ? `(${e.args?.data?.type})` : "";
-  return `${e.name}${type}${forced(e) ? " forced" : ""} ${(e.dur / 1000).toFixed(1)}`;
+  const name = e.name === "BlinkScheduler_PerformMicrotaskCheckpoint" ? "Microtasks" : e.name;
+  return `${name}${type}${forced ? " forced" : ""} ${(e.dur / 1000).toFixed(1)}`;
 }
 
 /**
  * Prints the main-thread tasks of the page that sent the last request whose
  * address holds `request`, from that request's start to the mark `until`
  * (a `performance.mark` name), times in ms from the request's answer (its
- * last byte taken in), and answers the processor time of the tasks from the
- * answer to the mark (null when the trace lacks one of them); `quiet` prints
- * nothing.
+ * last byte taken in). Answers {cpu, forced}: the processor time of the
+ * tasks from the answer to the mark and the number of forced style and
+ * layout passes in them (null when the trace lacks one of those); `quiet`
+ * prints nothing.
  */
 export function summarizeTrace(buffer, { request, until, title, quiet = false }) {
   const log = quiet ? () => {} : console.log;
@@ -98,14 +112,18 @@ export function summarizeTrace(buffer, { request, until, title, quiet = false })
   }
   log(`${title}: request sent ${at(send.ts)}, answered 0.0 ms, mark ${at(mark.ts)}`);
   let afterAnswer = 0;
+  let forcedAfter = 0;
   for (const task of tasks) {
     const inside = thread.filter((e) => e !== task && e.ts >= task.ts && e.ts + e.dur <= task.ts + task.dur + 1);
+    const scripts = inside.filter((e) => SCRIPT.has(e.name));
     const named = [];
     let coveredUntil = -1;
     for (const e of inside) {
       if (!NOTABLE.has(e.name)) continue;
-      if (e.ts < coveredUntil && !forced(e)) continue;
-      named.push(label(e));
+      const forced = forcedIn(e, scripts);
+      if (forced && task.ts + task.dur > zero) forcedAfter++;
+      if (e.ts < coveredUntil && !forced) continue;
+      named.push(label(e, forced));
       if (e.ts >= coveredUntil) coveredUntil = e.ts + e.dur;
     }
     const cpu = (task.tdur ?? task.dur) / 1000;
@@ -113,6 +131,6 @@ export function summarizeTrace(buffer, { request, until, title, quiet = false })
     const marked = task.ts <= mark.ts && mark.ts <= task.ts + task.dur ? " <- the mark" : "";
     log(`  ${at(task.ts)}  wall ${(task.dur / 1000).toFixed(1)}, cpu ${cpu.toFixed(1)}: ${named.join(", ") || "-"}${marked}`);
   }
-  log(`  processor time of the tasks from the answer to the mark: ${afterAnswer.toFixed(1)} ms`);
-  return afterAnswer;
+  log(`  processor time of the tasks from the answer to the mark: ${afterAnswer.toFixed(1)} ms; forced style or layout passes in them: ${forcedAfter}`);
+  return { cpu: afterAnswer, forced: forcedAfter };
 }

@@ -239,13 +239,13 @@ async function oneRound(chromium, build, query, round, trace) {
       };
     }
     const times = await keystrokeToResults(page, query, tracing);
-    let cpu = null;
+    let traced = null;
     if (buffer) {
       const title = `${build.name}, "${query}"`;
-      cpu = summarizeTrace(buffer, { request: "/ipc/search_document_content", until: PAINTED_MARK, title, quiet: round > 0 });
+      traced = summarizeTrace(buffer, { request: "/ipc/search_document_content", until: PAINTED_MARK, title, quiet: round > 0 });
       if (process.env.BENCH_TRACE_OUT) writeFileSync(join(process.env.BENCH_TRACE_OUT, `${title.replace(/[^a-z]+/gi, "-")}-${round}.json`), buffer);
     }
-    return { ...times, ...baselines, cpu };
+    return { ...times, ...baselines, traced };
   });
 }
 
@@ -272,10 +272,11 @@ function printBuild(build) {
       `from its answer to the frame painted, ${ms(median(same.map((r) => r.painted - r.answered)))} ${range(same.map((r) => r.painted - r.answered))}`,
   );
   if (TRACE) {
-    const cpu = (list) => list.map((r) => r.cpu).filter((v) => v !== null);
+    const cpu = (list) => list.filter((r) => r.traced).map((r) => r.traced.cpu);
+    const forced = (list) => list.reduce((n, r) => n + (r.traced?.forced ?? 0), 0);
     console.log(
       `${prefix}traced: the page's processor time from the answer to the frame painted, same hits ${ms(median(cpu(same)))} ${range(cpu(same))}, ` +
-        `changed hits ${ms(median(cpu(changed)))} ${range(cpu(changed))}`,
+        `changed hits ${ms(median(cpu(changed)))} ${range(cpu(changed))}; forced style or layout passes in those tasks, all rounds: ${forced(same)}, ${forced(changed)}`,
     );
   }
   console.log(
