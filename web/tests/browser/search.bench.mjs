@@ -193,10 +193,16 @@ async function keystrokeToResults(page, query, tracing = null) {
 
 /** The command called from the page, timed to its answer's last byte in,
  * or with `framed` to the next frame painted after it (a task posted from
- * that frame's animation callback, as the results' frame is timed). */
+ * that frame's animation callback, as the results' frame is timed). While
+ * a framed call runs, the page asks for a frame at every frame, as the
+ * keystroke's measurement does with its looking once a frame: a page that
+ * asks for none has its first frame come later. */
 async function commandAlone(page, app, query, framed) {
   return page.evaluate(
     async ([url, token, q, framed]) => {
+      let ticking = framed;
+      const tick = () => ticking && requestAnimationFrame(tick);
+      tick();
       const started = performance.now();
       const response = await fetch(new URL("/ipc/search_document_content", url), {
         method: "POST",
@@ -208,7 +214,10 @@ async function commandAlone(page, app, query, framed) {
       return new Promise((resolve) =>
         requestAnimationFrame(() => {
           const channel = new MessageChannel();
-          channel.port1.onmessage = () => resolve(performance.now() - started);
+          channel.port1.onmessage = () => {
+            ticking = false;
+            resolve(performance.now() - started);
+          };
           channel.port2.postMessage(null);
         }),
       );
