@@ -129,8 +129,9 @@ describe("the content result list", () => {
     act(() => root.render(<ContentHits query="qu" results={results} documents={[]} />));
     expect(buttons()).toBe(atOnce);
     expect(container.querySelector("[data-query]")?.getAttribute("data-query")).toBe("qu");
-    // Below the screenful a kept hit shows its old snippet for now.
-    expect(snippets().filter((s) => s?.endsWith(" again")).length).toBe(fresh);
+    // The screenful first; below it a kept hit shows its old snippet for
+    // now, and so does a group that stays.
+    expect(snippets().map((s) => s?.endsWith(" again"))).toEqual(Array.from({ length: atOnce }, (_, i) => i < fresh));
     expect(shownButtons().filter((b) => drawn.has(b)).length).toBe(inPlace);
     await nextFrameAndIdle();
     expect(buttons()).toBe(results.shown);
