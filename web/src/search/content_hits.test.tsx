@@ -112,11 +112,14 @@ describe("the content result list", () => {
     // in elements drawn before.
     // Typing on: the same hits, or the same best hits and others after them.
     ["the same hits", [...hits("a", 8), ...hits("b", 30)], [...hits("a", 8), ...hits("b", 30)], 38, 9, 38],
-    ["the same first screen, new hits below it", [...hits("a", 12), ...hits("b", 30)], [...hits("a", 12), ...hits("c", 30)], 12, 10, 12],
+    // The group that left stays below them as it was until the rest follows.
+    ["the same first screen, new hits below it", [...hits("a", 12), ...hits("b", 30)], [...hits("a", 12), ...hits("c", 30)], 42, 10, 42],
     // A new hit first: a screenful, and on through the hits kept below it.
     ["a new hit first", hits("a", 40), [...hits("z", 1), ...hits("a", 39)], 40, 9, 39],
-    // All new: a screenful, drawn into the elements of the hits that left.
+    // All new: a screenful, drawn into the elements of the hits that left,
+    // and the groups after those stay as they were.
     ["all new hits", [...hits("a", 5), ...hits("b", 5)], [...hits("c", 5), ...hits("d", 5)], 9, 9, 9],
+    ["all new hits after a long list", [...hits("a", 5), ...hits("b", 5), ...hits("c", 20)], [...hits("d", 5), ...hits("e", 5), ...hits("f", 20)], 29, 9, 29],
   ])("the next answer after a whole list: %s", async (_, first, next, atOnce, fresh, inPlace) => {
     act(() => root.render(<ContentHits query="q" results={contentResults(first)} documents={[]} />));
     await nextFrameAndIdle();
@@ -126,8 +129,9 @@ describe("the content result list", () => {
     act(() => root.render(<ContentHits query="qu" results={results} documents={[]} />));
     expect(buttons()).toBe(atOnce);
     expect(container.querySelector("[data-query]")?.getAttribute("data-query")).toBe("qu");
-    // Below the screenful a kept hit shows its old snippet for now.
-    expect(snippets().filter((s) => s?.endsWith(" again")).length).toBe(fresh);
+    // The screenful first; below it a kept hit shows its old snippet for
+    // now, and so does a group that stays.
+    expect(snippets().map((s) => s?.endsWith(" again"))).toEqual(Array.from({ length: atOnce }, (_, i) => i < fresh));
     expect(shownButtons().filter((b) => drawn.has(b)).length).toBe(inPlace);
     await nextFrameAndIdle();
     expect(buttons()).toBe(results.shown);

@@ -5,7 +5,10 @@
 // for it: a screenful of hits (see `firstScreen`), drawn where possible into
 // the elements of hits that left (see `groupSlots`), and below it only the
 // hits whose elements stay, each showing its old snippet until the rest of
-// the list follows, once that frame is out.
+// the list follows, once that frame is out. The groups of the list before
+// that come after everything drawn now stay too, as they were, until then:
+// they are below the window, and taking a long list down (hundreds of
+// elements) is work that frame need not do.
 import type { ContentSearchHit } from "../ipc";
 import type { FirstScreen } from "./first_screen";
 import { groupSlots, type DrawnSlots } from "./list_slots";
@@ -86,12 +89,13 @@ export interface RowsToDraw {
   drawn: readonly DrawnGroup[];
   screen: FirstScreen;
   /** Whether this is the answer's first step: the kept hits below the
-   * screenful keep their snippets. */
+   * screenful keep their snippets, and the groups after them stay. */
   partial: boolean;
   fresh: () => string;
 }
 
-/** The groups to draw. */
+/** The groups to draw: the answer's, then in its first step the groups
+ * drawn before after the last of those whose elements it takes or keeps. */
 export function drawRows({ before, drawn, screen, partial, fresh }: RowsToDraw): GroupRow[] {
   const shown = shownHits(before);
   const ids = drawn.map(({ group, hits }) => hitIds(group.documentId, hits));
@@ -102,7 +106,7 @@ export function drawRows({ before, drawn, screen, partial, fresh }: RowsToDraw):
   );
   const drawnBefore = new Map(before.map((row) => [row.key, row]));
   let count = 0;
-  return drawn.map(({ group, hits }, g): GroupRow => {
+  const rows = drawn.map(({ group, hits }, g): GroupRow => {
     const keys = slots.keys[g]!;
     const kept = drawnBefore.get(keys.key);
     return {
@@ -116,4 +120,11 @@ export function drawRows({ before, drawn, screen, partial, fresh }: RowsToDraw):
       }),
     };
   });
+  if (!partial) return rows;
+  const taken = new Set(rows.map((row) => row.key));
+  let last = -1;
+  before.forEach((row, i) => {
+    if (taken.has(row.key)) last = i;
+  });
+  return [...rows, ...before.slice(last + 1)];
 }

@@ -4,7 +4,7 @@
 import { QueryClientProvider, useQuery } from "@tanstack/react-query";
 import { useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { IpcClient } from "../ipc/client";
 import { createQueryClient } from "../ipc/queries";
 import { installClient } from "../ipc/runtime";
@@ -24,6 +24,8 @@ let transport: FakeTransport;
 let log: string[];
 let root: Root | null = null;
 let settled: SettledQuery;
+/** The page's idle callbacks, run by hand. */
+let idle: Array<() => void>;
 
 /** The tab on screen; the other searches only once `both` says so, as the
  * screen's does. */
@@ -49,6 +51,8 @@ async function until(entry: string): Promise<void> {
 }
 
 beforeEach(async () => {
+  idle = [];
+  vi.stubGlobal("requestIdleCallback", (run: () => void) => idle.push(run));
   transport = new FakeTransport();
   log = [];
   transport.onSend = (call) => log.push(`sent ${call.cmd} "${String(call.args.query)}"`);
@@ -68,6 +72,9 @@ beforeEach(async () => {
 afterEach(() => {
   root?.unmount();
   root = null;
+  // Idle work left queued would wait for ever, and every later test with it.
+  idle.splice(0).forEach((run) => run());
+  vi.unstubAllGlobals();
 });
 
 describe("the search screen's settled query", () => {
@@ -99,7 +106,11 @@ describe("the search screen's settled query", () => {
       expect(log.at(-1)).toBe(`drew "riv" 1`);
       expect(log.filter((entry) => entry.startsWith("sent"))).toEqual([`sent ${shownCommand} "riv"`]);
 
-      // Once that frame is out, the other tab's count follows.
+      // Frames come and go and the tasks they queue run; the other tab's
+      // count follows only once the page idles after them.
+      await sleep(50);
+      expect(log.filter((entry) => entry.startsWith("sent"))).toEqual([`sent ${shownCommand} "riv"`]);
+      idle.splice(0).forEach((run) => run());
       await until(`sent ${otherCommand} "riv"`);
       transport.last(otherCommand).answer({ seq: 0, ok: true, value: [] });
       await until(`drew "riv" 1 (other 0)`);

@@ -12,17 +12,19 @@
 //   screen draws the settled query, so that render runs while the backend
 //   searches;
 // - the other tab's search (only its count shows) follows once the first
-//   answer's frame is drawn: the backend answers its commands one at a
-//   time, in the order they come, and the page reads and draws one answer
-//   at a time, so sent at once it could hold up the answer on screen at
-//   either end;
+//   answer's frame is drawn and the page idles: the backend answers its
+//   commands one at a time, in the order they come, and the page reads and
+//   draws one answer at a time, so sent at once it could hold up the answer
+//   on screen at either end; and sent from a task queued by that frame, it
+//   ran (a render of the screen and the request's start) ahead of whatever
+//   else that frame had queued;
 // - an answer is drawn in the task that brings it, not after the query
 //   cache tells its observers in a later task.
 // The answers still live in the query cache under their usual keys.
 import { useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useLayoutEffect, useReducer, useRef, useState } from "react";
 import { flushSync } from "react-dom";
-import { afterFrame } from "../lib/after_frame";
+import { whenIdle } from "../lib/idle_work";
 import type { SearchTab } from "../lib/search_params";
 import { searchQueries } from "./search_data";
 import { DEBOUNCE_MS, MIN_QUERY } from "./search_results";
@@ -31,7 +33,8 @@ export interface SettledQuery {
   /** The query last settled (at first the initial text). */
   query: string;
   /** Whether the tab not on screen may search `query` too: false from the
-   * moment a query settles until the answer on screen is drawn. */
+   * moment a query settles until the answer on screen is drawn and the page
+   * is idle after its frame. */
   both: boolean;
   /** Tells of the trimmed input after each keystroke; `keyAt` is the time
    * of the key that made the edit (its event's `timeStamp`), when known. */
@@ -95,7 +98,7 @@ export function useSettledQuery(initial: string, visible: SearchTab): SettledQue
             : client.prefetchQuery(searchQueries.content(next));
         void first.then(() => {
           drawNow();
-          afterFrame(() => {
+          whenIdle(() => {
             if (drawn.current !== null && lastSettled.current === next) setFollowed(next);
           });
         });

@@ -1,17 +1,26 @@
 // Benchmark of the search screen (prints numbers, asserts nothing): a
 // library of 500 indexed documents; the time from the last keystroke of a
 // query to the frame showing its results, less the 250 ms debounce, against
-// the time of `search_document_content` alone for the same query, called
-// from the page in the same run.
+// two baselines measured from the page in the same run for the same query:
+// `search_document_content` alone (its answer's last byte in), and the same
+// call followed by the next frame painted, measured as the results' frame is
+// (no screen can show an answer before the frame after it comes).
 //
-//   node tests/browser/search.bench.mjs   (BENCH_DOCUMENTS to change the size,
-//   BENCH_ROUNDS the number of rounds, BENCH_LIBRARY a data folder that keeps
-//   the library between runs: filled by the first, searched as it is by the
-//   next, so that two builds run one after the other search the same one)
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+//   node tests/browser/search.bench.mjs   (BENCH_DOCUMENTS to change the
+//   size, BENCH_ROUNDS the number of rounds; BENCH_LIBRARY a data folder
+//   that keeps the library between runs, filled by the first and searched
+//   as it is by the next, BENCH_ROUNDS=0 only filling it;
+//   STACKMERE_BASE_BINARY another build to run in turn with this one, round
+//   by round, each on its own copy of the same library; BENCH_TRACE=1 traces
+//   every keystroke, prints the page's main-thread tasks from the request to
+//   the frame painted for the first round's and the medians of the page's
+//   processor time from the answer to that frame (the times then include
+//   the tracing's own cost), BENCH_TRACE_OUT a folder to keep the traces in)
+import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { binary, median, ms, report, withBackend, withBrowser, withPage } from "./bench_support.mjs";
+import { binary, median, ms, report, withBrowser, withPage } from "./bench_support.mjs";
+import { FRAME_TRACE_CATEGORIES, summarizeTrace } from "./frame_trace.mjs";
 import { startBackend } from "./harness.mjs";
 import { pdfBytes } from "./library_fixtures.mjs";
 
@@ -24,6 +33,11 @@ const WORDS = ["river", "mountain", "lantern", "harbour", "meadow", "quarry", "o
 // them all and "qua" only the pages with "quarry" (each word above is the
 // only one with the prefixes the other figure types).
 const NARROWING = ["qua", "harbour qua", "mountain qua", "glacier qua"];
+const TRACE = process.env.BENCH_TRACE === "1";
+const PAINTED_MARK = "search-bench-painted";
+
+const builds = [{ name: "this build", binary }];
+if (process.env.STACKMERE_BASE_BINARY) builds.unshift({ name: "base build", binary: process.env.STACKMERE_BASE_BINARY });
 
 async function fill(app) {
   const dir = mkdtempSync(join(tmpdir(), "stackmere-search-bench-"));
@@ -51,20 +65,39 @@ async function fill(app) {
   }
 }
 
-/** A backend on a fresh library, or on the kept one of BENCH_LIBRARY
- * (filled when it is empty). */
-async function withLibrary(run) {
+/** The data folder of the library: BENCH_LIBRARY's (filled when empty) or
+ * a fresh one filled here; `dispose` removes a fresh one. */
+async function libraryFolder() {
   const kept = process.env.BENCH_LIBRARY;
-  if (!kept) return withBackend(fill, run);
-  mkdirSync(kept, { recursive: true });
-  const app = await startBackend(binary, { dataHome: kept });
+  const dir = kept ?? mkdtempSync(join(tmpdir(), "stackmere-search-library-"));
+  mkdirSync(dir, { recursive: true });
+  const app = await startBackend(binary, { dataHome: dir });
   try {
     const held = (await app.invoke("list_documents")).length;
     if (held === 0) await fill(app);
-    else if (held !== DOCUMENTS) throw new Error(`${kept} holds ${held} documents, not ${DOCUMENTS}`);
-    return await run(app);
+    else if (held !== DOCUMENTS) throw new Error(`${dir} holds ${held} documents, not ${DOCUMENTS}`);
   } finally {
     await app.stop();
+  }
+  return { dir, dispose: () => kept || rmSync(dir, { recursive: true, force: true }) };
+}
+
+/** Each build's backend on a copy of the library of its own, for `run`. */
+async function withBuilds(run) {
+  const library = await libraryFolder();
+  const copies = [];
+  try {
+    for (const build of builds) {
+      const copy = mkdtempSync(join(tmpdir(), "stackmere-search-copy-"));
+      copies.push(copy);
+      cpSync(library.dir, copy, { recursive: true });
+      build.app = await startBackend(build.binary, { dataHome: copy });
+    }
+    return await run();
+  } finally {
+    for (const build of builds) await build.app?.stop();
+    for (const copy of copies) rmSync(copy, { recursive: true, force: true });
+    library.dispose();
   }
 }
 
@@ -72,7 +105,9 @@ async function withLibrary(run) {
 // evaluated source, so it is written out there once more).
 const shown = () => /In documents \(\d+/.test(document.querySelector('[role="tab"]')?.textContent ?? "") && !!document.querySelector('[data-testid="content-results"]');
 
-async function keystrokeToResults(page, query) {
+/** Times the last keystroke of `query`; with `tracing` ({start, stop}),
+ * the keystroke is traced. */
+async function keystrokeToResults(page, query, tracing = null) {
   const input = page.getByPlaceholder("Search everything — excerpts, notes, and book text…");
   // The query less its last letter first, with its own results settled, so
   // what is timed is the last keystroke alone.
@@ -101,7 +136,10 @@ async function keystrokeToResults(page, query) {
       requestAnimationFrame(() => {
         const channel = new MessageChannel();
         let painted = 0;
-        channel.port1.onmessage = () => (painted = performance.now() - started);
+        channel.port1.onmessage = () => {
+          painted = performance.now() - started;
+          performance.mark("search-bench-painted");
+        };
         channel.port2.postMessage(null);
         requestAnimationFrame(() => resolve({ painted, after: performance.now() - started }));
       });
@@ -134,8 +172,10 @@ async function keystrokeToResults(page, query) {
       check();
     });
   }, query);
+  await tracing?.start();
   await page.keyboard.press(query.slice(-1));
   const [seen, polled] = await page.evaluate(() => Promise.all([window.__results, window.__polled]));
+  await tracing?.stop();
   // Where the time went: the content search's request as the browser timed
   // it (sent, and its answer's last byte in), from the keystroke.
   const request = await page.evaluate(() => {
@@ -151,9 +191,18 @@ async function keystrokeToResults(page, query) {
   };
 }
 
-async function commandAlone(page, app, query) {
+/** The command called from the page, timed to its answer's last byte in,
+ * or with `framed` to the next frame painted after it (a task posted from
+ * that frame's animation callback, as the results' frame is timed). While
+ * a framed call runs, the page asks for a frame at every frame, as the
+ * keystroke's measurement does with its looking once a frame: a page that
+ * asks for none has its first frame come later. */
+async function commandAlone(page, app, query, framed) {
   return page.evaluate(
-    async ([url, token, q]) => {
+    async ([url, token, q, framed]) => {
+      let ticking = framed;
+      const tick = () => ticking && requestAnimationFrame(tick);
+      tick();
       const started = performance.now();
       const response = await fetch(new URL("/ipc/search_document_content", url), {
         method: "POST",
@@ -161,59 +210,103 @@ async function commandAlone(page, app, query) {
         body: JSON.stringify({ query: q, limit: 51 }),
       });
       await response.json();
-      return performance.now() - started;
+      if (!framed) return performance.now() - started;
+      return new Promise((resolve) =>
+        requestAnimationFrame(() => {
+          const channel = new MessageChannel();
+          channel.port1.onmessage = () => {
+            ticking = false;
+            resolve(performance.now() - started);
+          };
+          channel.port2.postMessage(null);
+        }),
+      );
     },
-    [app.url, app.token, query],
+    [app.url, app.token, query, framed],
+  );
+}
+
+/** One round of `query` on a fresh page of `build`: both baselines (which
+ * goes first alternates by round, the second runs on a warmer cache) and
+ * the keystroke; with `trace`, the keystroke is traced (its tasks printed
+ * in the first round) and `cpu` is the page's processor time from the
+ * answer to the frame painted. */
+async function oneRound(chromium, build, query, round, trace) {
+  return withPage(chromium, async (page) => {
+    await page.goto(build.app.pageUrl("/search"));
+    await page.getByTestId("index-bar").waitFor();
+    const baselines = {};
+    for (const framed of round % 2 === 0 ? [false, true] : [true, false]) {
+      baselines[framed ? "framed" : "alone"] = await commandAlone(page, build.app, query, framed);
+    }
+    let tracing = null;
+    let buffer = null;
+    if (trace) {
+      tracing = {
+        start: () => chromium.browser.startTracing(page, { categories: FRAME_TRACE_CATEGORIES }),
+        stop: async () => (buffer = await chromium.browser.stopTracing()),
+      };
+    }
+    const times = await keystrokeToResults(page, query, tracing);
+    let traced = null;
+    if (buffer) {
+      const title = `${build.name}, "${query}"`;
+      traced = summarizeTrace(buffer, { request: "/ipc/search_document_content", until: PAINTED_MARK, title, quiet: round > 0 });
+      if (process.env.BENCH_TRACE_OUT) writeFileSync(join(process.env.BENCH_TRACE_OUT, `${title.replace(/[^a-z]+/gi, "-")}-${round}.json`), buffer);
+    }
+    return { ...times, ...baselines, traced };
+  });
+}
+
+const range = (values) => `[${ms(Math.min(...values))}–${ms(Math.max(...values))}]`;
+
+function printBuild(build) {
+  const s = build.samples;
+  const prefix = builds.length > 1 ? `${build.name}: ` : "";
+  const same = s.same;
+  const changed = s.changed;
+  const of = (list, key) => list.map((r) => r[key]);
+  report(`${prefix}search screen, keystroke to results past the debounce (${DOCUMENTS} documents)`, median(of(same, "seen")), median(of(same, "alone")), "for search_document_content alone");
+  report(`${prefix}the same, to the first frame painted with the list`, median(of(same, "painted")), median(of(same, "alone")), "for search_document_content alone");
+  report(`${prefix}the same, the list looked for once a frame`, median(of(same, "polled")), median(of(same, "alone")), "for search_document_content alone");
+  report(`${prefix}a last letter that changes the hits, to the first frame painted`, median(of(changed, "painted")), median(of(changed, "alone")), "for search_document_content alone");
+  report(`${prefix}the first frame painted with the list`, median(of(same, "painted")), median(of(same, "framed")), "for the command and then its frame painted");
+  report(`${prefix}a last letter that changes the hits, to the first frame painted`, median(of(changed, "painted")), median(of(changed, "framed")), "for the command and then its frame painted");
+  console.log(
+    `${prefix}ranges of the rounds: painted ${range(of(same, "painted"))}, changed hits ${range(of(changed, "painted"))}; ` +
+      `the command alone ${range(of(same, "alone"))}, with its frame ${range(of(same, "framed"))}`,
+  );
+  console.log(
+    `${prefix}of which: the content search sent ${ms(median(of(same, "sent")))} past the debounce, answered ${ms(median(of(same, "answered")))}; ` +
+      `from its answer to the frame painted, ${ms(median(same.map((r) => r.painted - r.answered)))} ${range(same.map((r) => r.painted - r.answered))}`,
+  );
+  if (TRACE) {
+    const cpu = (list) => list.filter((r) => r.traced).map((r) => r.traced.cpu);
+    const forced = (list) => list.reduce((n, r) => n + (r.traced?.forced ?? 0), 0);
+    console.log(
+      `${prefix}traced: the page's processor time from the answer to the frame painted, same hits ${ms(median(cpu(same)))} ${range(cpu(same))}, ` +
+        `changed hits ${ms(median(cpu(changed)))} ${range(cpu(changed))}; forced style or layout passes in those tasks, all rounds: ${forced(same)}, ${forced(changed)}`,
+    );
+  }
+  console.log(
+    `${prefix}a last letter that changes the hits: answered ${ms(median(of(changed, "answered")))} past the debounce; ` +
+      `from its answer to the frame painted, ${ms(median(changed.map((r) => r.painted - r.answered)))} ${range(changed.map((r) => r.painted - r.answered))}`,
   );
 }
 
 await withBrowser((chromium) =>
-  withLibrary(async (app) => {
-    const painted = [];
-    const screen = [];
-    const polled = [];
-    const alone = [];
-    const sent = [];
-    const answered = [];
-    const narrowing = [];
-    const narrowingAnswered = [];
-    const narrowingAlone = [];
+  withBuilds(async () => {
+    for (const build of builds) build.samples = { same: [], changed: [] };
     for (let round = 0; round < ROUNDS; round++) {
-      const query = WORDS[round % WORDS.length];
-      await withPage(chromium, async (page) => {
-        await page.goto(app.pageUrl("/search"));
-        await page.getByTestId("index-bar").waitFor();
-        alone.push(await commandAlone(page, app, query));
-        const times = await keystrokeToResults(page, query);
-        painted.push(times.painted);
-        screen.push(times.seen);
-        polled.push(times.polled);
-        sent.push(times.sent);
-        answered.push(times.answered);
-      });
-      // The last letter above leaves the hits as they were; this one
-      // changes them.
-      const narrower = NARROWING[round % NARROWING.length];
-      await withPage(chromium, async (page) => {
-        await page.goto(app.pageUrl("/search"));
-        await page.getByTestId("index-bar").waitFor();
-        narrowingAlone.push(await commandAlone(page, app, narrower));
-        const times = await keystrokeToResults(page, narrower);
-        narrowing.push(times.painted);
-        narrowingAnswered.push(times.answered);
-      });
+      // The builds in turn, which goes first alternating, so that a busy
+      // machine weighs on both alike.
+      for (const build of round % 2 === 0 ? builds : [...builds].reverse()) {
+        build.samples.same.push(await oneRound(chromium, build, WORDS[round % WORDS.length], round, TRACE));
+        // The last letter above leaves the hits as they were; this one
+        // changes them.
+        build.samples.changed.push(await oneRound(chromium, build, NARROWING[round % NARROWING.length], round, TRACE));
+      }
     }
-    report(`search screen, keystroke to results past the debounce (${DOCUMENTS} documents)`, median(screen), median(alone), "for search_document_content alone");
-    report("the same, to the first frame painted with the list", median(painted), median(alone), "for search_document_content alone");
-    report("the same, the list looked for once a frame", median(polled), median(alone), "for search_document_content alone");
-    report("a last letter that changes the hits, to the first frame painted", median(narrowing), median(narrowingAlone), "for search_document_content alone");
-    console.log(
-      `of which: the content search sent ${ms(median(sent))} past the debounce, answered ${ms(median(answered))}; ` +
-        `from its answer to the frame painted, ${ms(median(painted.map((p, i) => p - answered[i])))}`,
-    );
-    console.log(
-      `a last letter that changes the hits: answered ${ms(median(narrowingAnswered))} past the debounce; ` +
-        `from its answer to the frame painted, ${ms(median(narrowing.map((p, i) => p - narrowingAnswered[i])))}`,
-    );
+    if (ROUNDS > 0) for (const build of builds) printBuild(build);
   }),
 );
