@@ -96,6 +96,11 @@ export function prefetchStoredPdf(filePath: string): void {
   }, PREFETCH_KEPT_MS);
 }
 
+/** The stored PDFs whose bytes are being fetched or are in, not yet taken. */
+export function prefetchedPaths(): string[] {
+  return [...prefetched.keys()];
+}
+
 /** The bytes prefetched for `filePath`, taken once (PDF.js takes ownership
  * of them); null when none were asked for or the fetch failed. */
 export async function takePrefetchedPdf(filePath: string): Promise<ArrayBuffer | null> {
