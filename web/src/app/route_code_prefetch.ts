@@ -13,7 +13,7 @@
 // worker, kept for the page's life, is then ready for a PDF opened later.)
 // The notebook's documents are asked for here as well, so that the reader's
 // code and its book can be chosen while the app is still starting.
-import { warmPdfFetcher, warmPdfWorker } from "../import/pdf_prefetch";
+import { preloadPdfCode, warmPdfFetcher, warmPdfWorker } from "../import/pdf_prefetch";
 import { validateNotebookSearch } from "../lib/search_params";
 import { readLayout } from "../workspace/layout_store";
 import { readDocumentsEarly } from "./early_documents";
@@ -48,6 +48,7 @@ export function prefetchRouteCode(pathname: string, search = ""): void {
   if (!showsReader(notebookId, search)) return;
   warmPdfWorker();
   warmPdfFetcher();
+  preloadPdfCode();
   const { doc, view } = routeChoice(search);
   readDocumentsEarly(notebookId).then(
     (documents) => startReaderCode(documents, { notebookId, doc, view }),
