@@ -5,8 +5,7 @@
 // real paths (/notebook/…), so assets are addressed from the root: a relative
 // base would break a reload on a nested route.
 import { defineConfig } from "vitest/config";
-import type { OutputChunk } from "rolldown";
-import type { Plugin } from "vite";
+import type { Plugin, Rolldown } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 
@@ -24,12 +23,12 @@ function pdfCodeChunkNames(module: string): Plugin {
     apply: "build",
     enforce: "post",
     generateBundle(_options, bundle) {
-      const chunks = Object.values(bundle).filter((item): item is OutputChunk => item.type === "chunk");
+      const chunks = Object.values(bundle).filter((item): item is Rolldown.OutputChunk => item.type === "chunk");
       const byName = new Map(chunks.map((chunk) => [chunk.fileName, chunk]));
       const holder = chunks.find((chunk) => chunk.moduleIds.some((id) => id.endsWith(module)));
       if (!holder) this.error(`no chunk holds ${module}`);
       const names = new Set<string>();
-      const visit = (chunk: OutputChunk) => {
+      const visit = (chunk: Rolldown.OutputChunk) => {
         if (chunk.isEntry || names.has(chunk.fileName)) return;
         names.add(chunk.fileName);
         for (const name of chunk.imports) {
