@@ -11,9 +11,13 @@
 // and it runs off the page's thread. (Which kind of document the reader
 // will show is known only once the notebook's documents are read; the
 // worker, kept for the page's life, is then ready for a PDF opened later.)
-import { warmPdfWorker } from "../import/pdf_prefetch";
+// The notebook's documents are asked for here as well, so that the reader's
+// code and its book can be chosen while the app is still starting.
+import { preloadPdfCode, warmPdfFetcher, warmPdfWorker } from "../import/pdf_prefetch";
 import { validateNotebookSearch } from "../lib/search_params";
 import { readLayout } from "../workspace/layout_store";
+import { readDocumentsEarly } from "./early_documents";
+import { startReaderCode } from "./reader_start";
 
 /** The notebook id when `pathname` is a notebook's workspace, else null. */
 function workspaceNotebook(pathname: string): string | null {
@@ -27,12 +31,27 @@ export function showsReader(notebookId: string, search: string): boolean {
   return (asked ?? readLayout(notebookId).paneView) !== "map";
 }
 
+/** The address's own choice of document and view, as the route reads them. */
+function routeChoice(search: string) {
+  const params = new URLSearchParams(search);
+  return validateNotebookSearch({ doc: params.get("doc") ?? undefined, view: params.get("view") ?? undefined });
+}
+
 /** Starts loading the code of the screen at `pathname` (and, for a reader,
- * PDF.js's worker); never waits and never fails (the router loads it again
+ * PDF.js's worker, the notebook's documents and then what the chosen
+ * document needs); never waits and never fails (the router loads it again
  * and reports what goes wrong). */
 export function prefetchRouteCode(pathname: string, search = ""): void {
   const notebookId = workspaceNotebook(pathname);
   if (notebookId === null) return;
   void import("../workspace/WorkspaceScreen").catch(() => {});
-  if (showsReader(notebookId, search)) warmPdfWorker();
+  if (!showsReader(notebookId, search)) return;
+  warmPdfWorker();
+  warmPdfFetcher();
+  preloadPdfCode();
+  const { doc, view } = routeChoice(search);
+  readDocumentsEarly(notebookId).then(
+    (documents) => startReaderCode(documents, { notebookId, doc, view }),
+    () => {},
+  );
 }

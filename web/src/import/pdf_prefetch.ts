@@ -16,6 +16,31 @@ const PREFETCH_KEPT_MS = 20_000;
 
 let worker: Worker | null | undefined;
 
+/** PDF.js's code and the early opening's, as the build named their chunks. */
+const PDF_CODE_CHUNKS = __PDF_CODE_CHUNKS__.split(",").filter((name) => name !== "");
+
+let codePreloaded = false;
+
+/** Has the browser fetch and compile PDF.js's code (440 kB) without running
+ * it, so that once the document list shows a PDF its code only has to be
+ * evaluated, and an e-book shown instead pays for a fetch and a compile off
+ * the page's thread, not for an evaluation. Once per page; nothing outside
+ * a built page. */
+export function preloadPdfCode(): void {
+  if (codePreloaded || typeof document === "undefined") return;
+  codePreloaded = true;
+  for (const name of PDF_CODE_CHUNKS) {
+    const link = document.createElement("link");
+    link.rel = "modulepreload";
+    // The same request as the bundler's own preloads, so the module map
+    // keeps this one for the import that follows.
+    link.crossOrigin = "";
+    // The page's files are addressed from the root (vite.config.ts).
+    link.href = "/" + name;
+    document.head.append(link);
+  }
+}
+
 /** The readers' PDF.js worker, started on first call and kept for the
  * page's life (PDF.js gives each document its own state inside it); null
  * where no worker can be made (tests under Node). */
@@ -94,6 +119,11 @@ export function prefetchStoredPdf(filePath: string): void {
   setTimeout(() => {
     if (prefetched.get(filePath) === bytes) prefetched.delete(filePath);
   }, PREFETCH_KEPT_MS);
+}
+
+/** The stored PDFs whose bytes are being fetched or are in, not yet taken. */
+export function prefetchedPaths(): string[] {
+  return [...prefetched.keys()];
 }
 
 /** The bytes prefetched for `filePath`, taken once (PDF.js takes ownership

@@ -4,9 +4,15 @@
 // hundred milliseconds after the one before), and PDF.js's parsing of the
 // document and its reading of page 1 would otherwise start only after the
 // last of them.
+//
+// The documents whose bytes are already on their way are opened the moment
+// this module (and PDF.js with it) has been evaluated: the import that asked
+// for it resolves only after the tasks the workspace's start queued
+// meanwhile (renders of some tens of milliseconds each), and the book's
+// parse, which runs in PDF.js's worker, would wait for all of them.
 import type { PDFDocumentLoadingTask } from "pdfjs-dist";
 import { loadStoredPdf } from "../../import/pdf_loader";
-import { takePrefetchedPdf } from "../../import/pdf_prefetch";
+import { prefetchedPaths, takePrefetchedPdf } from "../../import/pdf_prefetch";
 
 /** A document opened early and not taken by then is let go: the reader it
  * was for did not open (another view was chosen). */
@@ -45,3 +51,5 @@ export async function openReaderPdf(filePath: string): Promise<PDFDocumentLoadin
   }
   return loadStoredPdf(filePath, { data: await takePrefetchedPdf(filePath), readerWorker: true });
 }
+
+for (const filePath of prefetchedPaths()) preopenStoredPdf(filePath);
