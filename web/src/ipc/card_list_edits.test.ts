@@ -84,7 +84,7 @@ describe("a list read again", () => {
     ["one card changed: only that one is new", copy(list).map((card) => (card.id === "c" ? { ...card, color: "blue" } : card)), [a, b, "new", d]],
     ["a card gone from the middle: the later ones are kept", copy([a, c, d]), [a, c, d]],
     ["a card come back in the middle", copy([a, makeCard("x", { createdAt: 1 }), b, c, d]), [a, "new", b, c, d]],
-    ["a field more", copy(list).map((card) => (card.id === "a" ? { ...card, extra: 1 } : card)), ["new", b, c, d]],
+    ["only a modification time changed", copy(list).map((card) => (card.id === "a" ? { ...card, modifiedAt: 7 } : card)), ["new", b, c, d]],
   ])("%s", (_name, next, expected) => {
     const shared = shareCards(list, next) as Card[];
     if (expected === "held") expect(shared).toBe(list);

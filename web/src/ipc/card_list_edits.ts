@@ -56,6 +56,33 @@ export function withRestoredCard(cards: readonly Card[], card: Card, childIds: r
   return withCreatedCard(reattached, card);
 }
 
+/** The fields of `Card`, every one (the type below fails to compile when
+ * one is missing): what two cards are compared by. */
+const CARD_FIELDS = [
+  "id",
+  "notebookId",
+  "documentId",
+  "anchor",
+  "excerptText",
+  "excerptImage",
+  "noteMd",
+  "displayTitle",
+  "color",
+  "parentCardId",
+  "sortOrder",
+  "collapsed",
+  "createdAt",
+  "modifiedAt",
+  "posX",
+  "posY",
+  "isGroup",
+  "frameW",
+  "frameH",
+  "inInbox",
+] as const satisfies readonly (keyof Card)[];
+const everyField: Exclude<keyof Card, (typeof CARD_FIELDS)[number]> extends never ? true : never = true;
+void everyField;
+
 /** `next` (a list read again) with every card equal to one in `held` field
  * for field replaced by that card's object, and `held` itself when nothing
  * changed. Cards are matched by id, so a card deleted or restored in the
@@ -66,29 +93,25 @@ export function shareCards(held: unknown, next: unknown): unknown {
   if (!Array.isArray(held) || !Array.isArray(next) || !next.every(isCardLike)) return next;
   let byId: Map<unknown, unknown> | null = null;
   let same = held.length === next.length;
-  const out = next.map((card: Record<string, unknown>, i) => {
+  const out = next.map((card: Card, i) => {
     let old: unknown = held[i];
     if (!isCardLike(old) || old.id !== card.id) {
       byId ??= new Map(held.filter(isCardLike).map((c) => [c.id, c]));
       old = byId.get(card.id);
     }
-    const kept = isCardLike(old) && sameFields(old, card) ? old : card;
+    const kept = old === card || (isCardLike(old) && sameFields(old, card)) ? old : card;
     if (kept !== held[i]) same = false;
     return kept;
   });
   return same ? held : out;
 }
 
-function isCardLike(value: unknown): value is Record<string, unknown> {
+function isCardLike(value: unknown): value is Card {
   return typeof value === "object" && value !== null && typeof (value as { id?: unknown }).id === "string";
 }
 
-/** The same keys with the same values; a card's fields are plain values. */
-function sameFields(a: Record<string, unknown>, b: Record<string, unknown>): boolean {
-  let count = 0;
-  for (const key in b) {
-    if (a[key] !== b[key]) return false;
-    count++;
-  }
-  return Object.keys(a).length === count;
+/** The same values in every field of a card; a card's fields are plain values. */
+function sameFields(a: Card, b: Card): boolean {
+  for (const field of CARD_FIELDS) if (a[field] !== b[field]) return false;
+  return true;
 }
