@@ -1,3 +1,4 @@
+// @vitest-environment jsdom
 import { QueryClient, QueryObserver } from "@tanstack/react-query";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { IpcClient } from "./client";
@@ -25,6 +26,8 @@ const scope = { notebookId: "n1" };
 const cached = () => client.getQueryData<Card[]>(key)!;
 const shape = () => cached().map((card) => `${card.id}<${card.parentCardId ?? ""}`);
 const listReads = () => transport.sent.filter((call) => call.cmd === "list_cards");
+/** Until the page has drawn and idles: a read behind a write starts then. */
+const idle = () => new Promise((resolve) => setTimeout(resolve, 100));
 
 beforeEach(async () => {
   transport = new FakeTransport();
@@ -66,7 +69,9 @@ describe("the notebook's cards after a write that tells its change", () => {
     await write("delete_card", { id: "q" });
     expect(shape()).toEqual(["p<", "r<p", "s<"]);
     expect(cached()[0]).toBe(p);
-    // The write has resolved before the list's read answered.
+    // The write has resolved before the list is read, once the page idles.
+    expect(listReads()).toEqual([]);
+    await idle();
     expect(listReads()).toHaveLength(1);
     listReads()[0]!.answer({ seq: 0, ok: true, value: [p, { ...r, parentCardId: "p", modifiedAt: 9 }, s] });
     await settle();
@@ -95,7 +100,7 @@ describe("the notebook's cards after a write that tells its change", () => {
     const made = makeCard("t", { createdAt: 5 });
     await write("create_excerpt", { notebookId: "n1", color: "yellow" }, made);
     early.answer({ seq: 0, ok: true, value: held });
-    await settle();
+    await idle();
     expect(ids()).toEqual(["p", "q", "r", "s", "t"]);
     // The list is read again after the write, and that answer counts.
     expect(listReads()).toHaveLength(2);

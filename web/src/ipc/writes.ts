@@ -11,6 +11,7 @@
 // card_cache.ts). Card moves (re-parenting, a manual position, a frame size)
 // are optimistic: see `moveCard`.
 import type { QueryClient } from "@tanstack/react-query";
+import { whenIdle } from "../lib/idle_work";
 import { applyCardsChange, type CardsChange } from "./card_cache";
 import { call, type ArgsOf, type ResultOf } from "./commands";
 import { queryKeys, type Key } from "./query_keys";
@@ -176,7 +177,10 @@ async function invalidateAll(client: QueryClient, keys: Key[]): Promise<void> {
 
 /** Reads the key again without marking it stale on the way (so that the
  * next write may still change the list in place) and without waiting; an
- * entry nobody shows is marked stale instead, as an invalidation would. */
+ * entry nobody shows is marked stale instead, as an invalidation would.
+ * The read starts once the change is drawn and the page is idle: its
+ * answer (10,000 cards to parse and compare) would otherwise land in the
+ * middle of drawing it. */
 function readAgainBehind(client: QueryClient, key: Key) {
   const batch = openBatches.get(client);
   if (batch) {
@@ -184,7 +188,7 @@ function readAgainBehind(client: QueryClient, key: Key) {
     return;
   }
   void client.invalidateQueries({ queryKey: key, exact: true, refetchType: "none", predicate: (query) => query.getObserversCount() === 0 });
-  void client.refetchQueries({ queryKey: key, exact: true, type: "active" });
+  whenIdle(() => void client.refetchQueries({ queryKey: key, exact: true, type: "active" }));
 }
 
 /** The keys the writes of an open batch made stale, by their JSON text. */
