@@ -1,6 +1,8 @@
 // From the notebook's cards to what the canvas draws: the cards in scope,
 // the layout input, the frames with their members, and the node and edge
-// lists handed to React Flow. Pure and rebuilt from scratch on every change.
+// lists handed to React Flow. Pure and rebuilt from scratch on every change;
+// a card node that draws as one of the model before is handed out as that
+// object.
 //
 // Positions: the layout works in absolute canvas units; a card inside a
 // frame stores its position relative to the frame, so the layout input
