@@ -22,7 +22,7 @@ import { OutlinePanel } from "../outline/OutlinePanel";
 import { queries, rejectionText } from "../ipc";
 import type { CanvasDensity, CanvasView, Card, CardLink, CardTag, Document } from "../ipc/records";
 import { childrenIndex } from "../cards/card_tree";
-import { ancestorsOf, buildCanvas, cardsInScope, type CanvasNode } from "./canvas_model";
+import { ancestorsOf, buildCanvas, cardsInScope, type CanvasModel, type CanvasNode } from "./canvas_model";
 import { CanvasActionsContext, type CanvasActions } from "./canvas_context";
 import { CanvasOverview } from "./CanvasOverview";
 import { CanvasOverlays, closeMenus, NO_OVERLAY, overlayHoldsKeys, type CanvasOverlay } from "./CanvasOverlays";
@@ -40,7 +40,7 @@ import { useCanvasHistory } from "./use_canvas_history";
 import { useCanvasKeys } from "./use_canvas_keys";
 import { useCanvasCamera } from "./use_canvas_camera";
 import { useEdgesInView } from "./use_edges_in_view";
-import { useKeptMemo } from "./use_kept_memo";
+import { KeptValues, useKeptMemo } from "./use_kept_memo";
 import { ViewsMenu } from "./ViewsMenu";
 import { canvasStore, MAX_ZOOM, MIN_ZOOM } from "./viewport";
 
@@ -59,6 +59,32 @@ export interface MindMapCanvasProps {
 }
 
 const NO_CARDS: Card[] = [];
+const KEPT_MODELS = new KeptValues<CanvasModel>(2);
+
+const tagNamesByList = new WeakMap<readonly CardTag[], Map<string, string[]>>();
+const titlesByList = new WeakMap<readonly Document[], Map<string, string>>();
+
+/** The tag names of each card; one map per list of card tags. */
+function tagNamesOf(cardTags: readonly CardTag[]): Map<string, string[]> {
+  let map = tagNamesByList.get(cardTags);
+  if (!map) {
+    map = new Map();
+    for (const pair of cardTags) {
+      const list = map.get(pair.cardId);
+      if (list) list.push(pair.name);
+      else map.set(pair.cardId, [pair.name]);
+    }
+    tagNamesByList.set(cardTags, map);
+  }
+  return map;
+}
+
+/** The documents' titles by id; one map per list of documents. */
+function documentTitlesOf(documents: readonly Document[]): Map<string, string> {
+  let map = titlesByList.get(documents);
+  if (!map) titlesByList.set(documents, (map = new Map(documents.map((d) => [d.id, d.title]))));
+  return map;
+}
 
 export function MindMapCanvas(props: MindMapCanvasProps) {
   return (
@@ -116,19 +142,10 @@ function CanvasSurface(props: MindMapCanvasProps) {
     [props.onSelect],
   );
 
-  const tagNames = useMemo(() => {
-    const map = new Map<string, string[]>();
-    for (const pair of props.cardTags) {
-      const list = map.get(pair.cardId);
-      if (list) list.push(pair.name);
-      else map.set(pair.cardId, [pair.name]);
-    }
-    return map;
-  }, [props.cardTags]);
-  const documentTitles = useMemo(
-    () => new Map((libraryDocuments ?? props.documents).map((d) => [d.id, d.title])),
-    [libraryDocuments, props.documents],
-  );
+  // Kept per list object, beyond this canvas: a canvas mounted again finds
+  // the very maps, and with them the model it built (below).
+  const tagNames = tagNamesOf(props.cardTags);
+  const documentTitles = documentTitlesOf(libraryDocuments ?? props.documents);
 
   // The focus ends when its card goes, or when the selection leaves its branch.
   const byId = useMemo(() => new Map(cards.map((card) => [card.id, card])), [cards]);
@@ -152,11 +169,21 @@ function CanvasSurface(props: MindMapCanvasProps) {
   // The selection is not part of the drawing: it only sets the flags of the
   // nodes below. With it, each click or context menu laid out the whole map
   // and handed the flow every node anew (about a second at 2,000 cards).
+  // The last two models of a card list are kept beyond this canvas: the
+  // Map tab mounts the canvas again on each return to it, and the
+  // workspace's tag filter turned off hands back the list drawn before.
+  // Nodes that did not change are handed on as the model drawn last built
+  // them, except after a refresh, which is there to draw every node anew.
+  const drawn = useRef<{ model: CanvasModel; version: number } | null>(null);
   const model = useKeptMemo(
-    () =>
-      buildCanvas({ cards: shown, links, focusedId: focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles }),
+    () => {
+      const previous = drawn.current?.version === pendingVersion ? drawn.current.model : null;
+      return buildCanvas({ cards: shown, links, focusedId: focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles, previous });
+    },
     [shown, links, focus, density, tagNames, dimTag, editingId, imagesDir, documentTitles, pendingVersion],
+    shown.length > 0 ? KEPT_MODELS : undefined,
   );
+  drawn.current = { model, version: pendingVersion };
 
   const history = useCanvasHistory(notebookId, (error) => {
     toast.error("Could not update canvas history: " + rejectionText(error));

@@ -1,6 +1,8 @@
 // From the notebook's cards to what the canvas draws: the cards in scope,
 // the layout input, the frames with their members, and the node and edge
-// lists handed to React Flow. Pure and rebuilt from scratch on every change.
+// lists handed to React Flow. Pure and rebuilt from scratch on every change;
+// a card node that draws as one of the model before is handed out as that
+// object.
 //
 // Positions: the layout works in absolute canvas units; a card inside a
 // frame stores its position relative to the frame, so the layout input
@@ -156,6 +158,11 @@ export interface CanvasInput {
   imagesDir?: string | null;
   /** Titles of the library's documents, by id. */
   documentTitles?: Map<string, string>;
+  /** The model drawn before: a card node equal to one of its nodes is
+   * handed out as that very object, which the flow then keeps as it is
+   * instead of taking it in again (at 10,000 cards, a new excerpt or a
+   * deletion made every node new). */
+  previous?: CanvasModel | null;
 }
 
 export interface CanvasModel {
@@ -167,6 +174,8 @@ export interface CanvasModel {
   /** Frame id of each card drawn inside a frame. */
   frameOf: Map<string, string>;
   scope: Card[];
+  /** The card nodes by id. */
+  cardNodes: Map<string, CardNode>;
 }
 
 export const TREE_EDGE_STYLE = {
@@ -309,29 +318,39 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
     dimmed: Boolean(dimTag) && !(tagNames?.get(card.id) ?? []).includes(dimTag!),
     isEditing: card.id === editingId,
   });
-  const cardNode = (card: Card, i: number, position: Point): CardNode => ({
-    id: card.id,
-    type: "card",
-    position,
-    width: preset.nodeWidth,
-    height: preset.nodeHeight,
-    measured,
-    handles,
-    selected: false,
-    data: cardData(card, i),
-  });
-  const memberNode = (card: Card, i: number, position: Point, parentId: string): CardNode => ({
-    id: card.id,
-    type: "card",
-    position,
-    parentId,
-    width: preset.nodeWidth,
-    height: preset.nodeHeight,
-    measured,
-    handles,
-    selected: false,
-    data: cardData(card, i),
-  });
+  const before = input.previous?.cardNodes;
+  const cardNodes = new Map<string, CardNode>();
+  const kept = (node: CardNode): CardNode => {
+    const old = before?.get(node.id);
+    const held = old !== undefined && sameCardNode(old, node) ? old : node;
+    cardNodes.set(node.id, held);
+    return held;
+  };
+  const cardNode = (card: Card, i: number, position: Point): CardNode =>
+    kept({
+      id: card.id,
+      type: "card",
+      position,
+      width: preset.nodeWidth,
+      height: preset.nodeHeight,
+      measured,
+      handles,
+      selected: false,
+      data: cardData(card, i),
+    });
+  const memberNode = (card: Card, i: number, position: Point, parentId: string): CardNode =>
+    kept({
+      id: card.id,
+      type: "card",
+      position,
+      parentId,
+      width: preset.nodeWidth,
+      height: preset.nodeHeight,
+      measured,
+      handles,
+      selected: false,
+      data: cardData(card, i),
+    });
 
   for (let i = 0; i < count; i++) {
     const card = scope[i]!;
@@ -401,5 +420,28 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
       data: { kind: "link", link },
     });
   }
-  return { nodes, edges, layout, absolute, frameOf, scope };
+  return { nodes, edges, layout, absolute, frameOf, scope, cardNodes };
+}
+
+/** Two card nodes that draw alike: the same card object at the same place,
+ * size and frame, with the same data. */
+function sameCardNode(a: CardNode, b: CardNode): boolean {
+  const x = a.data;
+  const y = b.data;
+  return (
+    a.position.x === b.position.x &&
+    a.position.y === b.position.y &&
+    a.parentId === b.parentId &&
+    a.width === b.width &&
+    a.height === b.height &&
+    a.handles === b.handles &&
+    x.card === y.card &&
+    x.density === y.density &&
+    x.hasChildren === y.hasChildren &&
+    x.imagesDir === y.imagesDir &&
+    x.tagNames === y.tagNames &&
+    x.sourceTitle === y.sourceTitle &&
+    x.dimmed === y.dimmed &&
+    x.isEditing === y.isEditing
+  );
 }

@@ -1,7 +1,10 @@
-// The canvas's history as a hook: one History per mounted canvas, cleared
-// whenever the notebook changes, whose every failure goes to one error
-// callback and then answers false.
-import { useEffect, useMemo, useRef, useSyncExternalStore } from "react";
+// The canvas's history as a hook: one History per notebook, kept while the
+// canvas is mounted again for the same notebook (the Map tab mounts it
+// afresh on every return, and the steps recorded before would otherwise be
+// gone: a card deleted on the map could no longer be brought back) and
+// cleared when a canvas of another notebook asks for its own. Every failure
+// goes to one error callback and then answers false.
+import { useMemo, useRef, useSyncExternalStore } from "react";
 import { History, type HistoryState, type HistoryStep } from "./history";
 
 export interface CanvasHistory extends HistoryState {
@@ -14,20 +17,26 @@ export interface CanvasHistory extends HistoryState {
   redo: () => Promise<boolean>;
 }
 
+/** The history of the notebook whose canvas asked last. */
+let kept: { notebookId: string; history: History } | null = null;
+
+function historyOf(notebookId: string): History {
+  if (kept?.notebookId !== notebookId) {
+    // An operation still in flight for the other notebook is not recorded.
+    kept?.history.clear();
+    kept = { notebookId, history: new History() };
+  }
+  return kept.history;
+}
+
 export function useCanvasHistory(notebookId: string, onError: (error: unknown) => void): CanvasHistory {
-  const historyRef = useRef<History | null>(null);
-  historyRef.current ??= new History();
-  const history = historyRef.current;
+  const history = historyOf(notebookId);
   const state = useSyncExternalStore(
     (listener) => history.subscribe(listener),
     () => history.state(),
   );
   const errorRef = useRef(onError);
   errorRef.current = onError;
-
-  useEffect(() => {
-    history.clear();
-  }, [history, notebookId]);
 
   const operations = useMemo(() => historyOperations(history, (error) => errorRef.current(error)), [history]);
 

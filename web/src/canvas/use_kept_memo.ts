@@ -5,6 +5,11 @@
 // was a second layout of the whole map before its first drawing. The last
 // inputs and value are kept in a ref, which belongs to the committed
 // component and so is found by the render that starts again.
+//
+// Given a `KeptValues`, the memo also finds the values that store holds,
+// whichever component built them: a canvas mounted again (the Map tab shown
+// again) or handed back the card list it drew before (the workspace's tag
+// filter turned off) takes the model it built then.
 import { useRef } from "react";
 
 interface Kept<T> {
@@ -12,13 +17,29 @@ interface Kept<T> {
   value: T;
 }
 
-export function useKeptMemo<T>(build: () => T, inputs: readonly unknown[]): T {
+/** The last `size` values built, with their inputs; the latest used first. */
+export class KeptValues<T> {
+  private entries: Kept<T>[] = [];
+
+  constructor(private readonly size: number) {}
+
+  find(inputs: readonly unknown[]): Kept<T> | undefined {
+    return this.entries.find((entry) => sameInputs(entry.inputs, inputs));
+  }
+
+  keep(entry: Kept<T>): void {
+    this.entries = [entry, ...this.entries.filter((held) => held !== entry)].slice(0, this.size);
+  }
+}
+
+export function useKeptMemo<T>(build: () => T, inputs: readonly unknown[], shared?: KeptValues<T>): T {
   const kept = useRef<Kept<T> | null>(null);
   const last = kept.current;
   if (last !== null && sameInputs(last.inputs, inputs)) return last.value;
-  const value = build();
-  kept.current = { inputs, value };
-  return value;
+  const entry = shared?.find(inputs) ?? { inputs, value: build() };
+  kept.current = entry;
+  shared?.keep(entry);
+  return entry.value;
 }
 
 function sameInputs(a: readonly unknown[], b: readonly unknown[]): boolean {

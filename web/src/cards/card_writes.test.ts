@@ -21,7 +21,7 @@ beforeEach(() => {
 });
 
 describe("card writes", () => {
-  it("a new excerpt goes out cleaned, its anchor as JSON text, empty texts left out, then the notebook's cards are read again", async () => {
+  it("a new excerpt goes out cleaned, its anchor as JSON text, empty texts left out, then joins the notebook's cached cards", async () => {
     const done = cardWrites(client, "n1").createExcerpt({
       documentId: "d1",
       anchor: { kind: "pdf", page: 3 },
@@ -39,7 +39,8 @@ describe("card writes", () => {
     });
     transport.last("create_excerpt").answer({ seq: 0, ok: true, value: makeCard("c3") });
     await done;
-    expect(client.getQueryState(["cards", "n1"])?.isInvalidated).toBe(true);
+    expect(cached()?.map((card) => card.id)).toEqual(["c1", "c2", "c3"]);
+    expect(client.getQueryState(["cards", "n1"])?.isInvalidated).toBe(false);
     expect(client.getQueryState(["notebooks"])?.isInvalidated).toBe(true);
   });
 

@@ -5,6 +5,7 @@
 // that reads with its own arguments (the search screen, the activity screen)
 // builds on the keys of query_keys.ts.
 import { QueryClient, queryOptions } from "@tanstack/react-query";
+import { shareCards } from "./card_list_edits";
 import { commands } from "./commands";
 import { queryKeys } from "./query_keys";
 
@@ -32,8 +33,16 @@ export const queries = {
       queryFn: () => commands.list_document_chapters({ documentId: documentId ?? "" }),
       enabled: Boolean(documentId),
     }),
+  // A list read again keeps the objects of the cards that did not change,
+  // matched by id (the default compares place by place, all fields deep:
+  // 40-50 ms at 10,000 cards, and a card gone from the middle made every
+  // later card a new object).
   cards: (notebookId: string) =>
-    queryOptions({ queryKey: queryKeys.cards(notebookId), queryFn: () => commands.list_cards({ notebookId }) }),
+    queryOptions({
+      queryKey: queryKeys.cards(notebookId),
+      queryFn: () => commands.list_cards({ notebookId }),
+      structuralSharing: shareCards,
+    }),
   cardLinks: (notebookId: string) =>
     queryOptions({ queryKey: queryKeys.cardLinks(notebookId), queryFn: () => commands.list_card_links({ notebookId }) }),
   tags: (notebookId: string) =>

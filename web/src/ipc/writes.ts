@@ -6,9 +6,13 @@
 // call `writeCommand` (or use it as a mutation function) instead of pairing
 // calls and invalidations by hand; their own Parts may invalidate more.
 //
-// Card moves (re-parenting, a manual position, a frame size) are optimistic:
-// see `moveCard`.
+// A new excerpt, a deletion and its undo are put into the notebook's cached
+// card list from the answer instead of reading the whole list again (see
+// card_cache.ts). Card moves (re-parenting, a manual position, a frame size)
+// are optimistic: see `moveCard`.
 import type { QueryClient } from "@tanstack/react-query";
+import { whenIdle } from "../lib/idle_work";
+import { applyCardsChange, type CardsChange } from "./card_cache";
 import { call, type ArgsOf, type ResultOf } from "./commands";
 import { queryKeys, type Key } from "./query_keys";
 import type { Card } from "./records";
@@ -30,6 +34,10 @@ interface Rule<K extends WriteCommand> {
    * behind it: for writes the user makes one after another and waits on
    * each time, whose stale data takes longer to read the larger the library. */
   refreshBehind?: boolean;
+  /** What the answer tells of the change to a notebook's card list: put
+   * into the cached list at once, which is then read again only where the
+   * answer does not tell it all, and then without waiting. */
+  cardsChange?: (args: ArgsOf<K>, result: ResultOf<K>, scope: WriteScope) => CardsChange | null;
 }
 
 export type WriteCommand =
@@ -87,12 +95,21 @@ export const INVALIDATIONS: { readonly [K in WriteCommand]: Rule<K> } = {
   remove_document: { keys: () => [k.documents(), k.notebooks(), k.notebookDocuments()] },
   // The document's own key lies under the lists', so it is read again too.
   reset_reading_progress: { keys: () => [k.documents(), k.notebookDocuments()] },
-  create_excerpt: { keys: (a) => cardsAndNotebooks(a.notebookId) },
+  create_excerpt: {
+    keys: (a) => cardsAndNotebooks(a.notebookId),
+    cardsChange: (a, card) => (card ? { kind: "created", notebookId: a.notebookId, card } : null),
+  },
   create_card_group: { keys: (a) => cardsAndNotebooks(a.notebookId) },
   set_card_group_active: { keys: (_a, s) => cardsAndNotebooks(s.notebookId) },
   set_card_placements: { keys: (a) => cardsAndNotebooks(a.notebookId) },
-  delete_card: { keys: (_a, s) => cardsAndNotebooks(s.notebookId) },
-  restore_card: { keys: (_a, s) => cardsAndNotebooks(s.notebookId) },
+  delete_card: {
+    keys: (_a, s) => cardsAndNotebooks(s.notebookId),
+    cardsChange: (a, _r, s) => (s.notebookId ? { kind: "deleted", notebookId: s.notebookId, id: a.id } : null),
+  },
+  restore_card: {
+    keys: (_a, s) => cardsAndNotebooks(s.notebookId),
+    cardsChange: (a, _r, s) => (s.notebookId ? { kind: "restored", notebookId: s.notebookId, id: a.id, childIds: a.childIds } : null),
+  },
   update_card: { keys: (_a, s) => [k.cards(s.notebookId)] },
   tidy_notebook_map: { keys: (a) => [k.cards(a.notebookId)] },
   set_card_collapsed: { keys: (_a, s) => [k.cards(s.notebookId)] },
@@ -158,6 +175,22 @@ async function invalidateAll(client: QueryClient, keys: Key[]): Promise<void> {
   await Promise.all(keys.map((queryKey) => client.invalidateQueries({ queryKey })));
 }
 
+/** Reads the key again without marking it stale on the way (so that the
+ * next write may still change the list in place) and without waiting; an
+ * entry nobody shows is marked stale instead, as an invalidation would.
+ * The read starts once the change is drawn and the page is idle: its
+ * answer (10,000 cards to parse and compare) would otherwise land in the
+ * middle of drawing it. */
+function readAgainBehind(client: QueryClient, key: Key) {
+  const batch = openBatches.get(client);
+  if (batch) {
+    batch.set(JSON.stringify(key), key);
+    return;
+  }
+  void client.invalidateQueries({ queryKey: key, exact: true, refetchType: "none", predicate: (query) => query.getObserversCount() === 0 });
+  whenIdle(() => void client.refetchQueries({ queryKey: key, exact: true, type: "active" }));
+}
+
 /** The keys the writes of an open batch made stale, by their JSON text. */
 const openBatches = new WeakMap<QueryClient, Map<string, Key>>();
 
@@ -199,7 +232,17 @@ export async function writeCommand<K extends WriteCommand>(
     throw error;
   }
   if (rule.replaces) client.setQueryData(rule.replaces(args), result);
-  const refreshed = invalidateAll(client, rule.keys(args, scope));
+  let keys = rule.keys(args, scope);
+  const change = rule.cardsChange?.(args, result, scope) ?? null;
+  if (change) {
+    const edit = applyCardsChange(client, change);
+    if (edit !== "none") {
+      const cardsKey = JSON.stringify(queryKeys.cards(change.notebookId));
+      keys = keys.filter((key) => JSON.stringify(key) !== cardsKey);
+      if (edit === "behind") readAgainBehind(client, queryKeys.cards(change.notebookId));
+    }
+  }
+  const refreshed = invalidateAll(client, keys);
   if (!rule.refreshBehind) await refreshed;
   return result;
 }

@@ -120,6 +120,29 @@ test("workspace: drag onto a card nests it; undo and redo", async ({ page, app }
   await eventually(() => cardsOf(app, notebook.id), (list) => list.find((c) => c.id === moving.id).parentCardId === target.id, "redone");
 });
 
+test("workspace: a card deleted on the map comes back once, with its child, by Undo after the Excerpts tab was shown", async ({ page, app }) => {
+  const notebook = await newNotebook(app, "Undo across tabs");
+  const parent = await card(app, notebook.id, "Parent card", { x: 0, y: 0 });
+  const kid = await card(app, notebook.id, "Child card", { parentCardId: parent.id });
+  await openMap(page, app, notebook.id);
+  const header = (n) => page.getByTestId("workspace").getByText(n + " cards", { exact: true });
+  await node(page, "Parent card").click();
+  await page.keyboard.press("Delete");
+  await node(page, "Parent card").waitFor({ state: "detached" });
+  await header(1).waitFor();
+  await eventually(() => cardsOf(app, notebook.id), (list) => list.length === 1 && list[0].parentCardId === null, "deleted, the child at the root");
+  await page.getByRole("tab", { name: "Excerpts" }).click();
+  await page.getByTestId("excerpt-entry").first().waitFor();
+  await page.getByRole("tab", { name: "Map" }).click();
+  await node(page, "Child card").waitFor();
+  await undoTitle(page, "Undo Delete card (Ctrl+Z)");
+  await page.getByRole("button", { name: "Undo" }).click();
+  await header(2).waitFor();
+  await node(page, "Parent card").waitFor();
+  assert.equal(await node(page, "Parent card").count(), 1);
+  await eventually(() => cardsOf(app, notebook.id), (list) => list.length === 2 && list.find((c) => c.id === kid.id)?.parentCardId === parent.id, "restored with its child");
+});
+
 test("workspace: a reparent into the card's own subtree snaps back with the history error", async ({ page, app }) => {
   const notebook = await newNotebook(app, "Refused");
   const parent = await card(app, notebook.id, "Parent card", { x: 0, y: 0 });

@@ -47,23 +47,40 @@ export function pdfAnchorOf(card: Card): PdfAnchor | null {
   return anchor;
 }
 
+const readMarks = new WeakMap<Card, readonly (readonly [number, PageMark])[]>();
+
+/** The card's marks with their pages; made once per card object. */
+function marksOf(card: Card): readonly (readonly [number, PageMark])[] {
+  let marks = readMarks.get(card);
+  if (marks === undefined) {
+    const anchor = pdfAnchorOf(card);
+    const made: [number, PageMark][] = [];
+    if (anchor) {
+      const pages = new Set<number>([anchor.page]);
+      for (const more of anchor.continues ?? []) pages.add(more.page);
+      for (const page of pages) {
+        const rects = anchorRectsOnPage(anchor, page);
+        const polygon = anchor.page === page && anchor.polygon ? anchor.polygon : null;
+        if (rects.length > 0 || polygon) made.push([page, { card, rects, polygon }]);
+      }
+    }
+    marks = made;
+    readMarks.set(card, marks);
+  }
+  return marks;
+}
+
 /** The marks of every page, each page's in the order of `cards` (the
  * painting order: later cards lie above and are hit first). A card paints
  * its own rectangles on its anchor's page, and there its polygon, and the
- * rectangles of each continuation on that continuation's page. */
+ * rectangles of each continuation on that continuation's page. A card's
+ * marks are made once per card object: a list read again, or changed by
+ * one card, only sorts the marks it holds already into pages. */
 export function marksByPage(cards: readonly Card[]): Map<number, PageMark[]> {
   const byPage = new Map<number, PageMark[]>();
   for (const card of cards) {
-    const anchor = pdfAnchorOf(card);
-    if (!anchor) continue;
-    const pages = new Set<number>([anchor.page]);
-    for (const more of anchor.continues ?? []) pages.add(more.page);
-    for (const page of pages) {
-      const rects = anchorRectsOnPage(anchor, page);
-      const polygon = anchor.page === page && anchor.polygon ? anchor.polygon : null;
-      if (rects.length === 0 && !polygon) continue;
+    for (const [page, mark] of marksOf(card)) {
       const marks = byPage.get(page);
-      const mark = { card, rects, polygon };
       if (marks) marks.push(mark);
       else byPage.set(page, [mark]);
     }
