@@ -5,7 +5,8 @@
 import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 
-import { buildEpub, TINY_PNG } from "../../web/tests/browser/reader_fixtures.mjs";
+import { pngBytes } from "../../web/tests/browser/library_fixtures.mjs";
+import { buildEpub } from "../../web/tests/browser/reader_fixtures.mjs";
 
 const ENTRIES = 20_000;
 const PER_SECTION = 40;
@@ -13,6 +14,7 @@ const PICTURES = 400;
 // Stated on every picture: the box the page keeps for it before and after
 // the picture itself arrives.
 const PICTURE_BOX = { width: 120, height: 90 };
+const PICTURE_COLOUR = [200, 60, 60];
 
 function dictionary() {
   const sections = ENTRIES / PER_SECTION;
@@ -35,6 +37,7 @@ function dictionary() {
 
 function picturesBook() {
   const { width, height } = PICTURE_BOX;
+  const picture = pngBytes(width, height, PICTURE_COLOUR);
   return buildEpub({
     title: "Window Pictures",
     identifier: "window-pictures",
@@ -49,7 +52,7 @@ function picturesBook() {
           "<p>many pictures after the pictures</p>",
       },
     ],
-    resources: Array.from({ length: PICTURES }, (_, i) => ({ href: `img/p${i}.png`, type: "image/png", bytes: TINY_PNG })),
+    resources: Array.from({ length: PICTURES }, (_, i) => ({ href: `img/p${i}.png`, type: "image/png", bytes: picture })),
   });
 }
 
@@ -205,11 +208,22 @@ const PICTURES_SEEN = `(() => {
     return rect.width > 0 && frame.left + rect.left >= box.left && frame.left + rect.left < box.right;
   });
   const loaded = all.filter((img) => img.complete && img.naturalWidth > 0);
+  // A picture drawn: the top-left pixel of its own colour.
+  const canvas = doc.createElement("canvas");
+  canvas.width = canvas.height = 1;
+  const drawn = (img) => {
+    const g = canvas.getContext("2d", { willReadFrequently: true });
+    g.clearRect(0, 0, 1, 1);
+    g.drawImage(img, 0, 0, 1, 1, 0, 0, 1, 1);
+    const [r, , , a] = g.getImageData(0, 0, 1, 1).data;
+    return a === 255 && Math.abs(r - ${PICTURE_COLOUR[0]}) < 8;
+  };
   return {
     loaded: loaded.map(number),
     loadedParts: [...new Set(loaded.map(partOf))],
     onPage: onPage.map(number),
     onPageParts: [...new Set(onPage.map(partOf))],
+    undrawn: onPage.filter((img) => img.complete && img.naturalWidth > 0 && !drawn(img)).map(number),
     boxes: [...new Set(onPage.map((img) => { const r = img.getBoundingClientRect(); return r.width + "x" + r.height; }))],
     resized: Object.entries(doc.defaultView.__sizes ?? {}).filter(([, sizes]) => sizes.length > 1).map(([n, sizes]) => n + ":" + sizes.join(",")),
     withUrl: all.filter((img) => img.getAttribute("src")?.startsWith("blob:")).length,
@@ -256,7 +270,7 @@ export async function checkManyPictures({ driver, session, dataHome, check, wait
   const first = await waitForValue(session, pageLoaded());
   check(
     "a section of 400 pictures opens with those of the part shown unpacked, and no others",
-    first !== null && first.loadedParts.join() === "0" && first.loaded.length < PICTURES / 2 && first.urls === first.withUrl &&
+    first !== null && first.loadedParts.join() === "0" && first.loaded.length < PICTURES / 2 && first.urls === first.withUrl && first.undrawn.length === 0 &&
       first.boxes.join() === expected,
     JSON.stringify(first && { ...first, loaded: first.loaded.length }),
   );
@@ -273,7 +287,7 @@ export async function checkManyPictures({ driver, session, dataHome, check, wait
   check(
     "turned to the next part, its pictures appear at the size stated, the page not moved by their loading",
     turned !== null && turned.boxes.join() === expected && turned.resized.length === 0 && turned.loadedParts.every((p) => p === "0" || p === "1") &&
-      turned.urls === turned.withUrl,
+      turned.urls === turned.withUrl && turned.undrawn.length === 0,
     JSON.stringify(turned ? { ...turned, loaded: turned.loaded.length } : seen),
   );
   const shot = await driver.wd("GET", `/session/${session}/screenshot`);
