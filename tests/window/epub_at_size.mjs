@@ -87,18 +87,23 @@ const ROWS = `(() => {
   const touching = boxes.every((b, i) => i === 0 || boxes[i - 1].index !== b.index - 1 || boxes[i - 1].top + boxes[i - 1].height === b.top);
   const active = document.activeElement;
   const focused = list.contains(active) ? active.textContent : null;
-  const focusBox = focused ? active.getBoundingClientRect() : null;
   const listBox = list.getBoundingClientRect();
+  const inView = (element) => {
+    const box = element?.getBoundingClientRect();
+    return box ? box.top >= listBox.top - 1 && box.bottom <= listBox.bottom + 1 : false;
+  };
+  const marked = list.querySelector('[aria-current="true"]');
   return {
     mounted: rows.length,
     first: boxes[0]?.index ?? -1,
     last: boxes.at(-1)?.index ?? -1,
     touching,
     focused,
-    focusInView: focusBox ? focusBox.top >= listBox.top - 1 && focusBox.bottom <= listBox.bottom + 1 : false,
+    focusInView: focused ? inView(active) : false,
     scrollTop: list.scrollTop,
     scrollHeight: list.scrollHeight,
-    current: list.querySelector('[aria-current="true"]')?.textContent ?? null,
+    current: marked?.textContent ?? null,
+    currentInView: inView(marked),
   };
 })()`;
 
@@ -125,6 +130,9 @@ export async function checkLongContents({ driver, session, dataHome, check, wait
     opened !== null && opened.mounted < 100 && opened.touching && opened.scrollHeight >= ENTRIES * 20,
     JSON.stringify(opened),
   );
+
+  const inView = await waitForValue(session, `(() => { const r = ${ROWS}; return r && r.current && r.currentInView ? r : null; })()`);
+  check("the Contents shows its current entry at opening", inView !== null, JSON.stringify(inView ?? (await waitForValue(session, ROWS))));
 
   // A row's look: one line of small text, indented as its depth says.
   const style = await run(
@@ -189,6 +197,14 @@ export async function checkLongContents({ driver, session, dataHome, check, wait
   check("a click on an entry near the end of the Contents opens it", clicked === true && marked !== null, JSON.stringify({ elementId, clicked, marked }));
   const shot = await wd("GET", `/session/${session}/screenshot`);
   writeFileSync("/tmp/stackmere-window-epub-contents.png", Buffer.from(shot, "base64"));
+
+  // Opened again where it was left: the Contents shows the current entry.
+  await run(session, `history.pushState(null, "", "/library"); dispatchEvent(new PopStateEvent("popstate"));`);
+  await waitForValue(session, `document.querySelector("foliate-view") ? null : true`);
+  await open(driver, session, id);
+  const reopened = await waitForValue(session, `(() => { const r = ${markedFrom(target)}; return r && r.currentInView ? r : null; })()`);
+  check("the book opened again where it was left shows its current entry in the Contents", reopened !== null,
+    JSON.stringify(reopened ?? (await waitForValue(session, ROWS))));
 }
 
 // In the book frame: the pictures loaded, those on the page shown, their
@@ -227,7 +243,7 @@ const PICTURES_SEEN = `(() => {
     boxes: [...new Set(onPage.map((img) => { const r = img.getBoundingClientRect(); return r.width + "x" + r.height; }))],
     resized: Object.entries(doc.defaultView.__sizes ?? {}).filter(([, sizes]) => sizes.length > 1).map(([n, sizes]) => n + ":" + sizes.join(",")),
     withUrl: all.filter((img) => img.getAttribute("src")?.startsWith("blob:")).length,
-    urls: window.__pictureUrls ?? -1,
+    urls: window.__pictureUrls?.size ?? -1,
   };
 })()`;
 
@@ -251,15 +267,15 @@ export async function checkManyPictures({ driver, session, dataHome, check, wait
   const { run } = driver;
   const id = await importBook(driver, session, dataHome, "Window Pictures.epub", picturesBook());
   if (typeof id !== "string") return check("a section of 400 pictures in the window", false, id.failed);
-  // Counts the pictures' object URLs the page makes (the book's section
-  // files are made into URLs too, of other types).
+  // Keeps the pictures' object URLs the page makes and has not released
+  // (the book's section files are made into URLs too, of other types).
   await run(
     session,
-    `if (!window.__countingUrls) {
-       window.__countingUrls = true;
-       window.__pictureUrls = 0;
-       const make = URL.createObjectURL;
-       URL.createObjectURL = function (object) { if (object?.type?.startsWith("image/")) window.__pictureUrls++; return make.call(this, object); };
+    `if (!window.__pictureUrls) {
+       const urls = (window.__pictureUrls = new Set());
+       const make = URL.createObjectURL, release = URL.revokeObjectURL;
+       URL.createObjectURL = function (object) { const url = make.call(this, object); if (object?.type?.startsWith("image/")) urls.add(url); return url; };
+       URL.revokeObjectURL = function (url) { urls.delete(url); return release.call(this, url); };
      }
      localStorage.removeItem("stackmere:reader-sidebar:${id}");`,
   );
@@ -292,4 +308,17 @@ export async function checkManyPictures({ driver, session, dataHome, check, wait
   );
   const shot = await driver.wd("GET", `/session/${session}/screenshot`);
   writeFileSync("/tmp/stackmere-window-epub-pictures.png", Buffer.from(shot, "base64"));
+
+  // Back a page into the first part: its pictures are still drawn.
+  for (let turn = 0; turn < 10 && seen.onPageParts.includes("1"); turn++) {
+    await run(session, `document.querySelector('button[aria-label="Previous page"]').click();`);
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    seen = (await waitForValue(session, `(() => { const s = ${PICTURES_SEEN}; return s && s.onPage.length > 0 ? s : null; })()`)) ?? seen;
+  }
+  const back = await waitForValue(session, pageLoaded(`s.onPageParts.join() === "0" && s.undrawn.length === 0`));
+  check("turned back into the first part, its pictures are still drawn", back !== null, JSON.stringify({ ...(back ?? seen), loaded: (back ?? seen).loaded.length }));
+  // Leaving the book releases every picture it unpacked.
+  await run(session, `history.pushState(null, "", "/library"); dispatchEvent(new PopStateEvent("popstate"));`);
+  const left = await waitForValue(session, `window.__pictureUrls.size === 0 ? "released" : null`);
+  check("leaving the book releases the pictures it unpacked", left === "released", String(await run(session, "return window.__pictureUrls.size;")));
 }
