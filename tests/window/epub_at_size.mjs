@@ -149,8 +149,8 @@ export async function checkLongContents({ driver, session, dataHome, check, wait
     JSON.stringify(style),
   );
 
-  // Focus on a row, by keyboard from the tab strip, then the list scrolled
-  // to its end and back: the focused row stays in the page and focused.
+  // A row focused, then the list scrolled to its end and back: the focused
+  // row stays in the page and keeps the focus.
   await run(session, `document.querySelector('[role="tabpanel"][aria-label="Contents"] [data-index="2"] button').focus();`);
   const scrollTo = (where) =>
     run(session, `const l = document.querySelector('[role="tabpanel"][aria-label="Contents"]'); l.scrollTop = ${where === "end" ? "l.scrollHeight" : "0"};`);
