@@ -5,6 +5,8 @@
 // the keyring, the driver and a fresh data directory.
 //
 // Usage: node window_test.mjs <driver-url> <binary> <data-home>
+// With STACKMERE_WINDOW_ONLY=books-at-size, only the checks of e-books at
+// size run (after the health check), for working on them.
 import { spawn, execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -15,6 +17,7 @@ import { dropFiles } from "./file_drag.mjs";
 import { checkExitDuringImport } from "./exit_during_import.mjs";
 import { checkLargeBookImports } from "./large_book.mjs";
 import { checkLiveAnswer } from "./live_answer.mjs";
+import { checkLongContents, checkManyPictures } from "./epub_at_size.mjs";
 import { checkLongSectionInParts } from "./long_section.mjs";
 import { checkLook } from "./look.mjs";
 import { checkMapAfterRestart, checkSeededMap } from "./workspace_map.mjs";
@@ -105,6 +108,7 @@ async function main() {
   let session = await startSession();
   try {
     check("page shows the health check", await waitForText(session, "ok (schema v22)"));
+    if (process.env.STACKMERE_WINDOW_ONLY === "books-at-size") return await checkBooksAtSize(session);
     check("window title", (await wd("GET", `/session/${session}/title`)) === "Stackmere");
     const rect = await wd("GET", `/session/${session}/window/rect`);
     check("window is 1280×800", rect.width === 1280 && rect.height === 800, `${rect.width}×${rect.height}`);
@@ -159,6 +163,7 @@ async function main() {
     mapNotebook = await checkSeededMap(driver, session, check);
     await checkReaders(session);
     await checkLongSectionInParts({ driver, session, dataHome, check, waitForValue });
+    await checkBooksAtSize(session);
     await checkLargeBookImports({ driver, session, dataHome, check });
     await checkLiveAnswer({ driver, session, dataHome, check });
 
@@ -410,6 +415,11 @@ async function checkReaders(session) {
   check("a key pressed inside the book frame reaches the reader", find === "open", String(find));
   const shot = await wd("GET", `/session/${session}/screenshot`);
   writeFileSync("/tmp/stackmere-window-epub.png", Buffer.from(shot, "base64"));
+}
+
+async function checkBooksAtSize(session) {
+  await checkLongContents({ driver, session, dataHome, check, waitForValue });
+  await checkManyPictures({ driver, session, dataHome, check, waitForValue });
 }
 
 // The driver ends the program when a session is deleted; wait (up to a

@@ -16,6 +16,10 @@ import { useKeptFocusRow } from "../ui/kept_focus_row";
 // A row's height (one line of text-sm and its padding), the first guess
 // until a row is measured.
 const ROW_HEIGHT = 28;
+// The list's room above its first row and below its last, laid out by the
+// windowing itself: a padding of the scroller the windowing does not know
+// of leaves a row scrolled into view at the bottom edge cut by as much.
+const LIST_PADDING = 4;
 
 // The chapter actions of a contents row, shown while it is hovered or focused.
 const CHAPTER_ACTION = "rounded bg-card px-1.5 py-0.5 text-xs hover:bg-accent";
@@ -46,6 +50,8 @@ export function ContentsList({ entries, currentEntryId, onEntry, onSummarise, on
     estimateSize: () => ROW_HEIGHT,
     rangeExtractor: kept.rangeExtractor,
     overscan: 10,
+    paddingStart: LIST_PADDING,
+    paddingEnd: LIST_PADDING,
   });
 
   const current = useMemo(() => entries.findIndex((entry) => entry.id === currentEntryId), [entries, currentEntryId]);
@@ -55,9 +61,9 @@ export function ContentsList({ entries, currentEntryId, onEntry, onSummarise, on
   }, [current, entries.length]);
 
   return (
-    <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto py-1" role="tabpanel" aria-label="Contents" onFocus={kept.onFocus} onBlur={kept.onBlur}>
+    <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto" role="tabpanel" aria-label="Contents" onFocus={kept.onFocus} onBlur={kept.onBlur}>
       {entries.length === 0 ? (
-        <p className="p-3 text-sm text-muted-foreground">This source has no table of contents</p>
+        <p className="px-3 py-4 text-sm text-muted-foreground">This source has no table of contents</p>
       ) : (
         <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
           {virtualizer.getVirtualItems().map((item) => {

@@ -14,52 +14,13 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
-import { deflateSync } from "node:zlib";
 import { launchBrowser, resolveBinary, startBackend } from "./harness.mjs";
-import { pdfBytes } from "./library_fixtures.mjs";
+import { pdfBytes, pngBytes } from "./library_fixtures.mjs";
 
 const DOCUMENTS = Number(process.env.BENCH_DOCUMENTS ?? 1000);
 const BASELINE_DOCUMENTS = 6;
 const BATCH = 100;
 const ROUNDS = 5;
-
-// ---- a small valid PNG, made without any image library ----------------------------
-
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-
-function crc32(bytes) {
-  let c = 0xffffffff;
-  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-function chunk(type, data) {
-  const head = Buffer.alloc(8);
-  head.writeUInt32BE(data.length, 0);
-  head.write(type, 4, "latin1");
-  const crc = Buffer.alloc(4);
-  crc.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), data])), 0);
-  return Buffer.concat([head, data, crc]);
-}
-
-/** A `width` × `height` PNG of one colour with a darker band. */
-function pngBytes(width, height, [r, g, b]) {
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8); // 8-bit RGB
-  const rows = Buffer.alloc((width * 3 + 1) * height);
-  for (let y = 0; y < height; y++) {
-    const band = y > height * 0.3 && y < height * 0.45 ? 0.6 : 1;
-    for (let x = 0; x < width; x++) rows.set([r * band, g * band, b * band], y * (width * 3 + 1) + 1 + x * 3);
-  }
-  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
-  return Buffer.concat([signature, chunk("IHDR", header), chunk("IDAT", deflateSync(rows)), chunk("IEND", Buffer.alloc(0))]);
-}
 
 // ---- the library ------------------------------------------------------------------------
 
