@@ -343,10 +343,15 @@ test("pdf reader: a drawn rectangle is resized by its handles; a resize that end
   assert.ok(card.excerptImage);
 });
 
-test("pdf reader: a press in the margin selects from the nearest line; dragging into empty space keeps the selection there", async ({ page, app }) => {
+test("pdf reader: a press in the margin selects from the nearest line, also right after a find; dragging into empty space keeps the selection there", async ({ page, app }) => {
   const tag = uniqueText("margin");
   const opened = await importPdf(app, "margin.pdf", bookSpec(tag));
   await openReader(page, app, opened);
+  // The find field keeps the focus after its search; a press on the page
+  // takes it, so the popover's keys below reach the popover.
+  await page.keyboard.press("Control+f");
+  await page.getByRole("textbox", { name: "Find in document…" }).fill("line 5");
+  await page.getByRole("status").filter({ hasText: /match/ }).waitFor();
   const lineBox = (n) =>
     page.evaluate((text) => {
       const span = [...document.querySelectorAll('[data-page-number="1"] .textLayer span')].find((s) => s.textContent.includes(text));

@@ -143,7 +143,11 @@ export function installSelectionAid(root: HTMLElement): () => void {
     if (!empty || event.shiftKey) return;
     const span = nearestSpan(layer, { x: event.clientX, y: event.clientY });
     if (!span) return;
+    // Keeping the browser from placing the caret also keeps it from moving
+    // the focus off the field last typed in (the find field, say), which
+    // would then take the keys meant for the selection's popover.
     event.preventDefault();
+    if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
     const caret = caretInSpan(span, { x: event.clientX, y: event.clientY });
     window.getSelection()?.collapse(caret.node, caret.offset);
     started = true;
