@@ -374,6 +374,31 @@ test("pdf reader: a press in the margin selects from the nearest line, also righ
   assert.ok(card.excerptText.endsWith("page 1 line 5 alpha beta gamma"), card.excerptText);
 });
 
+test("pdf reader: a drag begun on the text and let go beside a later line, past its end, takes that line in", async ({ page, app }) => {
+  const tag = uniqueText("overshoot");
+  const opened = await importPdf(app, "overshoot.pdf", bookSpec(tag));
+  await openReader(page, app, opened);
+  const line = (n) =>
+    page.evaluate((text) => {
+      const span = [...document.querySelectorAll('[data-page-number="1"] .textLayer span')].find((s) => s.textContent.includes(text));
+      const r = span.getBoundingClientRect();
+      return { left: r.left, right: r.right, y: (r.top + r.bottom) / 2 };
+    }, `page 1 line ${n} alpha`);
+  const [third, fourth, fifth] = [await line(3), await line(4), await line(5)];
+  // On line 3's words, across line 4 and out past its end, then down beside
+  // line 5 without touching its words, as a quick drag to a paragraph's end goes.
+  await page.mouse.move(third.left + 4, third.y);
+  await page.mouse.down();
+  await page.mouse.move((fourth.left + fourth.right) / 2, fourth.y, { steps: 4 });
+  await page.mouse.move(fourth.right + 120, fourth.y, { steps: 4 });
+  await page.mouse.move(fifth.right + 120, fifth.y, { steps: 2 });
+  await page.mouse.up();
+  await page.getByTestId("selection-popover").waitFor();
+  await page.keyboard.press("Enter");
+  const card = await waitFor(async () => (await cardsOf(app, opened.notebook))[0], "the excerpt card");
+  assert.ok(card.excerptText.endsWith("page 1 line 5 alpha beta gamma"), card.excerptText);
+});
+
 test("pdf reader: find lists matches and flashes the one chosen", async ({ page, app }) => {
   const tag = uniqueText("find");
   const opened = await importPdf(app, "find.pdf", bookSpec(tag));
