@@ -460,6 +460,25 @@ async function textLayerPlacement(page, n) {
   });
 }
 
+test("pdf reader: a selection made with the view turned is stored line by line, as the page reads", async ({ page, app }) => {
+  const tag = uniqueText("sideways");
+  const opened = await importPdf(app, "sideways.pdf", bookSpec(tag));
+  await openReader(page, app, opened);
+  // Turned right, as "Page view" › "Right" stores it.
+  await page.evaluate((id) => localStorage.setItem("stackmere:pdf-view:" + id, JSON.stringify({ fit: "width", rotation: 90 })), opened.document.id);
+  await page.reload();
+  await page.locator('[data-page-number="1"] .textLayer[data-main-rotation="90"] span').first().waitFor();
+  await selectText(page, "page 1 line 3 alpha", "page 1 line 5 alpha");
+  await page.getByTestId("selection-popover").waitFor();
+  await page.keyboard.press("Enter");
+  const card = await waitFor(async () => (await cardsOf(app, opened.notebook))[0], "the excerpt card");
+  // Three lines of the unturned page: three wide, low rectangles one below the other.
+  const { rects } = JSON.parse(card.anchor);
+  assert.equal(rects.length, 3, JSON.stringify(rects));
+  assert.ok(rects.every((r) => r.w > r.h), JSON.stringify(rects));
+  assert.ok(rects[0].y < rects[1].y && rects[1].y < rects[2].y, JSON.stringify(rects));
+});
+
 test("pdf reader: a turned page's text layer turns with it; find jumps onto it", async ({ page, app }) => {
   const tag = uniqueText("turned");
   const opened = await importPdf(app, "turned.pdf", bookSpec(tag));
