@@ -468,10 +468,13 @@ test("pdf reader: a selection made with the view turned is stored line by line, 
   await page.evaluate((id) => localStorage.setItem("stackmere:pdf-view:" + id, JSON.stringify({ fit: "width", rotation: 90 })), opened.document.id);
   await page.reload();
   await page.locator('[data-page-number="1"] .textLayer[data-main-rotation="90"] span').first().waitFor();
-  await selectText(page, "page 1 line 3 alpha", "page 1 line 5 alpha");
+  // From the first word of line 3: the last word of line 2, beside it on
+  // the screen, is another line and stays out.
+  await selectText(page, `${tag} page 1 line 3 alpha`, "page 1 line 5 alpha");
   await page.getByTestId("selection-popover").waitFor();
   await page.keyboard.press("Enter");
   const card = await waitFor(async () => (await cardsOf(app, opened.notebook))[0], "the excerpt card");
+  assert.ok(card.excerptText.startsWith(`${tag} page 1 line 3 alpha`), card.excerptText);
   // Three lines of the unturned page: three wide, low rectangles one below the other.
   const { rects } = JSON.parse(card.anchor);
   assert.equal(rects.length, 3, JSON.stringify(rects));
