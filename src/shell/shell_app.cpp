@@ -32,6 +32,11 @@
 namespace stackmere::shell {
 namespace {
 
+// What the page runs before the window closes, and how long the window waits
+// for it.
+constexpr const char* kSettleBeforeClose = "return window.__stackmereClosing && window.__stackmereClosing();";
+constexpr guint kSettleWaitMs = 2000;
+
 // The work areas of the display's monitors now; none when there is no display.
 std::vector<ScreenArea> screen_areas() {
   std::vector<ScreenArea> areas;
@@ -72,6 +77,9 @@ class ShellApp {
   void snapshot_state();
   void release_window_helpers();
   void close_window();
+  void destroy_window();
+  static void on_page_settled(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean on_settle_time_out(gpointer self);
 
   AppConfig config_;
   ShellOptions options_;
@@ -83,6 +91,9 @@ class ShellApp {
   WindowState state_;
   bool window_created_ = false;
   bool state_final_ = false;  // snapshot taken at close; later events do not change it
+  bool closing_ = false;      // the page was asked to settle; its answer or the time-out destroys the window
+  guint settle_timer_ = 0;
+  GCancellable* settle_cancel_ = nullptr;
   int exit_code_ = 0;
 
   std::optional<AppStates> started_;
@@ -269,8 +280,8 @@ gboolean ShellApp::on_window_state(GtkWidget*, GdkEventWindowState* event, gpoin
 }
 
 gboolean ShellApp::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-  static_cast<ShellApp*>(self)->snapshot_state();
-  return FALSE;  // let GTK destroy the window; the application ends with it
+  static_cast<ShellApp*>(self)->close_window();
+  return TRUE;  // the window goes once the page has settled; the application ends with it
 }
 
 gboolean ShellApp::on_stop_signal(gpointer self) {
@@ -278,11 +289,55 @@ gboolean ShellApp::on_stop_signal(gpointer self) {
   return G_SOURCE_CONTINUE;
 }
 
+// Closing asks the page first (window.__stackmereClosing, web/src/lib/
+// window_closing.ts): it saves the field being typed in and the reading
+// position it was about to save, and answers once its writes are answered,
+// which the dispatcher would otherwise drop with the window. The window goes
+// at that answer, or after kSettleWaitMs, so a page that hangs (or one that
+// never loaded) cannot keep it open. A second close while waiting changes
+// nothing.
 void ShellApp::close_window() {
   if (window_ == nullptr) {
     g_application_quit(G_APPLICATION(app_));
     return;
   }
+  if (closing_) return;
+  if (view_ == nullptr || dispatcher_ == nullptr) return destroy_window();
+  closing_ = true;
+  settle_cancel_ = g_cancellable_new();
+  webkit_web_view_call_async_javascript_function(view_, kSettleBeforeClose, -1, nullptr, nullptr, nullptr, settle_cancel_,
+                                                 on_page_settled, this);
+  settle_timer_ = g_timeout_add(kSettleWaitMs, on_settle_time_out, this);
+}
+
+void ShellApp::on_page_settled(GObject* view, GAsyncResult* result, gpointer self) {
+  // A failure (the page not loaded, or without the function) closes too;
+  // a cancelled call means the window has gone already.
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value != nullptr) g_object_unref(value);
+  const bool cancelled = error != nullptr && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  g_clear_error(&error);
+  if (!cancelled) static_cast<ShellApp*>(self)->destroy_window();
+}
+
+gboolean ShellApp::on_settle_time_out(gpointer self_ptr) {
+  auto* self = static_cast<ShellApp*>(self_ptr);
+  self->settle_timer_ = 0;
+  self->destroy_window();
+  return G_SOURCE_REMOVE;
+}
+
+// Runs once: from the page's answer, the time-out or straight from a close
+// that does not ask; later calls find no window.
+void ShellApp::destroy_window() {
+  if (settle_timer_ != 0) g_source_remove(settle_timer_);
+  settle_timer_ = 0;
+  if (settle_cancel_ != nullptr) {
+    g_cancellable_cancel(settle_cancel_);
+    g_clear_object(&settle_cancel_);
+  }
+  if (window_ == nullptr) return;
   snapshot_state();
   gtk_widget_destroy(GTK_WIDGET(window_));
 }

@@ -21,6 +21,7 @@ import { checkLongContents, checkManyPictures } from "./epub_at_size.mjs";
 import { checkLongSectionInParts } from "./long_section.mjs";
 import { checkLook } from "./look.mjs";
 import { checkMapAfterRestart, checkSeededMap } from "./workspace_map.mjs";
+import { checkWorkKept, leaveWorkOpen } from "./quit_mid_work.mjs";
 import { pdfBytes } from "../../web/tests/browser/library_fixtures.mjs";
 import { buildEpub } from "../../web/tests/browser/reader_fixtures.mjs";
 
@@ -105,6 +106,7 @@ async function main() {
   writeFileSync(path.join(dataDir, "documents", "sample.txt"), "0123456789");
 
   let mapNotebook = null;
+  let leftOpen = null;
   let session = await startSession();
   try {
     check("page shows the health check", await waitForText(session, "ok (schema v22)"));
@@ -183,6 +185,12 @@ async function main() {
 
     // A new size, to be restored by the next start.
     await wd("POST", `/session/${session}/window/rect`, { width: 1000, height: 700 });
+    // Last before the close: work left unsaved in the open window.
+    leftOpen = await leaveWorkOpen({ driver, session, dataHome });
+    // Closed as the user closes it, rather than ended by the driver, which
+    // gives the page no say.
+    await wd("DELETE", `/session/${session}/window`).catch(() => {});
+    await programEnded();
   } finally {
     await endSession(session);
   }
@@ -202,6 +210,7 @@ async function main() {
     const kept = await run(session, `return localStorage.getItem("stackmere.windowTest");`);
     check("local storage survives a restart", kept === "kept", String(kept));
     if (mapNotebook) await checkMapAfterRestart(driver, session, mapNotebook, check);
+    if (leftOpen) await checkWorkKept({ driver, session, check }, leftOpen);
     const rect = await wd("GET", `/session/${session}/window/rect`);
     check("window size is restored", rect.width === 1000 && rect.height === 700, `${rect.width}×${rect.height}`);
     const onScreen = rect.x >= 0 && rect.y >= 0 && rect.x + rect.width <= 1920 && rect.y + rect.height <= 1080;

@@ -7,6 +7,7 @@ import { ipcClient } from "./ipc/runtime";
 import { migrateStorageKeys } from "./lib/storage_keys";
 import { polyfillStreamIteration } from "./lib/stream_iteration";
 import { initTheme } from "./lib/theme";
+import { installWindowClosing } from "./lib/window_closing";
 import "./index.css";
 // The map's base styles load with the page: the window's own scheme cannot
 // preload a style sheet for a screen loaded later.
@@ -26,6 +27,9 @@ if (storage) migrateStorageKeys(storage);
 // other colours.
 initTheme();
 polyfillStreamIteration(globalThis.ReadableStream);
+// The window asks before it closes, so what is typed and where the reader is
+// are saved first.
+installWindowClosing();
 
 // The transport is chosen before the router can rewrite the address: in serve
 // mode the first address carries the token. The event stream is opened now

@@ -10,6 +10,7 @@ import { InboxMenu } from "./InboxMenu";
 import { PeekPopover } from "./PeekPopover";
 import { byLabel, click, flush, mount, press, type, type Mounted } from "../ui/testing/render";
 import { tagCounts } from "./tag_counts";
+import { settleBeforeClose } from "../lib/window_closing";
 import { makeCard } from "../ipc/testing/make_card";
 
 let transport: FakeTransport;
@@ -65,6 +66,15 @@ describe("card edit popover", () => {
     expect(second.onSave.mock.calls).toEqual([[{ displayTitle: "New title" }]]);
     press(byLabel(second.root, "Note"), "Escape");
     expect(second.onSave).toHaveBeenCalledOnce();
+  });
+
+  it("a note being typed when the window closes is saved", async () => {
+    const { root, onSave } = await open();
+    const note = byLabel(root, "Note") as HTMLTextAreaElement;
+    act(() => note.focus());
+    type(note, "Typed, then the window closed");
+    await act(() => settleBeforeClose());
+    expect(onSave.mock.calls).toEqual([[{ noteMd: "Typed, then the window closed" }]]);
   });
 
   it("a colour swatch saves the colour; the tag field sends the name as typed and empties", async () => {

@@ -16,6 +16,7 @@ import { applyCardsChange, type CardsChange } from "./card_cache";
 import { call, type ArgsOf, type ResultOf } from "./commands";
 import { queryKeys, type Key } from "./query_keys";
 import type { Card } from "./records";
+import { onWindowClosing } from "../lib/window_closing";
 
 /** What a write touches that its arguments may not name: the notebook of a
  * card command called with only the card id. Without it the notebook-scoped
@@ -214,6 +215,19 @@ export async function batchWrites<T>(client: QueryClient, run: () => Promise<T>)
   }
 }
 
+// Writes sent and not answered yet. A closing window waits for them, so a
+// write the page has sent is not dropped with the page.
+const unanswered = new Set<Promise<unknown>>();
+
+/** Settles once every write sent so far, and every one sent while it waits,
+ * has been answered (either way). */
+export async function writesAnswered(): Promise<void> {
+  // Writes sent later in the same turn (by the other closing tasks) count too.
+  await Promise.resolve();
+  while (unanswered.size > 0) await Promise.allSettled([...unanswered]);
+}
+onWindowClosing(writesAnswered);
+
 /** Calls a write, then brings the cache in line with it. Rejects with the
  * backend's text; a failed write leaves the cache as it was (apart from the
  * `always` runs, whose keys are read again either way). */
@@ -225,8 +239,11 @@ export async function writeCommand<K extends WriteCommand>(
 ): Promise<ResultOf<K>> {
   const rule = INVALIDATIONS[name] as Rule<K>;
   let result: ResultOf<K>;
+  const sent = call(name, args);
+  unanswered.add(sent);
+  void sent.catch(() => {}).finally(() => unanswered.delete(sent));
   try {
-    result = await call(name, args);
+    result = await sent;
   } catch (error) {
     if (rule.always) await invalidateAll(client, rule.keys(args, scope));
     throw error;

@@ -204,7 +204,9 @@ export function VirtualShelf<T>(props: VirtualShelfProps<T>) {
               data-key={key}
               data-index={cell.row}
               data-column={cell.column}
-              className="grid"
+              // One track of the cell's width: a card's unbroken line (a
+              // long byline) is cut short inside it rather than widening it.
+              className="grid grid-cols-[minmax(0,1fr)]"
               style={{ gridRow: cell.track, gridColumn: cell.column + 1 }}
             >
               {renderItem(item)}

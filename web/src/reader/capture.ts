@@ -4,6 +4,7 @@
 // user asked for it.
 import type { QueryClient } from "@tanstack/react-query";
 import { notifyCouldNot, writeCommand } from "../ipc";
+import { excerptArgs } from "../ipc/commands";
 import type { Card } from "../ipc/records";
 import type { ScreenPoint } from "../lib/screen_point";
 import type { ExcerptAnchor } from "./anchors";
@@ -43,15 +44,21 @@ export async function captureExcerpt(
   action = "create excerpt",
 ): Promise<string | null> {
   rememberCapture(choice.color);
-  const created = writeCommand(target.queryClient, "create_excerpt", {
-    notebookId: target.notebookId,
-    documentId: target.documentId,
-    anchor: JSON.stringify(content.anchor),
-    excerptText: content.excerptText,
-    excerptImage: content.excerptImage ?? null,
-    color: choice.color,
-    noteMd: choice.noteMd ?? null,
-  });
+  // The page's line breaks and hyphenation are cleaned here: the backend
+  // stores the text as it receives it.
+  const created = writeCommand(
+    target.queryClient,
+    "create_excerpt",
+    excerptArgs({
+      notebookId: target.notebookId,
+      documentId: target.documentId,
+      anchor: JSON.stringify(content.anchor),
+      excerptText: content.excerptText,
+      excerptImage: content.excerptImage ?? null,
+      color: choice.color,
+      noteMd: choice.noteMd ?? null,
+    }),
+  );
   target.onExcerptCreated(content.point, choice.color);
   try {
     const card = await created;

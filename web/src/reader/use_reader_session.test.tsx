@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { IpcClient } from "../ipc/client";
 import { installClient } from "../ipc/runtime";
 import { FakeTransport } from "../ipc/testing/fake_transport";
+import { settleBeforeClose } from "../lib/window_closing";
 import { useReaderSession, type ReadingPosition } from "./use_reader_session";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -65,6 +66,25 @@ describe("the reader session", () => {
     const [slice] = sent("record_reading_session");
     expect(slice).toMatchObject({ documentId: "d1", listenedMs: 0, pagesRead: 0 });
     expect(slice!.activeMs).toBeGreaterThanOrEqual(5_000);
+  });
+
+  it("saves a pending position when the window closes, and the closing waits for its answer", async () => {
+    transport.onSend = null;
+    mount(<Probe documentId="d1" />);
+    act(() => report({ kind: "pdf", page: 70, offset: 0 }));
+    let settled = false;
+    void settleBeforeClose().then(() => (settled = true));
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(sent("update_reading_position")).toEqual([{ id: "d1", notebookId: "n1", anchor: '{"kind":"pdf","page":70,"offset":0}' }]);
+    expect(settled).toBe(false);
+    for (const call of transport.sent) call.answer({ seq: 0, ok: true, value: null });
+    await act(() => vi.advanceTimersByTimeAsync(0));
+    expect(settled).toBe(true);
+    // Saved once: neither the timer nor the reader's closing sends it again.
+    await act(() => vi.advanceTimersByTimeAsync(2_000));
+    act(() => root.unmount());
+    root = createRoot(container);
+    expect(sent("update_reading_position")).toHaveLength(1);
   });
 
   it("flushes every minute, and sends nothing for a minute without anything", async () => {

@@ -8,6 +8,7 @@ import { useQueryClient, type QueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useRef } from "react";
 import { queryKeys, writeCommand, type Document } from "../ipc";
 import type { ReadingPosition } from "../lib/reading_position";
+import { onWindowClosing } from "../lib/window_closing";
 import { FLUSH_INTERVAL_MS, ListeningAccumulator, ReadingAccumulator, type ListeningSlice, type ReadingSlice } from "./tracker";
 
 export type ReadAloudStatus = "idle" | "loading" | "playing" | "paused";
@@ -54,10 +55,11 @@ interface PendingPosition {
   position: ReadingPosition;
 }
 
-function savePosition(client: QueryClient, pending: PendingPosition): void {
+function savePosition(client: QueryClient, pending: PendingPosition): Promise<void> {
   const anchor = JSON.stringify(pending.position);
   writeCachedPosition(client, pending.documentId, pending.notebookId, anchor);
-  writeCommand(client, "update_reading_position", { id: pending.documentId, notebookId: pending.notebookId, anchor }).catch(
+  return writeCommand(client, "update_reading_position", { id: pending.documentId, notebookId: pending.notebookId, anchor }).then(
+    () => {},
     (error: unknown) => console.error("reading position save failed", error),
   );
 }
@@ -147,17 +149,22 @@ export function useReaderSession(
     } else listening.current?.pause(at);
   }, [readAloud]);
 
-  // A pending position is saved at once when the reader closes or the
-  // document changes, under the ids it was reported with.
-  useEffect(
-    () => () => {
+  // A pending position is saved at once when the reader closes, the
+  // document changes or the window closes, under the ids it was reported with.
+  useEffect(() => {
+    const saveNow = () => {
       if (timer.current) clearTimeout(timer.current);
       timer.current = null;
-      if (pending.current) savePosition(client, pending.current);
+      const saved = pending.current ? savePosition(client, pending.current) : undefined;
       pending.current = null;
-    },
-    [client, documentId, notebookId],
-  );
+      return saved;
+    };
+    const stopWaiting = onWindowClosing(saveNow);
+    return () => {
+      stopWaiting();
+      void saveNow();
+    };
+  }, [client, documentId, notebookId]);
 
   return useCallback(
     (position: ReadingPosition) => {
@@ -168,7 +175,7 @@ export function useReaderSession(
       if (timer.current) clearTimeout(timer.current);
       timer.current = setTimeout(() => {
         timer.current = null;
-        if (pending.current) savePosition(client, pending.current);
+        if (pending.current) void savePosition(client, pending.current);
         pending.current = null;
       }, POSITION_SAVE_DELAY_MS);
     },

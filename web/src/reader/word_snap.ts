@@ -81,12 +81,24 @@ function blockAncestor(node: Node): Element | null {
   return null;
 }
 
+/** Whether the text layer holding `element` is turned a quarter (by the
+ * user or by the page itself), so that its lines run up and down the screen. */
+function quarterTurned(element: Element): boolean {
+  const rotation = Number(element.closest(".textLayer")?.getAttribute("data-main-rotation") ?? 0);
+  return rotation === 90 || rotation === 270;
+}
+
 function sameLine(a: Element, b: Element): boolean {
   const ra = a.getBoundingClientRect();
   const rb = b.getBoundingClientRect();
-  const smaller = Math.min(ra.height, rb.height);
-  const overlap = Math.min(ra.bottom, rb.bottom) - Math.max(ra.top, rb.top);
-  const gap = Math.max(ra.left, rb.left) - Math.min(ra.right, rb.right);
+  // Across the line and along it, as the layer's text reads.
+  const turned = quarterTurned(a);
+  const across = (r: DOMRect) => (turned ? { low: r.left, high: r.right } : { low: r.top, high: r.bottom });
+  const along = (r: DOMRect) => (turned ? { low: r.top, high: r.bottom } : { low: r.left, high: r.right });
+  const [ca, cb, la, lb] = [across(ra), across(rb), along(ra), along(rb)];
+  const smaller = Math.min(ca.high - ca.low, cb.high - cb.low);
+  const overlap = Math.min(ca.high, cb.high) - Math.max(ca.low, cb.low);
+  const gap = Math.max(la.low, lb.low) - Math.min(la.high, lb.high);
   return overlap >= smaller / 2 && gap <= 0.15 * smaller;
 }
 

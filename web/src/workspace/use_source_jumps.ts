@@ -3,6 +3,7 @@
 // shelf. The readers register their jumps here.
 import { useCallback, useRef } from "react";
 import { toast } from "sonner";
+import { clipText } from "../cards";
 import type { Card, Citation, Document } from "../ipc/records";
 import { createReaderJump } from "./reader_jump";
 
@@ -39,7 +40,7 @@ export function useSourceJumps({ documents, library, activeId, makeActive, selec
     }
     const inLibrary = library?.find((d) => d.id === documentId);
     if (inLibrary) {
-      toast("“" + inLibrary.title.slice(0, 42) + "” is not on this notebook’s shelf", {
+      toast("“" + clipText(inLibrary.title) + "” is not on this notebook’s shelf", {
         description: "Add it back to jump to the passage again.",
         action: {
           label: "Add it back",

@@ -293,6 +293,23 @@ test("the filter bar shows above five documents, filters by author and keeps its
   assert.ok(sixth.id);
 });
 
+test("a byline longer than its card is cut short there, and the card keeps its column's width", async ({ page, app }) => {
+  await clearLibrary(app);
+  const dir = fixtureDir();
+  const documents = await importDirectly(
+    app,
+    ["Manual", "Guide", "Notes"].map((t) => writeFixture(dir, t + ".pdf", pdfBytes({ text: uniqueText(t) }))),
+  );
+  await app.invoke("update_document_meta", {
+    id: documents[1].id,
+    authors: "Live Systems Project <debian-live@lists.debian.org>, W. N. Venables, D. M. Smith and the R Core Team",
+  });
+  await openLibrary(page, app);
+  await documentCard(page, "Guide").getByText("Live Systems Project", { exact: false }).waitFor();
+  const widths = await page.getByTestId("document-card").evaluateAll((cards) => cards.map((card) => Math.round(card.getBoundingClientRect().width)));
+  assert.equal(new Set(widths).size, 1, `card widths ${widths.join(", ")}`);
+});
+
 /** A library of 60 documents named `prefix` 00–59, opened on the shelf sorted
  * by title; answers the titles in order. */
 async function openLongShelf(page, app, prefix) {

@@ -343,10 +343,15 @@ test("pdf reader: a drawn rectangle is resized by its handles; a resize that end
   assert.ok(card.excerptImage);
 });
 
-test("pdf reader: a press in the margin selects from the nearest line; dragging into empty space keeps the selection there", async ({ page, app }) => {
+test("pdf reader: a press in the margin selects from the nearest line, also right after a find; dragging into empty space keeps the selection there", async ({ page, app }) => {
   const tag = uniqueText("margin");
   const opened = await importPdf(app, "margin.pdf", bookSpec(tag));
   await openReader(page, app, opened);
+  // The find field keeps the focus after its search; a press on the page
+  // takes it, so the popover's keys below reach the popover.
+  await page.keyboard.press("Control+f");
+  await page.getByRole("textbox", { name: "Find in document…" }).fill("line 5");
+  await page.getByRole("status").filter({ hasText: /match/ }).waitFor();
   const lineBox = (n) =>
     page.evaluate((text) => {
       const span = [...document.querySelectorAll('[data-page-number="1"] .textLayer span')].find((s) => s.textContent.includes(text));
@@ -366,6 +371,31 @@ test("pdf reader: a press in the margin selects from the nearest line; dragging 
   await page.keyboard.press("Enter");
   const card = await waitFor(async () => (await cardsOf(app, opened.notebook))[0], "the excerpt card");
   assert.ok(card.excerptText.startsWith(`${tag} page 1 line 3 alpha`), card.excerptText);
+  assert.ok(card.excerptText.endsWith("page 1 line 5 alpha beta gamma"), card.excerptText);
+});
+
+test("pdf reader: a drag begun on the text and let go beside a later line, past its end, takes that line in", async ({ page, app }) => {
+  const tag = uniqueText("overshoot");
+  const opened = await importPdf(app, "overshoot.pdf", bookSpec(tag));
+  await openReader(page, app, opened);
+  const line = (n) =>
+    page.evaluate((text) => {
+      const span = [...document.querySelectorAll('[data-page-number="1"] .textLayer span')].find((s) => s.textContent.includes(text));
+      const r = span.getBoundingClientRect();
+      return { left: r.left, right: r.right, y: (r.top + r.bottom) / 2 };
+    }, `page 1 line ${n} alpha`);
+  const [third, fourth, fifth] = [await line(3), await line(4), await line(5)];
+  // On line 3's words, across line 4 and out past its end, then down beside
+  // line 5 without touching its words, as a quick drag to a paragraph's end goes.
+  await page.mouse.move(third.left + 4, third.y);
+  await page.mouse.down();
+  await page.mouse.move((fourth.left + fourth.right) / 2, fourth.y, { steps: 4 });
+  await page.mouse.move(fourth.right + 120, fourth.y, { steps: 4 });
+  await page.mouse.move(fifth.right + 120, fifth.y, { steps: 2 });
+  await page.mouse.up();
+  await page.getByTestId("selection-popover").waitFor();
+  await page.keyboard.press("Enter");
+  const card = await waitFor(async () => (await cardsOf(app, opened.notebook))[0], "the excerpt card");
   assert.ok(card.excerptText.endsWith("page 1 line 5 alpha beta gamma"), card.excerptText);
 });
 
@@ -429,6 +459,28 @@ async function textLayerPlacement(page, n) {
     };
   });
 }
+
+test("pdf reader: a selection made with the view turned is stored line by line, as the page reads", async ({ page, app }) => {
+  const tag = uniqueText("sideways");
+  const opened = await importPdf(app, "sideways.pdf", bookSpec(tag));
+  await openReader(page, app, opened);
+  // Turned right, as "Page view" › "Right" stores it.
+  await page.evaluate((id) => localStorage.setItem("stackmere:pdf-view:" + id, JSON.stringify({ fit: "width", rotation: 90 })), opened.document.id);
+  await page.reload();
+  await page.locator('[data-page-number="1"] .textLayer[data-main-rotation="90"] span').first().waitFor();
+  // From the first word of line 3: the last word of line 2, beside it on
+  // the screen, is another line and stays out.
+  await selectText(page, `${tag} page 1 line 3 alpha`, "page 1 line 5 alpha");
+  await page.getByTestId("selection-popover").waitFor();
+  await page.keyboard.press("Enter");
+  const card = await waitFor(async () => (await cardsOf(app, opened.notebook))[0], "the excerpt card");
+  assert.ok(card.excerptText.startsWith(`${tag} page 1 line 3 alpha`), card.excerptText);
+  // Three lines of the unturned page: three wide, low rectangles one below the other.
+  const { rects } = JSON.parse(card.anchor);
+  assert.equal(rects.length, 3, JSON.stringify(rects));
+  assert.ok(rects.every((r) => r.w > r.h), JSON.stringify(rects));
+  assert.ok(rects[0].y < rects[1].y && rects[1].y < rects[2].y, JSON.stringify(rects));
+});
 
 test("pdf reader: a turned page's text layer turns with it; find jumps onto it", async ({ page, app }) => {
   const tag = uniqueText("turned");

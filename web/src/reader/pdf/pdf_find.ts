@@ -9,10 +9,24 @@ export interface PdfFindResult extends FindResult {
 
 const CONTEXT = 50;
 
+/** `text` in lower case, character for character: a letter whose lower case
+ * is longer (İ becomes i and a combining dot) stays as it is, so every place
+ * found in the lowered text is the same place in the text itself. */
+function lowerInPlace(text: string): string {
+  const lowered = text.toLowerCase();
+  if (lowered.length === text.length) return lowered;
+  let out = "";
+  for (const ch of text) {
+    const lower = ch.toLowerCase();
+    out += lower.length === ch.length ? lower : ch;
+  }
+  return out;
+}
+
 /** The occurrences of `query` (ignoring case) in `text`, page `page`. */
 export function findInPage(text: string, page: number, query: string, limit: number): PdfFindResult[] {
-  const needle = query.toLowerCase();
-  const haystack = text.toLowerCase();
+  const needle = lowerInPlace(query);
+  const haystack = lowerInPlace(text);
   const results: PdfFindResult[] = [];
   for (let at = haystack.indexOf(needle); at >= 0 && results.length < limit; at = haystack.indexOf(needle, at + needle.length)) {
     const from = Math.max(0, at - CONTEXT);

@@ -42,10 +42,15 @@ function pageRects(rects: readonly DOMRect[], page: HTMLElement, rotation: Rotat
     return cy >= box.top && cy <= box.bottom;
   });
   const fractions = inside.map((r) => toBoxFractions(r, frame)).filter((r): r is Rect => r !== null);
-  const merged = mergeRectsPerLine(fractions);
+  // Lines are merged on the page as it reads, unturned: with the view turned
+  // a quarter, the lines on screen run up and down, and merging them as rows
+  // would join neighbouring lines into one block.
+  const back = inverseRotation(rotation);
+  const stored = mergeRectsPerLine(fractions.map((r) => rotateRect(r, back)));
+  const shown = stored.map((r) => rotateRect(r, rotation));
   return {
-    client: merged.map((r) => ({ x: box.left + r.x * box.width, y: box.top + r.y * box.height, w: r.w * box.width, h: r.h * box.height })),
-    stored: merged.map((r) => rotateRect(r, inverseRotation(rotation))),
+    client: shown.map((r) => ({ x: box.left + r.x * box.width, y: box.top + r.y * box.height, w: r.w * box.width, h: r.h * box.height })),
+    stored,
   };
 }
 

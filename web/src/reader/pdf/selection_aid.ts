@@ -6,8 +6,9 @@
 // part starts the selection at the nearest span and the drag extends it; on
 // every selection change the layer's end-of-content element is moved just
 // before or after the focus span, so dragging over empty space keeps the
-// selection where it is; a release outside the layer extends the selection
-// to the nearest span; release, blur and key release reset the layers.
+// selection where it is; a release off the words (outside the layer or on
+// its empty part) extends the selection to the nearest span; release, blur
+// and key release reset the layers.
 import type { Point } from "../geometry";
 
 export interface SpanBox {
@@ -143,7 +144,11 @@ export function installSelectionAid(root: HTMLElement): () => void {
     if (!empty || event.shiftKey) return;
     const span = nearestSpan(layer, { x: event.clientX, y: event.clientY });
     if (!span) return;
+    // Keeping the browser from placing the caret also keeps it from moving
+    // the focus off the field last typed in (the find field, say), which
+    // would then take the keys meant for the selection's popover.
     event.preventDefault();
+    if (document.activeElement instanceof HTMLElement) document.activeElement.blur();
     const caret = caretInSpan(span, { x: event.clientX, y: event.clientY });
     window.getSelection()?.collapse(caret.node, caret.offset);
     started = true;
@@ -159,8 +164,12 @@ export function installSelectionAid(root: HTMLElement): () => void {
     if (start) {
       const point = { x: event.clientX, y: event.clientY };
       const selection = window.getSelection();
-      const outside = !layerOf(document.elementFromPoint(point.x, point.y), root);
-      if (selection && !selection.isCollapsed && outside) {
+      // Let go off the words (in a margin, past a line's end, off the page),
+      // the browser leaves the focus where the pointer last crossed text,
+      // which can be a line before the one the pointer is beside.
+      const under = document.elementFromPoint(point.x, point.y);
+      const offText = !(under instanceof HTMLElement && under.matches("span:not(.markedContent)") && layerOf(under, root));
+      if (selection && !selection.isCollapsed && offText) {
         const focusLayer = layerOf(selection.focusNode, root) ?? start;
         const span = nearestSpan(focusLayer, point);
         if (span) {
