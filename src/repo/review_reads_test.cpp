@@ -16,6 +16,7 @@
 #include "db/database.h"
 #include "repo/cards.h"
 #include "repo/notebooks.h"
+#include "repo/reading.h"
 #include "repo/review.h"
 #include "testing/commit_elsewhere.h"
 #include "testing/plain_due_list.h"
@@ -293,7 +294,8 @@ TEST(ReviewReads, FilteredDueListsTakeAsManyStepsInALargeLibraryAsInASmallOne) {
 // A review time that is not an integer (a hand-edited file): compared with
 // today's start as SQLite compares mixed types, so text and blobs count as
 // today's; one the streak walk meets is an error; once it is gone the
-// statistics count as usual.
+// statistics count as usual. The activity counts such times alike whether it
+// reads the log time index or the logs.
 TEST(ReviewReads, ReviewTimesThatAreNotIntegersCountAsSqliteComparesThem) {
   struct Case {
     const char* kind;
@@ -322,6 +324,20 @@ TEST(ReviewReads, ReviewTimesThatAreNotIntegersCountAsSqliteComparesThem) {
                              "', 3, " + c.value + ")");
     auto conn = s.db.lock();
     Result<ReviewStats> stats = compute_review_stats(*conn, now);
+    // The statistics took the log times here; the activity reads them too,
+    // and answers as it does from the logs themselves on a fresh connection.
+    Result<db::Connection> fresh = db::open_connection(app.data_dir() / "stackmere.db");
+    ASSERT_TRUE(fresh.ok()) << fresh.error().message();
+    for (const int64_t offset : {int64_t{0}, int64_t{-4 * 3'600'000}}) {
+      auto answer = [&](db::Connection& reader) {
+        Result<ReadingActivity> activity = aggregate_reading_activity(reader, offset, 19'990, 20'010);
+        Result<ReadingDayDetail> detail = collect_reading_day_detail(reader, offset, 20'000);
+        if (!activity.ok()) return Json(activity.error().message());
+        if (!detail.ok()) return Json(detail.error().message());
+        return Json::array({reading_activity_to_json(*activity), reading_day_detail_to_json(*detail)});
+      };
+      EXPECT_EQ(answer(*conn), answer(*fresh)) << "offset " << offset;
+    }
     if (c.reviewed_today < 0) {
       ASSERT_FALSE(stats.ok());
       EXPECT_NE(stats.error().message().find("Invalid column type Real"), std::string::npos)
