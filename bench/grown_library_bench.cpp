@@ -36,6 +36,7 @@
 #include "repo/notebooks.h"
 #include "repo/review.h"
 #include "repo/review_due_index.h"
+#include "repo/review_log_days.h"
 #include "repo/review_log_time_index.h"
 #include "repo/temp_mirror.h"
 
@@ -94,6 +95,7 @@ const std::vector<Build>& builds() {
   static const std::vector<Build> all = {
       {"due_index", "review due index", [](db::Connection& c) { return repo::ensure_review_due_index(c); }},
       {"log_times", "review log times", [](db::Connection& c) { return repo::ensure_review_log_time_index(c); }},
+      {"log_days", "review log days", [](db::Connection& c) { return repo::ensure_review_log_days(c); }},
       {"card_counts", "live card counts",
        [](db::Connection& c) { return repo::ensure_live_card_counts(c, repo::MirrorUse::Read); }},
       {"card_origins", "card origins",

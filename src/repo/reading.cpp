@@ -14,11 +14,23 @@
 #include "repo/column_reads.h"
 #include "repo/real_column.h"
 #include "repo/record_json.h"
-#include "repo/review_log_time_index.h"
+#include "repo/temp_mirror.h"
 
 namespace stackmere::repo {
 
 namespace {
+
+// Where the activity reads review times: the connection's log time index when
+// it has one, else the logs themselves in stored order. The file has no index
+// on review time, and the review statistics no longer build the time index
+// (they keep a count per day), so building it here would put a read of every
+// log and a sort of all their times on the activity screen's first answer;
+// one pass over the logs' times costs a fraction of that. The two give the
+// same rows, in another order, which the counts do not depend on.
+Result<std::string> review_times_source(db::Connection& conn) {
+  SM_TRY_ASSIGN(bool indexed, has_temp_mirror(conn, "review_log_times"));
+  return std::string(indexed ? "review_log_times" : "main.review_logs NOT INDEXED");
+}
 
 // The first `limit` scalar values of `s`.
 std::string first_chars(const std::string& s, size_t limit) {
@@ -179,10 +191,9 @@ Result<ReadingActivity> activity_in_snapshot(db::Connection& conn, int64_t day_o
   std::map<int64_t, ActivityDay> days;
   SM_TRY(gather(conn, day_offset_ms, *range, books, &days));
 
-  // The file has no index on review time either.
-  SM_TRY(ensure_review_log_time_index(conn));
+  SM_TRY_ASSIGN(std::string source, review_times_source(conn));
   SM_TRY_ASSIGN(db::Statement reviews,
-                conn.cached("SELECT reviewed_at FROM review_log_times WHERE reviewed_at >= ?1 AND reviewed_at <= ?2"));
+                conn.cached("SELECT reviewed_at FROM " + source + " WHERE reviewed_at >= ?1 AND reviewed_at <= ?2"));
   reviews.bind(1, range->first).bind(2, range->last);
   while (true) {
     SM_TRY_ASSIGN(bool row, reviews.step());
@@ -240,9 +251,9 @@ Result<ReadingDayDetail> day_detail_in_snapshot(db::Connection& conn, int64_t da
     detail.excerpts.push_back(std::move(excerpt));
   }
 
-  SM_TRY(ensure_review_log_time_index(conn));
+  SM_TRY_ASSIGN(std::string source, review_times_source(conn));
   SM_TRY_ASSIGN(db::Statement reviews,
-                conn.cached("SELECT count(*) FROM review_log_times WHERE reviewed_at >= ?1 AND reviewed_at <= ?2"));
+                conn.cached("SELECT count(*) FROM " + source + " WHERE reviewed_at >= ?1 AND reviewed_at <= ?2"));
   SM_TRY(reviews.bind(1, range->first).bind(2, range->last).step_row());
   SM_TRY_ASSIGN(detail.reviews, read_int(reviews, 0));
   return detail;

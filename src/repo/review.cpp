@@ -8,6 +8,7 @@
 #include "repo/real_column.h"
 #include "repo/record_json.h"
 #include "repo/review_due_index.h"
+#include "repo/review_log_days.h"
 #include "repo/review_log_time_index.h"
 #include "repo/temp_mirror.h"
 
@@ -207,29 +208,49 @@ int64_t streak_days(const std::vector<int64_t>& days_desc, int64_t today) {
 
 namespace {
 
-Result<ReviewStats> compute_review_stats_in_snapshot(db::Connection& conn, int64_t now) {
-  SM_TRY(ensure_review_due_index(conn));
-  ReviewStats stats;
-  SM_TRY_ASSIGN(stats.due_now, count_one(conn,
-                                         "SELECT count(*) FROM review_due_index WHERE due <= ?1",
-                                         now));
+// Adds `day` to the streak walk's days (newest first) and answers whether the
+// walk goes on: the first day found is today or yesterday, each next one the
+// day before the last.
+bool walk_on(std::vector<int64_t>& days, int64_t day, int64_t today) {
+  const bool continues = days.empty() ? (day == today || day == today - 1) : day == days.back() - 1;
+  days.push_back(day);
+  return continues;
+}
 
-  const int64_t day_start = now - floor_mod(now, kDayMs);
+// Today's reviews and the days with reviews, newest first, as far as the
+// streak walk goes (after the newest day, each next one while it is the day
+// before the last, then the one that ends the run), from the review log days.
+// A log on day d has a time of at least d days' milliseconds, so the logs from
+// today's start on are those of today and later days.
+Status count_reviews_by_day(db::Connection& conn, int64_t today, int64_t& reviewed_today, std::vector<int64_t>& days) {
+  SM_TRY_ASSIGN(reviewed_today,
+                count_one(conn, "SELECT coalesce(sum(reviews), 0) FROM review_log_days WHERE day >= ?1",
+                          today));
+  SM_TRY_ASSIGN(db::Statement days_stmt,
+                conn.cached("SELECT day FROM review_log_days ORDER BY day DESC"));
+  while (true) {
+    SM_TRY_ASSIGN(bool row, days_stmt.step());
+    if (!row) break;
+    SM_TRY_ASSIGN(int64_t day, read_int(days_stmt, 0));
+    if (!walk_on(days, day, today)) break;
+  }
+  return {};
+}
+
+// The same from the log times, for a library with a log whose time is not an
+// integer: such a time compares with the day's start as SQLite compares mixed
+// types, and one the walk meets is an error. Each day is one seek in the time
+// index for the latest review before the last day found. Day numbers use floor
+// division, like the day start, so a time before the epoch lands on its own
+// day rather than on day 0.
+Status count_reviews_by_time(db::Connection& conn, int64_t day_start, int64_t today, int64_t& reviewed_today,
+                             std::vector<int64_t>& days) {
   SM_TRY(ensure_review_log_time_index(conn));
-  SM_TRY_ASSIGN(stats.reviewed_today,
+  SM_TRY_ASSIGN(reviewed_today,
                 count_one(conn, "SELECT count(*) FROM review_log_times WHERE reviewed_at >= ?1", day_start));
-
-  // The days with reviews, newest first, read only as far as the streak walk
-  // goes: after the newest day, each next one while it is the day before the
-  // last, then the one that ends the run. Each is one seek in the time index
-  // for the latest review before the last day found. Day numbers use floor
-  // division, like the day start, so a time before the epoch lands on its
-  // own day rather than on day 0.
-  const int64_t today = day_start / kDayMs;
   SM_TRY_ASSIGN(db::Statement latest_stmt,
                 conn.cached("SELECT reviewed_at FROM review_log_times WHERE reviewed_at <= ?1 "
                             "ORDER BY reviewed_at DESC LIMIT 1"));
-  std::vector<int64_t> days;
   __int128 before = INT64_MAX;
   while (before >= INT64_MIN) {
     latest_stmt.reset();
@@ -238,10 +259,28 @@ Result<ReviewStats> compute_review_stats_in_snapshot(db::Connection& conn, int64
     if (!row) break;
     SM_TRY_ASSIGN(int64_t reviewed_at, read_int(latest_stmt, 0));
     const int64_t day = floor_div(reviewed_at, kDayMs);
-    const bool continues = days.empty() ? (day == today || day == today - 1) : day == days.back() - 1;
-    days.push_back(day);
-    if (!continues) break;
+    if (!walk_on(days, day, today)) break;
     before = static_cast<__int128>(day) * kDayMs - 1;
+  }
+  return {};
+}
+
+Result<ReviewStats> compute_review_stats_in_snapshot(db::Connection& conn, int64_t now) {
+  SM_TRY(ensure_review_due_index(conn));
+  ReviewStats stats;
+  SM_TRY_ASSIGN(stats.due_now, count_one(conn,
+                                         "SELECT count(*) FROM review_due_index WHERE due <= ?1",
+                                         now));
+
+  const int64_t day_start = now - floor_mod(now, kDayMs);
+  const int64_t today = day_start / kDayMs;
+  SM_TRY(ensure_review_log_days(conn));
+  SM_TRY_ASSIGN(int64_t odd_days, count_one(conn, "SELECT count(*) FROM review_log_days WHERE day = ?1", kOddLogsDay));
+  std::vector<int64_t> days;
+  if (odd_days > 0) {
+    SM_TRY(count_reviews_by_time(conn, day_start, today, stats.reviewed_today, days));
+  } else {
+    SM_TRY(count_reviews_by_day(conn, today, stats.reviewed_today, days));
   }
   stats.streak_days = streak_days(days, today);
 

@@ -1,7 +1,10 @@
 // The review log time index: every review log's id and time, ordered by
-// time. It serves the review statistics, which count today's reviews and
-// walk back over the days with reviews for the streak: the file has no index
-// on review time, so each of those read every log ever written.
+// time. The review statistics build it only for a library with a log whose
+// time is not an integer (they count by day otherwise, see
+// review_log_days.h); they then count today's reviews and walk back over the
+// days with reviews for the streak through it, and the activity reads its
+// review times through it while the connection has it. The file has no index
+// on review time, so each of those would read every log ever written.
 //
 // The index is a table of the connection's temporary schema (see
 // temp_mirror.h), kept equal to `review_logs` by temporary triggers on it. A

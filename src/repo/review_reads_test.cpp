@@ -16,6 +16,7 @@
 #include "db/database.h"
 #include "repo/cards.h"
 #include "repo/notebooks.h"
+#include "repo/reading.h"
 #include "repo/review.h"
 #include "testing/commit_elsewhere.h"
 #include "testing/plain_due_list.h"
@@ -288,6 +289,70 @@ TEST(ReviewReads, FilteredDueListsTakeAsManyStepsInALargeLibraryAsInASmallOne) {
   const auto large = due_list_steps(400);
   ASSERT_EQ(small.size(), large.size());
   for (size_t i = 0; i < small.size(); ++i) EXPECT_EQ(large[i].second, small[i].second) << large[i].first;
+}
+
+// A review time that is not an integer (a hand-edited file): compared with
+// today's start as SQLite compares mixed types, so text and blobs count as
+// today's; one the streak walk meets is an error; once it is gone the
+// statistics count as usual. The activity counts such times alike whether it
+// reads the log time index or the logs.
+TEST(ReviewReads, ReviewTimesThatAreNotIntegersCountAsSqliteComparesThem) {
+  struct Case {
+    const char* kind;
+    std::string value;
+    int64_t reviewed_today;  // -1: the statistics fail
+  };
+  const int64_t now = 20'000 * kOneDay + 3'600'000;
+  const int64_t day_start = 20'000 * kOneDay;
+  const std::vector<Case> cases = {
+      {"text", "'soon'", 2},
+      {"blob", "x'00'", 2},
+      {"a real the walk meets", std::to_string(day_start + 9) + ".5", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    testing::TestApp app;
+    AppState& s = app.state();
+    const std::string card = testing::insert_card(s, testing::CardRow{testing::insert_notebook(s, "A")});
+    testing::insert_review_log(s, card, day_start + 5);
+    testing::insert_review_log(s, card, day_start - kOneDay + 5);
+    {
+      auto conn = s.db.lock();
+      ASSERT_TRUE(compute_review_stats(*conn, now).ok());  // the connection's reads are built
+    }
+    testing::exec_sql(s, "INSERT INTO review_logs (id, card_id, rating, reviewed_at) VALUES ('odd', '" + card +
+                             "', 3, " + c.value + ")");
+    auto conn = s.db.lock();
+    Result<ReviewStats> stats = compute_review_stats(*conn, now);
+    // The statistics took the log times here; the activity reads them too,
+    // and answers as it does from the logs themselves on a fresh connection.
+    Result<db::Connection> fresh = db::open_connection(app.data_dir() / "stackmere.db");
+    ASSERT_TRUE(fresh.ok()) << fresh.error().message();
+    for (const int64_t offset : {int64_t{0}, int64_t{-4 * 3'600'000}}) {
+      auto answer = [&](db::Connection& reader) {
+        Result<ReadingActivity> activity = aggregate_reading_activity(reader, offset, 19'990, 20'010);
+        Result<ReadingDayDetail> detail = collect_reading_day_detail(reader, offset, 20'000);
+        if (!activity.ok()) return Json(activity.error().message());
+        if (!detail.ok()) return Json(detail.error().message());
+        return Json::array({reading_activity_to_json(*activity), reading_day_detail_to_json(*detail)});
+      };
+      EXPECT_EQ(answer(*conn), answer(*fresh)) << "offset " << offset;
+    }
+    if (c.reviewed_today < 0) {
+      ASSERT_FALSE(stats.ok());
+      EXPECT_NE(stats.error().message().find("Invalid column type Real"), std::string::npos)
+          << stats.error().message();
+    } else {
+      ASSERT_TRUE(stats.ok()) << stats.error().message();
+      EXPECT_EQ(stats->reviewed_today, c.reviewed_today);
+      EXPECT_EQ(stats->streak_days, 2);
+    }
+    ASSERT_TRUE(conn->exec("DELETE FROM review_logs WHERE id = 'odd'").ok());
+    stats = compute_review_stats(*conn, now);
+    ASSERT_TRUE(stats.ok()) << stats.error().message();
+    EXPECT_EQ(stats->reviewed_today, 1);
+    EXPECT_EQ(stats->streak_days, 2);
+  }
 }
 
 // A commit through another connection just as a read begins: the read
