@@ -6,7 +6,7 @@
 import fc from "fast-check";
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
-import { MarkdownStream, parseMarkdownBlocks, type BlockStats, type MarkdownBlock } from "./markdown";
+import { MarkdownStream, parseInlineSpans, parseMarkdownBlocks, type BlockStats, type MarkdownBlock } from "./markdown";
 import { MarkdownBlocks, MarkdownNote } from "./MarkdownNote";
 import { GrowingNote, PART_BLOCKS, PART_CHARS, blockChars, noteParts, type NotePart } from "./note_parts";
 
@@ -151,19 +151,54 @@ describe("a long note in parts", () => {
     expect(note.reads(source)).toBe(true);
   });
 
+  /** The blocks the parts draw, the pieces of a long block joined again
+   * (code at the line break between two pieces). */
+  const joined = (parts: readonly NotePart[]): MarkdownBlock[] => {
+    const blocks: MarkdownBlock[] = [];
+    parts.forEach((part, i) => {
+      const block = part.blocks[0]!;
+      if (part.piece && part.piece.from > 0 && "text" in block) {
+        const last = blocks.pop() as typeof block;
+        // Code may be cut at a line break, which no piece holds.
+        const cutAt = part.piece.from - last.text.length;
+        expect(cutAt === 0 || (cutAt === 1 && block.kind === "code")).toBe(true);
+        blocks.push({ ...last, text: last.text + "\n".repeat(cutAt) + block.text });
+      } else blocks.push(...part.blocks);
+      if (part.piece) expect(part.piece.more).toBe(parts[i + 1]?.piece?.from !== undefined && parts[i + 1]!.piece!.from > 0);
+    });
+    return blocks;
+  };
+  const sentence = "The model says it again [12], **as before** and `so on`. ";
   it.each<[string, MarkdownBlock[]]>([
     ["many short blocks", Array.from({ length: 100 }, (_, i) => ({ kind: "paragraph", text: "p" + i }))],
     ["a few long blocks", Array.from({ length: 10 }, () => ({ kind: "paragraph", text: "w".repeat(1400) }))],
     ["one block longer than a part", [{ kind: "code", text: "c".repeat(3 * PART_CHARS) }, { kind: "rule" }]],
+    ["code of many lines", [{ kind: "paragraph", text: "before" }, { kind: "code", text: "x = 1;\n".repeat(2000) }]],
+    ["a paragraph without a line break", [{ kind: "paragraph", text: sentence.repeat(300) }, { kind: "quote", text: "q" }]],
+    ["a paragraph with no white space", [{ kind: "paragraph", text: "ab[12]😀".repeat(1500) }]],
     ["no blocks", []],
   ])("keeps every part within its bounds: %s", (_name, blocks) => {
     const parts = noteParts(blocks);
-    expect(parts.flatMap((part) => part.blocks)).toEqual(blocks);
+    expect(joined(parts)).toEqual(blocks);
     parts.forEach((part, i) => {
-      expect(part.first).toBe(i === 0 ? 0 : parts[i - 1]!.first + parts[i - 1]!.blocks.length);
+      const previous = parts[i - 1];
+      expect(part.first).toBe(i === 0 ? 0 : part.piece && part.piece.from > 0 ? previous!.first : previous!.first + previous!.blocks.length);
       expect(part.blocks.length).toBeLessThanOrEqual(PART_BLOCKS);
-      // Only its last block may carry a part past its characters.
+      // Only its last block may carry a part past its characters, and no
+      // block is drawn longer than a part.
       expect(part.blocks.slice(0, -1).reduce((sum, block) => sum + blockChars(block), 0)).toBeLessThan(PART_CHARS);
+      part.blocks.forEach((block) => expect(blockChars(block)).toBeLessThanOrEqual(PART_CHARS));
     });
+  });
+
+  it("cuts a long paragraph only where its marks, citations and characters stay whole", () => {
+    const text = (sentence + "ab[3]😀".repeat(700)).repeat(20);
+    const pieces = noteParts([{ kind: "paragraph", text }]).map((part) => (part.blocks[0] as { text: string }).text);
+    expect(pieces.length).toBeGreaterThan(10);
+    const spans = (t: string) => parseInlineSpans(t).filter((span) => span.kind !== "text");
+    expect(pieces.flatMap(spans)).toEqual(spans(text));
+    expect(pieces.flatMap((piece) => piece.match(/\[\d+\]/g) ?? [])).toEqual(text.match(/\[\d+\]/g));
+    // No piece begins or ends inside a character of two code units.
+    pieces.forEach((piece) => expect(/^[\udc00-\udfff]|[\ud800-\udbff]$/.test(piece)).toBe(false));
   });
 });
