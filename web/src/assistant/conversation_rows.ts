@@ -114,10 +114,18 @@ function blockHeight(block: MarkdownBlock, perLine: number): number {
   }
 }
 
+// The list asks again for the guess of every row not yet measured whenever
+// the rows change (an answer of megabytes is read a slice a frame into
+// thousands of parts): a part's guess is kept for the width it was made at.
+const guessed = new WeakMap<NotePart, { width: number; height: number }>();
+
 function partHeight(part: NotePart, width: number): number {
+  const kept = guessed.get(part);
+  if (kept?.width === width) return kept.height;
   const perLine = Math.max(20, Math.floor(width / CHAR_WIDTH));
   let height = Math.max(0, part.blocks.length - 1) * BLOCK_GAP;
   for (const block of part.blocks) height += blockHeight(block, perLine);
+  guessed.set(part, { width, height });
   return height;
 }
 
