@@ -70,15 +70,18 @@ describe("a note read as it grows", () => {
     expect([...settled, ...open]).toEqual(parseMarkdownBlocks("# New\n"));
   });
 
-  it("reads about what each piece adds, late in a long answer as early", () => {
-    const paragraph = (i: number) => `Point ${i} holds because of [${(i % 9) + 1}] and **this**, with \`code\` and more words after it.\n\n`;
-    const answer = Array.from({ length: 2400 }, (_, i) => paragraph(i) + (i % 50 === 0 ? "```\nx = 1\n\ny = 2\n```\n\n- a\n- b\n\n" : "")).join("");
+  const paragraph = (i: number) => `Point ${i} holds because of [${(i % 9) + 1}] and **this**, with \`code\` and more words after it.\n\n`;
+  it.each<[string, string]>([
+    ["paragraphs, lists and closed code", Array.from({ length: 2400 }, (_, i) => paragraph(i) + (i % 50 === 0 ? "```\nx = 1\n\ny = 2\n```\n\n- a\n- b\n\n" : "")).join("")],
+    ["a code fence never closed", paragraph(0) + "```\n" + Array.from({ length: 9000 }, (_, i) => `step(${i}); // again\n`).join("")],
+  ])("reads about what each piece adds, late in a long answer as early: %s", (_name, answer) => {
     const stream = new MarkdownStream();
     const perPiece: number[] = [];
     for (let at = 0; at < answer.length; at += 200) {
       const stats: BlockStats = { chars: 0 };
-      stream.read(answer.slice(0, at + 200), stats);
+      const { settled, open } = stream.read(answer.slice(0, at + 200), stats);
       perPiece.push(stats.chars);
+      if (at % 20_000 === 0) expect([...settled, ...open]).toEqual(parseMarkdownBlocks(answer.slice(0, at + 200)));
     }
     const mean = (values: number[]) => values.reduce((a, b) => a + b, 0) / values.length;
     // Read whole each time, the last pieces would cost the whole answer

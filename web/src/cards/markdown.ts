@@ -73,6 +73,7 @@ function parseBlocksFrom(
   from: number,
   settled?: (blockCount: number, offset: number) => void,
   stats?: BlockStats,
+  openFence?: (codeFrom: number) => void,
 ): MarkdownBlock[] {
   if (stats) stats.chars += source.length - from;
   const { lines, ends } = splitLines(source, from);
@@ -103,9 +104,11 @@ function parseBlocksFrom(
     if (FENCE.test(line)) {
       flushBoth();
       const code: string[] = [];
+      const codeFrom = ends[i]!;
       i++;
       while (i < lines.length && !FENCE.test(lines[i]!)) code.push(lines[i++]!);
       blocks.push({ kind: "code", text: code.join("\n") });
+      if (i === lines.length && codeFrom !== -1) openFence?.(codeFrom);
       settle(i);
       i++; // the closing fence, when there is one
       continue;
@@ -181,10 +184,22 @@ export function parseMarkdownBlocks(source: string, stats?: BlockStats): Markdow
  * the open block it lands in, not the whole note. The blocks read are always
  * those parseMarkdownBlocks gives for the whole text.
  */
+/** A code fence left open at the end of the text read so far: the blocks
+ * read before it (none of them settled), its lines that had their line
+ * break, and where the line after them begins. */
+interface OpenFence {
+  before: MarkdownBlock[];
+  /** Those lines joined, and how many there are. */
+  head: string;
+  lines: number;
+  next: number;
+}
+
 export class MarkdownStream {
   private seen = "";
   private settledTo = 0;
   private readonly kept: MarkdownBlock[] = [];
+  private fence: OpenFence | null = null;
 
   /** Where the next reading starts parsing: the offset just past the last
    * settled block. */
@@ -201,8 +216,15 @@ export class MarkdownStream {
     if (restarted) {
       this.settledTo = 0;
       this.kept.length = 0;
+      this.fence = null;
     }
     this.seen = source;
+    // A fence left open (a model that never closes it) only grows: read the
+    // lines come since, unless one of them may close it.
+    const open = this.fence && this.readOpenFence(source, this.fence, stats);
+    if (open) return { settled: this.kept, open, restarted };
+    this.fence = null;
+    let codeFrom = -1;
     let settledCount = 0;
     let settledTo = this.settledTo;
     const blocks = parseBlocksFrom(
@@ -213,10 +235,33 @@ export class MarkdownStream {
         settledTo = offset;
       },
       stats,
+      (from) => (codeFrom = from),
     );
     for (let i = 0; i < settledCount; i++) this.kept.push(blocks[i]!);
     this.settledTo = settledTo;
-    return { settled: this.kept, open: blocks.slice(settledCount), restarted };
+    const rest = blocks.slice(settledCount);
+    if (codeFrom !== -1 && rest.length > 0) {
+      const fence: OpenFence = { before: rest.slice(0, -1), head: "", lines: 0, next: codeFrom };
+      if (this.readOpenFence(source, fence)) this.fence = fence;
+    }
+    return { settled: this.kept, open: rest, restarted };
+  }
+
+  /** The open blocks with `fence` read on to the end of `source`, or null
+   * when a line since may be a fence (then the text is parsed again). */
+  private readOpenFence(source: string, fence: OpenFence, stats?: BlockStats): MarkdownBlock[] | null {
+    if (stats) stats.chars += source.length - fence.next;
+    const { lines, ends } = splitLines(source, fence.next);
+    if (lines.some((line) => FENCE.test(line))) return null;
+    let last = lines.length - 1;
+    while (last >= 0 && ends[last] === -1) last--;
+    const join = (head: string, count: number, more: string[]) => (more.length === 0 ? head : count === 0 ? more.join("\n") : head + "\n" + more.join("\n"));
+    if (last >= 0) {
+      fence.head = join(fence.head, fence.lines, lines.slice(0, last + 1));
+      fence.lines += last + 1;
+      fence.next = ends[last]!;
+    }
+    return [...fence.before, { kind: "code", text: join(fence.head, fence.lines, lines.slice(last + 1)) }];
   }
 }
 
