@@ -185,13 +185,11 @@ export function parseMarkdownBlocks(source: string, stats?: BlockStats): Markdow
  * those parseMarkdownBlocks gives for the whole text.
  */
 /** A code fence left open at the end of the text read so far: the blocks
- * read before it (none of them settled), its lines that had their line
- * break, and where the line after them begins. */
+ * read before it (none of them settled), where its code begins, and where
+ * the line after its last whole line begins. */
 interface OpenFence {
   before: MarkdownBlock[];
-  /** Those lines joined, and how many there are. */
-  head: string;
-  lines: number;
+  codeFrom: number;
   next: number;
 }
 
@@ -241,27 +239,25 @@ export class MarkdownStream {
     this.settledTo = settledTo;
     const rest = blocks.slice(settledCount);
     if (codeFrom !== -1 && rest.length > 0) {
-      const fence: OpenFence = { before: rest.slice(0, -1), head: "", lines: 0, next: codeFrom };
+      const fence: OpenFence = { before: rest.slice(0, -1), codeFrom, next: codeFrom };
       if (this.readOpenFence(source, fence)) this.fence = fence;
     }
     return { settled: this.kept, open: rest, restarted };
   }
 
   /** The open blocks with `fence` read on to the end of `source`, or null
-   * when a line since may be a fence (then the text is parsed again). */
+   * when a line since may be a fence, or the code holds a "\r" (then the
+   * text is parsed again). Without a "\r" the code's lines joined by "\n"
+   * are the text itself from where the code begins. */
   private readOpenFence(source: string, fence: OpenFence, stats?: BlockStats): MarkdownBlock[] | null {
     if (stats) stats.chars += source.length - fence.next;
+    if (source.indexOf("\r", fence.next) !== -1) return null;
     const { lines, ends } = splitLines(source, fence.next);
     if (lines.some((line) => FENCE.test(line))) return null;
     let last = lines.length - 1;
     while (last >= 0 && ends[last] === -1) last--;
-    const join = (head: string, count: number, more: string[]) => (more.length === 0 ? head : count === 0 ? more.join("\n") : head + "\n" + more.join("\n"));
-    if (last >= 0) {
-      fence.head = join(fence.head, fence.lines, lines.slice(0, last + 1));
-      fence.lines += last + 1;
-      fence.next = ends[last]!;
-    }
-    return [...fence.before, { kind: "code", text: join(fence.head, fence.lines, lines.slice(last + 1)) }];
+    if (last >= 0) fence.next = ends[last]!;
+    return [...fence.before, { kind: "code", text: source.slice(fence.codeFrom) }];
   }
 }
 

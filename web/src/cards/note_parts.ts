@@ -199,10 +199,18 @@ class NotePartCutter {
   }
 }
 
+/** `text` in a string of its own. A slice keeps the whole text it was cut
+ * from, and a growing block is a new text of megabytes at every reading:
+ * pieces kept from many readings would hold them all. Joined to a
+ * character, the slice is copied when it is read, and the copy sliced. */
+function ownCopy(text: string): string {
+  return (" " + text).slice(1);
+}
+
 /** The parts drawing `block` (at place `first`) a piece each, the last of
  * them up to the text's end when `whole`. */
 function pieceParts(block: PieceBlock, first: number, cut: ReturnType<typeof blockPieces>, whole: boolean): NotePart[] {
-  const part = (from: number, to: number, more: boolean): NotePart => ({ first, blocks: [{ ...block, text: block.text.slice(from, to) }], piece: { from, more } });
+  const part = (from: number, to: number, more: boolean): NotePart => ({ first, blocks: [{ ...block, text: ownCopy(block.text.slice(from, to)) }], piece: { from, more } });
   const parts = cut.pieces.map(({ from, to }) => part(from, to, true));
   if (whole) parts.push(part(cut.rest, block.text.length, false));
   return parts;
