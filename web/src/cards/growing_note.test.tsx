@@ -201,6 +201,9 @@ describe("a long note in parts", () => {
     const spans = (t: string) => parseInlineSpans(t).filter((span) => span.kind !== "text");
     expect(pieces.flatMap(spans)).toEqual(spans(text));
     expect(pieces.flatMap((piece) => piece.match(/\[\d+\]/g) ?? [])).toEqual(text.match(/\[\d+\]/g));
+    // Words are cut after their white space, with parts kept near full.
+    const words = noteParts([{ kind: "paragraph", text: "a few more words ".repeat(2000) }]).map((part) => (part.blocks[0] as { text: string }).text);
+    words.slice(0, -1).forEach((piece) => expect([/\s$/.test(piece), piece.length > PART_CHARS - 20]).toEqual([true, true]));
     // No piece begins or ends inside a character of two code units.
     pieces.forEach((piece) => expect(/^[\udc00-\udfff]|[\ud800-\udbff]$/.test(piece)).toBe(false));
   });

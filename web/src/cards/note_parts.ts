@@ -65,14 +65,16 @@ function spanLength(span: ReturnType<typeof parseInlineSpans>[number]): number {
 }
 
 const SPACE = /\s/;
+/** How far before a piece's end its white space is looked for. */
+const CUT_LOOKBACK = 500;
 /** A citation marker is at most this long: "[" and a few digits and "]". */
 const MARKER_CHARS = 8;
 
 /** Where the piece of `text` that begins at `from` ends (the next begins
  * where it ends, or one later in code, past the line break cut at). Reads
  * only the window of a part's characters after `from`: code ends at its
- * last line break in the window; other text after its last white space
- * outside any mark, so a mark is drawn whole; with neither, the window is
+ * last line break in the window; other text after its last white space in
+ * the window's last CUT_LOOKBACK characters outside any mark seen there, so a mark is drawn whole; with neither, the window is
  * cut before a "[" near its end, so a citation marker stays whole, and never
  * inside a character made of two code units. */
 function pieceEnd(text: string, from: number, code: boolean): { to: number; next: number } {
@@ -81,21 +83,26 @@ function pieceEnd(text: string, from: number, code: boolean): { to: number; next
     const brk = text.lastIndexOf("\n", limit - 1);
     if (brk > from) return { to: brk, next: brk + 1 };
   } else {
-    const window = text.slice(from, limit);
+    // Only the window's end is read for marks: a mark that opens before it
+    // and runs past the cut is the rare case, and reading whole windows
+    // made cutting a block of megabytes a task of its own.
+    const start = Math.max(from, limit - CUT_LOOKBACK);
+    const window = text.slice(start, limit);
     let best = -1;
     let at = 0;
     for (const span of parseInlineSpans(window)) {
       if (span.kind === "text") {
-        for (let i = span.text.length - 1; i >= 0; i--) {
+        // A cut leaves at least one character to the window's end.
+        for (let i = Math.min(span.text.length, window.length - at - 1) - 1; i >= 0; i--) {
           if (SPACE.test(span.text[i]!)) {
-            if (at + i + 1 < window.length) best = at + i + 1;
+            best = at + i + 1;
             break;
           }
         }
       }
       at += spanLength(span);
     }
-    if (best > 0) return { to: from + best, next: from + best };
+    if (best > 0) return { to: start + best, next: start + best };
   }
   let to = limit;
   const open = text.lastIndexOf("[", to - 1);
