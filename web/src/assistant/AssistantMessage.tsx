@@ -83,7 +83,7 @@ export const AssistantMessagePart = memo(function AssistantMessagePart({
   const decorate = useCitationDecorate(props.message.citations, props.onCitationJump);
   return (
     <div data-testid={last ? "assistant-message" : "assistant-message-part"} className={MESSAGE_CLASS}>
-      <MarkdownBlocks blocks={part.blocks} first={part.first} decorate={decorate} />
+      <MarkdownBlocks blocks={part.blocks} first={part.first} piece={part.piece} decorate={decorate} />
       {last && <AnswerFooter {...props} />}
     </div>
   );

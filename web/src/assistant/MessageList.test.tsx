@@ -73,3 +73,26 @@ describe("a conversation with a very long answer", () => {
     expect(text()).not.toContain("Nothing in this book supports this");
   });
 });
+
+describe("an answer that is one block of a megabyte", () => {
+  const MB = 1_000_000;
+  const paragraph = ("the model says this again [1] and " as string).repeat(Math.ceil(MB / 34)).slice(0, MB);
+  const fence = "```\n" + "loop(again);\n".repeat(MB / 13);
+  /** The longest text of one drawn block element. */
+  const longestBlock = () => Math.max(0, ...[...mounted!.container.querySelectorAll("[data-testid=markdown-note] > *")].map((el) => el.textContent!.length));
+
+  it.each<[string, string, ChatMessage[], StreamState]>([
+    ["a stored paragraph", paragraph, [question, { ...answer, content: paragraph }], IDLE_STREAM],
+    ["a paragraph streaming", paragraph, [question], { status: "streaming", text: paragraph, message: "" }],
+    ["a stored code fence never closed", fence, [question, { ...answer, content: fence }], IDLE_STREAM],
+    ["a code fence streaming", fence, [question], { status: "streaming", text: fence, message: "" }],
+  ])("draws %s in elements of a few thousand characters", (_case, _source, stored, live) => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
+    mounted = mount(list(stored, live));
+    // The list reads text of megabytes a slice a frame; let it finish.
+    for (let i = 0; i < 10; i++) act(() => vi.advanceTimersByTime(20));
+    vi.useRealTimers();
+    expect(drawnBlocks()).toBeGreaterThan(0);
+    expect(longestBlock()).toBeLessThanOrEqual(4000);
+  });
+});

@@ -156,7 +156,8 @@ export const MessageList = memo(function MessageList({ stored, pending, live, st
       <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
         {virtualizer.getVirtualItems().map((item) => {
           const row = rows[item.index]!;
-          const gap = item.index === count - 1 ? null : continues(row) ? "pb-1.5" : "pb-3";
+          // The pieces of one long block join with no gap: they read as one.
+          const gap = item.index === count - 1 || rowPart(row, view)?.piece?.more ? null : continues(row) ? "pb-1.5" : "pb-3";
           return (
             <div
               key={item.key}
@@ -242,7 +243,7 @@ const LIVE_CLASS = "flex flex-col gap-1 text-sm";
 const LivePart = memo(function LivePart({ part }: { part: NotePart }) {
   return (
     <div data-testid="assistant-live-part" className={LIVE_CLASS}>
-      <MarkdownBlocks blocks={part.blocks} first={part.first} />
+      <MarkdownBlocks blocks={part.blocks} first={part.first} piece={part.piece} />
     </div>
   );
 });
@@ -254,7 +255,7 @@ function LiveAnswer({ live, part, blocks }: { live: StreamState; part: NotePart 
   return (
     <div data-testid="assistant-live" data-blocks={blocks} className={LIVE_CLASS}>
       {part !== null && part.blocks.length > 0 ? (
-        <MarkdownBlocks blocks={part.blocks} first={part.first} />
+        <MarkdownBlocks blocks={part.blocks} first={part.first} piece={part.piece} />
       ) : (
         live.text === "" &&
         live.status === "streaming" && (

@@ -62,7 +62,7 @@ export class AnswerParts {
       const parts = entry.parts.length > 0 ? entry.parts : [{ first: 0, blocks: [] }];
       parts.forEach((part, i) => {
         const last = i === parts.length - 1;
-        rows.push({ kind: "answer-part", key: last ? message.id : message.id + "\0" + part.first, message, part, last });
+        rows.push({ kind: "answer-part", key: last ? message.id : message.id + "\0" + part.first + (part.piece ? "@" + part.piece.from : ""), message, part, last });
       });
     }
     this.kept = seen;
@@ -106,7 +106,7 @@ function blockHeight(block: MarkdownBlock, perLine: number): number {
     case "rule":
       return 1;
     case "code":
-      return block.text.split("\n", 200).length * CODE_LINE + 16;
+      return block.text.slice(0, 20_000).split("\n", 200).length * CODE_LINE + 16;
     case "list":
       return block.items.reduce((sum, item) => sum + lines(item.length) * LINE, 0);
     default:
@@ -114,18 +114,27 @@ function blockHeight(block: MarkdownBlock, perLine: number): number {
   }
 }
 
+// The list asks again for the guess of every row not yet measured whenever
+// the rows change (an answer of megabytes is read a slice a frame into
+// thousands of parts): a part's guess is kept for the width it was made at.
+const guessed = new WeakMap<NotePart, { width: number; height: number }>();
+
 function partHeight(part: NotePart, width: number): number {
+  const kept = guessed.get(part);
+  if (kept?.width === width) return kept.height;
   const perLine = Math.max(20, Math.floor(width / CHAR_WIDTH));
   let height = Math.max(0, part.blocks.length - 1) * BLOCK_GAP;
   for (const block of part.blocks) height += blockHeight(block, perLine);
+  guessed.set(part, { width, height });
   return height;
 }
 
 /** A guess at a row's height in a list `width` pixels wide, with the space
  * after it (`gap` when another message follows, `partGap` when the same
- * message goes on); `part` is what the row draws of an answer (rowPart). */
+ * message goes on, none within one block cut into pieces); `part` is what
+ * the row draws of an answer (rowPart). */
 export function estimateRowHeight(row: ConversationRow, part: NotePart | null, width: number, gap: number, partGap: number): number {
-  const after = continues(row) ? partGap : gap;
+  const after = part?.piece?.more ? 0 : continues(row) ? partGap : gap;
   if (row.kind === "message") return MESSAGE_HEIGHT + after;
   if (part === null) return 2 * LINE + after;
   return partHeight(part, width) + after;

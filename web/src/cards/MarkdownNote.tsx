@@ -57,10 +57,25 @@ function Inline({ text, keyBase, decorate }: { text: string; keyBase: string; de
   );
 }
 
+/** A stretch of one long block drawn as an element of its own: where it
+ * begins in the block's text, and whether the block goes on before and
+ * after it (the elements then join with no edge or gap between them). */
+export interface PieceOf {
+  from: number;
+  before: boolean;
+  after: boolean;
+}
+
+/** The classes that join the pieces of one block into what reads as one. */
+function pieceClass(piece: PieceOf | undefined, code: boolean): string | undefined {
+  if (!piece) return undefined;
+  return cn(piece.before && (code ? "rounded-t-none pt-0" : ""), piece.after && (code ? "rounded-b-none pb-0" : ""));
+}
+
 /** One block of a note; `index` is its place in the note (the decorated
- * runs' keys begin with it). */
-export function MarkdownBlockView({ block, index, decorate }: { block: MarkdownBlock; index: number; decorate?: Decorate }) {
-  const key = String(index);
+ * runs' keys begin with it, and with a piece's place in the block). */
+export function MarkdownBlockView({ block, index, decorate, piece }: { block: MarkdownBlock; index: number; decorate?: Decorate; piece?: PieceOf }) {
+  const key = piece ? index + "@" + piece.from : String(index);
   switch (block.kind) {
     case "heading": {
       const Tag = HEADING_TAG[block.level];
@@ -72,12 +87,12 @@ export function MarkdownBlockView({ block, index, decorate }: { block: MarkdownB
     }
     case "quote":
       return (
-        <blockquote className="border-l-2 border-border pl-2 text-muted-foreground">
+        <blockquote className={cn("border-l-2 border-border pl-2 text-muted-foreground", pieceClass(piece, false))}>
           <Inline text={block.text} keyBase={key} decorate={decorate} />
         </blockquote>
       );
     case "code":
-      return <pre className="overflow-x-auto rounded bg-muted p-2 font-mono text-[0.9em]">{block.text}</pre>;
+      return <pre className={cn("overflow-x-auto rounded bg-muted p-2 font-mono text-[0.9em]", pieceClass(piece, true))}>{block.text}</pre>;
     case "rule":
       return <hr className="border-border" />;
     case "list":
@@ -103,7 +118,7 @@ export function MarkdownBlockView({ block, index, decorate }: { block: MarkdownB
       );
     case "paragraph":
       return (
-        <p>
+        <p className={pieceClass(piece, false)}>
           <Inline text={block.text} keyBase={key} decorate={decorate} />
         </p>
       );
@@ -118,18 +133,29 @@ export const NOTE_CLASS = "flex flex-col gap-1.5 break-words";
 const KeptBlockView = memo(MarkdownBlockView);
 
 /** Blocks of a note, the first of them at place `first`, in the note's
- * element: what MarkdownNote draws for the whole note, or one part of it. */
+ * element: what MarkdownNote draws for the whole note, or one part of it;
+ * with a `piece`, its one block is a stretch of a longer block's text. */
 export const MarkdownBlocks = memo(function MarkdownBlocks({
   blocks,
   first = 0,
+  piece,
   className,
   decorate,
 }: {
   blocks: readonly MarkdownBlock[];
   first?: number;
+  piece?: { from: number; more: boolean };
   className?: string;
   decorate?: Decorate;
 }) {
+  if (piece && blocks.length === 1) {
+    const of = { from: piece.from, before: piece.from > 0, after: piece.more };
+    return (
+      <div className={cn(NOTE_CLASS, className)} data-testid="markdown-note">
+        <MarkdownBlockView block={blocks[0]!} index={first} decorate={decorate} piece={of} />
+      </div>
+    );
+  }
   return (
     <div className={cn(NOTE_CLASS, className)} data-testid="markdown-note">
       {blocks.map((block, i) => (

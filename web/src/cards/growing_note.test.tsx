@@ -6,7 +6,7 @@
 import fc from "fast-check";
 import { renderToStaticMarkup } from "react-dom/server";
 import { describe, expect, it } from "vitest";
-import { MarkdownStream, parseMarkdownBlocks, type BlockStats, type MarkdownBlock } from "./markdown";
+import { MarkdownStream, parseInlineSpans, parseMarkdownBlocks, type BlockStats, type MarkdownBlock } from "./markdown";
 import { MarkdownBlocks, MarkdownNote } from "./MarkdownNote";
 import { GrowingNote, PART_BLOCKS, PART_CHARS, blockChars, noteParts, type NotePart } from "./note_parts";
 
@@ -70,15 +70,18 @@ describe("a note read as it grows", () => {
     expect([...settled, ...open]).toEqual(parseMarkdownBlocks("# New\n"));
   });
 
-  it("reads about what each piece adds, late in a long answer as early", () => {
-    const paragraph = (i: number) => `Point ${i} holds because of [${(i % 9) + 1}] and **this**, with \`code\` and more words after it.\n\n`;
-    const answer = Array.from({ length: 2400 }, (_, i) => paragraph(i) + (i % 50 === 0 ? "```\nx = 1\n\ny = 2\n```\n\n- a\n- b\n\n" : "")).join("");
+  const paragraph = (i: number) => `Point ${i} holds because of [${(i % 9) + 1}] and **this**, with \`code\` and more words after it.\n\n`;
+  it.each<[string, string]>([
+    ["paragraphs, lists and closed code", Array.from({ length: 2400 }, (_, i) => paragraph(i) + (i % 50 === 0 ? "```\nx = 1\n\ny = 2\n```\n\n- a\n- b\n\n" : "")).join("")],
+    ["a code fence never closed", paragraph(0) + "```\n" + Array.from({ length: 9000 }, (_, i) => `step(${i}); // again\n`).join("")],
+  ])("reads about what each piece adds, late in a long answer as early: %s", (_name, answer) => {
     const stream = new MarkdownStream();
     const perPiece: number[] = [];
     for (let at = 0; at < answer.length; at += 200) {
       const stats: BlockStats = { chars: 0 };
-      stream.read(answer.slice(0, at + 200), stats);
+      const { settled, open } = stream.read(answer.slice(0, at + 200), stats);
       perPiece.push(stats.chars);
+      if (at % 20_000 === 0) expect([...settled, ...open]).toEqual(parseMarkdownBlocks(answer.slice(0, at + 200)));
     }
     const mean = (values: number[]) => values.reduce((a, b) => a + b, 0) / values.length;
     // Read whole each time, the last pieces would cost the whole answer
@@ -151,19 +154,57 @@ describe("a long note in parts", () => {
     expect(note.reads(source)).toBe(true);
   });
 
+  /** The blocks the parts draw, the pieces of a long block joined again
+   * (code at the line break between two pieces). */
+  const joined = (parts: readonly NotePart[]): MarkdownBlock[] => {
+    const blocks: MarkdownBlock[] = [];
+    parts.forEach((part, i) => {
+      const block = part.blocks[0]!;
+      if (part.piece && part.piece.from > 0 && "text" in block) {
+        const last = blocks.pop() as typeof block;
+        // Code may be cut at a line break, which no piece holds.
+        const cutAt = part.piece.from - last.text.length;
+        expect(cutAt === 0 || (cutAt === 1 && block.kind === "code")).toBe(true);
+        blocks.push({ ...last, text: last.text + "\n".repeat(cutAt) + block.text });
+      } else blocks.push(...part.blocks);
+      if (part.piece) expect(part.piece.more).toBe(parts[i + 1]?.piece?.from !== undefined && parts[i + 1]!.piece!.from > 0);
+    });
+    return blocks;
+  };
+  const sentence = "The model says it again [12], **as before** and `so on`. ";
   it.each<[string, MarkdownBlock[]]>([
     ["many short blocks", Array.from({ length: 100 }, (_, i) => ({ kind: "paragraph", text: "p" + i }))],
     ["a few long blocks", Array.from({ length: 10 }, () => ({ kind: "paragraph", text: "w".repeat(1400) }))],
     ["one block longer than a part", [{ kind: "code", text: "c".repeat(3 * PART_CHARS) }, { kind: "rule" }]],
+    ["code of many lines", [{ kind: "paragraph", text: "before" }, { kind: "code", text: "x = 1;\n".repeat(2000) }]],
+    ["a paragraph without a line break", [{ kind: "paragraph", text: sentence.repeat(300) }, { kind: "quote", text: "q" }]],
+    ["a paragraph with no white space", [{ kind: "paragraph", text: "ab[12]😀".repeat(1500) }]],
     ["no blocks", []],
   ])("keeps every part within its bounds: %s", (_name, blocks) => {
     const parts = noteParts(blocks);
-    expect(parts.flatMap((part) => part.blocks)).toEqual(blocks);
+    expect(joined(parts)).toEqual(blocks);
     parts.forEach((part, i) => {
-      expect(part.first).toBe(i === 0 ? 0 : parts[i - 1]!.first + parts[i - 1]!.blocks.length);
+      const previous = parts[i - 1];
+      expect(part.first).toBe(i === 0 ? 0 : part.piece && part.piece.from > 0 ? previous!.first : previous!.first + previous!.blocks.length);
       expect(part.blocks.length).toBeLessThanOrEqual(PART_BLOCKS);
-      // Only its last block may carry a part past its characters.
+      // Only its last block may carry a part past its characters, and no
+      // block is drawn longer than a part.
       expect(part.blocks.slice(0, -1).reduce((sum, block) => sum + blockChars(block), 0)).toBeLessThan(PART_CHARS);
+      part.blocks.forEach((block) => expect(blockChars(block)).toBeLessThanOrEqual(PART_CHARS));
     });
+  });
+
+  it("cuts a long paragraph only where its marks, citations and characters stay whole", () => {
+    const text = (sentence + "ab[3]😀".repeat(700)).repeat(20);
+    const pieces = noteParts([{ kind: "paragraph", text }]).map((part) => (part.blocks[0] as { text: string }).text);
+    expect(pieces.length).toBeGreaterThan(10);
+    const spans = (t: string) => parseInlineSpans(t).filter((span) => span.kind !== "text");
+    expect(pieces.flatMap(spans)).toEqual(spans(text));
+    expect(pieces.flatMap((piece) => piece.match(/\[\d+\]/g) ?? [])).toEqual(text.match(/\[\d+\]/g));
+    // Words are cut after their white space, with parts kept near full.
+    const words = noteParts([{ kind: "paragraph", text: "a few more words ".repeat(2000) }]).map((part) => (part.blocks[0] as { text: string }).text);
+    words.slice(0, -1).forEach((piece) => expect([/\s$/.test(piece), piece.length > PART_CHARS - 20]).toEqual([true, true]));
+    // No piece begins or ends inside a character of two code units.
+    pieces.forEach((piece) => expect(/^[\udc00-\udfff]|[\ud800-\udbff]$/.test(piece)).toBe(false));
   });
 });

@@ -73,6 +73,7 @@ function parseBlocksFrom(
   from: number,
   settled?: (blockCount: number, offset: number) => void,
   stats?: BlockStats,
+  openFence?: (codeFrom: number) => void,
 ): MarkdownBlock[] {
   if (stats) stats.chars += source.length - from;
   const { lines, ends } = splitLines(source, from);
@@ -103,9 +104,11 @@ function parseBlocksFrom(
     if (FENCE.test(line)) {
       flushBoth();
       const code: string[] = [];
+      const codeFrom = ends[i]!;
       i++;
       while (i < lines.length && !FENCE.test(lines[i]!)) code.push(lines[i++]!);
       blocks.push({ kind: "code", text: code.join("\n") });
+      if (i === lines.length && codeFrom !== -1) openFence?.(codeFrom);
       settle(i);
       i++; // the closing fence, when there is one
       continue;
@@ -181,10 +184,20 @@ export function parseMarkdownBlocks(source: string, stats?: BlockStats): Markdow
  * the open block it lands in, not the whole note. The blocks read are always
  * those parseMarkdownBlocks gives for the whole text.
  */
+/** A code fence left open at the end of the text read so far: the blocks
+ * read before it (none of them settled), where its code begins, and where
+ * the line after its last whole line begins. */
+interface OpenFence {
+  before: MarkdownBlock[];
+  codeFrom: number;
+  next: number;
+}
+
 export class MarkdownStream {
   private seen = "";
   private settledTo = 0;
   private readonly kept: MarkdownBlock[] = [];
+  private fence: OpenFence | null = null;
 
   /** Where the next reading starts parsing: the offset just past the last
    * settled block. */
@@ -201,8 +214,15 @@ export class MarkdownStream {
     if (restarted) {
       this.settledTo = 0;
       this.kept.length = 0;
+      this.fence = null;
     }
     this.seen = source;
+    // A fence left open (a model that never closes it) only grows: read the
+    // lines come since, unless one of them may close it.
+    const open = this.fence && this.readOpenFence(source, this.fence, stats);
+    if (open) return { settled: this.kept, open, restarted };
+    this.fence = null;
+    let codeFrom = -1;
     let settledCount = 0;
     let settledTo = this.settledTo;
     const blocks = parseBlocksFrom(
@@ -213,10 +233,31 @@ export class MarkdownStream {
         settledTo = offset;
       },
       stats,
+      (from) => (codeFrom = from),
     );
     for (let i = 0; i < settledCount; i++) this.kept.push(blocks[i]!);
     this.settledTo = settledTo;
-    return { settled: this.kept, open: blocks.slice(settledCount), restarted };
+    const rest = blocks.slice(settledCount);
+    if (codeFrom !== -1 && rest.length > 0) {
+      const fence: OpenFence = { before: rest.slice(0, -1), codeFrom, next: codeFrom };
+      if (this.readOpenFence(source, fence)) this.fence = fence;
+    }
+    return { settled: this.kept, open: rest, restarted };
+  }
+
+  /** The open blocks with `fence` read on to the end of `source`, or null
+   * when a line since may be a fence, or the code holds a "\r" (then the
+   * text is parsed again). Without a "\r" the code's lines joined by "\n"
+   * are the text itself from where the code begins. */
+  private readOpenFence(source: string, fence: OpenFence, stats?: BlockStats): MarkdownBlock[] | null {
+    if (stats) stats.chars += source.length - fence.next;
+    if (source.indexOf("\r", fence.next) !== -1) return null;
+    const { lines, ends } = splitLines(source, fence.next);
+    if (lines.some((line) => FENCE.test(line))) return null;
+    let last = lines.length - 1;
+    while (last >= 0 && ends[last] === -1) last--;
+    if (last >= 0) fence.next = ends[last]!;
+    return [...fence.before, { kind: "code", text: source.slice(fence.codeFrom) }];
   }
 }
 

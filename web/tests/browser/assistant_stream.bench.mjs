@@ -26,8 +26,16 @@
 //   the cited page, the sources list opened, and the longest task.
 //
 //   node tests/browser/assistant_stream.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
-//   BENCH_ONLY=long (or huge, endless, library) runs one part alone; BENCH_ROUNDS=n.
-import { median, ms, withBackend, withBrowser, withPage } from "./bench_support.mjs";
+// - block (only when asked for): an answer of BENCH_BLOCK_MB megabytes
+//   (1, 5 and 20) that is one paragraph without a line break, or one code
+//   fence never closed, against the same size in ordinary paragraphs,
+//   streamed in pieces of 2,000 characters: the longest frame gap while it
+//   streams and in the 2 s after it is stored, the thread opened again, the
+//   renderer's peak and the longest text of one block element.
+//
+//   node tests/browser/assistant_stream.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
+//   BENCH_ONLY=long (or huge, endless, library, block) runs one part alone; BENCH_ROUNDS=n.
+import { median, ms, printProfile, withBackend, withBrowser, withPage } from "./bench_support.mjs";
 import { reply, startFakeModelEndpoint } from "./fake_model_endpoint.mjs";
 import { buildPdf, importInNotebook, pageLines } from "./reader_fixtures.mjs";
 import { rendererMb } from "./renderer_memory.mjs";
@@ -36,6 +44,8 @@ const ONLY = process.env.BENCH_ONLY ?? "";
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
 const PIECES = Number(process.env.BENCH_PIECES ?? 10_000);
 const HUGE_MB = Number(process.env.BENCH_HUGE_MB ?? 50);
+/** BENCH_PROFILE=1: the huge answer's CPU profile and its long tasks. */
+const PROFILE = process.env.BENCH_PROFILE === "1";
 
 /** About 20 characters a piece: paragraphs with marks, citations, lists and
  * code, as an answer has them. */
@@ -182,18 +192,38 @@ const RENDERER_LIMIT_MB = Number(process.env.BENCH_RENDERER_LIMIT_MB ?? 4000);
 /** Block elements in the page's notes, and whether the answer's end shows. */
 const drawnBlocks = (page) => page.evaluate(() => document.querySelectorAll("[data-testid=assistant-messages] [data-testid=markdown-note] > *").length);
 
-async function hugeRound(chromium, app, opened, endpoint) {
-  const piece = longAnswerPieces(Math.ceil((HUGE_MB * 1_000_000) / 20)).join("").slice(0, HUGE_MB * 1_000_000);
-  endpoint.on("POST", "/v1/chat/completions", reply.chatStream([piece]));
+/** The longest text of one block element in the conversation. */
+const longestBlockText = (page) =>
+  page.evaluate(() => Math.max(0, ...[...document.querySelectorAll("[data-testid=assistant-messages] [data-testid=markdown-note] > *")].map((el) => el.textContent.length)));
+
+/** An answer streamed as `pieces`, until stored and shown, then its thread
+ * opened again: the longest frame gap from the question to the stored
+ * answer and in the `settle` ms after it, the renderer's peak, what the
+ * page holds of it, and the stored answer shown again. */
+async function wholeAnswerRound(chromium, app, opened, endpoint, pieces, { delayMs = 0, settle = 0, profile = false } = {}) {
+  endpoint.on("POST", "/v1/chat/completions", reply.chatStream(pieces, { delayMs }));
   return withPage(chromium, (page) =>
     withRendererWatch(chromium.browser, page, RENDERER_LIMIT_MB, async () => {
       await openAsk(page, app, opened);
+      const cdp = profile ? await page.context().newCDPSession(page) : null;
+      if (cdp) {
+        await cdp.send("Profiler.enable");
+        await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+        await cdp.send("Profiler.start");
+      }
       const asked = await page.evaluate(() => performance.now());
       await ask(page);
       await answered(page);
       const shown = await page.evaluate(() => performance.now());
+      if (cdp) {
+        printProfile((await cdp.send("Profiler.stop")).profile, { title: "question to stored answer, by own time", top: 20 });
+        const tasks = await page.evaluate(() => window.__long.filter(([, d]) => d >= 100));
+        console.log(`  tasks of 100 ms or more (from the question): ${tasks.map(([t, d]) => `${ms(d)} at +${ms(t - asked)}`).join("; ")}`);
+      }
+      if (settle > 0) await page.waitForTimeout(settle);
       const { frames } = await recorded(page);
       const blocks = await drawnBlocks(page);
+      const longestBlock = await longestBlockText(page);
       // The thread opened again: the stored answer is read and drawn anew.
       await page.getByRole("tab", { name: "Map" }).click();
       await page.getByTestId("assistant-messages").waitFor({ state: "detached" });
@@ -203,10 +233,41 @@ async function hugeRound(chromium, app, opened, endpoint) {
       await page.getByTestId("assistant-message").last().waitFor({ timeout: 900_000 });
       const reopened = (await page.evaluate(() => performance.now())) - reopening;
       const reopenLongest = await page.evaluate(() => Math.max(0, ...window.__long.map(([, d]) => d)));
-      return { longest: longestGap(frames.filter(([t]) => t >= asked)), total: shown - asked, blocks, reopened, reopenLongest };
+      return {
+        longest: longestGap(frames.filter(([t]) => t >= asked && t <= shown)),
+        afterStored: longestGap(frames.filter(([t]) => t >= shown)),
+        total: shown - asked,
+        blocks,
+        longestBlock,
+        reopened,
+        reopenLongest,
+      };
     }),
   );
 }
+
+async function hugeRound(chromium, app, opened, endpoint) {
+  const piece = longAnswerPieces(Math.ceil((HUGE_MB * 1_000_000) / 20)).join("").slice(0, HUGE_MB * 1_000_000);
+  const round = await wholeAnswerRound(chromium, app, opened, endpoint, [piece], { profile: PROFILE });
+  return { ...round, longest: Math.max(round.longest ?? 0, round.afterStored ?? 0) };
+}
+
+/** The answer of a model caught in a loop, `mb` megabytes: one paragraph
+ * without a line break, a code fence never closed, or (to hold them
+ * against) the same size in ordinary paragraphs; streamed in pieces of
+ * BLOCK_PIECE characters. */
+const BLOCK_PIECE = 2000;
+function loopingAnswer(shape, mb) {
+  const size = mb * 1_000_000;
+  const unit =
+    shape === "paragraph" ? "The model says this again [1] and " : shape === "fence" ? "loop(again); // [1] as before\n" : "The river **rose** in spring [1], and the silt settled.\n\n";
+  const text = (shape === "fence" ? "```\n" : "") + unit.repeat(Math.ceil(size / unit.length)).slice(0, size);
+  const pieces = [];
+  for (let at = 0; at < text.length; at += BLOCK_PIECE) pieces.push(text.slice(at, at + BLOCK_PIECE));
+  return pieces;
+}
+const BLOCK_SIZES = (process.env.BENCH_BLOCK_MB ?? "1,5,20").split(",").map(Number);
+const BLOCK_SHAPES = (process.env.BENCH_BLOCK_SHAPES ?? "paragraphs,paragraph,fence").split(",");
 
 async function endlessRound(chromium, app, opened, endpoint) {
   endpoint.on("POST", "/v1/chat/completions", reply.chatStream(longAnswerPieces(500), { delayMs: 1, forever: true }));
@@ -342,6 +403,26 @@ await withBrowser(async (chromium) => {
             console.log(`one piece of ${HUGE_MB} MB: longest frame gap ${ms(longest)}${versus}; question to stored answer ${ms(median(rounds.map((r) => r.total)))}`);
             console.log(`  renderer peak ${peaks}; block elements in the page once stored: ${rounds.map((r) => r.blocks).join(", ")}`);
             console.log(`  opened again: stored answer shown in ${rounds.map((r) => ms(r.reopened)).join(", ")}, longest task ${rounds.map((r) => ms(r.reopenLongest)).join(", ")}`);
+          }
+        }
+        if (ONLY === "block") {
+          for (const mb of BLOCK_SIZES) {
+            for (const shape of BLOCK_SHAPES) {
+              const rounds = [];
+              for (let round = 0; round < Math.min(ROUNDS, 2); round++) {
+                rounds.push(await wholeAnswerRound(chromium, app, opened, endpoint, loopingAnswer(shape, mb), { delayMs: 1, settle: 2000 }));
+              }
+              if (rounds.some((r) => r.over)) {
+                console.log(`${mb} MB, ${shape}: the renderer passed ${RENDERER_LIMIT_MB} MB (peaks ${rounds.map((r) => r.peak.toFixed(0)).join(", ")} MB)`);
+                continue;
+              }
+              const list = (key, unit = ms) => rounds.map((r) => unit(r[key])).join(", ");
+              console.log(
+                `${mb} MB, ${shape}: longest frame gap streaming ${list("longest")}; after stored ${list("afterStored")}; question to stored ${list("total")}; ` +
+                  `reopened ${list("reopened")}, longest task ${list("reopenLongest")}; renderer peak ${list("peak", (v) => v.toFixed(0) + " MB")}; ` +
+                  `block elements ${list("blocks", String)}, longest ${list("longestBlock", String)} characters`,
+              );
+            }
           }
         }
         if (ONLY === "" || ONLY === "endless") {
