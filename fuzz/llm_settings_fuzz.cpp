@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
 
   stackmere::RepeatedKeyWatch watch;
-  const Json watched = Json::parse(text, watch.callback(), /*allow_exceptions=*/false);
+  const Json watched = stackmere::parse_watching_keys(text, watch);
   const Json plain = Json::parse(text, nullptr, /*allow_exceptions=*/false);
   FUZZ_CHECK(watched.is_discarded() == plain.is_discarded());
   if (!plain.is_discarded()) {
