@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { webDriver } from "./driver.mjs";
+import { PAGE_WAIT_BOUND_MS, WAIT_BOUND_MS, webDriver } from "./driver.mjs";
 import { dropFiles } from "./file_drag.mjs";
 import { checkExitDuringImport } from "./exit_during_import.mjs";
 import { checkLargeBookImports } from "./large_book.mjs";
@@ -34,12 +34,17 @@ function check(name, ok, detail = "") {
 
 const driver = webDriver(driverUrl);
 const { wd, run, runAsync, setScriptTimeout, endSession } = driver;
-const startSession = () => driver.startSession(binary);
+// Every wait of the suite is bounded by the session's script time-out.
+async function startSession() {
+  const session = await driver.startSession(binary);
+  await setScriptTimeout(session, WAIT_BOUND_MS);
+  return session;
+}
 
 // Waits (bounded by the driver's own script time-out, not by a clock here)
 // until the page's body shows `text`.
 async function waitForText(session, text) {
-  await setScriptTimeout(session, 30000);
+  await setScriptTimeout(session, WAIT_BOUND_MS);
   return runAsync(
     session,
     `const [text, done] = arguments;
@@ -181,7 +186,7 @@ async function main() {
   } finally {
     await endSession(session);
   }
-  await programEnded();
+  await programEnded("after the first session");
   const statePath = path.join(dataDir, ".window-state.json");
   check("window state saved at exit", existsSync(statePath));
   // Last placed on a monitor that is gone since: the size is kept, but the
@@ -207,7 +212,7 @@ async function main() {
   } finally {
     await endSession(session);
   }
-  await programEnded();
+  await programEnded("after the look check");
   await checkExitDuringImport({ driver, binary, dataDir, visibleWindows, check });
 }
 
@@ -267,7 +272,7 @@ async function checkFileDrop(session) {
   await dropFiles(centre, [file], async () => {
     check("files held over the window show the drop overlay", await waitForText(session, "Drop to import"));
   });
-  await setScriptTimeout(session, 30000);
+  await setScriptTimeout(session, WAIT_BOUND_MS);
   const opened = await runAsync(
     session,
     `const done = arguments[0];
@@ -297,18 +302,19 @@ async function checkFileDrop(session) {
 // Waits until `test` (a script expression) is truthy in the page; answers
 // its value.
 async function waitForValue(session, expression) {
-  await setScriptTimeout(session, 30000);
+  await setScriptTimeout(session, WAIT_BOUND_MS);
   return runAsync(
     session,
-    `const done = arguments[0];
+    `const [bound, done] = arguments;
      const look = () => { try { return ${expression}; } catch { return null; } };
      const first = look();
      if (first) return done(first);
      const started = Date.now();
      const timer = setInterval(() => {
        const v = look();
-       if (v || Date.now() - started > 25000) { clearInterval(timer); done(v); }
+       if (v || Date.now() - started > bound) { clearInterval(timer); done(v); }
      }, 50);`,
+    [PAGE_WAIT_BOUND_MS],
   );
 }
 
@@ -345,19 +351,20 @@ async function checkReaders(session) {
 
   // The reader sends the book's page texts in the background, their JSON
   // written in a worker of the page's: searching the book finds them.
-  await setScriptTimeout(session, 30000);
+  await setScriptTimeout(session, WAIT_BOUND_MS);
   const found = await runAsync(
     session,
-    `const done = arguments[0];
+    `const [bound, done] = arguments;
      const message = JSON.stringify({ cmd: "search_document_content", args: { query: "dropped" } });
      const started = Date.now();
      const ask = () => window.webkit.messageHandlers.stackmere.postMessage(message).catch((e) => e.message).then((text) => {
        const reply = JSON.parse(text);
        if (reply.ok && reply.value.length > 0) return done("found " + reply.value.length);
-       if (Date.now() - started > 25000) return done(text.slice(0, 200));
+       if (Date.now() - started > bound) return done(text.slice(0, 200));
        setTimeout(ask, 200);
      }, (e) => done(String(e)));
      ask();`,
+    [PAGE_WAIT_BOUND_MS],
   );
   check("the PDF's page texts are indexed from the window", String(found).startsWith("found"), String(found));
 
@@ -412,13 +419,20 @@ async function checkReaders(session) {
   writeFileSync("/tmp/stackmere-window-epub.png", Buffer.from(shot, "base64"));
 }
 
-// The driver ends the program when a session is deleted; wait (up to a
-// generous bound) until no copy of it runs, so its exit work is done.
-async function programEnded() {
-  for (let i = 0; i < 200; i++) {
+// The driver ends the program when a session is deleted; wait until no copy
+// of it runs, so its exit work is done and the next start is not handed to a
+// program on its way out. The bound only keeps a program that never ends
+// from hanging the suite; one that outlives it fails the check.
+async function programEnded(when) {
+  const started = Date.now();
+  for (;;) {
     try {
       execFileSync("pgrep", ["-f", "-x", `${binary}( .*)?`]);
     } catch {
+      return;
+    }
+    if (Date.now() - started > WAIT_BOUND_MS) {
+      check(`the program ends ${when}`, false, `still running ${WAIT_BOUND_MS / 1000} s after its session ended`);
       return;
     }
     await new Promise((resolve) => setTimeout(resolve, 50));

@@ -25,13 +25,19 @@ export function registeredTests() {
   return registered;
 }
 
+/** How long a wait for a state reads again before it fails: a guard against
+ * a state that never comes, not a speed check. A two-core CI machine beside
+ * other builds takes many times longer than a quiet one. */
+export const WAIT_BOUND_MS = 30_000;
+
 /** Reads again every 100 ms until `check` accepts what `read` gives, for up
- * to six seconds; then fails with `what` and the last value read. */
+ * to WAIT_BOUND_MS; then fails with `what` and the last value read. */
 export async function eventually(read, check, what) {
   let last;
-  for (let i = 0; i < 60; i++) {
+  for (const started = Date.now(); ; ) {
     last = await read();
     if (check(last)) return last;
+    if (Date.now() - started > WAIT_BOUND_MS) break;
     await new Promise((done) => setTimeout(done, 100));
   }
   throw new Error(what + ": " + JSON.stringify(last));

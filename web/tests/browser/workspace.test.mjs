@@ -6,7 +6,7 @@
 // by Alt+drag, and opening a card's source: from the address, in another
 // source, in one taken off the shelf.
 import assert from "node:assert/strict";
-import { test } from "./harness.mjs";
+import { eventually, test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
 import { frameHolding, openMap } from "./study_fixtures.mjs";
 
@@ -31,17 +31,6 @@ async function cardsOf(app, notebookId) {
 
 const node = (page, title) => page.locator(".react-flow__node").filter({ has: page.getByText(title, { exact: true }) });
 const notice = (page, text) => page.locator("[data-sonner-toast]").filter({ hasText: text });
-
-/** Waits until the backend's cards satisfy `check`. */
-async function eventually(read, check, what) {
-  let last;
-  for (let i = 0; i < 50; i++) {
-    last = await read();
-    if (check(last)) return last;
-    await new Promise((done) => setTimeout(done, 100));
-  }
-  assert.fail(what + ": " + JSON.stringify(last));
-}
 
 /** Waits until the inline editor of a new, untitled card has the focus. */
 async function freshEditor(page) {
