@@ -35,6 +35,7 @@ import { launchBrowser, startBackend } from "../../web/tests/browser/harness.mjs
 import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures.mjs";
 import { buildEpub, buildPdf, pageLines } from "../../web/tests/browser/reader_fixtures.mjs";
 import { reply, startFakeModelEndpoint } from "../../web/tests/browser/fake_model_endpoint.mjs";
+import { showAskTab } from "./ask_tab.mjs";
 import { WAIT_BOUND_MS } from "./driver.mjs";
 import { DARK_LOOK_SCREENS } from "./look_dark_screens.mjs";
 import { LIST_LOOK_SCREENS } from "./look_list_screens.mjs";
@@ -374,11 +375,8 @@ function askConversationScreen({ name, answer, questions, opened }) {
       screen.route = `/notebook/${notebook.id}?doc=${document.id}&view=map`;
     },
     ready: `() => !!document.querySelector('[data-testid="workspace"] [role="tab"]')`,
-    // The screen before may have left the Ask tab shown, and the workspace
-    // keeps it; Ctrl+J would hide it again.
-    open: async (surface) => {
-      if (!(await surface.evaluate(`() => !!document.querySelector('[data-testid="assistant-panel"]')`))) await surface.pressControl("j");
-    },
+    // The screen before may have left the Ask tab shown.
+    open: showAskTab,
     opened,
   };
   return screen;

@@ -267,20 +267,19 @@ async function checkFileDrop(session) {
   const file = path.join(folder, "Dropped Book [example.org].pdf");
   writeFileSync(file, pdfBytes({ text: "dropped onto the window", pages: 2 }));
 
+  // The page opens a book dropped onto a library it has seen empty: the
+  // drop waits for the library's list to be shown, which on a loaded
+  // machine comes well after the window.
+  await waitForText(session, "Start with a book");
   const rect = await wd("GET", `/session/${session}/window/rect`);
   const centre = { x: rect.x + Math.round(rect.width / 2), y: rect.y + Math.round(rect.height / 2) };
   await dropFiles(centre, [file], async () => {
     check("files held over the window show the drop overlay", await waitForText(session, "Drop to import"));
   });
-  await setScriptTimeout(session, WAIT_BOUND_MS);
-  const opened = await runAsync(
-    session,
-    `const done = arguments[0];
-     const test = () => location.pathname.startsWith("/notebook/");
-     if (test()) return done(location.pathname);
-     const timer = setInterval(() => { if (test()) { clearInterval(timer); done(location.pathname); } }, 50);`,
-  );
-  check("a dropped PDF opens in its notebook", String(opened).startsWith("/notebook/"), String(opened));
+  const opened = await waitForValue(session, `location.pathname.startsWith("/notebook/") ? location.pathname : null`);
+  // What the program made of the drop, should the notebook not open.
+  const stored = opened ? "" : `; ${JSON.stringify(await driver.call(session, "list_documents")).slice(0, 200)} at ${await run(session, "return location.pathname;")}`;
+  check("a dropped PDF opens in its notebook", String(opened).startsWith("/notebook/"), String(opened) + stored);
 
   await run(session, `document.querySelector('a[href="/library"]').click();`);
   check("the dropped PDF shows its cleaned title", await waitForText(session, "Dropped Book"));
