@@ -126,19 +126,27 @@ class Backend {
       "Content-Type": "application/json",
       "Content-Length": Buffer.byteLength(payload),
     };
-    return new Promise((resolvePost, reject) => {
-      const request = httpRequest(new URL(path, this.url), { method: "POST", headers, agent: this.agent }, (response) => {
-        const chunks = [];
-        response.on("data", (chunk) => chunks.push(chunk));
-        response.on("error", reject);
-        response.on("end", () => {
-          const text = Buffer.concat(chunks).toString("utf8");
-          resolvePost({ status: response.statusCode, body: text === "" ? null : JSON.parse(text) });
+    const send = (mayResend) =>
+      new Promise((resolvePost, reject) => {
+        const request = httpRequest(new URL(path, this.url), { method: "POST", headers, agent: this.agent }, (response) => {
+          const chunks = [];
+          response.on("data", (chunk) => chunks.push(chunk));
+          response.on("error", reject);
+          response.on("end", () => {
+            const text = Buffer.concat(chunks).toString("utf8");
+            resolvePost({ status: response.statusCode, body: text === "" ? null : JSON.parse(text) });
+          });
         });
+        // The server closes a kept-alive connection idle for a while, having
+        // read nothing on it; a call written as it closed (on a loaded
+        // machine the close is seen late) is sent once more, on a new one.
+        request.on("error", (error) => {
+          if (mayResend && request.reusedSocket && error.code === "ECONNRESET") resolvePost(send(false));
+          else reject(error);
+        });
+        request.end(payload);
       });
-      request.on("error", reject);
-      request.end(payload);
-    });
+    return send(true);
   }
 
   /** Calls a command directly (to make fixtures); rejects with the backend's
