@@ -1,8 +1,17 @@
 // A few WebKitWebDriver calls over its HTTP API (plain fetch, no WebDriver
 // library): starting the program as a session, running page script,
 // calling the backend through the window's bridge, and waiting for text to
-// appear. Used by the window timing script; the waits
+// appear. Used by the window suite and the window timing script; the waits
 // are bounded by the driver's own script time-out, not by a clock here.
+
+// How long a wait for the page may take before it counts as failed: a guard
+// against a program that never shows what is waited for, not a speed check.
+// A two-core CI machine beside other builds takes tens of seconds for what
+// takes one on a quiet machine.
+export const WAIT_BOUND_MS = 120_000;
+// Waits run in the page that answer what they last saw give up this much
+// sooner, so their answer comes before the driver's time-out cuts them off.
+export const PAGE_WAIT_BOUND_MS = WAIT_BOUND_MS - 10_000;
 
 export function webDriver(driverUrl) {
   async function wd(method, route, body) {

@@ -22,8 +22,10 @@ start_driver() {
   port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()')
   WebKitWebDriver --port="$port" >"$work/driver.log" 2>&1 &
   driver_pid=$!
-  # The driver answers /status once it listens.
-  for _ in $(seq 1 100); do
+  # The driver answers /status once it listens; a loaded machine can take
+  # many seconds to start it, so the bound is only a guard against a driver
+  # that never comes up.
+  for _ in $(seq 1 600); do
     if curl -sf "http://127.0.0.1:$port/status" >/dev/null 2>&1; then break; fi
     sleep 0.1
   done

@@ -13,6 +13,8 @@ import { closeSync, existsSync, ftruncateSync, openSync, readdirSync, rmSync, wr
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { WAIT_BOUND_MS } from "./driver.mjs";
+
 const END_BOUND_MS = 20000;
 const root = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
 
@@ -74,7 +76,7 @@ export async function checkExitDuringImport({ driver, binary, dataDir, visibleWi
          { cmd: "import_documents", args: { paths: [arguments[0]] } })).catch(() => {});`,
       [source],
     );
-    check("exit during import: the copy is under way", await waitFor(working, 30000));
+    check("exit during import: the copy is under way", await waitFor(working, WAIT_BOUND_MS));
 
     const closed = Date.now();
     void driver.endSession(session); // answered only once the program has gone

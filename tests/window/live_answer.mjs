@@ -9,6 +9,7 @@ import path from "node:path";
 
 import { reply, startFakeModelEndpoint } from "../../web/tests/browser/fake_model_endpoint.mjs";
 import { buildPdf, pageLines } from "../../web/tests/browser/reader_fixtures.mjs";
+import { PAGE_WAIT_BOUND_MS, WAIT_BOUND_MS } from "./driver.mjs";
 
 const PIECES = 6000;
 
@@ -63,8 +64,8 @@ const LIVE_STATE = `() => {
 
 export async function checkLiveAnswer({ driver, session, dataHome, check }) {
   const { wd, run, runAsync, setScriptTimeout, invoke } = driver;
-  const poll = async (fn, bound = 60000) => {
-    await setScriptTimeout(session, bound + 5000);
+  const poll = async (fn, bound = PAGE_WAIT_BOUND_MS) => {
+    await setScriptTimeout(session, bound + (WAIT_BOUND_MS - PAGE_WAIT_BOUND_MS));
     return runAsync(
       session,
       `const [bound, done] = arguments; const test = ${fn};
@@ -112,7 +113,7 @@ export async function checkLiveAnswer({ driver, session, dataHome, check }) {
     const midway = await poll(`() => { const s = (${LIVE_STATE})(); return s.streaming && s.blocks >= 400 ? s : null; }`);
     check("live answer: streams into the window", midway !== null && midway.blocks >= 400, JSON.stringify(midway));
     if (midway === null) return;
-    const atEnd = await poll(`() => { const s = (${LIVE_STATE})(); return !s.streaming || s.atEnd ? s : null; }`, 5000);
+    const atEnd = await poll(`() => { const s = (${LIVE_STATE})(); return !s.streaming || s.atEnd ? s : null; }`);
     check("live answer: its end is in view while it grows", atEnd?.streaming === true && atEnd.atEnd, JSON.stringify(atEnd));
     const windowed = await run(session, `return (${LIVE_STATE})();`);
     check("live answer: only the parts near the view are in the page", windowed.drawn > 0 && windowed.drawn * 2 < windowed.blocks, JSON.stringify(windowed));

@@ -7,6 +7,9 @@ import path from "node:path";
 import { buildEpub } from "../../web/tests/browser/reader_fixtures.mjs";
 
 const PARAGRAPHS = 3000;
+// A press of a turn button that has moved nothing after this long is made
+// again (not a speed check: the turn is only looked for again).
+const TURN_BOUND_MS = 5000;
 
 function longBook() {
   const filler = "words of a long chapter that goes on ".repeat(2);
@@ -42,7 +45,7 @@ const SHOWN = `(() => {
 })()`;
 
 export async function checkLongSectionInParts({ driver, session, dataHome, check, waitForValue }) {
-  const { run, runAsync, setScriptTimeout, wd } = driver;
+  const { run, runAsync, wd } = driver;
   const folder = path.join(dataHome, "..", "long");
   mkdirSync(folder, { recursive: true });
   const file = path.join(folder, "Window Long Book.epub");
@@ -65,7 +68,6 @@ export async function checkLongSectionInParts({ driver, session, dataHome, check
        return first.length ? Number(first.at(-1).id.slice(1)) : null;
      })()`,
   );
-  await setScriptTimeout(session, 30000);
   await runAsync(
     session,
     `const [at, done] = arguments;
@@ -76,18 +78,36 @@ export async function checkLongSectionInParts({ driver, session, dataHome, check
      view.goTo(view.getCFI(index, range)).then(() => done(true), (e) => done(String(e)));`,
     [Math.max(0, last - 8)],
   );
-  // Turns until the page shows `wanted` (a part), at most a few times.
+  // Turns until the page shows `wanted` (a part), at most a few times. After
+  // each press the page is read once it has moved and come to rest (the
+  // same page twice in a row); a press that moves nothing within a few
+  // seconds is made again.
   const turnTo = async (button, wanted) => {
     const seen = [];
+    let shown = await waitForValue(session, SHOWN);
     for (let turn = 0; turn < 12; turn++) {
-      const shown = await waitForValue(session, SHOWN);
       seen.push(shown ? `${shown.first}:${shown.parts}` : "none");
       if (shown?.parts.includes(wanted)) return { ok: true, seen };
       await run(session, `document.querySelector('button[aria-label="${button}"]').click();`);
-      await new Promise((resolve) => setTimeout(resolve, 600));
+      shown = (await pageAfterTurn(shown?.first ?? null)) ?? (await waitForValue(session, SHOWN));
     }
     return { ok: false, seen };
   };
+  const pageAfterTurn = (before) =>
+    runAsync(
+      session,
+      `const [before, done] = arguments;
+       const read = () => { try { return ${SHOWN}; } catch { return null; } };
+       const started = Date.now();
+       let last = null;
+       const timer = setInterval(() => {
+         const now = read();
+         const rests = now && last && now.first === last.first && now.first !== before;
+         last = now;
+         if (rests || Date.now() - started > ${TURN_BOUND_MS}) { clearInterval(timer); done(rests ? now : null); }
+       }, 150);`,
+      [before],
+    );
   const forward = await turnTo("Next page", "1");
   const shot = await wd("GET", `/session/${session}/screenshot`);
   writeFileSync("/tmp/stackmere-window-epub-parts.png", Buffer.from(shot, "base64"));

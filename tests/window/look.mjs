@@ -35,6 +35,8 @@ import { launchBrowser, startBackend } from "../../web/tests/browser/harness.mjs
 import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures.mjs";
 import { buildEpub, buildPdf, pageLines } from "../../web/tests/browser/reader_fixtures.mjs";
 import { reply, startFakeModelEndpoint } from "../../web/tests/browser/fake_model_endpoint.mjs";
+import { showAskTab } from "./ask_tab.mjs";
+import { WAIT_BOUND_MS } from "./driver.mjs";
 import { DARK_LOOK_SCREENS } from "./look_dark_screens.mjs";
 import { LIST_LOOK_SCREENS } from "./look_list_screens.mjs";
 import { READ_ALOUD_LOOK_SCREENS } from "./look_read_aloud_screens.mjs";
@@ -251,7 +253,7 @@ export const READER_LOOK_SCREENS = [
       // here, so both engines show the same later opening.
       await ctx.chromium.goto(route);
       await ctx.chromium.waitUntil(epubSectionShown);
-      for (let tries = 0; tries < 100; tries++) {
+      for (const started = Date.now(); Date.now() - started < WAIT_BOUND_MS; ) {
         const stored = (await ctx.app.invoke("list_documents")).find((d) => d.id === document.id);
         if (stored?.pageCount !== null && stored?.title === "Reading Look") break;
         await new Promise((resolve) => setTimeout(resolve, 100));
@@ -373,11 +375,8 @@ function askConversationScreen({ name, answer, questions, opened }) {
       screen.route = `/notebook/${notebook.id}?doc=${document.id}&view=map`;
     },
     ready: `() => !!document.querySelector('[data-testid="workspace"] [role="tab"]')`,
-    // The screen before may have left the Ask tab shown, and the workspace
-    // keeps it; Ctrl+J would hide it again.
-    open: async (surface) => {
-      if (!(await surface.evaluate(`() => !!document.querySelector('[data-testid="assistant-panel"]')`))) await surface.pressControl("j");
-    },
+    // The screen before may have left the Ask tab shown.
+    open: showAskTab,
     opened,
   };
   return screen;
@@ -489,7 +488,7 @@ export function chromiumSurface(page, app) {
     // Polled from here: the page's content policy refuses the evaluated
     // predicate that waitForFunction would install.
     waitUntil: async (fn) => {
-      for (let tries = 0; tries < 600; tries++) {
+      for (const started = Date.now(); Date.now() - started < WAIT_BOUND_MS; ) {
         if (await page.evaluate(`(${fn})()`)) return true;
         await new Promise((resolve) => setTimeout(resolve, 50));
       }

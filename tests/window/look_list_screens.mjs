@@ -8,6 +8,7 @@ import path from "node:path";
 
 import { pdfBytes, writeFixture } from "../../web/tests/browser/library_fixtures.mjs";
 import { reply, startFakeModelEndpoint } from "../../web/tests/browser/fake_model_endpoint.mjs";
+import { showAskTab } from "./ask_tab.mjs";
 
 const VIEWS = 300;
 const THREADS = 1000;
@@ -116,8 +117,8 @@ function threadListScreen(name, share) {
     setUp: makeThreads,
     ready: `() => !!document.querySelector('[data-testid="workspace"] [role="tab"]')`,
     open: async (surface) => {
-      // The workspace keeps the Ask tab of the screen before; Ctrl+J would hide it.
-      if (!(await surface.evaluate(`() => !!document.querySelector('[data-testid="assistant-panel"]')`))) await surface.pressControl("j");
+      // The workspace keeps the Ask tab of the screen before.
+      await showAskTab(surface);
       await surface.waitUntil(`() => !!document.querySelector('[title="Past conversations"]')`);
       await surface.evaluate(`() => { document.querySelector('[title="Past conversations"]').click(); return true; }`);
       await surface.waitUntil(`() => !!${THREADS_BOX}`);

@@ -12,7 +12,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { webDriver } from "./driver.mjs";
+import { PAGE_WAIT_BOUND_MS, WAIT_BOUND_MS, webDriver } from "./driver.mjs";
 import { dropFiles } from "./file_drag.mjs";
 import { checkExitDuringImport } from "./exit_during_import.mjs";
 import { checkLargeBookImports } from "./large_book.mjs";
@@ -38,12 +38,17 @@ function check(name, ok, detail = "") {
 
 const driver = webDriver(driverUrl);
 const { wd, run, runAsync, setScriptTimeout, endSession } = driver;
-const startSession = () => driver.startSession(binary);
+// Every wait of the suite is bounded by the session's script time-out.
+async function startSession() {
+  const session = await driver.startSession(binary);
+  await setScriptTimeout(session, WAIT_BOUND_MS);
+  return session;
+}
 
 // Waits (bounded by the driver's own script time-out, not by a clock here)
 // until the page's body shows `text`.
 async function waitForText(session, text) {
-  await setScriptTimeout(session, 30000);
+  await setScriptTimeout(session, WAIT_BOUND_MS);
   return runAsync(
     session,
     `const [text, done] = arguments;
@@ -190,11 +195,11 @@ async function main() {
     // Closed as the user closes it, rather than ended by the driver, which
     // gives the page no say.
     await wd("DELETE", `/session/${session}/window`).catch(() => {});
-    await programEnded();
+    await programEnded("after its window was closed");
   } finally {
     await endSession(session);
   }
-  await programEnded();
+  await programEnded("after the first session");
   const statePath = path.join(dataDir, ".window-state.json");
   check("window state saved at exit", existsSync(statePath));
   // Last placed on a monitor that is gone since: the size is kept, but the
@@ -221,7 +226,7 @@ async function main() {
   } finally {
     await endSession(session);
   }
-  await programEnded();
+  await programEnded("after the look check");
   await checkExitDuringImport({ driver, binary, dataDir, visibleWindows, check });
 }
 
@@ -276,20 +281,19 @@ async function checkFileDrop(session) {
   const file = path.join(folder, "Dropped Book [example.org].pdf");
   writeFileSync(file, pdfBytes({ text: "dropped onto the window", pages: 2 }));
 
+  // The page opens a book dropped onto a library it has seen empty: the
+  // drop waits for the library's list to be shown, which on a loaded
+  // machine comes well after the window.
+  await waitForText(session, "Start with a book");
   const rect = await wd("GET", `/session/${session}/window/rect`);
   const centre = { x: rect.x + Math.round(rect.width / 2), y: rect.y + Math.round(rect.height / 2) };
   await dropFiles(centre, [file], async () => {
     check("files held over the window show the drop overlay", await waitForText(session, "Drop to import"));
   });
-  await setScriptTimeout(session, 30000);
-  const opened = await runAsync(
-    session,
-    `const done = arguments[0];
-     const test = () => location.pathname.startsWith("/notebook/");
-     if (test()) return done(location.pathname);
-     const timer = setInterval(() => { if (test()) { clearInterval(timer); done(location.pathname); } }, 50);`,
-  );
-  check("a dropped PDF opens in its notebook", String(opened).startsWith("/notebook/"), String(opened));
+  const opened = await waitForValue(session, `location.pathname.startsWith("/notebook/") ? location.pathname : null`);
+  // What the program made of the drop, should the notebook not open.
+  const stored = opened ? "" : `; ${JSON.stringify(await driver.call(session, "list_documents")).slice(0, 200)} at ${await run(session, "return location.pathname;")}`;
+  check("a dropped PDF opens in its notebook", String(opened).startsWith("/notebook/"), String(opened) + stored);
 
   await run(session, `document.querySelector('a[href="/library"]').click();`);
   check("the dropped PDF shows its cleaned title", await waitForText(session, "Dropped Book"));
@@ -311,18 +315,19 @@ async function checkFileDrop(session) {
 // Waits until `test` (a script expression) is truthy in the page; answers
 // its value.
 async function waitForValue(session, expression) {
-  await setScriptTimeout(session, 30000);
+  await setScriptTimeout(session, WAIT_BOUND_MS);
   return runAsync(
     session,
-    `const done = arguments[0];
+    `const [bound, done] = arguments;
      const look = () => { try { return ${expression}; } catch { return null; } };
      const first = look();
      if (first) return done(first);
      const started = Date.now();
      const timer = setInterval(() => {
        const v = look();
-       if (v || Date.now() - started > 25000) { clearInterval(timer); done(v); }
+       if (v || Date.now() - started > bound) { clearInterval(timer); done(v); }
      }, 50);`,
+    [PAGE_WAIT_BOUND_MS],
   );
 }
 
@@ -359,19 +364,20 @@ async function checkReaders(session) {
 
   // The reader sends the book's page texts in the background, their JSON
   // written in a worker of the page's: searching the book finds them.
-  await setScriptTimeout(session, 30000);
+  await setScriptTimeout(session, WAIT_BOUND_MS);
   const found = await runAsync(
     session,
-    `const done = arguments[0];
+    `const [bound, done] = arguments;
      const message = JSON.stringify({ cmd: "search_document_content", args: { query: "dropped" } });
      const started = Date.now();
      const ask = () => window.webkit.messageHandlers.stackmere.postMessage(message).catch((e) => e.message).then((text) => {
        const reply = JSON.parse(text);
        if (reply.ok && reply.value.length > 0) return done("found " + reply.value.length);
-       if (Date.now() - started > 25000) return done(text.slice(0, 200));
+       if (Date.now() - started > bound) return done(text.slice(0, 200));
        setTimeout(ask, 200);
      }, (e) => done(String(e)));
      ask();`,
+    [PAGE_WAIT_BOUND_MS],
   );
   check("the PDF's page texts are indexed from the window", String(found).startsWith("found"), String(found));
 
@@ -431,13 +437,20 @@ async function checkBooksAtSize(session) {
   await checkManyPictures({ driver, session, dataHome, check, waitForValue });
 }
 
-// The driver ends the program when a session is deleted; wait (up to a
-// generous bound) until no copy of it runs, so its exit work is done.
-async function programEnded() {
-  for (let i = 0; i < 200; i++) {
+// The driver ends the program when a session is deleted; wait until no copy
+// of it runs, so its exit work is done and the next start is not handed to a
+// program on its way out. The bound only keeps a program that never ends
+// from hanging the suite; one that outlives it fails the check.
+async function programEnded(when) {
+  const started = Date.now();
+  for (;;) {
     try {
       execFileSync("pgrep", ["-f", "-x", `${binary}( .*)?`]);
     } catch {
+      return;
+    }
+    if (Date.now() - started > WAIT_BOUND_MS) {
+      check(`the program ends ${when}`, false, `still running ${WAIT_BOUND_MS / 1000} s after its session ended`);
       return;
     }
     await new Promise((resolve) => setTimeout(resolve, 50));

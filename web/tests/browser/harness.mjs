@@ -25,13 +25,19 @@ export function registeredTests() {
   return registered;
 }
 
+/** How long a wait for a state reads again before it fails: a guard against
+ * a state that never comes, not a speed check. A two-core CI machine beside
+ * other builds takes many times longer than a quiet one. */
+export const WAIT_BOUND_MS = 30_000;
+
 /** Reads again every 100 ms until `check` accepts what `read` gives, for up
- * to six seconds; then fails with `what` and the last value read. */
+ * to WAIT_BOUND_MS; then fails with `what` and the last value read. */
 export async function eventually(read, check, what) {
   let last;
-  for (let i = 0; i < 60; i++) {
+  for (const started = Date.now(); ; ) {
     last = await read();
     if (check(last)) return last;
+    if (Date.now() - started > WAIT_BOUND_MS) break;
     await new Promise((done) => setTimeout(done, 100));
   }
   throw new Error(what + ": " + JSON.stringify(last));
@@ -120,19 +126,27 @@ class Backend {
       "Content-Type": "application/json",
       "Content-Length": Buffer.byteLength(payload),
     };
-    return new Promise((resolvePost, reject) => {
-      const request = httpRequest(new URL(path, this.url), { method: "POST", headers, agent: this.agent }, (response) => {
-        const chunks = [];
-        response.on("data", (chunk) => chunks.push(chunk));
-        response.on("error", reject);
-        response.on("end", () => {
-          const text = Buffer.concat(chunks).toString("utf8");
-          resolvePost({ status: response.statusCode, body: text === "" ? null : JSON.parse(text) });
+    const send = (mayResend) =>
+      new Promise((resolvePost, reject) => {
+        const request = httpRequest(new URL(path, this.url), { method: "POST", headers, agent: this.agent }, (response) => {
+          const chunks = [];
+          response.on("data", (chunk) => chunks.push(chunk));
+          response.on("error", reject);
+          response.on("end", () => {
+            const text = Buffer.concat(chunks).toString("utf8");
+            resolvePost({ status: response.statusCode, body: text === "" ? null : JSON.parse(text) });
+          });
         });
+        // The server closes a kept-alive connection idle for a while, having
+        // read nothing on it; a call written as it closed (on a loaded
+        // machine the close is seen late) is sent once more, on a new one.
+        request.on("error", (error) => {
+          if (mayResend && request.reusedSocket && error.code === "ECONNRESET") resolvePost(send(false));
+          else reject(error);
+        });
+        request.end(payload);
       });
-      request.on("error", reject);
-      request.end(payload);
-    });
+    return send(true);
   }
 
   /** Calls a command directly (to make fixtures); rejects with the backend's

@@ -3,6 +3,7 @@
 // outline) and an EPUB builder whose sections may carry hostile content,
 // and a text selection made on the PDF text layers.
 import { strToU8, zipSync } from "fflate";
+import { WAIT_BOUND_MS } from "./harness.mjs";
 import { fixtureDir, pdfString, serializePdf, writeFixture } from "./library_fixtures.mjs";
 
 /** A 2 × 2 red PNG, for books that show pictures. */
@@ -20,12 +21,13 @@ export async function importInNotebook(app, name, bytes) {
   return { document, notebook };
 }
 
-/** Polls `check` every 100 ms until it answers something truthy (at most
- * 10 s), and answers that. */
-export async function waitFor(check, what, { seconds = 10 } = {}) {
-  for (let i = 0; i < seconds * 10; i++) {
+/** Polls `check` every 100 ms until it answers something truthy (for at
+ * most `seconds`, by default the harness's bound), and answers that. */
+export async function waitFor(check, what, { seconds = WAIT_BOUND_MS / 1000 } = {}) {
+  for (const started = Date.now(); ; ) {
     const value = await check();
     if (value) return value;
+    if (Date.now() - started > seconds * 1000) break;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   throw new Error(`timed out waiting for ${what}`);

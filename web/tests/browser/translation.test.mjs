@@ -201,7 +201,9 @@ test("translation settings: provider, the switched-off assistant, preset, reques
     await page.reload();
     await section.getByRole("group", { name: "Translation preset" }).waitFor();
     await section.getByText("Follows whichever provider the Assistant is on.").waitFor();
-    assert.ok(modelEndpoint.requestsTo("/v1/models").length >= 1);
+    // The page asks for the list as it opens, through the backend: it may
+    // reach the endpoint after the controls are drawn.
+    await waitFor(() => modelEndpoint.requestsTo("/v1/models").length >= 1, "the model list asked for");
     await section.getByRole("group", { name: "Translation preset" }).getByRole("button", { name: "Ollama" }).click();
     await section.getByText("Its endpoint and key come from what you set up under Assistant; only the model is chosen here.").waitFor();
     assert.equal((await app.invoke("llm_settings")).translationPreset, "ollama");

@@ -6,7 +6,7 @@
 // by Alt+drag, and opening a card's source: from the address, in another
 // source, in one taken off the shelf.
 import assert from "node:assert/strict";
-import { test } from "./harness.mjs";
+import { eventually, test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
 import { frameHolding, openMap } from "./study_fixtures.mjs";
 
@@ -31,17 +31,6 @@ async function cardsOf(app, notebookId) {
 
 const node = (page, title) => page.locator(".react-flow__node").filter({ has: page.getByText(title, { exact: true }) });
 const notice = (page, text) => page.locator("[data-sonner-toast]").filter({ hasText: text });
-
-/** Waits until the backend's cards satisfy `check`. */
-async function eventually(read, check, what) {
-  let last;
-  for (let i = 0; i < 50; i++) {
-    last = await read();
-    if (check(last)) return last;
-    await new Promise((done) => setTimeout(done, 100));
-  }
-  assert.fail(what + ": " + JSON.stringify(last));
-}
 
 /** Waits until the inline editor of a new, untitled card has the focus. */
 async function freshEditor(page) {
@@ -233,9 +222,16 @@ test("workspace: the viewport and a saved view survive a reload", async ({ page,
   await card(app, notebook.id, "Only card", { x: 0, y: 0 });
   await openMap(page, app, notebook.id);
   await node(page, "Only card").waitFor();
+  const zoom = page.getByTestId("canvas-zoom");
+  const unzoomed = await zoom.textContent();
   await page.getByRole("button", { name: "Zoom in" }).click();
-  await page.waitForTimeout(400);
-  const zoomText = await page.getByTestId("canvas-zoom").textContent();
+  // The zoom is animated: read once it has moved and come to rest.
+  let zoomText = unzoomed;
+  await eventually(
+    async () => [zoomText, (zoomText = await zoom.textContent())],
+    ([before, now]) => now !== unzoomed && now === before,
+    "the zoom at rest after zooming in",
+  );
   await page.getByRole("button", { name: "Canvas views" }).click();
   await page.getByRole("menuitem", { name: "Save current view" }).click();
   await page.getByPlaceholder("e.g. Exam review").fill("  Exam   review ");
@@ -246,13 +242,15 @@ test("workspace: the viewport and a saved view survive a reload", async ({ page,
   assert.ok(stored, "viewport stored");
   await page.reload();
   await node(page, "Only card").waitFor();
+  await eventually(() => zoom.textContent(), (text) => text === zoomText, "the zoom restored");
+  // And it stays: nothing fits the view over it once the map is drawn.
   await page.waitForTimeout(500);
-  assert.equal(await page.getByTestId("canvas-zoom").textContent(), zoomText);
+  assert.equal(await zoom.textContent(), zoomText);
   await page.getByRole("button", { name: "Canvas views" }).click();
   await page.getByRole("menuitem", { name: "Exam review" }).hover();
   await page.getByRole("menuitem", { name: "Open" }).click();
-  await page.waitForTimeout(400);
-  assert.equal(await page.getByTestId("canvas-zoom").textContent(), String(Math.round(views[0].viewportZoom * 100)) + "%");
+  const viewZoom = String(Math.round(views[0].viewportZoom * 100)) + "%";
+  await eventually(() => zoom.textContent(), (text) => text === viewZoom, "the saved view's zoom");
 });
 
 test("workspace: a stored bad layout falls back to the defaults; a foreign doc opens the first", async ({ page, app }) => {
