@@ -326,24 +326,13 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
     cardNodes.set(node.id, held);
     return held;
   };
-  const cardNode = (card: Card, i: number, position: Point): CardNode =>
+  // A frame's member carries its frame's id; a loose card has none at all.
+  const cardNode = (card: Card, i: number, position: Point, parentId?: string): CardNode =>
     kept({
       id: card.id,
       type: "card",
       position,
-      width: preset.nodeWidth,
-      height: preset.nodeHeight,
-      measured,
-      handles,
-      selected: false,
-      data: cardData(card, i),
-    });
-  const memberNode = (card: Card, i: number, position: Point, parentId: string): CardNode =>
-    kept({
-      id: card.id,
-      type: "card",
-      position,
-      parentId,
+      ...(parentId === undefined ? {} : { parentId }),
       width: preset.nodeWidth,
       height: preset.nodeHeight,
       measured,
@@ -366,7 +355,7 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
         const relative = { x: at.x - origin.x, y: at.y - origin.y };
         maxX = Math.max(maxX, relative.x);
         maxY = Math.max(maxY, relative.y);
-        memberNodes.push(memberNode(member, numbers.get(member.id)!, relative, card.id));
+        memberNodes.push(cardNode(member, numbers.get(member.id)!, relative, card.id));
       }
       const minWidth = Math.max(FRAME_MIN_WIDTH, maxX + preset.nodeWidth + FRAME_MARGIN);
       const minHeight = Math.max(FRAME_MIN_HEIGHT, maxY + preset.nodeHeight + FRAME_MARGIN);

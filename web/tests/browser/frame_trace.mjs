@@ -13,9 +13,7 @@ export const FRAME_TRACE_CATEGORIES = [
   "blink.user_timing",
 ];
 
-/** Work worth naming inside a task; what nests inside one of these is
- * counted in it, but a layout forced by script is named wherever it is. */
-const NOTABLE = new Set([
+const SCRIPT = new Set([
   "EventDispatch",
   "TimerFire",
   "FireAnimationFrame",
@@ -23,6 +21,11 @@ const NOTABLE = new Set([
   "FunctionCall",
   "RunMicrotasks",
   "BlinkScheduler_PerformMicrotaskCheckpoint",
+]);
+/** Work worth naming inside a task; what nests inside one of these is
+ * counted in it, but a layout forced by script is named wherever it is. */
+const NOTABLE = new Set([
+  ...SCRIPT,
   "UpdateLayoutTree",
   "Layout",
   "PrePaint",
@@ -34,15 +37,6 @@ const NOTABLE = new Set([
   "ParseHTML",
 ]);
 const LAYOUT = new Set(["UpdateLayoutTree", "Layout"]);
-const SCRIPT = new Set([
-  "EventDispatch",
-  "TimerFire",
-  "FireAnimationFrame",
-  "FireIdleCallback",
-  "FunctionCall",
-  "RunMicrotasks",
-  "BlinkScheduler_PerformMicrotaskCheckpoint",
-]);
 const TASK = new Set(["RunTask", "ThreadControllerImpl::RunTask"]);
 
 /** Complete events of one thread (B/E pairs joined), in start order. */
