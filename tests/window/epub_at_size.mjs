@@ -117,6 +117,17 @@ const shownText = (text) =>
   `(() => { const doc = document.querySelector("foliate-view")?.renderer?.getContents?.()[0]?.doc;
      return doc?.body?.textContent.includes(${JSON.stringify(text)}) ? true : null; })()`;
 
+// The Contents scrolled to its end, and its rows once the last is drawn.
+// Scrolled again at each look: on a loaded machine the list may still be
+// growing to its full height when it is first scrolled, which leaves it
+// short of its end.
+const AT_END = `(() => {
+  const list = document.querySelector('[role="tabpanel"][aria-label="Contents"]');
+  if (list) list.scrollTop = list.scrollHeight;
+  const r = ${ROWS};
+  return r && r.last === ${ENTRIES - 1} ? r : null;
+})()`;
+
 export async function checkLongContents({ driver, session, dataHome, check, waitForValue }) {
   const { run, wd } = driver;
   const id = await importBook(driver, session, dataHome, "Window Dictionary.epub", dictionary());
@@ -154,8 +165,7 @@ export async function checkLongContents({ driver, session, dataHome, check, wait
   await run(session, `document.querySelector('[role="tabpanel"][aria-label="Contents"] [data-index="2"] button').focus();`);
   const scrollTo = (where) =>
     run(session, `const l = document.querySelector('[role="tabpanel"][aria-label="Contents"]'); l.scrollTop = ${where === "end" ? "l.scrollHeight" : "0"};`);
-  await scrollTo("end");
-  const atEnd = await waitForValue(session, `(() => { const r = ${ROWS}; return r && r.last === ${ENTRIES - 1} ? r : null; })()`);
+  const atEnd = await waitForValue(session, AT_END);
   await scrollTo("start");
   const atStart = await waitForValue(session, `(() => { const r = ${ROWS}; return r && r.first === 0 && r.scrollTop === 0 ? r : null; })()`);
   check(
@@ -183,8 +193,7 @@ export async function checkLongContents({ driver, session, dataHome, check, wait
   check("the arrow keys scroll the Contents", arrowed !== null && arrowed.touching, JSON.stringify({ before, arrowed }));
 
   // A click on an entry near the end opens it and marks it current.
-  await scrollTo("end");
-  await waitForValue(session, `(() => { const r = ${ROWS}; return r && r.last === ${ENTRIES - 1} ? r : null; })()`);
+  await waitForValue(session, AT_END);
   const target = ENTRIES - 3;
   const element = await run(
     session,
