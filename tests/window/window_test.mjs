@@ -22,6 +22,7 @@ import { checkLongSectionInParts } from "./long_section.mjs";
 import { checkLook } from "./look.mjs";
 import { checkMapAfterRestart, checkSeededMap } from "./workspace_map.mjs";
 import { checkWorkKept, leaveWorkOpen } from "./quit_mid_work.mjs";
+import { reportStuckProgram } from "./stuck_program.mjs";
 import { pdfBytes } from "../../web/tests/browser/library_fixtures.mjs";
 import { buildEpub } from "../../web/tests/browser/reader_fixtures.mjs";
 
@@ -444,13 +445,15 @@ async function checkBooksAtSize(session) {
 async function programEnded(when) {
   const started = Date.now();
   for (;;) {
+    let pids;
     try {
-      execFileSync("pgrep", ["-f", "-x", `${binary}( .*)?`]);
+      pids = execFileSync("pgrep", ["-f", "-x", `${binary}( .*)?`], { encoding: "utf8" }).trim().split("\n");
     } catch {
       return;
     }
     if (Date.now() - started > WAIT_BOUND_MS) {
-      check(`the program ends ${when}`, false, `still running ${WAIT_BOUND_MS / 1000} s after its session ended`);
+      const seen = reportStuckProgram(pids, "/tmp/stackmere-window-stuck-program.txt");
+      check(`the program ends ${when}`, false, `still running ${WAIT_BOUND_MS / 1000} s after its session ended: ${seen}`);
       return;
     }
     await new Promise((resolve) => setTimeout(resolve, 50));
