@@ -131,6 +131,21 @@ export const STUDY_LOOK_SCREENS = [
     opened: `() => document.querySelectorAll('[data-testid="excerpt-entry"]').length === 6 && document.querySelectorAll('[data-testid="excerpt-list"] h3').length >= 1`,
   },
   {
+    // The reader's own sidebar on the same notebook (the entry above made
+    // it): its Excerpts tab, a windowed list of the book's three excerpts.
+    name: "reader-sidebar-excerpts",
+    get route() {
+      return seeded.excerptsRoute.replace("view=split", "view=reader");
+    },
+    ready: `() => !!document.querySelector('[data-page-number="1"] canvas') && !!document.querySelector('button[aria-label="Reader sidebar"]:not([disabled])')`,
+    open: (surface) =>
+      surface.evaluate(`() => {
+        document.querySelector('button[aria-label="Reader sidebar"]').click();
+        return true;
+      }`),
+    opened: `() => document.querySelectorAll('[role="tabpanel"][aria-label="Excerpts"] li button').length === 3`,
+  },
+  {
     name: "review-due-card",
     route: "/review",
     setUp: seedDueCard,
