@@ -3,16 +3,14 @@
 // reader's code and its book are chosen from that list, so everything the
 // first page waits for starts only once it is answered. The route's loader
 // takes the same answer for the workspace's query instead of asking again.
-import { invokeRead } from "../ipc/runtime";
+import { invoke } from "../ipc/runtime";
 import type { Document } from "../ipc/records";
 
 let early: { notebookId: string; documents: Promise<Document[]> } | null = null;
 
 /** Asks for `notebookId`'s documents and keeps the answer for the route. */
 export function readDocumentsEarly(notebookId: string): Promise<Document[]> {
-  // Sent without waiting for the event stream: the list is a plain read, and
-  // the stream's connection would hold it back by a round trip.
-  const documents = invokeRead<Document[]>("list_notebook_documents", { notebookId });
+  const documents = invoke<Document[]>("list_notebook_documents", { notebookId });
   early = { notebookId, documents };
   // Whoever takes it reports a failure; nobody may be left to.
   documents.catch(() => {});

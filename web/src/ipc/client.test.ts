@@ -130,29 +130,6 @@ describe("invoke", () => {
     expect(transport.last("synthesize_speech").args).toEqual({ text: "hi", language: "en" });
   });
 
-  it("sends a read at once and answers it while the event stream is still connecting; a call waits", async () => {
-    const transport = new FakeTransport(0);
-    transport.holdConnection = true;
-    const client = new IpcClient(transport);
-    const seen: string[] = [];
-    client.invokeRead("list_notebook_documents", { notebookId: "n" }).then((value) => seen.push(`read ${String(value)}`));
-    client.invokeRead("list_cards").catch((text: unknown) => seen.push(`read rejected: ${String(text)}`));
-    client.invoke("ask_question").then(() => seen.push("call answered"));
-    await settle();
-    expect(transport.sent.map((c) => c.cmd)).toEqual(["list_notebook_documents", "list_cards"]);
-    expect(transport.last("list_notebook_documents").args).toEqual({ notebookId: "n" });
-    transport.last("list_notebook_documents").answer({ seq: 4, ok: true, value: "docs" });
-    transport.last("list_cards").answer({ seq: 4, ok: false, error: "not found: notebook n" });
-    await settle();
-    expect(seen).toEqual(["read docs", "read rejected: not found: notebook n"]);
-    transport.connected();
-    await settle();
-    expect(transport.sent.map((c) => c.cmd)).toEqual(["list_notebook_documents", "list_cards", "ask_question"]);
-    transport.last("ask_question").answer({ seq: 0, ok: true, value: null });
-    await settle();
-    expect(seen).toEqual(["read docs", "read rejected: not found: notebook n", "call answered"]);
-  });
-
   it("stops delivering to a listener once it unsubscribes, and survives a throwing listener", async () => {
     const transport = new FakeTransport();
     const client = new IpcClient(transport);

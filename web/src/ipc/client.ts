@@ -23,12 +23,6 @@ export interface BackendEvent<T = unknown> {
 
 export type EventHandler<T = unknown> = (event: BackendEvent<T>) => void;
 
-function unwrap<T>(envelope: Envelope): T {
-  if (!envelope.ok) throw envelope.error;
-  if ("bytes" in envelope) return envelope.bytes as T;
-  return envelope.value as T;
-}
-
 interface PendingReply {
   seq: number;
   release: () => void;
@@ -79,28 +73,16 @@ export class IpcClient {
    * commands) after the events it emitted; rejects with the rejection text. */
   async invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
     await this.start();
-    const envelope = await this.carry(cmd, args);
-    await this.caughtUp(envelope.seq);
-    return unwrap<T>(envelope);
-  }
-
-  /** Calls a read that emits no events without waiting for the event
-   * stream, and hands its reply over as soon as it comes: no event can be
-   * owed to it. For the reads of the page's start, which would otherwise
-   * wait for the stream's connection (a round trip of its own, behind the
-   * page's first scripts) before they are even sent. Starts the stream
-   * too, for the calls after it. */
-  async invokeRead<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-    this.start().catch(() => {});
-    return unwrap<T>(await this.carry(cmd, args));
-  }
-
-  private async carry(cmd: string, args: Record<string, unknown>): Promise<Envelope> {
+    let envelope: Envelope;
     try {
-      return await this.transport.send(cmd, args);
+      envelope = await this.transport.send(cmd, args);
     } catch (error) {
       throw describeFailure(error);
     }
+    await this.caughtUp(envelope.seq);
+    if (!envelope.ok) throw envelope.error;
+    if ("bytes" in envelope) return envelope.bytes as T;
+    return envelope.value as T;
   }
 
   /** Subscribes to one event name; registration takes effect at once, so a

@@ -66,12 +66,6 @@ export function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Prom
   return ipcClient().invoke<T>(cmd, args);
 }
 
-/** Calls a read that emits no events without waiting for the event stream
- * (see `IpcClient.invokeRead`). */
-export function invokeRead<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return ipcClient().invokeRead<T>(cmd, args);
-}
-
 /** Subscribes to a backend event; answers the unsubscribe function. */
 export function listen<T = unknown>(name: string, handler: EventHandler<T>): () => void {
   return ipcClient().listen<T>(name, handler);

@@ -15,22 +15,12 @@ export class FakeTransport implements Transport {
   private sink: EventSink | null = null;
   private baselineSink: ((seq: number) => void) | null = null;
 
-  /** Set, the event stream connects only when `connected` is called. */
-  holdConnection = false;
-  private finishConnecting: (() => void) | null = null;
-
   constructor(private readonly baseline = 0) {}
 
   connect(sink: EventSink, onBaseline: (seq: number) => void): Promise<number> {
     this.sink = sink;
     this.baselineSink = onBaseline;
-    if (!this.holdConnection) return Promise.resolve(this.baseline);
-    return new Promise((resolve) => (this.finishConnecting = () => resolve(this.baseline)));
-  }
-
-  /** Ends a connection held by `holdConnection`. */
-  connected(): void {
-    this.finishConnecting?.();
+    return Promise.resolve(this.baseline);
   }
 
   send(cmd: string, args: Record<string, unknown>): Promise<Envelope> {
