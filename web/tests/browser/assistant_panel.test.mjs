@@ -238,3 +238,90 @@ test("assistant: Explain streams an explanation of the selection and keeps it as
   assert.equal(card.noteMd, "**Explanation**\n\nSilt settles <b>where</b> water slows.");
   assert.deepEqual(pageErrors, []);
 });
+
+/** Selects from the last `chars` characters of one piece of a long block
+ * to the first `chars` of the next, copies with the keys, and answers the
+ * text the copy put on the clipboard (or, when the page left the copy to
+ * the browser, the selection's own text) and the answer's text across the
+ * same stretch. `rows` names the rows holding the pieces. */
+async function copyAcrossPieces(page, rows, chars) {
+  const stretch = await page.evaluate(
+    ({ rows, chars }) => {
+      const list = document.querySelector("[data-testid=assistant-messages]");
+      const blocks = [...list.querySelectorAll("[data-index]")]
+        .sort((a, b) => Number(a.dataset.index) - Number(b.dataset.index))
+        .filter((row) => row.querySelector(rows))
+        .map((row) => row.querySelector("[data-testid=markdown-note] > p, [data-testid=markdown-note] > pre"))
+        .filter(Boolean);
+      if (blocks.length < 2) return null;
+      const [before, after] = blocks.slice(-2).map((block) => block.firstChild);
+      const range = document.createRange();
+      range.setStart(before, before.data.length - chars);
+      range.setEnd(after, chars);
+      const selection = window.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+      window.__copied = null;
+      window.addEventListener("copy", (event) => (window.__copied = event.clipboardData.getData("text/plain") || null), { once: true });
+      // Code is cut on a line break, which neither piece holds.
+      const cut = before.parentElement.tagName === "PRE" ? "\n" : "";
+      return before.data.slice(-chars) + cut + after.data.slice(0, chars);
+    },
+    { rows, chars },
+  );
+  assert.ok(stretch, "two pieces of the block are drawn");
+  await page.keyboard.press("Control+c");
+  const copied = await page.evaluate(() => window.__copied ?? window.getSelection().toString());
+  return { copied, stretch };
+}
+
+/** One paragraph of `count` distinct words, and the last of them. */
+function oneParagraph(count) {
+  return { text: Array.from({ length: count }, (_, i) => `word${i}`).join(" ") + ".", last: `word${count - 1}.` };
+}
+
+/** A code block of `count` lines, never closed, and its last line. */
+function oneCodeBlock(count) {
+  const lines = Array.from({ length: count }, (_, i) => `    flow(step=${i})`);
+  return { text: "```\n" + lines.join("\n"), last: lines.at(-1).trim() };
+}
+
+/** `text` sent in pieces of 2,000 characters. */
+function streamPieces(text) {
+  const pieces = [];
+  for (let at = 0; at < text.length; at += 2000) pieces.push(text.slice(at, at + 2000));
+  return pieces;
+}
+
+const LIVE_ROWS = "[data-testid=assistant-live-part], [data-testid=assistant-live]";
+const COPY_CASES = [
+  // A paragraph of about 9,000 characters is drawn in pieces as it streams.
+  { name: "a paragraph while it streams", answer: oneParagraph(1000), stall: true, rows: LIVE_ROWS },
+  { name: "code while it streams", answer: oneCodeBlock(600), stall: true, rows: LIVE_ROWS },
+  // An answer of over 64,000 characters is drawn in pieces once stored too.
+  { name: "a paragraph once stored", answer: oneParagraph(9000), stall: false, rows: "[data-testid=assistant-message-part], [data-testid=assistant-message]" },
+];
+
+test("assistant: text copied across the pieces of one long block is the answer's text", async ({ page, app, modelEndpoint, pageErrors }) => {
+  await useFakeModel(app, modelEndpoint);
+  await openBook(page, app, "copying");
+  await openAskTab(page);
+  for (const { name, answer, stall, rows } of COPY_CASES) {
+    const pieces = streamPieces(answer.text);
+    modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream(pieces, stall ? { stallAfter: pieces.length } : {}));
+    await page.locator('button[aria-label="New conversation"]').click();
+    await page.getByRole("textbox", { name: "Question" }).fill("Say it all in one breath.");
+    await page.getByRole("button", { name: "Ask", exact: true }).click();
+    const end = page.locator(stall ? "[data-testid=assistant-live]" : "[data-testid=assistant-message]");
+    await end.getByText(answer.last, { exact: false }).waitFor({ timeout: 20_000 });
+
+    const { copied, stretch } = await copyAcrossPieces(page, rows, 40);
+    assert.ok(answer.text.includes(stretch), `${name}: the two pieces are consecutive stretches of the answer`);
+    assert.equal(copied, stretch, `${name}: the copy holds no break the answer does not have`);
+    if (stall) {
+      await page.getByRole("button", { name: "Stop" }).click();
+      await page.getByRole("button", { name: "Ask", exact: true }).waitFor();
+    }
+  }
+  assert.deepEqual(pageErrors, []);
+});
