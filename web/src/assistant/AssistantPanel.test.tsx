@@ -59,10 +59,22 @@ afterEach(() => {
   mounted = null;
 });
 
+/** The `at` of every summary request the panel said it took. */
+let taken: number[];
 function panel(summaryRequest: SummaryRequest | null = null) {
-  return <AssistantPanel notebookId="n" documentId="d" documentTitle="Book" onCitationJump={() => {}} summaryRequest={summaryRequest} />;
+  return (
+    <AssistantPanel
+      notebookId="n"
+      documentId="d"
+      documentTitle="Book"
+      onCitationJump={() => {}}
+      summaryRequest={summaryRequest}
+      onSummaryTaken={(at) => taken.push(at)}
+    />
+  );
 }
 async function show(summaryRequest: SummaryRequest | null = null) {
+  taken = [];
   mounted = mount(panel(summaryRequest));
   await flush();
   await flush();
@@ -120,6 +132,9 @@ describe("the assistant panel", () => {
     mounted!.rerender(panel({ ...request, at: 200 }));
     await flush();
     expect(held).toHaveLength(1);
+    // The owner hears of each request taken (the one run and the one dropped
+    // while the first streamed) once, so it can let them go.
+    expect(taken).toEqual([100, 200]);
   });
 
   it("shows a question once when the thread is read again while its answer streams", async () => {

@@ -32,6 +32,11 @@ export interface AssistantPanelProps {
   documentTitle: string | null;
   onCitationJump: (citation: Citation) => void;
   summaryRequest: SummaryRequest | null;
+  /** Called with a request's `at` once the panel has taken it (run, or
+   * dropped while another request streams). The panel forgets what it took
+   * when it is no longer shown, so the owner drops the request, and showing
+   * the panel again does not summarise the chapter twice. */
+  onSummaryTaken?: (at: number) => void;
 }
 
 export function AssistantPanel(props: AssistantPanelProps) {
@@ -55,6 +60,7 @@ function Conversation({
   documentTitle,
   onCitationJump,
   summaryRequest,
+  onSummaryTaken,
   strict,
 }: AssistantPanelProps & { documentId: string; strict: boolean }) {
   const client = useQueryClient();
@@ -158,6 +164,7 @@ function Conversation({
   useEffect(() => {
     if (!summaryRequest || summaryRequest.at === lastSummaryAt.current || !threadSettled) return;
     lastSummaryAt.current = summaryRequest.at;
+    onSummaryTaken?.(summaryRequest.at);
     void summarise(summaryRequest);
   }, [summaryRequest, threadSettled]);
 

@@ -210,6 +210,32 @@ test("assistant: a chapter summary asked for from the reader's contents", async 
   assert.match(sent, /Floods of/);
 });
 
+test("assistant: a chapter summary runs once, though the Ask tab is left and opened again", async ({ page, app, modelEndpoint }) => {
+  await useFakeModel(app, modelEndpoint);
+  const { notebook, document } = await openBook(page, app, "summary-once");
+  modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream(["The water ", "rises each spring."], { delayMs: 100 }));
+
+  await page.getByRole("button", { name: "Reader sidebar" }).click();
+  const contents = page.getByRole("tabpanel", { name: "Contents" });
+  await contents.getByText("Rising water").hover();
+  await contents.getByRole("button", { name: "Summarise “Rising water”" }).click();
+  await page.getByTestId("assistant-message").getByText("The water rises each spring.").waitFor({ timeout: 15_000 });
+
+  await page.getByRole("tab", { name: "Map" }).click();
+  await page.getByRole("tab", { name: "Ask" }).click();
+  await page.getByTestId("assistant-message").getByText("The water rises each spring.").waitFor();
+  // A question after it: its answer comes once anything run on the way back has ended.
+  modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream(["Silt settles."], { delayMs: 100 }));
+  await page.getByRole("textbox", { name: "Question" }).fill("Where does the silt go?");
+  await page.getByRole("button", { name: "Ask", exact: true }).click();
+  await page.getByTestId("assistant-message").getByText("Silt settles.").waitFor({ timeout: 15_000 });
+
+  const threads = await app.invoke("list_chat_threads", { notebookId: notebook.id });
+  const chapter = threads.find((t) => t.documentId === document.id && t.chapter === "Rising water");
+  const asked = (await app.invoke("list_chat_messages", { threadId: chapter.id })).filter((m) => m.role === "user").map((m) => m.content);
+  assert.deepEqual(asked, ["Summarise “Rising water”"]);
+});
+
 test("assistant: Explain streams an explanation of the selection and keeps it as an excerpt note", async ({ page, app, modelEndpoint, pageErrors }) => {
   await useFakeModel(app, modelEndpoint);
   const { notebook, tag } = await openBook(page, app, "explaining");
