@@ -150,4 +150,20 @@ describe("the assistant panel", () => {
     const bubbles = mounted!.container.querySelectorAll("[data-testid=user-message]");
     expect([...bubbles].map((b) => b.textContent)).toEqual(["What is silt?"]);
   });
+
+  it("gives the keys back to the question field when the pressed Stop turns into a disabled Ask", async () => {
+    threads = [];
+    await show();
+    type("What is silt?");
+    enter();
+    await flush();
+    const button = [...mounted!.container.querySelectorAll("button")].find((b) => b.textContent === "Stop")!;
+    act(() => button.focus());
+    const call = held[0]!;
+    const answer = { id: "m2", threadId: "t-new", role: "assistant", content: "Silt settles.", citations: [], createdAt: 4 };
+    await act(async () => call.answer({ seq: 0, ok: true, value: answer }));
+    await flush();
+    expect(button.textContent).toBe("Ask");
+    expect(document.activeElement).toBe(field());
+  });
 });

@@ -189,6 +189,10 @@ test("assistant: Stop ends an answer mid-stream and keeps what arrived", async (
   assert.match(kept, /^word0 word1/);
   assert.ok(!kept.includes("word39"), "the stream stopped before its end");
   await page.getByRole("button", { name: "Ask", exact: true }).waitFor();
+  // The pressed button is Ask again, disabled with the field empty: the
+  // keys go to the question field, not to nowhere.
+  await page.keyboard.type("And then?");
+  assert.equal(await page.getByRole("textbox", { name: "Question" }).inputValue(), "And then?");
 });
 
 test("assistant: a chapter summary asked for from the reader's contents", async ({ page, app, modelEndpoint }) => {
