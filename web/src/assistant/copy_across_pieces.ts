@@ -40,6 +40,17 @@ function shownText(selection: Selection, range: Range): string {
   return selection.toString();
 }
 
+/** What the browser writes between two rows' stretches: read from the
+ * two together, since the break it writes depends on the blocks on both
+ * sides; a line break when the two do not read as the one and the other. */
+function shownBetween(selection: Selection, before: Range, after: Range, first: string, second: string): string {
+  const both = before.cloneRange();
+  both.setEnd(after.endContainer, after.endOffset);
+  const text = shownText(selection, both);
+  if (text.length < first.length + second.length || !text.startsWith(first) || !text.endsWith(second)) return "\n";
+  return text.slice(first.length, text.length - second.length);
+}
+
 /** The rows of `list` that `range` touches, in the order they are shown. */
 function touchedRows(list: Element, range: Range): Element[] {
   return [...list.querySelectorAll(":scope > div > [data-index]")]
@@ -58,12 +69,7 @@ export function copiedAcrossPieces(list: Element, selection: Selection): string 
   const parts = rows.map((row) => clampTo(range, row));
   try {
     const copied: CopiedRow[] = rows.map((row, i) => ({ shown: shownText(selection, parts[i]!), raw: parts[i]!.toString(), join: pieceJoin(row) }));
-    const between = parts.slice(1).map((part, i) => {
-      const gap = range.cloneRange();
-      gap.setStart(parts[i]!.endContainer, parts[i]!.endOffset);
-      gap.setEnd(part.startContainer, part.startOffset);
-      return shownText(selection, gap);
-    });
+    const between = parts.slice(1).map((part, i) => (copied[i]!.join === null ? shownBetween(selection, parts[i]!, part, copied[i]!.shown, copied[i + 1]!.shown) : ""));
     return joinCopiedRows(copied, between);
   } finally {
     selection.removeAllRanges();

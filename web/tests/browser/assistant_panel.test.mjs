@@ -305,6 +305,31 @@ async function copyAcrossPieces(page, rows, chars) {
   return { copied, stretch };
 }
 
+/** A copy from the question's bubble into the answer's last piece: between
+ * the question and the answer it keeps the break the browser writes there,
+ * and inside the one paragraph it has none. */
+async function copyFromTheQuestion(page, question, answerStart) {
+  const browser = await page.evaluate((question) => {
+    const list = document.querySelector("[data-testid=assistant-messages]");
+    const bubble = [...list.querySelectorAll("[data-testid=user-message]")].find((b) => b.textContent === question);
+    const last = [...list.querySelectorAll("[data-testid=assistant-live] [data-testid=markdown-note] > p")].at(-1).firstChild;
+    const range = document.createRange();
+    range.setStart(bubble.firstChild, 0);
+    range.setEnd(last, 10);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    window.__copied = null;
+    addEventListener("copy", (event) => (window.__copied = event.clipboardData.getData("text/plain") || null), { once: true });
+    return getSelection().toString();
+  }, question);
+  await page.keyboard.press("Control+c");
+  const copied = await page.evaluate(() => window.__copied ?? window.getSelection().toString());
+  const head = (text) => text.slice(0, text.indexOf(answerStart));
+  assert.equal(head(copied), head(browser), "the break between the question and the answer is the browser's");
+  assert.ok(!copied.slice(head(copied).length).includes("\n"), "no break inside the paragraph");
+  assert.equal(copied.replace(/\s+/g, " "), browser.replace(/\s+/g, " "), "the same words as the browser copies");
+}
+
 /** One paragraph of `count` distinct words, and the last of them. */
 function oneParagraph(count) {
   return { text: Array.from({ length: count }, (_, i) => `word${i}`).join(" ") + ".", last: `word${count - 1}.` };
@@ -348,6 +373,7 @@ test("assistant: text copied across the pieces of one long block is the answer's
     const { copied, stretch } = await copyAcrossPieces(page, rows, 40);
     assert.ok(answer.text.includes(stretch), `${name}: the two pieces are consecutive stretches of the answer`);
     assert.equal(copied, stretch, `${name}: the copy holds no break the answer does not have`);
+    if (name === "a paragraph while it streams") await copyFromTheQuestion(page, "Say it all in one breath.", "word0");
     if (stall) {
       await page.getByRole("button", { name: "Stop" }).click();
       await page.getByRole("button", { name: "Ask", exact: true }).waitFor();
