@@ -62,6 +62,54 @@ const LIVE_STATE = `() => {
   };
 }`;
 
+// Selects from the end of one piece of the live answer's long paragraph to
+// the start of the next, and answers the stretch of the answer's text it
+// covers; the next copy's text is kept in window.__copied.
+const SELECT_ACROSS_PIECES = `() => {
+  const list = document.querySelector('[data-testid="assistant-messages"]');
+  const texts = [...list.querySelectorAll("[data-index]")]
+    .sort((a, b) => Number(a.dataset.index) - Number(b.dataset.index))
+    .map((row) => row.querySelector('[data-testid="markdown-note"] > p'))
+    .filter(Boolean)
+    .map((p) => p.firstChild);
+  if (texts.length < 2) return null;
+  const [before, after] = texts.slice(-2);
+  const range = document.createRange();
+  range.setStart(before, before.data.length - 40);
+  range.setEnd(after, 40);
+  getSelection().removeAllRanges();
+  getSelection().addRange(range);
+  window.__copied = null;
+  addEventListener("copy", (event) => (window.__copied = event.clipboardData.getData("text/plain") || null), { once: true });
+  return before.data.slice(-40) + after.data.slice(0, 40);
+}`;
+
+/** A copy with the keys across two pieces of one long paragraph, while it
+ * streams, holds the paragraph's text: no line break at the pieces' edge. */
+async function checkCopyAcrossPieces({ driver, session, endpoint, check, poll }) {
+  const { wd, run } = driver;
+  const text = Array.from({ length: 1000 }, (_, i) => `word${i}`).join(" ") + ".";
+  const pieces = [];
+  for (let at = 0; at < text.length; at += 2000) pieces.push(text.slice(at, at + 2000));
+  endpoint.on("POST", "/v1/chat/completions", reply.chatStream(pieces, { stallAfter: pieces.length }));
+  await run(session, `document.querySelector('button[aria-label="New conversation"]').click();`);
+  const field = Object.values(await wd("POST", `/session/${session}/element`, { using: "css selector", value: 'textarea[aria-label="Question"]' }))[0];
+  await wd("POST", `/session/${session}/element/${field}/value`, { text: "Say it all in one breath.\uE007" });
+  const streamed = await poll(`() => document.querySelector('[data-testid="assistant-live"]')?.textContent.includes("word999.") || null`);
+  check("live answer: a long paragraph streams in pieces", streamed === true);
+  if (streamed !== true) return;
+  const stretch = await run(session, `return (${SELECT_ACROSS_PIECES})();`);
+  const keys = [{ type: "keyDown", value: "\uE009" }, { type: "keyDown", value: "c" }, { type: "keyUp", value: "c" }, { type: "keyUp", value: "\uE009" }];
+  await wd("POST", `/session/${session}/actions`, { actions: [{ type: "key", id: "keyboard", actions: keys }] });
+  await wd("DELETE", `/session/${session}/actions`).catch(() => {});
+  // What the copy put on the clipboard, or, when the page left it to the
+  // browser, the selection's own text.
+  const { copied, by } = await run(session, `return window.__copied === null ? { copied: getSelection().toString(), by: "selection" } : { copied: window.__copied, by: "page" };`);
+  check("live answer: a copy across the pieces of a paragraph is its text", stretch !== null && copied === stretch, JSON.stringify({ by, copied, stretch }));
+  await run(session, `[...document.querySelectorAll("button")].find((b) => b.textContent.trim() === "Stop")?.click();`);
+  await poll(`() => [...document.querySelectorAll("button")].some((b) => b.textContent.trim() === "Ask") || null`);
+}
+
 export async function checkLiveAnswer({ driver, session, dataHome, check }) {
   const { wd, run, runAsync, setScriptTimeout, invoke } = driver;
   const poll = async (fn, bound = PAGE_WAIT_BOUND_MS) => {
@@ -147,6 +195,7 @@ export async function checkLiveAnswer({ driver, session, dataHome, check }) {
     );
     check("live answer: the stored answer's citations are chips", chip !== null && /^1 \| .*mono.* \| 10px$/i.test(chip), String(chip));
     await screenshot("/tmp/stackmere-window-stored-answer.png");
+    await checkCopyAcrossPieces({ driver, session, endpoint, check, poll });
   } finally {
     await invoke(session, "save_llm_settings", { patch: before });
     await endpoint.stop();

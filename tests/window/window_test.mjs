@@ -6,7 +6,8 @@
 //
 // Usage: node window_test.mjs <driver-url> <binary> <data-home>
 // With STACKMERE_WINDOW_ONLY=books-at-size, only the checks of e-books at
-// size run (after the health check), for working on them.
+// size run (after the health check), for working on them; with
+// STACKMERE_WINDOW_ONLY=live-answer, only the checks of the Ask tab's answers.
 import { spawn, execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -117,6 +118,7 @@ async function main() {
   try {
     check("page shows the health check", await waitForText(session, "ok (schema v22)"));
     if (process.env.STACKMERE_WINDOW_ONLY === "books-at-size") return await checkBooksAtSize(session);
+    if (process.env.STACKMERE_WINDOW_ONLY === "live-answer") return await checkLiveAnswer({ driver, session, dataHome, check });
     check("window title", (await wd("GET", `/session/${session}/title`)) === "Stackmere");
     const rect = await wd("GET", `/session/${session}/window/rect`);
     check("window is 1280×800", rect.width === 1280 && rect.height === 800, `${rect.width}×${rect.height}`);

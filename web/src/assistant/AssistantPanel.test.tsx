@@ -59,10 +59,22 @@ afterEach(() => {
   mounted = null;
 });
 
+/** The `at` of every summary request the panel said it took. */
+let taken: number[];
 function panel(summaryRequest: SummaryRequest | null = null) {
-  return <AssistantPanel notebookId="n" documentId="d" documentTitle="Book" onCitationJump={() => {}} summaryRequest={summaryRequest} />;
+  return (
+    <AssistantPanel
+      notebookId="n"
+      documentId="d"
+      documentTitle="Book"
+      onCitationJump={() => {}}
+      summaryRequest={summaryRequest}
+      onSummaryTaken={(at) => taken.push(at)}
+    />
+  );
 }
 async function show(summaryRequest: SummaryRequest | null = null) {
+  taken = [];
   mounted = mount(panel(summaryRequest));
   await flush();
   await flush();
@@ -120,6 +132,9 @@ describe("the assistant panel", () => {
     mounted!.rerender(panel({ ...request, at: 200 }));
     await flush();
     expect(held).toHaveLength(1);
+    // The owner hears of each request taken (the one run and the one dropped
+    // while the first streamed) once, so it can let them go.
+    expect(taken).toEqual([100, 200]);
   });
 
   it("shows a question once when the thread is read again while its answer streams", async () => {
@@ -134,5 +149,21 @@ describe("the assistant panel", () => {
     await flush();
     const bubbles = mounted!.container.querySelectorAll("[data-testid=user-message]");
     expect([...bubbles].map((b) => b.textContent)).toEqual(["What is silt?"]);
+  });
+
+  it("gives the keys back to the question field when the pressed Stop turns into a disabled Ask", async () => {
+    threads = [];
+    await show();
+    type("What is silt?");
+    enter();
+    await flush();
+    const button = [...mounted!.container.querySelectorAll("button")].find((b) => b.textContent === "Stop")!;
+    act(() => button.focus());
+    const call = held[0]!;
+    const answer = { id: "m2", threadId: "t-new", role: "assistant", content: "Silt settles.", citations: [], createdAt: 4 };
+    await act(async () => call.answer({ seq: 0, ok: true, value: answer }));
+    await flush();
+    expect(button.textContent).toBe("Ask");
+    expect(document.activeElement).toBe(field());
   });
 });

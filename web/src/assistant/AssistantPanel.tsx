@@ -4,7 +4,7 @@
 // stored in the page; it lives as long as the tab is shown, and a request
 // still running when it goes is cancelled.
 import { useQuery, useQueryClient } from "@tanstack/react-query";
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { queries, refreshConversation, type ChapterBinding, type ChatMessage, type ChatThread, type Citation, type DocumentSection } from "../ipc";
 import { useLlmSettings } from "../assistant_settings/provider_settings";
 import { Button } from "../ui/button";
@@ -32,6 +32,11 @@ export interface AssistantPanelProps {
   documentTitle: string | null;
   onCitationJump: (citation: Citation) => void;
   summaryRequest: SummaryRequest | null;
+  /** Called with a request's `at` once the panel has taken it (run, or
+   * dropped while another request streams). The panel forgets what it took
+   * when it is no longer shown, so the owner drops the request, and showing
+   * the panel again does not summarise the chapter twice. */
+  onSummaryTaken?: (at: number) => void;
 }
 
 export function AssistantPanel(props: AssistantPanelProps) {
@@ -55,6 +60,7 @@ function Conversation({
   documentTitle,
   onCitationJump,
   summaryRequest,
+  onSummaryTaken,
   strict,
 }: AssistantPanelProps & { documentId: string; strict: boolean }) {
   const client = useQueryClient();
@@ -158,6 +164,7 @@ function Conversation({
   useEffect(() => {
     if (!summaryRequest || summaryRequest.at === lastSummaryAt.current || !threadSettled) return;
     lastSummaryAt.current = summaryRequest.at;
+    onSummaryTaken?.(summaryRequest.at);
     void summarise(summaryRequest);
   }, [summaryRequest, threadSettled]);
 
@@ -249,9 +256,21 @@ function QuestionRow({
     event.preventDefault();
     onAsk();
   };
+  const field = useRef<HTMLTextAreaElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
+  const buttonFocused = useRef(false);
+  // Stop and Ask are one button: pressed to stop, or to ask and then held
+  // through the answer, it turns into Ask, disabled while the field is
+  // empty, and the browser drops its focus. The keys then went nowhere; they
+  // go to the question field instead.
+  useLayoutEffect(() => {
+    if (streaming || value.trim() !== "") return;
+    if (buttonFocused.current || document.activeElement === button.current) field.current?.focus();
+  }, [streaming, value]);
   return (
     <div className="flex items-end gap-2">
       <Textarea
+        ref={field}
         rows={2}
         value={value}
         placeholder="Ask your sources…"
@@ -260,15 +279,16 @@ function QuestionRow({
         onKeyDown={onKeyDown}
         className="min-h-0 flex-1 resize-none"
       />
-      {streaming ? (
-        <Button variant="outline" onClick={onStop}>
-          Stop
-        </Button>
-      ) : (
-        <Button disabled={value.trim() === ""} onClick={onAsk}>
-          Ask
-        </Button>
-      )}
+      <Button
+        ref={button}
+        variant={streaming ? "outline" : "default"}
+        disabled={!streaming && value.trim() === ""}
+        onClick={streaming ? onStop : onAsk}
+        onFocus={() => (buttonFocused.current = true)}
+        onBlur={() => (buttonFocused.current = false)}
+      >
+        {streaming ? "Stop" : "Ask"}
+      </Button>
     </div>
   );
 }

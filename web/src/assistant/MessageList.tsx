@@ -21,6 +21,8 @@ import { useKeptFocusRow } from "../ui/kept_focus_row";
 import { Spinner } from "../ui/spinner";
 import { AssistantMessage, AssistantMessagePart } from "./AssistantMessage";
 import { AnswerParts, PENDING_KEY, continues, estimateRowHeight, liveRows, rowPart, type ConversationRow } from "./conversation_rows";
+import type { PieceJoin } from "./copied_text";
+import { PIECE_JOINS_ATTRIBUTE, copyAcrossPieces } from "./copy_across_pieces";
 import { runningParts } from "./threads";
 import type { StreamState } from "./use_streaming_request";
 
@@ -58,6 +60,12 @@ function useOpenPassages() {
     });
   }, []);
   return { open, onPassagesOpen };
+}
+
+/** How the piece a part draws goes on in the next row, if it does. */
+function pieceJoin(part: NotePart | null): PieceJoin {
+  if (!part?.piece?.more) return null;
+  return part.blocks[0]?.kind === "code" ? "code" : "text";
 }
 
 /** Calls `next` at the next frame; returns the function that calls it off. */
@@ -147,7 +155,7 @@ export const MessageList = memo(function MessageList({ stored, pending, live, st
   }, [stored, pending, live.text, count, view]);
 
   return (
-    <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto" data-testid="assistant-messages" onFocus={onFocus} onBlur={onBlur}>
+    <div ref={scroller} className="min-h-0 flex-1 overflow-y-auto" data-testid="assistant-messages" onFocus={onFocus} onBlur={onBlur} onCopy={copyAcrossPieces}>
       {count === 0 && (
         <p className="py-1 text-sm text-muted-foreground">
           Ask about what you are reading. Answers come from this book alone and cite the pages they came from.
@@ -156,12 +164,14 @@ export const MessageList = memo(function MessageList({ stored, pending, live, st
       <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }}>
         {virtualizer.getVirtualItems().map((item) => {
           const row = rows[item.index]!;
+          const join = pieceJoin(rowPart(row, view));
           // The pieces of one long block join with no gap: they read as one.
-          const gap = item.index === count - 1 || rowPart(row, view)?.piece?.more ? null : continues(row) ? "pb-1.5" : "pb-3";
+          const gap = item.index === count - 1 || join !== null ? null : continues(row) ? "pb-1.5" : "pb-3";
           return (
             <div
               key={item.key}
               data-index={item.index}
+              {...{ [PIECE_JOINS_ATTRIBUTE]: join ?? undefined }}
               ref={virtualizer.measureElement}
               className={cn("absolute top-0 left-0 flex w-full flex-col", gap)}
               style={{ transform: `translateY(${item.start}px)` }}

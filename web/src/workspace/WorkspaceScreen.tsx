@@ -10,7 +10,7 @@
 // page (use_study_code_gate.ts).
 import { useQuery } from "@tanstack/react-query";
 import { getRouteApi, useNavigate, useRouter } from "@tanstack/react-router";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { useCardWrites } from "../cards";
 import { queries, rejectionText } from "../ipc";
@@ -71,6 +71,9 @@ function Workspace({ notebookId }: { notebookId: string }) {
   const [tagFilter, setTagFilter] = useState<string | null>(null);
   const mapPaneRef = useRef<HTMLDivElement>(null);
   const [summaryRequest, setSummaryRequest] = useState<SummaryRequest | null>(null);
+  // A request the panel has run is dropped: the panel shown again (after
+  // another tab, or the reader alone) would otherwise run it once more.
+  const dropSummaryRequest = useCallback((at: number) => setSummaryRequest((request) => (request?.at === at ? null : request)), []);
 
   const documents = documentsQuery.data ?? NO_DOCUMENTS;
   const allCards = cardsQuery.data ?? NO_CARDS;
@@ -186,6 +189,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
                 documentTitle={active?.title ?? null}
                 onCitationJump={jumpToCitation}
                 summaryRequest={summaryRequest}
+                onSummaryTaken={dropSummaryRequest}
               />
             )}
           </PaneCode>

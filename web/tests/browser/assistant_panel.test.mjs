@@ -189,6 +189,10 @@ test("assistant: Stop ends an answer mid-stream and keeps what arrived", async (
   assert.match(kept, /^word0 word1/);
   assert.ok(!kept.includes("word39"), "the stream stopped before its end");
   await page.getByRole("button", { name: "Ask", exact: true }).waitFor();
+  // The pressed button is Ask again, disabled with the field empty: the
+  // keys go to the question field, not to nowhere.
+  await page.keyboard.type("And then?");
+  assert.equal(await page.getByRole("textbox", { name: "Question" }).inputValue(), "And then?");
 });
 
 test("assistant: a chapter summary asked for from the reader's contents", async ({ page, app, modelEndpoint }) => {
@@ -208,6 +212,32 @@ test("assistant: a chapter summary asked for from the reader's contents", async 
   await page.getByRole("button", { name: "Summarise this chapter" }).waitFor();
   const sent = modelEndpoint.requestsTo("/v1/chat/completions").map((r) => r.body).join("\n");
   assert.match(sent, /Floods of/);
+});
+
+test("assistant: a chapter summary runs once, though the Ask tab is left and opened again", async ({ page, app, modelEndpoint }) => {
+  await useFakeModel(app, modelEndpoint);
+  const { notebook, document } = await openBook(page, app, "summary-once");
+  modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream(["The water ", "rises each spring."], { delayMs: 100 }));
+
+  await page.getByRole("button", { name: "Reader sidebar" }).click();
+  const contents = page.getByRole("tabpanel", { name: "Contents" });
+  await contents.getByText("Rising water").hover();
+  await contents.getByRole("button", { name: "Summarise “Rising water”" }).click();
+  await page.getByTestId("assistant-message").getByText("The water rises each spring.").waitFor({ timeout: 15_000 });
+
+  await page.getByRole("tab", { name: "Map" }).click();
+  await page.getByRole("tab", { name: "Ask" }).click();
+  await page.getByTestId("assistant-message").getByText("The water rises each spring.").waitFor();
+  // A question after it: its answer comes once anything run on the way back has ended.
+  modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream(["Silt settles."], { delayMs: 100 }));
+  await page.getByRole("textbox", { name: "Question" }).fill("Where does the silt go?");
+  await page.getByRole("button", { name: "Ask", exact: true }).click();
+  await page.getByTestId("assistant-message").getByText("Silt settles.").waitFor({ timeout: 15_000 });
+
+  const threads = await app.invoke("list_chat_threads", { notebookId: notebook.id });
+  const chapter = threads.find((t) => t.documentId === document.id && t.chapter === "Rising water");
+  const asked = (await app.invoke("list_chat_messages", { threadId: chapter.id })).filter((m) => m.role === "user").map((m) => m.content);
+  assert.deepEqual(asked, ["Summarise “Rising water”"]);
 });
 
 test("assistant: Explain streams an explanation of the selection and keeps it as an excerpt note", async ({ page, app, modelEndpoint, pageErrors }) => {
@@ -236,5 +266,118 @@ test("assistant: Explain streams an explanation of the selection and keeps it as
   await popover.getByRole("button", { name: "Excerpt + explanation" }).click();
   const card = await waitFor(async () => (await app.invoke("list_cards", { notebookId: notebook.id })).find((c) => c.excerptText?.includes("delta")), "the excerpt card");
   assert.equal(card.noteMd, "**Explanation**\n\nSilt settles <b>where</b> water slows.");
+  assert.deepEqual(pageErrors, []);
+});
+
+/** Selects from the last `chars` characters of one piece of a long block
+ * to the first `chars` of the next, copies with the keys, and answers the
+ * text the copy put on the clipboard (or, when the page left the copy to
+ * the browser, the selection's own text) and the answer's text across the
+ * same stretch. `rows` names the rows holding the pieces. */
+async function copyAcrossPieces(page, rows, chars) {
+  const stretch = await page.evaluate(
+    ({ rows, chars }) => {
+      const list = document.querySelector("[data-testid=assistant-messages]");
+      const blocks = [...list.querySelectorAll("[data-index]")]
+        .sort((a, b) => Number(a.dataset.index) - Number(b.dataset.index))
+        .filter((row) => row.querySelector(rows))
+        .map((row) => row.querySelector("[data-testid=markdown-note] > p, [data-testid=markdown-note] > pre"))
+        .filter(Boolean);
+      if (blocks.length < 2) return null;
+      const [before, after] = blocks.slice(-2).map((block) => block.firstChild);
+      const range = document.createRange();
+      range.setStart(before, before.data.length - chars);
+      range.setEnd(after, chars);
+      const selection = window.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+      window.__copied = null;
+      window.addEventListener("copy", (event) => (window.__copied = event.clipboardData.getData("text/plain") || null), { once: true });
+      // Code is cut on a line break, which neither piece holds.
+      const cut = before.parentElement.tagName === "PRE" ? "\n" : "";
+      return before.data.slice(-chars) + cut + after.data.slice(0, chars);
+    },
+    { rows, chars },
+  );
+  assert.ok(stretch, "two pieces of the block are drawn");
+  await page.keyboard.press("Control+c");
+  const copied = await page.evaluate(() => window.__copied ?? window.getSelection().toString());
+  return { copied, stretch };
+}
+
+/** A copy from the question's bubble into the answer's last piece: between
+ * the question and the answer it keeps the break the browser writes there,
+ * and inside the one paragraph it has none. */
+async function copyFromTheQuestion(page, question, answerStart) {
+  const browser = await page.evaluate((question) => {
+    const list = document.querySelector("[data-testid=assistant-messages]");
+    const bubble = [...list.querySelectorAll("[data-testid=user-message]")].find((b) => b.textContent === question);
+    const last = [...list.querySelectorAll("[data-testid=assistant-live] [data-testid=markdown-note] > p")].at(-1).firstChild;
+    const range = document.createRange();
+    range.setStart(bubble.firstChild, 0);
+    range.setEnd(last, 10);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    window.__copied = null;
+    addEventListener("copy", (event) => (window.__copied = event.clipboardData.getData("text/plain") || null), { once: true });
+    return getSelection().toString();
+  }, question);
+  await page.keyboard.press("Control+c");
+  const copied = await page.evaluate(() => window.__copied ?? window.getSelection().toString());
+  const head = (text) => text.slice(0, text.indexOf(answerStart));
+  assert.equal(head(copied), head(browser), "the break between the question and the answer is the browser's");
+  assert.ok(!copied.slice(head(copied).length).includes("\n"), "no break inside the paragraph");
+  assert.equal(copied.replace(/\s+/g, " "), browser.replace(/\s+/g, " "), "the same words as the browser copies");
+}
+
+/** One paragraph of `count` distinct words, and the last of them. */
+function oneParagraph(count) {
+  return { text: Array.from({ length: count }, (_, i) => `word${i}`).join(" ") + ".", last: `word${count - 1}.` };
+}
+
+/** A code block of `count` lines, never closed, and its last line. */
+function oneCodeBlock(count) {
+  const lines = Array.from({ length: count }, (_, i) => `    flow(step=${i})`);
+  return { text: "```\n" + lines.join("\n"), last: lines.at(-1).trim() };
+}
+
+/** `text` sent in pieces of 2,000 characters. */
+function streamPieces(text) {
+  const pieces = [];
+  for (let at = 0; at < text.length; at += 2000) pieces.push(text.slice(at, at + 2000));
+  return pieces;
+}
+
+const LIVE_ROWS = "[data-testid=assistant-live-part], [data-testid=assistant-live]";
+const COPY_CASES = [
+  // A paragraph of about 9,000 characters is drawn in pieces as it streams.
+  { name: "a paragraph while it streams", answer: oneParagraph(1000), stall: true, rows: LIVE_ROWS },
+  { name: "code while it streams", answer: oneCodeBlock(600), stall: true, rows: LIVE_ROWS },
+  // An answer of over 64,000 characters is drawn in pieces once stored too.
+  { name: "a paragraph once stored", answer: oneParagraph(9000), stall: false, rows: "[data-testid=assistant-message-part], [data-testid=assistant-message]" },
+];
+
+test("assistant: text copied across the pieces of one long block is the answer's text", async ({ page, app, modelEndpoint, pageErrors }) => {
+  await useFakeModel(app, modelEndpoint);
+  await openBook(page, app, "copying");
+  await openAskTab(page);
+  for (const { name, answer, stall, rows } of COPY_CASES) {
+    const pieces = streamPieces(answer.text);
+    modelEndpoint.on("POST", "/v1/chat/completions", reply.chatStream(pieces, stall ? { stallAfter: pieces.length } : {}));
+    await page.locator('button[aria-label="New conversation"]').click();
+    await page.getByRole("textbox", { name: "Question" }).fill("Say it all in one breath.");
+    await page.getByRole("button", { name: "Ask", exact: true }).click();
+    const end = page.locator(stall ? "[data-testid=assistant-live]" : "[data-testid=assistant-message]");
+    await end.getByText(answer.last, { exact: false }).waitFor({ timeout: 20_000 });
+
+    const { copied, stretch } = await copyAcrossPieces(page, rows, 40);
+    assert.ok(answer.text.includes(stretch), `${name}: the two pieces are consecutive stretches of the answer`);
+    assert.equal(copied, stretch, `${name}: the copy holds no break the answer does not have`);
+    if (name === "a paragraph while it streams") await copyFromTheQuestion(page, "Say it all in one breath.", "word0");
+    if (stall) {
+      await page.getByRole("button", { name: "Stop" }).click();
+      await page.getByRole("button", { name: "Ask", exact: true }).waitFor();
+    }
+  }
   assert.deepEqual(pageErrors, []);
 });
