@@ -137,6 +137,64 @@ TEST(CredentialStore, AKeyringCallThatNeverComesBackIsLeftBehind) {
   EXPECT_EQ(after.value(), std::optional<std::string>("sk-1"));
 }
 
+// A keyring that went past its bound once (locked, its unlock prompt left
+// unanswered) is not waited for again on every load: for the rest that
+// follows, calls answer the same error at once without starting; once the
+// rest is over the keyring is asked again, so an unlock made meanwhile works.
+TEST(CredentialStore, AKeyringPastItsBoundIsLeftAloneForItsRest) {
+  // The first call waits for the gate, opened once its caller gave up.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  std::atomic<int> calls{0};
+  auto answering = [&calls](void*) -> KeyringAnswer {
+    ++calls;
+    return std::optional<std::string>("sk-1");
+  };
+  const std::string timeout = "io error: " + keyring_timeout_message(kKeyringCallBound);
+
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds rest;
+    bool asked_again;
+  };
+  const Case cases[] = {{"within the rest", std::chrono::hours(1), false}, {"after the rest", std::chrono::milliseconds(0), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyringRest rest(c.rest);
+    calls = 0;
+    // A bound already over stands for a keyring that does not answer in time.
+    auto gate = std::make_shared<Gate>();
+    auto waiting = [gate](void*) -> KeyringAnswer {
+      std::unique_lock lock(gate->mutex);
+      gate->opened.wait(lock, [&] { return gate->open; });
+      return std::optional<std::string>("late");
+    };
+    KeyringAnswer first = bounded_keyring_call(std::chrono::milliseconds(0), waiting, &rest);
+    ASSERT_FALSE(first.ok());
+    {
+      std::lock_guard lock(gate->mutex);
+      gate->open = true;
+    }
+    gate->opened.notify_all();
+    ASSERT_TRUE(testing::wait_until([] { return keyring_calls_left_behind() == 0; }));
+    const int before = calls.load();
+
+    KeyringAnswer next = bounded_keyring_call(kKeyringCallBound, answering, &rest);
+    if (c.asked_again) {
+      ASSERT_TRUE(next.ok());
+      EXPECT_EQ(next.value(), std::optional<std::string>("sk-1"));
+      EXPECT_EQ(calls.load(), before + 1);
+    } else {
+      ASSERT_FALSE(next.ok());
+      EXPECT_EQ(next.error().message(), timeout);
+      EXPECT_EQ(calls.load(), before) << "no call starts during the rest";
+    }
+  }
+}
+
 constexpr const char* kNoServiceChild = "STACKMERE_TEST_NO_SECRET_SERVICE";
 
 TEST(CredentialStore, WithoutASecretServiceKeysAreNeitherReadNorStoredInClear) {
