@@ -130,7 +130,19 @@ Result<std::optional<std::string>> SecretServiceStore::read(const std::string& n
     gchar* secret = secret_password_lookup_sync(&stackmere_schema(), static_cast<GCancellable*>(cancellable), &error,
                                                 "name", name.c_str(), nullptr);
     if (error != nullptr) return store_error(error, "the secret service could not be read", bound);
-    if (secret == nullptr) return std::optional<std::string>();
+    if (secret == nullptr) {
+      // libsecret answers a locked entry whose unlock prompt was dismissed,
+      // or could not be shown, as no entry at all: ask, without unlocking,
+      // whether it is there, so a locked key is not taken for none.
+      GList* found = secret_password_search_sync(&stackmere_schema(), SECRET_SEARCH_ALL,
+                                                 static_cast<GCancellable*>(cancellable), &error, "name", name.c_str(),
+                                                 nullptr);
+      if (error != nullptr) return store_error(error, "the secret service could not be read", bound);
+      const bool there = found != nullptr;
+      g_list_free_full(found, g_object_unref);
+      if (there) return AppError(ErrorKind::Io, std::string(kLockedKeyringMessage));
+      return std::optional<std::string>();
+    }
     std::string value(secret);
     secret_password_free(secret);
     return std::optional<std::string>(std::move(value));

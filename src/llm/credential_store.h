@@ -37,6 +37,12 @@ inline constexpr std::string_view kNoSecretServiceMessage =
     "no Secret Service is running to keep the API key — install gnome-keyring (or another Secret Service "
     "provider, such as KeePassXC) and sign in to a desktop session that starts it";
 
+// A read that found the entry but could not open it: the keyring is locked
+// and its unlock prompt was dismissed or could not be shown.
+inline constexpr std::string_view kLockedKeyringMessage =
+    "the keyring is locked, so the stored API key cannot be read — unlock it (in your desktop's passwords and keys "
+    "manager) and try again";
+
 // "the keyring did not answer within {seconds} seconds — it may be locked: …"
 std::string keyring_timeout_message(std::chrono::milliseconds bound);
 
@@ -112,8 +118,10 @@ class CredentialStore {
 // keyring again, so an unlock made meanwhile is seen). With no
 // Secret Service to reach (no session bus, or no keyring daemon on it) a
 // call fails at once with kNoSecretServiceMessage and the bus's text in
-// parentheses. Both are Io errors; nothing falls back to storing keys in
-// plain text.
+// parentheses. A read of an entry that is there but locked (the unlock
+// prompt dismissed or not shown, which libsecret answers as "no such
+// entry") fails with kLockedKeyringMessage rather than answering none. All
+// are Io errors; nothing falls back to storing keys in plain text.
 class SecretServiceStore final : public CredentialStore {
  public:
   explicit SecretServiceStore(std::chrono::milliseconds bound = kKeyringCallBound,

@@ -6,6 +6,7 @@
 #include "llm/credential_store.h"
 
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -193,6 +194,54 @@ TEST(CredentialStore, AKeyringPastItsBoundIsLeftAloneForItsRest) {
       EXPECT_EQ(calls.load(), before) << "no call starts during the rest";
     }
   }
+}
+
+constexpr const char* kLockedKeyringChild = "STACKMERE_TEST_LOCKED_KEYRING";
+
+// A locked keyring whose unlock prompt is dismissed, or cannot be shown,
+// makes libsecret answer "no such entry": the key would be taken for none
+// and the user asked to type it again. Run in a child on a session bus and
+// keyring of its own (locking the suite's keyring would leave it locked for
+// every later test), with no display, so no prompt can be answered.
+TEST(CredentialStore, ALockedKeyringIsReportedNotTakenForAnAbsentKey) {
+  if (std::getenv(kLockedKeyringChild) == nullptr) {
+    if (std::getenv("STACKMERE_TEST_KEYRING") == nullptr) GTEST_SKIP() << "needs gnome-keyring (tools/run_tests.sh)";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string script = std::string("source '") + STACKMERE_SOURCE_DIR +
+                               "/tools/private_keyring.sh' && start_private_keyring && trap stop_private_keyring EXIT && "
+                               "env " + kLockedKeyringChild + "=1 '" + self +
+                               "' --gtest_filter=CredentialStore.ALockedKeyringIsReportedNotTakenForAnAbsentKey";
+    // No display for anything on that bus, the keyring's prompter included.
+    const std::string command =
+        "env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY dbus-run-session -- bash -c \"" + script + "\"";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check on a locked keyring failed in the child (its output is above)";
+    return;
+  }
+
+  SecretServiceStore store(std::chrono::milliseconds(5000));
+  const std::string name = "com.stackmere.app/llm-api-key/locked";
+  ASSERT_TRUE(store.write(name, "sk-kept").ok());
+  ASSERT_EQ(store.read(name).value(), std::optional<std::string>("sk-kept"));
+
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  ASSERT_NE(service, nullptr) << (error ? error->message : "");
+  SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                  SECRET_COLLECTION_NONE, nullptr, &error);
+  ASSERT_NE(collection, nullptr) << (error ? error->message : "");
+  GList objects{collection, nullptr, nullptr};
+  ASSERT_GE(secret_service_lock_sync(service, &objects, nullptr, nullptr, &error), 1) << (error ? error->message : "");
+
+  auto read = store.read(name);
+  ASSERT_FALSE(read.ok()) << "a locked entry was read as " << (read.value() ? "a key" : "no key");
+  EXPECT_EQ(read.error().message(), "io error: " + std::string(kLockedKeyringMessage));
+  auto absent = store.read("com.stackmere.app/llm-api-key/never-stored");
+  ASSERT_TRUE(absent.ok()) << absent.error().message();
+  EXPECT_EQ(absent.value(), std::nullopt) << "an entry that is not there is still none";
+  g_object_unref(collection);
+  g_object_unref(service);
 }
 
 constexpr const char* kNoServiceChild = "STACKMERE_TEST_NO_SECRET_SERVICE";
