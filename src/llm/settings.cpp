@@ -399,10 +399,11 @@ LoadedLlmSettings load_llm_settings_with_key_state(const std::filesystem::path& 
   LlmSettings& settings = loaded.settings;
   KeyReads keys(store);
   if (settings.api_key.empty()) settings.api_key = keys.key_of(settings.preset);
+  // The page shows the active preset's key, so only its read is reported.
+  loaded.keyring_error = keys.failure();
   for (auto& [preset, profile] : settings.profiles) {
     if (profile.api_key.empty()) profile.api_key = keys.key_of(preset);
   }
-  loaded.keyring_error = keys.failure();
   return loaded;
 }
 

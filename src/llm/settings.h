@@ -114,11 +114,12 @@ LlmSettings load_llm_settings(const std::filesystem::path& data_dir, CredentialS
 // The same with process_credential_store().
 LlmSettings load_llm_settings(const std::filesystem::path& data_dir);
 
-// A load as load_llm_settings makes it, and what it could not learn: when a
-// key was to be read and the store failed (locked, not answering, absent),
-// `keyring_error` holds the store's display text ("io error: ..."), so the
-// page can say the key's state is unknown instead of "no key". Empty when
-// every key asked for was read. The text never holds a key.
+// A load as load_llm_settings makes it, and what it could not learn: when the
+// active preset's key was to be read and the store failed (locked, not
+// answering, absent), `keyring_error` holds the store's display text ("io
+// error: ..."), so the page can say the key's state is unknown instead of
+// "no key". Empty when that key was read or came from the file. The text
+// never holds a key.
 struct LoadedLlmSettings {
   LlmSettings settings;
   std::string keyring_error;
