@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -19,6 +20,7 @@
 #include "app/run_options.h"
 #include "app/startup.h"
 #include "base/file_writes.h"
+#include "base/instance_lock.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/event_hub.h"
 #include "serve/serve_mode.h"
@@ -62,7 +64,24 @@ int dump_command_table(const std::string& path) {
 }
 
 int run_serve(const RunOptions& options) {
-  auto setup = open_app_states();
+  // The same lock as the window's: one process per data folder, so a serve
+  // process never applies a staged restore, or opens the database, beneath
+  // an open window or another serve process.
+  std::unique_ptr<InstanceLock> lock;
+  if (!options.beside_window) {
+    if (Result<std::filesystem::path> dir = resolve_data_dir(); dir.ok()) {
+      bool held_elsewhere = false;
+      lock = InstanceLock::try_acquire(dir.value(), held_elsewhere);
+      if (held_elsewhere) {
+        std::fprintf(stderr,
+                     "stackmere: the data folder %s is in use by another Stackmere (a window or serve mode); "
+                     "close it first, or serve another folder (XDG_DATA_HOME)\n",
+                     dir.value().c_str());
+        return 1;
+      }
+    }
+  }
+  auto setup = open_app_states_for(options.beside_window ? FolderUse::BesideHolder : FolderUse::Holder);
   if (auto* failure = std::get_if<std::string>(&setup)) {
     std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n", failure->c_str());
     return 1;
@@ -72,7 +91,10 @@ int run_serve(const RunOptions& options) {
   Dispatcher dispatcher(AppContext{started.state, started.llm, &hub, started.cancel_running}, command_table());
   ServeOptions serve_options;
   serve_options.port = options.port;
-  return run_serve_mode(dispatcher, hub, started.state->data_dir, serve_options);
+  const int status = run_serve_mode(dispatcher, hub, started.state->data_dir, serve_options);
+  // A launch from now on waits for us to let go rather than being refused.
+  if (lock) lock->mark_ending();
+  return status;
 }
 
 // The web services' base URLs come from the environment once, before any

@@ -13,6 +13,8 @@ std::optional<RunOptions> parse_run_options(int argc, const char* const* argv, s
     std::string_view arg = argv[i];
     if (arg == "--serve") {
       options.serve = true;
+    } else if (arg == "--beside-window") {
+      options.beside_window = true;
     } else if (arg == "--automation") {
       options.automation = true;
     } else if (arg == "--dump-command-table" || arg.starts_with("--dump-command-table=")) {
@@ -53,7 +55,7 @@ std::optional<RunOptions> parse_run_options(int argc, const char* const* argv, s
       continue;
     } else {
       error = "unknown argument \"" + std::string(arg) +
-              "\" (use --serve [--port N], --automation or --dump-command-table FILE)";
+              "\" (use --serve [--port N] [--beside-window], --automation or --dump-command-table FILE)";
       return std::nullopt;
     }
   }
@@ -63,6 +65,10 @@ std::optional<RunOptions> parse_run_options(int argc, const char* const* argv, s
   }
   if (port_given && !options.serve) {
     error = "--port is only for --serve";
+    return std::nullopt;
+  }
+  if (options.beside_window && !options.serve) {
+    error = "--beside-window is only for --serve";
     return std::nullopt;
   }
   return options;

@@ -16,6 +16,7 @@ TEST(RunOptions, ReadsEachModeAndRejectsTheRest) {
     uint16_t port;
     bool automation;
     std::string dump = {};
+    bool beside_window = false;
   };
   const Case cases[] = {
       {{}, true, false, 0, false},
@@ -28,6 +29,8 @@ TEST(RunOptions, ReadsEachModeAndRejectsTheRest) {
       {{"--serve", "--port", "-1"}, false, false, 0, false},
       {{"--serve", "--port", "80x"}, false, false, 0, false},
       {{"--port", "80"}, false, false, 0, false},
+      {{"--serve", "--beside-window"}, true, true, 0, false, "", true},
+      {{"--beside-window"}, false, false, 0, false},
       {{"--verbose"}, false, false, 0, false},
       {{"-"}, false, false, 0, false},
       // Files from the desktop's "Open with" start the window all the same.
@@ -54,6 +57,7 @@ TEST(RunOptions, ReadsEachModeAndRejectsTheRest) {
     EXPECT_EQ(options->port, c.port);
     EXPECT_EQ(options->automation, c.automation);
     EXPECT_EQ(options->dump_command_table, c.dump);
+    EXPECT_EQ(options->beside_window, c.beside_window);
   }
 }
 

@@ -59,7 +59,9 @@ std::function<void()> stop_running_work(std::shared_ptr<AppState> state, std::sh
   };
 }
 
-std::variant<AppStates, std::string> open_app_states() {
+std::variant<AppStates, std::string> open_app_states() { return open_app_states_for(FolderUse::Holder); }
+
+std::variant<AppStates, std::string> open_app_states_for(FolderUse use) {
   Result<std::filesystem::path> resolved = resolve_data_dir();
   if (!resolved.ok()) return resolved.error().message();
   const std::filesystem::path dir = std::move(resolved).value();
@@ -68,16 +70,18 @@ std::variant<AppStates, std::string> open_app_states() {
   std::filesystem::create_directories(dir, ec);
   if (ec) return AppError::io(ec).message();
 
-  Result<bool> restored = apply_pending_restore(dir);
   std::string restore_failure;
-  if (!restored.ok()) {
-    restore_failure = "failed to apply staged backup restore: " + restored.error().message();
-    log::error("app_lib", restore_failure);
+  if (use == FolderUse::Holder) {
+    Result<bool> restored = apply_pending_restore(dir);
+    if (!restored.ok()) {
+      restore_failure = "failed to apply staged backup restore: " + restored.error().message();
+      log::error("app_lib", restore_failure);
+    }
+    // What a killed import or export left behind; never what a running
+    // process (another serve mode or the window on this folder) still writes.
+    repo::sweep_write_leftovers(dir);
+    backup::clear_export_leftovers(dir);
   }
-  // What a killed import or export left behind; never what a running
-  // process (another serve mode or the window on this folder) still writes.
-  repo::sweep_write_leftovers(dir);
-  backup::clear_export_leftovers(dir);
 
   Result<db::Connection> conn = db::open_database(dir / "stackmere.db");
   if (!conn.ok()) return "failed to open database: " + conn.error().message();

@@ -43,6 +43,13 @@ Result<std::filesystem::path> resolve_data_dir();
 // cannot be opened or migrated, the error's text otherwise.
 std::variant<AppStates, std::string> open_app_states();
 
+// Who opens the data folder: its holder (the process with the instance lock)
+// does all of the above; a process beside the holder (serve mode for the
+// window's look check) leaves the staged restore and the leftovers, which
+// are the holder's, and only opens the database.
+enum class FolderUse { Holder, BesideHolder };
+std::variant<AppStates, std::string> open_app_states_for(FolderUse use);
+
 // What the dispatcher calls as the program ends (AppContext::cancel_running):
 // raises AppState::ending and cancels every model request, running or yet to
 // register, so no work keeps the program alive after its window has closed.

@@ -380,7 +380,11 @@ class ArchiveBeingWritten {
   zip_t* archive_;
 };
 
-bool any_name(std::string_view) { return true; }
+// A name the archive can hold as it is: entry names are UTF-8, and two names
+// that differ only in other bytes would meet as one entry and fail the whole
+// backup. What the library refers to (cards and covers name their files in
+// UTF-8 text) always passes; a stray file with another name is left out.
+bool utf8_name(std::string_view name) { return text::utf8_lossy(name) == name; }
 
 }  // namespace
 
@@ -433,10 +437,9 @@ Status write_backup_archive(db::Connection& conn, const fs::path& data_dir, cons
   for (const char* folder : kDataFolders) {
     const bool documents = std::string_view(folder) == repo::kDocumentsFolder;
     SM_TRY_ASSIGN(std::vector<fs::path> files,
-                  list_folder(data_dir / folder, documents ? repo::is_stored_document_name : any_name));
+                  list_folder(data_dir / folder, documents ? repo::is_stored_document_name : utf8_name));
     for (const fs::path& file : files) {
-      SM_TRY(add_file_to_archive(archive.get(), file,
-                                 std::string(folder) + "/" + text::utf8_lossy(file.filename().native())));
+      SM_TRY(add_file_to_archive(archive.get(), file, std::string(folder) + "/" + file.filename().native()));
     }
   }
   Status closed = archive.close();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -151,6 +152,26 @@ std::map<std::string, std::string> files_besides_the_database(const fs::path& ro
     tree.erase((fs::path("com.stackmere.app") / name).string());
   }
   return tree;
+}
+
+// Linux allows any bytes in a file name; an entry name is UTF-8. Two stray
+// files whose names differ only in bytes that are not UTF-8 would both
+// become the same entry name and fail the whole backup. Such a name cannot
+// be one the library refers to (cards and covers name their files in UTF-8
+// text), so it is left out, and the rest of the library is backed up.
+TEST(ExportBackup, FileNamesThatAreNotUtf8AreLeftOut) {
+  TestApp app;
+  const fs::path d = app.data_dir();
+  fs::create_directories(d / "images");
+  write_file_bytes(d / "images" / "i.png", "image");
+  write_file_bytes(d / "images" / "caf\xe9.png", "latin-1 name");
+  write_file_bytes(d / "images" / "caf\xe8.png", "another");
+  write_file_bytes(d / "images" / "caf\xc3\xa9.png", "a UTF-8 name");
+  const fs::path dest = app.data_dir().parent_path() / "backup.zip";
+  ASSERT_EQ(app.ok("export_backup", {{"dest", dest.string()}}), Json());
+  std::vector<std::string> names = names_of(read_stored_entries(read_file_bytes(dest)));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"images/caf\xc3\xa9.png", "images/i.png", "stackmere.db"}));
 }
 
 TEST(ExportBackup, FailuresLeaveTheDestinationAndTheLibraryAlone) {

@@ -209,6 +209,28 @@ TEST(ImportDocuments, APathHoldingANulIsRefused) {
   EXPECT_EQ(folder_names(app.data_dir() / "documents").size(), 1u);
 }
 
+// Linux allows any bytes in a file name, but the page holds only Unicode
+// text: a dropped or picked name that is not UTF-8 reaches the import with
+// U+FFFD in place of its odd bytes, and names no file. The import says so,
+// naming the file, instead of a bare "No such file or directory"; a name
+// that truly holds U+FFFD is imported as any other.
+TEST(ImportDocuments, ANameThatWasNotUtf8IsRefusedNamingTheFile) {
+  TestApp app;
+  fs::path a = write_source(app, "a.pdf", pdf_content("A"));
+  fs::path latin1 = write_source(app, "Caf\xe9.pdf", pdf_content("latin-1 name"));
+  const std::string as_sent = (latin1.parent_path() / "Caf\xEF\xBF\xBD.pdf").string();
+  EXPECT_EQ(app.rejected("import_documents", {{"paths", {a.string(), as_sent}}}),
+            "invalid input: the file name is not valid UTF-8, so it cannot be opened from here; rename the file "
+            "and import it again: " + as_sent);
+  EXPECT_EQ(app.ok("list_documents").size(), 1u);
+  EXPECT_EQ(folder_names(app.data_dir() / "documents").size(), 1u);
+
+  fs::path replacement = write_source(app, "Caf\xEF\xBF\xBD.pdf", pdf_content("a real U+FFFD name"));
+  Json results = app.ok("import_documents", {{"paths", {replacement.string()}}});
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0]["document"]["title"], "Caf\xEF\xBF\xBD");
+}
+
 // Content that is not of its kind is refused like an unsupported name: the
 // batch stops at that path with a text naming it, the paths before it stay,
 // and nothing of it (no copy, no temporary file, no row) is left.

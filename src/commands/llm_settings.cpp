@@ -13,18 +13,22 @@
 namespace stackmere::commands {
 
 Result<Reply> llm_settings(CommandContext& ctx, const CommandArgs&) {
-  return Reply::json(llm::llm_settings_view(llm::load_llm_settings(ctx.state.data_dir)));
+  const llm::LoadedLlmSettings loaded = llm::load_llm_settings_with_key_state(ctx.state.data_dir);
+  return Reply::json(llm::llm_settings_view(loaded.settings, loaded.keyring_error));
 }
 
 Result<Reply> save_llm_settings(CommandContext& ctx, const CommandArgs& args) {
-  const llm::LlmSettings current = llm::load_llm_settings(ctx.state.data_dir);
-  SM_TRY_ASSIGN(llm::PatchedSettings next, llm::apply_settings_patch(current, llm::patch_from_json(args.at("patch"))));
+  const llm::LoadedLlmSettings current = llm::load_llm_settings_with_key_state(ctx.state.data_dir);
+  const llm::LlmSettingsPatch patch = llm::patch_from_json(args.at("patch"));
+  SM_TRY_ASSIGN(llm::PatchedSettings next, llm::apply_settings_patch(current.settings, patch));
   SM_TRY(llm::write_llm_settings(ctx.state.data_dir, next.settings, next.key_cleared));
   // The vectors of a model no longer asked with are a few hundred megabytes
   // at a large library's size.
   ctx.state.resident_vectors.let_go_unless(
       llm::current_embedding_model(next.settings.enabled, next.settings.embedding_model));
-  return Reply::json(llm::llm_settings_view(next.settings));
+  // A key the patch carried was just stored (the store answered); without
+  // one, the active key is still the one the load could not read.
+  return Reply::json(llm::llm_settings_view(next.settings, patch.api_key ? std::string() : current.keyring_error));
 }
 
 }  // namespace stackmere::commands

@@ -72,6 +72,37 @@ TEST_F(LlmSettingsCommands, AKeyLeftInTheFileByAnEarlierVersionMovesToTheStore) 
   EXPECT_EQ(app_.ok("llm_settings")["hasApiKey"], true);
 }
 
+// A keyring that cannot be read says so where the key's state is shown,
+// instead of claiming no key is stored (which would have the user type it
+// again), and a save made meanwhile touches no entry.
+TEST_F(LlmSettingsCommands, AnUnreadableKeyringIsReportedNotTakenForNoKey) {
+  app_.ok("save_llm_settings", form({{"preset", "custom"}, {"baseUrl", "http://h/v1"}, {"apiKey", "sk-1"}}));
+  store_.set_unreadable(true);
+
+  Json view = app_.ok("llm_settings");
+  EXPECT_EQ(view["hasApiKey"], false);
+  EXPECT_EQ(view.value("keyringError", ""), "io error: the keyring is locked");
+  Json saved = app_.ok("save_llm_settings", form({{"preset", "custom"}, {"baseUrl", "http://h/v1"}, {"chatModel", "m"}}));
+  EXPECT_EQ(saved["chatModel"], "m");
+  EXPECT_EQ(saved.value("keyringError", ""), "io error: the keyring is locked") << "the save did not learn the key either";
+  EXPECT_EQ(store_.entries().at("com.stackmere.app/llm-api-key/custom"), "sk-1");
+
+  store_.set_unreadable(false);
+  view = app_.ok("llm_settings");
+  EXPECT_EQ(view["hasApiKey"], true);
+  EXPECT_EQ(view.find("keyringError"), view.end());
+  // Clearing the key while the keyring is locked is refused and leaves it.
+  store_.set_unreadable(true);
+  EXPECT_EQ(app_.rejected("save_llm_settings", form({{"preset", "custom"}, {"baseUrl", "http://h/v1"}, {"apiKey", "  "}})),
+            "io error: the keyring is locked");
+  EXPECT_EQ(store_.entries().at("com.stackmere.app/llm-api-key/custom"), "sk-1");
+  // A new key sent once it answers again is stored, and the report goes.
+  store_.set_unreadable(false);
+  saved = app_.ok("save_llm_settings", form({{"preset", "custom"}, {"baseUrl", "http://h/v1"}, {"apiKey", "sk-2"}}));
+  EXPECT_EQ(saved["hasApiKey"], true);
+  EXPECT_EQ(saved.find("keyringError"), saved.end());
+}
+
 TEST_F(LlmSettingsCommands, ATemperatureBeyondSinglePrecisionIsSavedWithinRangeAndLoadsBack) {
   // The patch narrows to single precision, where 1e39 is infinite; stored as
   // such it would be written as null and the next load would drop the file.

@@ -439,6 +439,41 @@ TEST(ReadingActivity, PageSumsStopAtTheLargestNumberInsteadOfBecomingNull) {
   }
 }
 
+TEST(ReadingActivity, AFigureStoredAsTextIsReadAsMissingAndTheRestStillShows) {
+  // An old backup or a hand-edited file can hold what no command stores: a
+  // text in the page or time columns, a real where an integer belongs.
+  struct Case {
+    const char* name;
+    const char* active_ms;   // SQL literals, as stored
+    const char* pages_read;
+    int64_t active;          // what the screen shows for that slice
+    double pages;
+  };
+  const Case cases[] = {
+      {"text pages", "10", "'many'", 10, 0.0},
+      {"blob pages", "10", "x'00'", 10, 0.0},
+      {"text time", "'soon'", "2", 0, 2.0},
+      {"real time", "12.75", "2", 12, 2.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestApp app;
+    std::string doc = testing::insert_document(app.state(), "Book");
+    testing::insert_session(app.state(), doc, 100 * kDay, 5, 0, 1.5);
+    testing::exec_sql(app.state(), std::string("INSERT INTO reading_sessions (id, document_id, started_at, ended_at, "
+                                               "active_ms, listened_ms, pages_read) VALUES ('odd', '") +
+                                       doc + "', " + std::to_string(100 * kDay + 1) + ", " +
+                                       std::to_string(100 * kDay + 2) + ", " + c.active_ms + ", 0, " + c.pages_read + ")");
+    Json result = activity(app, 0, 100, 100);
+    ASSERT_EQ(result["days"].size(), 1u) << result.dump();
+    EXPECT_EQ(result["days"][0]["activeMs"], 5 + c.active) << result.dump();
+    EXPECT_EQ(result["days"][0]["pages"], 1.5 + c.pages) << result.dump();
+    EXPECT_EQ(result["books"][0]["activeMs"], 5 + c.active) << result.dump();
+    Json detail = app.ok("reading_day_detail", {{"dayOffsetMs", 0}, {"day", 100}});
+    EXPECT_EQ(detail["books"][0]["pages"], 1.5 + c.pages) << detail.dump();
+  }
+}
+
 TEST(ReadingDayDetail, ListsTheOldest24ExcerptsWithTheirTitles) {
   TestApp app;
   std::string doc = testing::insert_document(app.state(), "Source Book");

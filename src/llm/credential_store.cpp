@@ -90,8 +90,15 @@ std::atomic<int> g_calls_left_behind{0};
 
 size_t keyring_calls_left_behind() { return static_cast<size_t>(g_calls_left_behind.load()); }
 
-KeyringAnswer bounded_keyring_call(std::chrono::milliseconds bound, std::function<KeyringAnswer(void*)> call) {
-  if (g_calls_left_behind.load() > 0) return AppError(ErrorKind::Io, keyring_timeout_message(bound));
+bool KeyringRest::resting() const { return Clock::now().time_since_epoch().count() < until_.load(); }
+
+void KeyringRest::begin() { until_.store((Clock::now() + length_).time_since_epoch().count()); }
+
+KeyringAnswer bounded_keyring_call(std::chrono::milliseconds bound, std::function<KeyringAnswer(void*)> call,
+                                   KeyringRest* rest) {
+  if (g_calls_left_behind.load() > 0 || (rest != nullptr && rest->resting())) {
+    return AppError(ErrorKind::Io, keyring_timeout_message(bound));
+  }
   auto pending = std::make_shared<PendingCall>();
   if (bound <= std::chrono::milliseconds::zero()) g_cancellable_cancel(pending->cancellable);  // over before it starts
   std::thread([pending, call = std::move(call)] {
@@ -110,10 +117,12 @@ KeyringAnswer bounded_keyring_call(std::chrono::milliseconds bound, std::functio
   pending->abandoned = true;
   g_calls_left_behind.fetch_add(1);
   g_cancellable_cancel(pending->cancellable);
+  if (rest != nullptr) rest->begin();
   return AppError(ErrorKind::Io, keyring_timeout_message(bound));
 }
 
-SecretServiceStore::SecretServiceStore(std::chrono::milliseconds bound) : bound_(bound) {}
+SecretServiceStore::SecretServiceStore(std::chrono::milliseconds bound, std::chrono::milliseconds rest)
+    : bound_(bound), rest_(rest) {}
 
 Result<std::optional<std::string>> SecretServiceStore::read(const std::string& name) {
   return bounded_keyring_call(bound_, [name, bound = bound_](void* cancellable) -> KeyringAnswer {
@@ -121,11 +130,23 @@ Result<std::optional<std::string>> SecretServiceStore::read(const std::string& n
     gchar* secret = secret_password_lookup_sync(&stackmere_schema(), static_cast<GCancellable*>(cancellable), &error,
                                                 "name", name.c_str(), nullptr);
     if (error != nullptr) return store_error(error, "the secret service could not be read", bound);
-    if (secret == nullptr) return std::optional<std::string>();
+    if (secret == nullptr) {
+      // libsecret answers a locked entry whose unlock prompt was dismissed,
+      // or could not be shown, as no entry at all: ask, without unlocking,
+      // whether it is there, so a locked key is not taken for none.
+      GList* found = secret_password_search_sync(&stackmere_schema(), SECRET_SEARCH_ALL,
+                                                 static_cast<GCancellable*>(cancellable), &error, "name", name.c_str(),
+                                                 nullptr);
+      if (error != nullptr) return store_error(error, "the secret service could not be read", bound);
+      const bool there = found != nullptr;
+      g_list_free_full(found, g_object_unref);
+      if (there) return AppError(ErrorKind::Io, std::string(kLockedKeyringMessage));
+      return std::optional<std::string>();
+    }
     std::string value(secret);
     secret_password_free(secret);
     return std::optional<std::string>(std::move(value));
-  });
+  }, &rest_);
 }
 
 Status SecretServiceStore::write(const std::string& name, const std::string& secret) {
@@ -136,7 +157,7 @@ Status SecretServiceStore::write(const std::string& name, const std::string& sec
                                                  "name", name.c_str(), nullptr);
     if (!stored || error != nullptr) return store_error(error, "the secret service refused to store the entry", bound);
     return std::optional<std::string>();
-  });
+  }, &rest_);
   if (!done.ok()) return done.take_error();
   return {};
 }
@@ -149,7 +170,7 @@ Status SecretServiceStore::remove(const std::string& name) {
                                name.c_str(), nullptr);
     if (error != nullptr) return store_error(error, "the secret service refused to delete the entry", bound);
     return std::optional<std::string>();
-  });
+  }, &rest_);
   if (!done.ok()) return done.take_error();
   return {};
 }

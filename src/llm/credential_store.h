@@ -7,7 +7,8 @@
 // failure carries only the store's own message, which names no secret.
 //
 // What this file deliberately does not do: know which entries exist or what
-// they are for (settings.h names them), or cache anything.
+// they are for (settings.h names them), or cache any entry; it remembers
+// only that the keyring stopped answering (KeyringRest).
 //
 // Threading: every store here may be called from any thread; each call is
 // synchronous and complete when it returns, or, for the Secret Service,
@@ -36,8 +37,36 @@ inline constexpr std::string_view kNoSecretServiceMessage =
     "no Secret Service is running to keep the API key — install gnome-keyring (or another Secret Service "
     "provider, such as KeePassXC) and sign in to a desktop session that starts it";
 
+// A read that found the entry but could not open it: the keyring is locked
+// and its unlock prompt was dismissed or could not be shown.
+inline constexpr std::string_view kLockedKeyringMessage =
+    "the keyring is locked, so the stored API key cannot be read — unlock it (in your desktop's passwords and keys "
+    "manager) and try again";
+
 // "the keyring did not answer within {seconds} seconds — it may be locked: …"
 std::string keyring_timeout_message(std::chrono::milliseconds bound);
+
+// How long a keyring that went past its bound is left alone: for this long
+// every call answers the same error at once. A locked keyring waits for an
+// unlock nobody gives, and each settings load would otherwise hold the
+// command thread (and every command behind it) for the whole bound again.
+// Short enough that a keyring unlocked meanwhile is soon asked again.
+inline constexpr std::chrono::milliseconds kKeyringRestAfterTimeout{30000};
+
+// A store's memory of its last call past the bound. Any thread.
+class KeyringRest {
+ public:
+  explicit KeyringRest(std::chrono::milliseconds length) : length_(length) {}
+  // True while the rest begun by the last begin() lasts.
+  bool resting() const;
+  // Starts a rest of the length given at construction, from now.
+  void begin();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::chrono::milliseconds length_;
+  std::atomic<Clock::rep> until_{Clock::time_point::min().time_since_epoch().count()};
+};
 
 // What one call into the keyring answers: a read's text (or none), or the
 // store's failure (a write or delete answers none on success).
@@ -52,7 +81,10 @@ using KeyringAnswer = Result<std::optional<std::string>>;
 // keyring_timeout_message; until it has come back, every later call answers
 // that at once without starting, so no more threads are left waiting.
 // `call` must own what it uses (it may outlive the caller's frame).
-KeyringAnswer bounded_keyring_call(std::chrono::milliseconds bound, std::function<KeyringAnswer(void*)> call);
+// With `rest`, a call past its bound begins a rest, and while it lasts every
+// call answers keyring_timeout_message at once without starting.
+KeyringAnswer bounded_keyring_call(std::chrono::milliseconds bound, std::function<KeyringAnswer(void*)> call,
+                                   KeyringRest* rest = nullptr);
 
 // How many calls went past their bound and have not come back yet.
 size_t keyring_calls_left_behind();
@@ -81,20 +113,26 @@ class CredentialStore {
 //
 // Every call is bounded (bounded_keyring_call): a keyring that waits for an
 // unlock prompt nobody answers fails the call after `bound` with
-// keyring_timeout_message. With no
+// keyring_timeout_message, and for `rest` after that every call fails with
+// the same text at once (a later call, once the rest is over, asks the
+// keyring again, so an unlock made meanwhile is seen). With no
 // Secret Service to reach (no session bus, or no keyring daemon on it) a
 // call fails at once with kNoSecretServiceMessage and the bus's text in
-// parentheses. Both are Io errors; nothing falls back to storing keys in
-// plain text.
+// parentheses. A read of an entry that is there but locked (the unlock
+// prompt dismissed or not shown, which libsecret answers as "no such
+// entry") fails with kLockedKeyringMessage rather than answering none. All
+// are Io errors; nothing falls back to storing keys in plain text.
 class SecretServiceStore final : public CredentialStore {
  public:
-  explicit SecretServiceStore(std::chrono::milliseconds bound = kKeyringCallBound);
+  explicit SecretServiceStore(std::chrono::milliseconds bound = kKeyringCallBound,
+                              std::chrono::milliseconds rest = kKeyringRestAfterTimeout);
   Result<std::optional<std::string>> read(const std::string& name) override;
   Status write(const std::string& name, const std::string& secret) override;
   Status remove(const std::string& name) override;
 
  private:
   std::chrono::milliseconds bound_;
+  KeyringRest rest_;
 };
 
 // Entries in a map, for tests. Reads and writes can be made to fail the way a

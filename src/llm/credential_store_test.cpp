@@ -6,6 +6,7 @@
 #include "llm/credential_store.h"
 
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -135,6 +136,112 @@ TEST(CredentialStore, AKeyringCallThatNeverComesBackIsLeftBehind) {
   KeyringAnswer after = bounded_keyring_call(kKeyringCallBound, answering);
   ASSERT_TRUE(after.ok());
   EXPECT_EQ(after.value(), std::optional<std::string>("sk-1"));
+}
+
+// A keyring that went past its bound once (locked, its unlock prompt left
+// unanswered) is not waited for again on every load: for the rest that
+// follows, calls answer the same error at once without starting; once the
+// rest is over the keyring is asked again, so an unlock made meanwhile works.
+TEST(CredentialStore, AKeyringPastItsBoundIsLeftAloneForItsRest) {
+  // The first call waits for the gate, opened once its caller gave up.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  std::atomic<int> calls{0};
+  auto answering = [&calls](void*) -> KeyringAnswer {
+    ++calls;
+    return std::optional<std::string>("sk-1");
+  };
+  const std::string timeout = "io error: " + keyring_timeout_message(kKeyringCallBound);
+
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds rest;
+    bool asked_again;
+  };
+  const Case cases[] = {{"within the rest", std::chrono::hours(1), false}, {"after the rest", std::chrono::milliseconds(0), true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyringRest rest(c.rest);
+    calls = 0;
+    // A bound already over stands for a keyring that does not answer in time.
+    auto gate = std::make_shared<Gate>();
+    auto waiting = [gate](void*) -> KeyringAnswer {
+      std::unique_lock lock(gate->mutex);
+      gate->opened.wait(lock, [&] { return gate->open; });
+      return std::optional<std::string>("late");
+    };
+    KeyringAnswer first = bounded_keyring_call(std::chrono::milliseconds(0), waiting, &rest);
+    ASSERT_FALSE(first.ok());
+    {
+      std::lock_guard lock(gate->mutex);
+      gate->open = true;
+    }
+    gate->opened.notify_all();
+    ASSERT_TRUE(testing::wait_until([] { return keyring_calls_left_behind() == 0; }));
+    const int before = calls.load();
+
+    KeyringAnswer next = bounded_keyring_call(kKeyringCallBound, answering, &rest);
+    if (c.asked_again) {
+      ASSERT_TRUE(next.ok());
+      EXPECT_EQ(next.value(), std::optional<std::string>("sk-1"));
+      EXPECT_EQ(calls.load(), before + 1);
+    } else {
+      ASSERT_FALSE(next.ok());
+      EXPECT_EQ(next.error().message(), timeout);
+      EXPECT_EQ(calls.load(), before) << "no call starts during the rest";
+    }
+  }
+}
+
+constexpr const char* kLockedKeyringChild = "STACKMERE_TEST_LOCKED_KEYRING";
+
+// A locked keyring whose unlock prompt is dismissed, or cannot be shown,
+// makes libsecret answer "no such entry": the key would be taken for none
+// and the user asked to type it again. Run in a child on a session bus and
+// keyring of its own (locking the suite's keyring would leave it locked for
+// every later test), with no display, so no prompt can be answered.
+TEST(CredentialStore, ALockedKeyringIsReportedNotTakenForAnAbsentKey) {
+  if (std::getenv(kLockedKeyringChild) == nullptr) {
+    if (std::getenv("STACKMERE_TEST_KEYRING") == nullptr) GTEST_SKIP() << "needs gnome-keyring (tools/run_tests.sh)";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string script = std::string("source '") + STACKMERE_SOURCE_DIR +
+                               "/tools/private_keyring.sh' && start_private_keyring && trap stop_private_keyring EXIT && "
+                               "env " + kLockedKeyringChild + "=1 '" + self +
+                               "' --gtest_filter=CredentialStore.ALockedKeyringIsReportedNotTakenForAnAbsentKey";
+    // No display for anything on that bus, the keyring's prompter included.
+    const std::string command =
+        "env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY -u WAYLAND_DISPLAY dbus-run-session -- bash -c \"" + script + "\"";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check on a locked keyring failed in the child (its output is above)";
+    return;
+  }
+
+  SecretServiceStore store(std::chrono::milliseconds(5000));
+  const std::string name = "com.stackmere.app/llm-api-key/locked";
+  ASSERT_TRUE(store.write(name, "sk-kept").ok());
+  ASSERT_EQ(store.read(name).value(), std::optional<std::string>("sk-kept"));
+
+  GError* error = nullptr;
+  SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+  ASSERT_NE(service, nullptr) << (error ? error->message : "");
+  SecretCollection* collection = secret_collection_for_alias_sync(service, SECRET_COLLECTION_DEFAULT,
+                                                                  SECRET_COLLECTION_NONE, nullptr, &error);
+  ASSERT_NE(collection, nullptr) << (error ? error->message : "");
+  GList objects{collection, nullptr, nullptr};
+  ASSERT_GE(secret_service_lock_sync(service, &objects, nullptr, nullptr, &error), 1) << (error ? error->message : "");
+
+  auto read = store.read(name);
+  ASSERT_FALSE(read.ok()) << "a locked entry was read as " << (read.value() ? "a key" : "no key");
+  EXPECT_EQ(read.error().message(), "io error: " + std::string(kLockedKeyringMessage));
+  auto absent = store.read("com.stackmere.app/llm-api-key/never-stored");
+  ASSERT_TRUE(absent.ok()) << absent.error().message();
+  EXPECT_EQ(absent.value(), std::nullopt) << "an entry that is not there is still none";
+  g_object_unref(collection);
+  g_object_unref(service);
 }
 
 constexpr const char* kNoServiceChild = "STACKMERE_TEST_NO_SECRET_SERVICE";

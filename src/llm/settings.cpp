@@ -181,10 +181,10 @@ class KeyReads {
   // cannot be read.
   std::string key_of(const std::string& preset) {
     if (auto known = read_.find(preset); known != read_.end()) return known->second;
-    if (unreadable_) return {};
+    if (!failure_.empty()) return {};
     auto found = store_.read(api_key_entry_name(preset));
     if (!found.ok()) {
-      unreadable_ = true;
+      failure_ = found.error().message();
       return {};
     }
     std::string key = found.value() ? *found.value() : std::string();
@@ -192,10 +192,13 @@ class KeyReads {
     return key;
   }
 
+  // The store's display text of the failed read; empty while none failed.
+  const std::string& failure() const { return failure_; }
+
  private:
   CredentialStore& store_;
   std::map<std::string, std::string> read_;
-  bool unreadable_ = false;
+  std::string failure_;
 };
 
 // Changes entries one by one and remembers how each stood, so a refusal
@@ -357,7 +360,7 @@ Result<std::string> encode_llm_settings(const LlmSettings& s) {
   }
 }
 
-Json llm_settings_view(const LlmSettings& s) {
+Json llm_settings_view(const LlmSettings& s, std::string_view keyring_error) {
   // Page contract: `LlmSettingsView`, keys in this order.
   Json view = Json::object();
   view["enabled"] = s.enabled;
@@ -374,6 +377,7 @@ Json llm_settings_view(const LlmSettings& s) {
   view["strict"] = s.strict;
   view["answerLanguage"] = s.answer_language;
   view["temperature"] = float_json(s.temperature);
+  if (!keyring_error.empty()) view["keyringError"] = std::string(keyring_error);
   return view;
 }
 
@@ -390,14 +394,25 @@ LlmSettings load_llm_settings_file(const std::filesystem::path& data_dir) {
   return settings;
 }
 
-LlmSettings load_llm_settings(const std::filesystem::path& data_dir, CredentialStore& store) {
-  LlmSettings settings = load_llm_settings_file(data_dir);
+LoadedLlmSettings load_llm_settings_with_key_state(const std::filesystem::path& data_dir, CredentialStore& store) {
+  LoadedLlmSettings loaded{load_llm_settings_file(data_dir), {}};
+  LlmSettings& settings = loaded.settings;
   KeyReads keys(store);
   if (settings.api_key.empty()) settings.api_key = keys.key_of(settings.preset);
+  // The page shows the active preset's key, so only its read is reported.
+  loaded.keyring_error = keys.failure();
   for (auto& [preset, profile] : settings.profiles) {
     if (profile.api_key.empty()) profile.api_key = keys.key_of(preset);
   }
-  return settings;
+  return loaded;
+}
+
+LoadedLlmSettings load_llm_settings_with_key_state(const std::filesystem::path& data_dir) {
+  return load_llm_settings_with_key_state(data_dir, process_credential_store());
+}
+
+LlmSettings load_llm_settings(const std::filesystem::path& data_dir, CredentialStore& store) {
+  return load_llm_settings_with_key_state(data_dir, store).settings;
 }
 
 LlmSettings load_llm_settings(const std::filesystem::path& data_dir) {

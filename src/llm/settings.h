@@ -114,6 +114,20 @@ LlmSettings load_llm_settings(const std::filesystem::path& data_dir, CredentialS
 // The same with process_credential_store().
 LlmSettings load_llm_settings(const std::filesystem::path& data_dir);
 
+// A load as load_llm_settings makes it, and what it could not learn: when the
+// active preset's key was to be read and the store failed (locked, not
+// answering, absent), `keyring_error` holds the store's display text ("io
+// error: ..."), so the page can say the key's state is unknown instead of
+// "no key". Empty when that key was read or came from the file. The text
+// never holds a key.
+struct LoadedLlmSettings {
+  LlmSettings settings;
+  std::string keyring_error;
+};
+LoadedLlmSettings load_llm_settings_with_key_state(const std::filesystem::path& data_dir, CredentialStore& store);
+// The same with process_credential_store().
+LoadedLlmSettings load_llm_settings_with_key_state(const std::filesystem::path& data_dir);
+
 // Stores the keys and replaces llm.json with `settings`.
 //  1. Each non-empty key (every profile's, and the top level's under
 //     `preset`) is written to its entry unless the entry already holds it;
@@ -145,8 +159,10 @@ Result<std::string> encode_llm_settings(const LlmSettings& settings);
 // order): enabled, preset, baseUrl, chatModel, embeddingModel,
 // translationModel, translationPrompt, translationRequest, hasApiKey,
 // translationProvider, translationPreset, strict, answerLanguage,
-// temperature. Neither the key nor the profiles are part of it.
-Json llm_settings_view(const LlmSettings& settings);
+// temperature; then `keyringError` (the text of LoadedLlmSettings), only
+// when `keyring_error` is not empty: `hasApiKey` is then false only because
+// the key could not be read. Neither the key nor the profiles are part of it.
+Json llm_settings_view(const LlmSettings& settings, std::string_view keyring_error = {});
 
 // `temperature` as a JSON number in the shortest form that reads back to the
 // same single-precision value (0.2f is written 0.2).

@@ -247,6 +247,33 @@ TEST_F(LlmSettingsFile, TheStoreIsAskedForEachEntryOnceAndNotAgainOnceLocked) {
   EXPECT_EQ(store_.calls(), before);
 }
 
+// The page is told when the active preset's key could not be read; a key
+// the file holds, or no store failure, reports nothing.
+TEST_F(LlmSettingsFile, AKeyringThatCannotBeReadIsReportedForTheActiveKey) {
+  struct Case {
+    const char* file;
+    bool unreadable;
+    const char* keyring_error;
+    const char* api_key;
+  };
+  const Case cases[] = {
+      {R"({"preset": "custom"})", true, "io error: the keyring is locked", ""},
+      {R"({"preset": "custom", "apiKey": "from-file", "profiles": {"custom": {"apiKey": "from-file"}}})", true, "",
+       "from-file"},
+      {R"({"preset": "custom"})", false, "", "k-custom"},
+  };
+  ASSERT_TRUE(store_.write(api_key_entry_name("custom"), "k-custom").ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    put(c.file);
+    store_.set_unreadable(c.unreadable);
+    LoadedLlmSettings loaded = load_llm_settings_with_key_state(dir_, store_);
+    EXPECT_EQ(loaded.keyring_error, c.keyring_error);
+    EXPECT_EQ(loaded.settings.api_key, c.api_key);
+    EXPECT_EQ(loaded.settings, load_llm_settings(dir_, store_)) << "the same settings as a plain load";
+  }
+}
+
 TEST_F(LlmSettingsFile, WritingStoresEachPresetsKeyAndClearsOnlyTheActiveOne) {
   ASSERT_TRUE(store_.write(api_key_entry_name("ollama"), "k-old").ok());
   ASSERT_TRUE(store_.write(api_key_entry_name("unrelated"), "k-keep").ok());

@@ -101,11 +101,30 @@ Result<std::string> sha256_file(const fs::path& path) {
   return digest.hex_digest();
 }
 
+namespace {
+
+// Linux allows any bytes in a file name, but a path reaches the import as
+// Unicode text: a dropped or picked name that is not UTF-8 comes with U+FFFD
+// in place of its odd bytes and names no file. Said so, with the name,
+// rather than as a bare "No such file or directory"; a name that truly holds
+// U+FFFD exists and is imported as any other.
+Status refuse_name_lost_on_the_way(const std::string& path) {
+  if (path.find("\xEF\xBF\xBD") == std::string::npos) return {};
+  std::error_code ec;
+  if (fs::exists(fs::path(path), ec) || ec) return {};  // another failure is reported where it happens
+  return AppError::invalid_input(
+      "the file name is not valid UTF-8, so it cannot be opened from here; rename the file and import it again: " +
+      path);
+}
+
+}  // namespace
+
 Result<StagedImport> stage_document_import(const fs::path& data_dir, const std::string& path,
                                            const std::atomic<bool>* ending) {
   SM_TRY(refuse_nul_in_path(path, "file"));
   std::optional<std::string> kind = document_kind_for_path(path);
   if (!kind) return AppError::invalid_input("unsupported file type: " + path);
+  SM_TRY(refuse_name_lost_on_the_way(path));
   const bool pdf = *kind == "pdf";
   if (!pdf) SM_TRY(check_epub_archive(path));
 

@@ -73,11 +73,12 @@ Status gather(db::Connection& conn, int64_t day_offset_ms, const TimeRange& rang
     if (!row) break;
     SM_TRY_ASSIGN(std::optional<std::string> document_id, read_opt_text(sessions, 0));
     SM_TRY_ASSIGN(std::optional<std::string> title, read_opt_text(sessions, 1));
-    SM_TRY_ASSIGN(int64_t started_at, read_int(sessions, 2));
-    SM_TRY_ASSIGN(int64_t active_ms, read_int(sessions, 3));
-    SM_TRY_ASSIGN(int64_t listened_ms, read_int(sessions, 4));
-    SM_TRY_ASSIGN(double stored_pages, read_real(sessions, 5));
-    const double pages = held_finite(stored_pages);
+    // Forgiving: one slice an old backup or a hand edit left odd counts as
+    // empty, and the period's other figures still show.
+    const int64_t started_at = read_whole_figure(sessions, 2);
+    const int64_t active_ms = read_whole_figure(sessions, 3);
+    const int64_t listened_ms = read_whole_figure(sessions, 4);
+    const double pages = held_finite(read_figure(sessions, 5));
     if (days != nullptr) {
       ActivityDay& day = day_entry(started_at);
       day.active_ms = saturating_add(day.active_ms, active_ms);

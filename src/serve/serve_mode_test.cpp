@@ -26,7 +26,7 @@ using stackmere::testing::RawClient;
 // `stackmere --serve` as a child process with its own data directory.
 class ServeProcess {
  public:
-  explicit ServeProcess(const fs::path& xdg_data_home) {
+  explicit ServeProcess(const fs::path& xdg_data_home, std::vector<std::string> extra_args = {}) {
     // Everything the child needs is built before fork: after it, only
     // async-signal-safe calls are allowed in a threaded process.
     std::vector<std::string> env_text{"XDG_DATA_HOME=" + xdg_data_home.string()};
@@ -36,20 +36,27 @@ class ServeProcess {
     std::vector<char*> env;
     for (auto& text : env_text) env.push_back(text.data());
     env.push_back(nullptr);
-    char arg0[] = STACKMERE_BINARY;
-    char arg1[] = "--serve";
-    char* argv[] = {arg0, arg1, nullptr};
+    std::vector<std::string> arg_text{STACKMERE_BINARY, "--serve"};
+    arg_text.insert(arg_text.end(), extra_args.begin(), extra_args.end());
+    std::vector<char*> argv;
+    for (auto& text : arg_text) argv.push_back(text.data());
+    argv.push_back(nullptr);
 
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return;
+    int err[2];
+    if (::pipe2(err, O_CLOEXEC) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(out[1], STDOUT_FILENO);
-      ::execve(STACKMERE_BINARY, argv, env.data());
+      ::dup2(err[1], STDERR_FILENO);
+      ::execve(STACKMERE_BINARY, argv.data(), env.data());
       ::_exit(127);
     }
     ::close(out[1]);
+    ::close(err[1]);
     stdout_ = out[0];
+    stderr_ = err[0];
   }
   ~ServeProcess() {
     if (pid_ > 0 && !waited_) {
@@ -57,6 +64,24 @@ class ServeProcess {
       ::waitpid(pid_, nullptr, 0);
     }
     if (stdout_ >= 0) ::close(stdout_);
+    if (stderr_ >= 0) ::close(stderr_);
+  }
+
+  // Waits for the process to end by itself; its exit status, or -1.
+  int exit_status() {
+    int status = 0;
+    if (::waitpid(pid_, &status, 0) != pid_) return -1;
+    waited_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // All it wrote to stderr, once it has ended.
+  std::string error_text() {
+    std::string text;
+    char chunk[512];
+    ssize_t n;
+    while ((n = ::read(stderr_, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
+    return text;
   }
 
   // The first line it prints (empty if it ends or stays silent).
@@ -87,8 +112,61 @@ class ServeProcess {
  private:
   pid_t pid_ = -1;
   int stdout_ = -1;
+  int stderr_ = -1;
   bool waited_ = false;
 };
+
+// The answer to health_check of the serve process that printed `line`; empty
+// when the line is no serving line or the call fails.
+std::string health_of(const std::string& line) {
+  std::smatch match;
+  if (!std::regex_match(line, match, std::regex("serving http://127\\.0\\.0\\.1:(\\d+)/ token=([0-9a-f]{64})\n")))
+    return {};
+  RawClient client(static_cast<uint16_t>(std::stoi(match[1])));
+  client.send("POST /ipc/health_check HTTP/1.1\r\nHost: 127.0.0.1:" + match[1].str() + "\r\nX-Stackmere-Token: " +
+              match[2].str() + "\r\nContent-Length: 2\r\n\r\n{}");
+  auto response = client.response();
+  return response && response->status == 200 ? response->body : std::string();
+}
+
+// One process per data folder, as the window keeps it: a serve process on a
+// folder in use would open the database under the other's feet (and apply a
+// staged restore beneath it). Only the look check's own process beside the
+// window shares the folder, and applies nothing.
+TEST(ServeMode, ASecondProcessOnTheSameDataFolderIsRefused) {
+  fs::path home = fs::temp_directory_path() / ("serve-mode-lock-" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  {
+    ServeProcess first(home);
+    ASSERT_TRUE(first.started());
+    ASSERT_EQ(health_of(first.first_line()), "\"ok (schema v22)\"");
+
+    ServeProcess second(home);
+    ASSERT_TRUE(second.started());
+    const std::string served = second.first_line();
+    if (!served.empty()) {
+      second.stop_with(SIGTERM);
+      FAIL() << "a second process served the folder in use: " << served;
+    }
+    EXPECT_EQ(second.exit_status(), 1);
+    const std::string refusal = second.error_text();
+    EXPECT_NE(refusal.find("is in use by another Stackmere"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find((home / "com.stackmere.app").string()), std::string::npos) << refusal;
+
+    ServeProcess beside(home, {"--beside-window"});
+    ASSERT_TRUE(beside.started());
+    EXPECT_EQ(health_of(beside.first_line()), "\"ok (schema v22)\"");
+    EXPECT_EQ(beside.stop_with(SIGTERM), 0);
+
+    EXPECT_EQ(first.stop_with(SIGTERM), 0);
+    ServeProcess after(home);
+    ASSERT_TRUE(after.started());
+    EXPECT_EQ(health_of(after.first_line()), "\"ok (schema v22)\"") << "the folder is free once the first has ended";
+    EXPECT_EQ(after.stop_with(SIGTERM), 0);
+  }
+  fs::remove_all(home);
+}
 
 TEST(ServeMode, ServesTheRealBackendAndEndsCleanlyOnSigterm) {
   fs::path home = fs::temp_directory_path() / ("serve-mode-" + std::to_string(::getpid()));

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "base/instance_lock.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/event_hub.h"
 #include "shell/bridge.h"
 #include "shell/file_drop.h"
-#include "shell/instance_lock.h"
 #include "shell/page_events.h"
 #include "shell/ui_queue.h"
 #include "shell/web_view.h"

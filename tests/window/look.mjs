@@ -561,7 +561,7 @@ export async function checkLook({ driver, session, binary, dataHome, workDir, ch
   rmSync(ARTEFACT_DIR, { recursive: true, force: true });
   const window = windowSurface(driver, session);
   const size = await window.evaluate(`() => ({ width: innerWidth, height: innerHeight })`);
-  const app = await startBackend(binary, { dataHome });
+  const app = await startBackend(binary, { dataHome, besideWindow: true });
   const browser = await launchBrowser(process.env.STACKMERE_CHROMIUM ?? "/usr/bin/chromium", { scrollbars: true });
   try {
     const context = await browser.browser.newContext({ viewport: size, deviceScaleFactor: 1 });

@@ -24,6 +24,15 @@ import { listLlmModels, useLlmSettings, useSaveLlmSettings, type SettingsChange 
 
 export function AssistantSection() {
   const settings = useLlmSettings();
+  // The settings are read once; a keyring that could not be read then is
+  // asked again each time the section opens, so an unlock made since shows.
+  const { refetch } = settings;
+  const unreadKey = settings.data?.keyringError !== undefined;
+  useEffect(() => {
+    if (unreadKey) void refetch();
+    // Only on opening: a reply that still reports the keyring must not ask again.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
   return (
     <SettingsSection
       title="Assistant"
@@ -45,10 +54,16 @@ function AssistantControls({ view }: { view: LlmSettingsView }) {
   useEffect(() => setEndpoint(view.baseUrl), [view]);
 
   const preset = currentPreset(view.preset);
-  const send = (change: SettingsChange) => {
-    const saving = save.mutateAsync(change).catch((error: unknown) => {
-      toast.error(rejectionText(error));
-    });
+  /** Saves `change`; resolves true once stored, false when refused (the
+   * refusal is shown). */
+  const send = (change: SettingsChange): Promise<boolean> => {
+    const saving = save.mutateAsync(change).then(
+      () => true,
+      (error: unknown) => {
+        toast.error(rejectionText(error));
+        return false;
+      },
+    );
     lastSave.current = saving;
     return saving;
   };
@@ -131,8 +146,9 @@ function AssistantControls({ view }: { view: LlmSettingsView }) {
       {preset.remote && (
         <ApiKeyField
           hasApiKey={view.hasApiKey}
+          keyringError={view.keyringError}
           hostedRouter={preset.value === "openrouter"}
-          onSend={(apiKey) => void send({ apiKey })}
+          onSend={(apiKey) => send({ apiKey })}
         />
       )}
 

@@ -26,6 +26,12 @@ describe("the save routine's patch", () => {
     expect("hasApiKey" in patch).toBe(false);
   });
 
+  it("never sends back the keyring's report", () => {
+    const patch = settingsPatch({ ...view, hasApiKey: false, keyringError: "io error: the keyring is locked" }, { strict: false });
+    expect("keyringError" in patch).toBe(false);
+    expect("apiKey" in patch).toBe(false);
+  });
+
   it("carries a key only when the change sets one, the empty key included", () => {
     expect("apiKey" in settingsPatch(view, { strict: false })).toBe(false);
     expect(settingsPatch(view, { apiKey: "sk-1" }).apiKey).toBe("sk-1");

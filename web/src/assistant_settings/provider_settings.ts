@@ -13,7 +13,7 @@ export type SettingsChange = Partial<Omit<LlmSettingsPatch, "apiKey">> & { apiKe
 
 /** The patch that applies `change` to the stored `view`. */
 export function settingsPatch(view: LlmSettingsView, change: SettingsChange): LlmSettingsPatch {
-  const { hasApiKey: _withheld, ...fields } = view;
+  const { hasApiKey: _withheld, keyringError: _reported, ...fields } = view;
   const patch: LlmSettingsPatch = { ...fields, ...change };
   if (change.apiKey === undefined) delete patch.apiKey;
   return patch;

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import {
+  drawnPageCount,
   filterDocuments,
   readDocumentSort,
   sizeLine,
@@ -19,10 +20,30 @@ describe("size line and byline", () => {
     ["epub", 1, "Ann", "1 ch.", "Ann · 1 ch."],
     ["epub", 14, null, "14 chs.", "14 chs."],
     ["epub", null, "", "EPUB", "EPUB"],
+    // Counts no reader can have, which an old or hand-edited library may hold.
+    ["pdf", -5, null, "", ""],
+    ["pdf", 2 ** 62, "Ann", "", "Ann"],
+    ["pdf", 2.5, null, "", ""],
+    ["epub", -1, null, "EPUB", "EPUB"],
   ];
   it.each(cases)("%s with %s pages and authors %j", (kind, pageCount, authors, size, byline) => {
     expect(sizeLine({ kind, pageCount })).toBe(size);
     expect(bylineOf({ kind, pageCount, authors })).toBe(byline);
+  });
+});
+
+describe("drawnPageCount", () => {
+  it.each<[number | null, number | null]>([
+    [312, 312],
+    [1, 1],
+    [null, null],
+    [0, null],
+    [-5, null],
+    [2.5, null],
+    [2 ** 62, null],
+    [Number.MAX_SAFE_INTEGER, Number.MAX_SAFE_INTEGER],
+  ])("%s is drawn as %s", (count, drawn) => {
+    expect(drawnPageCount(count)).toBe(drawn);
   });
 });
 

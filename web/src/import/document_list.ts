@@ -8,15 +8,22 @@ import { STORAGE_KEYS } from "../lib/storage_keys";
 
 // ---- labels ---------------------------------------------------------------
 
+/** A stored page count as it may be drawn: a whole number from 1 up; null
+ * for none, and for a count no reader can have (negative, zero, a fraction,
+ * or beyond the numbers the page holds exactly), which the backend stores as
+ * sent and an old or hand-edited library may hold. */
+export function drawnPageCount(count: number | null | undefined): number | null {
+  return count !== null && count !== undefined && Number.isSafeInteger(count) && count > 0 ? count : null;
+}
+
 /** "312 p.", "1 ch.", "14 chs.", "EPUB", or "" for a PDF not yet counted. */
 export function sizeLine(document: Pick<Document, "kind" | "pageCount">): string {
-  const count = document.pageCount;
-  const counted = count !== null && count > 0;
+  const count = drawnPageCount(document.pageCount);
   if (document.kind === "epub") {
-    if (!counted) return "EPUB";
+    if (count === null) return "EPUB";
     return count + " ch" + (count === 1 ? "." : "s.");
   }
-  return counted ? count + " p." : "";
+  return count !== null ? count + " p." : "";
 }
 
 /** The line under a title: the trimmed authors and the size line, joined

@@ -275,6 +275,9 @@ export interface LlmSettingsView {
   strict: boolean;
   answerLanguage: string;
   temperature: number;
+  /** Present when the keyring could not be read: `hasApiKey` is then
+   * false only because the key is unknown. */
+  keyringError?: string;
 }
 
 export interface LlmSettingsPatch {

@@ -6,6 +6,7 @@ import { useQuery } from "@tanstack/react-query";
 import { BookMarked, Check, Library, X } from "lucide-react";
 import { useMemo, useState } from "react";
 import { clipText } from "../cards";
+import { drawnPageCount } from "../import/document_list";
 import { convertFileSrc, queries } from "../ipc";
 import type { Document, Notebook } from "../ipc/records";
 import { Button } from "../ui/button";
@@ -31,7 +32,8 @@ export function excerptCount(n: number): string {
 }
 
 function details(document: Document): string {
-  const parts = [document.authors, document.pageCount ? document.pageCount + " p." : null].filter(Boolean) as string[];
+  const pages = drawnPageCount(document.pageCount);
+  const parts = [document.authors, pages !== null ? pages + " p." : null].filter(Boolean) as string[];
   let text = parts.length > 0 ? parts.join(" · ") : document.kind.toUpperCase();
   if (document.cardCount > 0) text += " · " + excerptCount(document.cardCount);
   const progress = readingProgress(document);

@@ -52,9 +52,10 @@ const FIXTURE_CONNECTIONS = 16;
 const SERVING_LINE = /^serving (http:\/\/127\.0\.0\.1:\d+\/) token=(\S+)\s*$/;
 
 /** Starts `stackmere --serve` on `dataHome` and resolves once it prints the
- * line with its address and token. */
-async function spawnServing(binary, dataHome) {
-  const child = spawn(binary, ["--serve"], {
+ * line with its address and token. `besideWindow`: the folder is an open
+ * window's, which holds it (serve mode refuses a folder in use otherwise). */
+async function spawnServing(binary, dataHome, besideWindow = false) {
+  const child = spawn(binary, besideWindow ? ["--serve", "--beside-window"] : ["--serve"], {
     env: { ...process.env, XDG_DATA_HOME: dataHome },
     stdio: ["ignore", "pipe", "inherit"],
   });
@@ -86,13 +87,14 @@ async function spawnServing(binary, dataHome) {
 
 /** Starts the backend in serve mode. Its XDG data home is a fresh one,
  * removed again by stop(), unless `dataHome` names one the caller owns (the
- * window suite shares the window's, so both show the same library). */
-export async function startBackend(binary, { dataHome: sharedHome } = {}) {
+ * window suite shares the window's, so both show the same library, and says
+ * so with `besideWindow`). */
+export async function startBackend(binary, { dataHome: sharedHome, besideWindow = false } = {}) {
   const dataHome = sharedHome ?? mkdtempSync(join(tmpdir(), "stackmere-browser-data-"));
   const ownsData = sharedHome === undefined;
   try {
-    const { child, url, token } = await spawnServing(binary, dataHome);
-    return new Backend(binary, child, dataHome, ownsData, url, token);
+    const { child, url, token } = await spawnServing(binary, dataHome, besideWindow);
+    return new Backend(binary, child, dataHome, ownsData, url, token, besideWindow);
   } catch (error) {
     if (ownsData) rmSync(dataHome, { recursive: true, force: true });
     throw error;
@@ -101,8 +103,9 @@ export async function startBackend(binary, { dataHome: sharedHome } = {}) {
 
 /** The running backend and the helpers tests use to drive it. */
 class Backend {
-  constructor(binary, child, dataHome, ownsData, url, token) {
+  constructor(binary, child, dataHome, ownsData, url, token, besideWindow) {
     this.binary = binary;
+    this.besideWindow = besideWindow;
     this.child = child;
     this.dataHome = dataHome;
     this.ownsData = ownsData;
@@ -183,7 +186,7 @@ class Backend {
    * user restarting the app would; the address and token change. */
   async restart() {
     await this.#endProcess();
-    const { child, url, token } = await spawnServing(this.binary, this.dataHome);
+    const { child, url, token } = await spawnServing(this.binary, this.dataHome, this.besideWindow);
     this.child = child;
     this.url = url;
     this.token = token;

@@ -10,6 +10,7 @@ import { useQuery, useQueryClient } from "@tanstack/react-query";
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { queries, type Card, type DocumentSection } from "../../ipc";
 import { isChord, isInteractiveTarget } from "../../lib/keys";
+import { drawnPageCount } from "../../import/document_list";
 import { storedPagePosition } from "../../lib/reading_position";
 import type { ReaderProps } from "../reader_contract";
 import { parseAnchor } from "../anchors";
@@ -404,7 +405,7 @@ export function PdfReader(props: ReaderProps) {
       <PdfToolbar
         title={doc.title}
         page={currentPage}
-        pageCount={pdf?.numPages ?? doc.pageCount ?? 0}
+        pageCount={pdf?.numPages ?? drawnPageCount(doc.pageCount) ?? 0}
         disabled={!pdf}
         zoom={zoom}
         fit={view.fit}

@@ -2,7 +2,7 @@
 // that is ending is waited for, one that is not is reported at once. flock
 // locks belong to the open file, so two takers in one process stand for two
 // launches.
-#include "shell/instance_lock.h"
+#include "base/instance_lock.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 
 #include "testing/temp_dir.h"
 
-namespace stackmere::shell {
+namespace stackmere {
 namespace {
 
 using namespace std::chrono_literals;
@@ -44,4 +44,4 @@ TEST(InstanceLock, ALaunchWaitsForAnEndingHolderButNotForARunningOne) {
 }
 
 }  // namespace
-}  // namespace stackmere::shell
+}  // namespace stackmere

@@ -1,6 +1,6 @@
 // See instance_lock.h. flock locks belong to the open file description, so
 // they vanish with the process, even after a crash: no stale lock files.
-#include "shell/instance_lock.h"
+#include "base/instance_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <thread>
 
-namespace stackmere::shell {
+namespace stackmere {
 
 namespace {
 
@@ -55,4 +55,4 @@ void InstanceLock::mark_ending() {
 
 InstanceLock::~InstanceLock() { ::close(fd_); }
 
-}  // namespace stackmere::shell
+}  // namespace stackmere

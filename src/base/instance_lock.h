@@ -1,16 +1,19 @@
-// The safety net of single-instance start-up where no session bus lets a
-// second launch reach the running program: an exclusive lock on
-// <data_dir>/.instance.lock, held for the life of the process. A second
-// process that cannot take it must not open a window on the same database.
+// One process per data folder: an exclusive lock on <data_dir>/.instance.lock,
+// held for the life of the process. The window takes it as the safety net of
+// single-instance start-up where no session bus lets a second launch reach
+// the running program; serve mode takes the same lock, so a serve process
+// can neither apply a staged restore under an open window's database nor
+// start beside another serve process on the same folder. A process that
+// cannot take it must not open the database.
 //
-// Threading: any thread; the shell takes it on the main thread.
+// Threading: any thread; the shell and serve mode take it on the main thread.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
 
-namespace stackmere::shell {
+namespace stackmere {
 
 class InstanceLock {
  public:
@@ -40,4 +43,4 @@ class InstanceLock {
   int fd_;
 };
 
-}  // namespace stackmere::shell
+}  // namespace stackmere
