@@ -48,6 +48,7 @@ import { mendContentsLinks } from "./contents_links";
 import { coverPng } from "./cover";
 import { firstPresentSection, NO_SECTION_TEXT, refuseMissingSection, setAsideIfTooLarge, setAsideMissingSections } from "./missing_sections";
 import { showLongSectionsInParts, type PartedPaginator } from "./parted_renderer";
+import { writePlacesIndexed } from "./place_cfi";
 import { isMarkupType, sanitizeSection } from "./sanitize";
 import { sectionBodyText } from "./section_text";
 import { TextLayoutPopover } from "./TextLayoutPopover";
@@ -176,6 +177,7 @@ export function EpubReader(props: ReaderProps) {
       wireView(view);
       await view.open(book);
       if (closed) return;
+      writePlacesIndexed(view, await import("foliate-js/epubcfi.js"));
       pictures = new DeferredPictures(bookPictureSource(book));
       const shownPictures = pictures;
       showLongSectionsInParts(view.renderer as unknown as PartedPaginator, (section, index, shown) => void shownPictures.show(section, index, shown));
