@@ -223,7 +223,31 @@ async function profiled(page, what, title) {
   await cdp.send("Profiler.enable");
   await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
   await cdp.send("Profiler.start");
-  return async () => printProfile((await cdp.send("Profiler.stop")).profile, { title, top: 25 });
+  return async () => {
+    const { profile } = await cdp.send("Profiler.stop");
+    printProfile(profile, { title, top: 25 });
+    printProfile(longestBusyStretch(profile), { title: "  the longest stretch without idle samples (the longest task, or tasks back to back):", top: 25 });
+  };
+}
+
+/** `profile` cut to its longest run of samples with no idle one between. */
+function longestBusyStretch(profile) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  let best = { from: 0, to: 0, ms: 0 };
+  let from = 0;
+  let at = profile.startTime;
+  let began = at;
+  profile.samples.forEach((id, i) => {
+    at += profile.timeDeltas[i];
+    if (byId.get(id).callFrame.functionName !== "(idle)") return;
+    if (at - began > best.ms) best = { from, to: i, ms: at - began };
+    from = i + 1;
+    began = at;
+  });
+  console.log(`  longest busy stretch: ${(best.ms / 1000).toFixed(0)} ms`);
+  const samples = profile.samples.slice(best.from, best.to);
+  const span = profile.timeDeltas.slice(best.from, best.to).reduce((a, b) => a + b, 0);
+  return { ...profile, samples, startTime: 0, endTime: span };
 }
 
 async function measureRound(page, app, opened, ready, after, sidebar) {
