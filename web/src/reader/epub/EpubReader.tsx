@@ -49,8 +49,7 @@ import { coverPng } from "./cover";
 import { firstPresentSection, NO_SECTION_TEXT, refuseMissingSection, setAsideIfTooLarge, setAsideMissingSections } from "./missing_sections";
 import { showLongSectionsInParts, type PartedPaginator } from "./parted_renderer";
 import { writePlacesIndexed } from "./place_cfi";
-import { turnBeforeStep } from "./long_section_pacing";
-import { isMarkupType, sanitizeSection } from "./sanitize";
+import { isMarkupType, sanitizeSectionPaced } from "./sanitize";
 import { sectionBodyText } from "./section_text";
 import { TextLayoutPopover } from "./TextLayoutPopover";
 import { WheelPager } from "./wheel";
@@ -163,8 +162,7 @@ export function EpubReader(props: ReaderProps) {
         const page = detail.name !== undefined && spine.has(detail.name);
         const cleaned = Promise.resolve(detail.data).then(async (data) => {
           const text = typeof data === "string" ? data : data instanceof Blob ? await data.text() : String(data ?? "");
-          await turnBeforeStep(text);
-          return sanitizeSection(text, type, { page });
+          return sanitizeSectionPaced(text, type, { page });
         });
         detail.data = cleaned.then((c) => c.text);
         detail.type = cleaned.then((c) => c.type) as unknown as string;

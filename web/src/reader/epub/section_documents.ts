@@ -13,7 +13,7 @@
 import type { FoliateBook } from "foliate-js/view.js";
 import { BookFileTooLargeError } from "./book_archive";
 import { turnBeforeStep } from "./long_section_pacing";
-import { isMarkupType, sanitizeSection } from "./sanitize";
+import { isMarkupType, sanitizeSection, sanitizeSectionPaced } from "./sanitize";
 
 /** The document of the section file `text` of media type `type`, as the
  * reader shows it. */
@@ -47,8 +47,7 @@ export function readSectionsAsShown(book: FoliateBook): void {
     if (!section.createDocument || path === undefined || !type || !isMarkupType(type)) continue;
     section.createDocument = async () => {
       const text = await sectionFileText(loadText, path);
-      await turnBeforeStep(text);
-      const page = sanitizeSection(text, type, { page: true });
+      const page = await sanitizeSectionPaced(text, type, { page: true });
       await turnBeforeStep(page.text);
       return parsed(page);
     };
