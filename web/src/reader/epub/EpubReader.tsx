@@ -177,7 +177,9 @@ export function EpubReader(props: ReaderProps) {
       wireView(view);
       await view.open(book);
       if (closed) return;
-      writePlacesIndexed(view, await import("foliate-js/epubcfi.js"));
+      const engineCfi = await import("foliate-js/epubcfi.js");
+      if (closed) return;
+      writePlacesIndexed(view, engineCfi);
       pictures = new DeferredPictures(bookPictureSource(book));
       const shownPictures = pictures;
       showLongSectionsInParts(view.renderer as unknown as PartedPaginator, (section, index, shown) => void shownPictures.show(section, index, shown));
