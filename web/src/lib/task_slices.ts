@@ -31,6 +31,9 @@ function posted(): Promise<void> {
   });
 }
 
+/** Resolves in the next task of the page's own channel. */
+export const nextTask = (): Promise<void> => posted();
+
 /** A pacer for one piece of work, its first slice starting now. */
 export function taskSlices({ sliceMs = SLICE_MS, now = () => performance.now(), nextTask = posted }: SliceOptions = {}): () => Promise<void> | undefined {
   let sliceStart = now();

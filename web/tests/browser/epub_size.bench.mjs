@@ -9,20 +9,26 @@
 //   - a Contents of 20,000 entries in one section of 20,000 paragraphs,
 //     against 200 entries in the same section, opened at a stored place
 //     near the section's end and five pages turned there;
+//   - a section of 20,000 paragraphs against one of 200, each opened at a
+//     stored place near its end and ten pages turned there (five timed);
 //   - a book of 10,000 excerpts opened with the sidebar's Excerpts tab
 //     open, against one of 10.
 // "stall" is the longest gap of a 20 ms interval timer in the page.
 //
 //   node tests/browser/epub_size.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
-//   BENCH_EPUB_ONLY=contents|pictures|zip|section|excerpts runs one case; STACKMERE_BASE_BINARY
-//   names another build to take turns with in every round; BENCH_ROUNDS (3).
+//   BENCH_EPUB_ONLY=contents|pictures|zip|section|turn|excerpts runs one case; STACKMERE_BASE_BINARY
+//   names another build to take turns with in every round (the places its turns report are
+//   compared with this build's); BENCH_ROUNDS (3); BENCH_PROFILE=open|after.
 import { strToU8, unzipSync, zipSync } from "fflate";
-import { binary, median, withBrowser } from "./bench_support.mjs";
+import { binary, median, printProfile, withBrowser } from "./bench_support.mjs";
 import { startBackend } from "./harness.mjs";
 import { buildEpub, importInNotebook, TINY_PNG as PNG } from "./reader_fixtures.mjs";
 
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
 const ONLY = process.env.BENCH_EPUB_ONLY ?? "";
+/** BENCH_PROFILE=open|after: the sampling profile of each opening, or of
+ * what follows it (the page turns). */
+const PROFILE = process.env.BENCH_PROFILE ?? "";
 const ENTRIES = 20_000;
 const SECTIONS = 2_000;
 const PICTURES = 10_000;
@@ -31,6 +37,11 @@ const SECTION_ENTRIES = 20_000;
 const EXCERPTS = 10_000;
 /** The paragraph of the one-section book its stored place is at. */
 const PLACE_PARAGRAPH = 19_500;
+/** The paragraphs of the short section the long one's page turns are
+ * measured against. */
+const SHORT_SECTION = 600;
+/** Where the short section's stored place is: as many pages ahead. */
+const SHORT_PLACE = 50;
 
 /** A dictionary: `SECTIONS` sections of ten entries each, a Contents of
  * `entries` links spread evenly over them. */
@@ -108,11 +119,28 @@ function sectionDictionary(tag, entries) {
   });
 }
 
-/** Stores a place at paragraph `PLACE_PARAGRAPH` of the one section (the
- * body's first child is its heading). */
-async function placeNearTheEnd(app, opened) {
-  const cfi = `epubcfi(/6/2!/4/${4 + 2 * PLACE_PARAGRAPH})`;
-  const anchor = JSON.stringify({ kind: "epub", cfi, fraction: PLACE_PARAGRAPH / SECTION_ENTRIES });
+/** One section of `paragraphs` paragraphs after a heading, a Contents
+ * entry for every hundredth. */
+function longSection(tag, paragraphs) {
+  return buildEpub({
+    title: `Long section ${tag}`,
+    identifier: `${tag}-long-${paragraphs}`,
+    sections: [
+      {
+        id: "s0",
+        title: "Letters",
+        body: `<h2>Letters</h2>` + Array.from({ length: paragraphs }, (_, k) => `<p id="e${k}"><b>${tag}word${k}</b> the meaning of word ${k}, with an example of its use.</p>`).join(""),
+      },
+    ],
+    toc: Array.from({ length: paragraphs / 100 }, (_, i) => ({ label: `${tag}word${i * 100}`, href: `s0.xhtml#e${i * 100}` })),
+  });
+}
+
+/** Stores a place at paragraph `paragraph` of `paragraphs` in the one
+ * section (the body's first child is its heading). */
+async function placeNearTheEnd(app, opened, paragraph = PLACE_PARAGRAPH, paragraphs = SECTION_ENTRIES) {
+  const cfi = `epubcfi(/6/2!/4/${4 + 2 * paragraph})`;
+  const anchor = JSON.stringify({ kind: "epub", cfi, fraction: paragraph / paragraphs });
   await app.invoke("update_reading_position", { id: opened.document.id, notebookId: opened.notebook.id, anchor });
   return opened;
 }
@@ -187,7 +215,43 @@ async function openRound(chromium, app, opened, ready, { sidebar = null, after }
   }
 }
 
+/** Starts the sampling profiler when BENCH_PROFILE names `what`; answers
+ * the function printing what it sampled. */
+async function profiled(page, what, title) {
+  if (PROFILE !== what) return async () => {};
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Profiler.enable");
+  await cdp.send("Profiler.setSamplingInterval", { interval: 200 });
+  await cdp.send("Profiler.start");
+  return async () => {
+    const { profile } = await cdp.send("Profiler.stop");
+    printProfile(profile, { title, top: 25 });
+    printProfile(longestBusyStretch(profile), { title: "  the longest stretch without idle samples (the longest task, or tasks back to back):", top: 25 });
+  };
+}
+
+/** `profile` cut to its longest run of samples with no idle one between. */
+function longestBusyStretch(profile) {
+  const byId = new Map(profile.nodes.map((n) => [n.id, n]));
+  let best = { from: 0, to: 0, ms: 0 };
+  let from = 0;
+  let at = profile.startTime;
+  let began = at;
+  profile.samples.forEach((id, i) => {
+    at += profile.timeDeltas[i];
+    if (byId.get(id).callFrame.functionName !== "(idle)") return;
+    if (at - began > best.ms) best = { from, to: i, ms: at - began };
+    from = i + 1;
+    began = at;
+  });
+  console.log(`  longest busy stretch: ${(best.ms / 1000).toFixed(0)} ms`);
+  const samples = profile.samples.slice(best.from, best.to);
+  const span = profile.timeDeltas.slice(best.from, best.to).reduce((a, b) => a + b, 0);
+  return { ...profile, samples, startTime: 0, endTime: span };
+}
+
 async function measureRound(page, app, opened, ready, after, sidebar) {
+  const opening = await profiled(page, "open", `opening ${opened.document.title}:`);
   const started = Date.now();
   await page.goto(app.pageUrl(`/notebook/${opened.notebook.id}?doc=${opened.document.id}&view=reader`), { waitUntil: "commit" });
   await page.waitForFunction(isShown, [ready, sidebar], { timeout: 600_000, polling: 100 });
@@ -196,13 +260,17 @@ async function measureRound(page, app, opened, ready, after, sidebar) {
   // part of it: a second to settle.
   await page.waitForTimeout(1000);
   const stall = await page.evaluate(() => window.__stall);
+  await opening();
   let afterStall = null;
+  let more = {};
   if (after) {
     await page.evaluate(() => (window.__stall = 0));
-    await after(page);
+    const afterwards = await profiled(page, "after", `after opening ${opened.document.title}:`);
+    more = (await after(page)) ?? {};
+    await afterwards();
     afterStall = await page.evaluate(() => window.__stall);
   }
-  return { ms, stall, afterStall };
+  return { ms, stall, afterStall, ...more };
 }
 
 const fmt = (all) => {
@@ -234,7 +302,8 @@ async function compare(chromium, builds, label, pick, ready, options = {}) {
       results[i].smalls.push(await openRound(chromium, entry.app, small, ready(entry, small), options));
       results[i].bigs.push(await openRound(chromium, entry.app, big, ready(entry, big), options));
       // Each round as it ends: a round of an old build may take minutes.
-      console.log(`round ${round + 1} [${entry.build}]: small ${JSON.stringify(results[i].smalls.at(-1))}, big ${JSON.stringify(results[i].bigs.at(-1))}`);
+      const brief = ({ places, ...figures }) => JSON.stringify(figures);
+      console.log(`round ${round + 1} [${entry.build}]: small ${brief(results[i].smalls.at(-1))}, big ${brief(results[i].bigs.at(-1))}`);
     }
   }
   const fields = [
@@ -242,7 +311,23 @@ async function compare(chromium, builds, label, pick, ready, options = {}) {
     ["stall", "longest stall at opening"],
   ];
   if (options.after) fields.push(["afterStall", options.afterLabel]);
+  if (options.after === turnPages) fields.push(["turn", "a turn's time, next() to the frame painted (median of five)"]);
   print(label, results, fields);
+  if (options.after === turnPages) samePlaces(label, results);
+}
+
+/** Whether every build's turns reported the same places (CFI, fraction,
+ * Contents entry) as the first build's, book by book. */
+function samePlaces(label, results) {
+  const [first, ...others] = results;
+  for (const other of others) {
+    for (const book of ["smalls", "bigs"]) {
+      const want = JSON.stringify(first[book].map((r) => r.places));
+      const got = JSON.stringify(other[book].map((r) => r.places));
+      console.log(`${label}, ${book === "bigs" ? "big" : "small"} book's places [${other.build}]: ${want === got ? "the same as" : "NOT the same as"} [${first.build}]'s`);
+      if (want !== got) console.log(`  ${first.build}: ${want}\n  ${other.build}: ${got}`);
+    }
+  }
 }
 
 async function indexed(app, opened) {
@@ -251,11 +336,51 @@ async function indexed(app, opened) {
   }
 }
 
+/** In the page: one turn of the view, from `next()` to the frame painted
+ * after the place it reports (the reader's render of it included), ms; and
+ * that place. (`next()` itself holds the paginator for a fixed 100 ms.) */
+async function timedTurn() {
+  const view = document.querySelector("foliate-view");
+  // No relocation (the book's end): no figure rather than no end.
+  const relocated = new Promise((resolve, reject) => {
+    view.addEventListener("relocate", resolve, { once: true });
+    setTimeout(() => reject(new Error("the turn reported no place")), 10_000);
+  });
+  const started = performance.now();
+  const turned = view.next();
+  await relocated;
+  await new Promise((resolve) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = resolve;
+    channel.port2.postMessage(0);
+  }));
+  const took = performance.now() - started;
+  await turned;
+  const at = view.lastLocation ?? {};
+  return { took, place: [at.cfi, at.fraction, at.tocItem?.label ?? null] };
+}
+
+/** Five turns by the button (the stall), then five timed ones; answers the
+ * median timed turn and the places every turn reported. */
 async function turnPages(page) {
+  const places = [];
+  const where = () => page.evaluate(() => {
+    const at = document.querySelector("foliate-view")?.lastLocation ?? {};
+    return [at.cfi, at.fraction, at.tocItem?.label ?? null];
+  });
   for (let i = 0; i < 5; i++) {
     await page.getByRole("button", { name: "Next page", exact: true }).click({ timeout: 300_000 });
     await page.waitForTimeout(400);
+    places.push(await where());
   }
+  const took = [];
+  for (let i = 0; i < 5; i++) {
+    const turn = await page.evaluate(timedTurn);
+    took.push(turn.took);
+    places.push(turn.place);
+    await page.waitForTimeout(200);
+  }
+  return { turn: median(took), places };
 }
 
 /** The books of every case, imported into the backend of one build. */
@@ -283,6 +408,12 @@ async function importBooks(app) {
     books.section = {
       small: await placeNearTheEnd(app, await importInNotebook(app, "small-section.epub", sectionDictionary("small", SECTION_ENTRIES / 100))),
       big: await placeNearTheEnd(app, await importInNotebook(app, "big-section.epub", sectionDictionary("big", SECTION_ENTRIES))),
+    };
+  }
+  if (!ONLY || ONLY === "turn") {
+    books.turn = {
+      small: await placeNearTheEnd(app, await importInNotebook(app, "short-section.epub", longSection("short", SHORT_SECTION)), SHORT_PLACE, SHORT_SECTION),
+      big: await placeNearTheEnd(app, await importInNotebook(app, "long-section.epub", longSection("long", SECTION_ENTRIES))),
     };
   }
   if (!ONLY || ONLY === "excerpts") {
@@ -332,6 +463,13 @@ try {
     if (!ONLY || ONLY === "section") {
       const ready = (entry, opened) => `${opened === entry.books.section.small ? "small" : "big"}word${PLACE_PARAGRAPH}`;
       await compare(chromium, builds, `A Contents of ${SECTION_ENTRIES} entries in one section against ${SECTION_ENTRIES / 100}, near its end`, (entry) => entry.books.section, ready, {
+        after: turnPages,
+        afterLabel: "longest stall over five page turns",
+      });
+    }
+    if (!ONLY || ONLY === "turn") {
+      const ready = (entry, opened) => (opened === entry.books.turn.small ? `shortword${SHORT_PLACE}` : `longword${PLACE_PARAGRAPH}`);
+      await compare(chromium, builds, `A section of ${SECTION_ENTRIES} paragraphs against ${SHORT_SECTION}, near its end`, (entry) => entry.books.turn, ready, {
         after: turnPages,
         afterLabel: "longest stall over five page turns",
       });

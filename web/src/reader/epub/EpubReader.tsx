@@ -48,7 +48,8 @@ import { mendContentsLinks } from "./contents_links";
 import { coverPng } from "./cover";
 import { firstPresentSection, NO_SECTION_TEXT, refuseMissingSection, setAsideIfTooLarge, setAsideMissingSections } from "./missing_sections";
 import { showLongSectionsInParts, type PartedPaginator } from "./parted_renderer";
-import { isMarkupType, sanitizeSection } from "./sanitize";
+import { writePlacesIndexed } from "./place_cfi";
+import { isMarkupType, sanitizeSectionPaced } from "./sanitize";
 import { sectionBodyText } from "./section_text";
 import { TextLayoutPopover } from "./TextLayoutPopover";
 import { WheelPager } from "./wheel";
@@ -161,7 +162,7 @@ export function EpubReader(props: ReaderProps) {
         const page = detail.name !== undefined && spine.has(detail.name);
         const cleaned = Promise.resolve(detail.data).then(async (data) => {
           const text = typeof data === "string" ? data : data instanceof Blob ? await data.text() : String(data ?? "");
-          return sanitizeSection(text, type, { page });
+          return sanitizeSectionPaced(text, type, { page });
         });
         detail.data = cleaned.then((c) => c.text);
         detail.type = cleaned.then((c) => c.type) as unknown as string;
@@ -176,6 +177,9 @@ export function EpubReader(props: ReaderProps) {
       wireView(view);
       await view.open(book);
       if (closed) return;
+      const engineCfi = await import("foliate-js/epubcfi.js");
+      if (closed) return;
+      writePlacesIndexed(view, engineCfi);
       pictures = new DeferredPictures(bookPictureSource(book));
       const shownPictures = pictures;
       showLongSectionsInParts(view.renderer as unknown as PartedPaginator, (section, index, shown) => void shownPictures.show(section, index, shown));

@@ -5,6 +5,7 @@ import { openBookArchive } from "./book_archive";
 import { checkBookPackage } from "./book_package";
 import { lookUpContentsPlaces } from "./contents_place";
 import { deferPictures } from "./deferred_pictures";
+import { turnBeforeStep } from "./long_section_pacing";
 import { isMarkupType } from "./sanitize";
 import { readSectionsAsShown } from "./section_documents";
 import { sectionBodyText } from "./section_text";
@@ -44,7 +45,12 @@ export async function openBook(file: File): Promise<FoliateBook> {
     const loadText = async (name: string) => {
       const text = await loader.loadText(name);
       const type = sectionTypes.get(name);
-      return text !== null && type !== undefined ? deferPictures(text, type) : text;
+      if (text === null || type === undefined) return text;
+      await turnBeforeStep(text);
+      const deferred = deferPictures(text, type);
+      // The engine parses it next.
+      await turnBeforeStep(deferred);
+      return deferred;
     };
     book = await new EPUB({ ...loader, loadText }).init();
     const types = new Map((book.resources?.manifest ?? []).map((item) => [item.href, item.mediaType]));

@@ -2,6 +2,8 @@
 declare module "foliate-js/view.js" {
   export interface FoliateSection {
     id?: string;
+    /** The section's place in the package, as CFIs begin. */
+    cfi?: string;
     linear?: string;
     /** The byte size of its file in the archive; 0 when the file is absent. */
     size?: number;
@@ -76,4 +78,10 @@ declare module "foliate-js/progress.js" {
 declare module "foliate-js/overlayer.js" {
   type Draw = (rects: unknown, options?: unknown) => SVGElement;
   export const Overlayer: { highlight: Draw; outline: Draw; underline: Draw };
+}
+
+declare module "foliate-js/epubcfi.js" {
+  export function fromRange(range: Range): string;
+  export function joinIndir(...parts: string[]): string;
+  export const fake: { fromIndex(index: number): string };
 }

@@ -7,6 +7,7 @@
 // into progress through the whole section. Places stay those of the whole
 // section document, so stored positions and excerpts keep their meaning.
 import { measureHiddenBlocksAway, PART_ATTR, partRule, SectionParts } from "./section_parts";
+import { walkShownPartsOnly } from "./shown_part_walk";
 
 type Anchor = number | Range | Node;
 
@@ -176,7 +177,9 @@ export function showLongSectionsInParts(renderer: PartedPaginator, onShown: Show
       const now: Shown | null = parts ? { doc, index, parts, part: 0, pictures: [...doc.body.querySelectorAll(PICTURE_QUERY)] } : null;
       shown = now;
       if (now) {
-        measureHiddenBlocksAway(doc, (block) => block.getAttribute(PART_ATTR) !== String(now.part));
+        const hidden = (block: Element) => block.getAttribute(PART_ATTR) !== String(now.part);
+        measureHiddenBlocksAway(doc, hidden);
+        walkShownPartsOnly(doc, now.parts.blocks, hidden);
         sizeShownPicturesOnly(now);
       }
       original.setStyles(withRule(base, ruleOf()));

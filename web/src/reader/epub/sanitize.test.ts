@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
-import { SECTION_POLICY, sanitizeSection } from "./sanitize";
+import { LONG_SECTION_TEXT } from "./long_section_pacing";
+import { SECTION_POLICY, sanitizeSection, sanitizeSectionPaced } from "./sanitize";
 
 const XHTML = "application/xhtml+xml";
 
@@ -83,5 +84,29 @@ describe("sanitizeSection", () => {
     expect(doc.body.firstElementChild?.localName).toBe("svg");
     expect(doc.body.querySelectorAll("circle")).toHaveLength(1);
     expect(new XMLSerializer().serializeToString(doc.body)).not.toMatch(/alert|script|onload/);
+  });
+});
+
+describe("sanitizeSectionPaced", () => {
+  const XHTML_PAGE = (body: string) => `<?xml version="1.0"?><html xmlns="http://www.w3.org/1999/xhtml"><head><title>t</title></head><body>${body}</body></html>`;
+  const long = (n: number) => Array.from({ length: n }, (_, i) => `<p onclick="x()">paragraph ${i}<script>y()</script></p>`).join("");
+  const paragraphs = Math.ceil(LONG_SECTION_TEXT / 40);
+  it.each([
+    ["a short XHTML section", XHTML_PAGE(long(20)), "application/xhtml+xml"],
+    ["a long XHTML section", XHTML_PAGE(long(paragraphs)), "application/xhtml+xml"],
+    ["a long section that is not well-formed", XHTML_PAGE(long(paragraphs) + "<br>"), "application/xhtml+xml"],
+    ["a long HTML section", `<!DOCTYPE html><html><body>${long(paragraphs)}</body></html>`, "text/html"],
+    ["a stylesheet", "p { color: red }", "text/css"],
+  ])("answers what sanitizeSection answers for %s", async (_name, text, type) => {
+    expect(await sanitizeSectionPaced(text, type, { page: true })).toEqual(sanitizeSection(text, type, { page: true }));
+  });
+
+  it("gives the page its turn on a long section", async () => {
+    let done = false;
+    const cleaning = sanitizeSectionPaced(XHTML_PAGE(long(paragraphs)), "application/xhtml+xml").then(() => (done = true));
+    for (let i = 0; i < 20; i++) await Promise.resolve();
+    expect(done).toBe(false);
+    await cleaning;
+    expect(done).toBe(true);
   });
 });

@@ -5,6 +5,7 @@
 // network or reach the page's command bridge.
 import DOMPurify, { type Config } from "dompurify";
 import { DEFERRED_HREF, DEFERRED_SRC } from "./deferred_pictures";
+import { turnBeforeStep } from "./long_section_pacing";
 import { flattenDeepNesting } from "./nesting";
 
 /** The policy put at the top of every (X)HTML section: no scripts, no
@@ -116,7 +117,25 @@ export interface SanitizedSection {
  * shows) an SVG document is answered as an XHTML page holding it, so it
  * carries the section policy and the paginator, which lays out an HTML
  * body, can show it. */
-export function sanitizeSection(text: string, type: string, { page = false }: { page?: boolean } = {}): SanitizedSection {
+export function sanitizeSection(text: string, type: string, options: { page?: boolean } = {}): SanitizedSection {
+  const steps = sanitizingSteps(text, type, options);
+  let step = steps.next();
+  while (!step.done) step = steps.next();
+  return step.value;
+}
+
+/** `sanitizeSection`, the page given its turn before each of its three
+ * steps (parsing, cleaning, writing the text again) when `text` is long. */
+export async function sanitizeSectionPaced(text: string, type: string, options: { page?: boolean } = {}): Promise<SanitizedSection> {
+  const steps = sanitizingSteps(text, type, options);
+  for (;;) {
+    await turnBeforeStep(text);
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
+}
+
+function* sanitizingSteps(text: string, type: string, { page = false }: { page?: boolean }): Generator<void, SanitizedSection> {
   const base = baseType(type);
   if (!MARKUP_TYPES.has(base)) return { text, type };
   installHooks();
@@ -126,9 +145,11 @@ export function sanitizeSection(text: string, type: string, { page = false }: { 
     parsedAs = "text/html";
     doc = new DOMParser().parseFromString(text, "text/html");
   }
+  yield;
   const root = doc.documentElement;
   const isSvg = root.namespaceURI === "http://www.w3.org/2000/svg";
   const cleaned = DOMPurify.sanitize(root, { ...CONFIG, RETURN_DOM: true }) as HTMLElement;
+  yield;
   flattenDeepNesting(cleaned);
   if (isSvg) {
     const svg = cleaned.querySelector("svg");

@@ -12,14 +12,16 @@
 // to them throws inside the engine.
 import type { FoliateBook } from "foliate-js/view.js";
 import { BookFileTooLargeError } from "./book_archive";
-import { isMarkupType, sanitizeSection } from "./sanitize";
+import { turnBeforeStep } from "./long_section_pacing";
+import { isMarkupType, sanitizeSection, sanitizeSectionPaced } from "./sanitize";
 
 /** The document of the section file `text` of media type `type`, as the
  * reader shows it. */
 export function shownSectionDocument(text: string, type: string): Document {
-  const page = sanitizeSection(text, type, { page: true });
-  return new DOMParser().parseFromString(page.text, page.type as DOMParserSupportedType);
+  return parsed(sanitizeSection(text, type, { page: true }));
 }
+
+const parsed = (page: { text: string; type: string }) => new DOMParser().parseFromString(page.text, page.type as DOMParserSupportedType);
 
 /** The text of the section file `path`; a file that unpacks past the bound
  * reads as empty, as the reader shows nothing of it, so that find and
@@ -43,6 +45,11 @@ export function readSectionsAsShown(book: FoliateBook): void {
     const path = section.id;
     const type = path === undefined ? undefined : resources.getItemByHref(path)?.mediaType;
     if (!section.createDocument || path === undefined || !type || !isMarkupType(type)) continue;
-    section.createDocument = async () => shownSectionDocument(await sectionFileText(loadText, path), type);
+    section.createDocument = async () => {
+      const text = await sectionFileText(loadText, path);
+      const page = await sanitizeSectionPaced(text, type, { page: true });
+      await turnBeforeStep(page.text);
+      return parsed(page);
+    };
   }
 }

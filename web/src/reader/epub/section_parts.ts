@@ -45,7 +45,8 @@ export class SectionParts {
   private readonly total: number;
 
   private constructor(
-    private readonly blocks: Element[],
+    /** The blocks parts are made of, in document order. */
+    readonly blocks: readonly Element[],
     starts: { block: number; before: number }[],
     total: number,
   ) {
