@@ -6,7 +6,8 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "@tanstack/react-router";
 import { FolderPlus, Import } from "lucide-react";
 import { toast } from "sonner";
-import type { Document } from "../ipc";
+import { useQueryClient } from "@tanstack/react-query";
+import { queries, type Document } from "../ipc";
 import { useDocumentDrop, useDocumentImport } from "../import/use_document_import";
 import { Button } from "../ui/button";
 import { Spinner } from "../ui/spinner";
@@ -34,21 +35,34 @@ function DropOverlay() {
 
 /** Opens the document when an import added exactly one to a library that
  * had none. Whether the library was empty is taken when an import starts,
- * before its documents reach the list. */
+ * before its documents reach the list; when the list had not arrived by
+ * then (a drop at start-up), it is read once the import is in: the library
+ * was empty when the list holds nothing but what came in. */
 function useOpenFirstImport(documents: readonly Document[] | undefined, importing: boolean) {
   const navigate = useNavigate();
-  const emptyAtStart = useRef(false);
+  const queryClient = useQueryClient();
+  // True or false as seen at the import's start; null when not known then.
+  const emptyAtStart = useRef<boolean | null>(false);
   useEffect(() => {
     // Only the moment an import starts matters, not later list changes.
-    if (importing) emptyAtStart.current = documents !== undefined && documents.length === 0;
+    if (importing) emptyAtStart.current = documents === undefined ? null : documents.length === 0;
   }, [importing]);
   return useCallback(
     (imported: Document[]) => {
-      const first = imported.length === 1 && emptyAtStart.current ? imported[0] : undefined;
+      const known = emptyAtStart.current;
       emptyAtStart.current = false;
-      if (first) void navigate({ to: "/document/$documentId", params: { documentId: first.id } });
+      const first = imported.length === 1 ? imported[0] : undefined;
+      if (!first || known === false) return;
+      const open = () => void navigate({ to: "/document/$documentId", params: { documentId: first.id } });
+      if (known) return open();
+      void queryClient.fetchQuery(queries.documents()).then(
+        (list) => {
+          if (list.every((document) => document.id === first.id)) open();
+        },
+        () => {},
+      );
     },
-    [navigate],
+    [navigate, queryClient],
   );
 }
 
