@@ -17,9 +17,10 @@ export const pressKeys = (driver, session, keys) =>
 
 // Presses `keys` (xdotool's names, such as "shift+Tab") on the X keyboard,
 // with the X focus given to `windowId` first.
+// The time-out only keeps a focus that never comes from hanging the suite.
 function pressOnKeyboard(windowId, keys) {
-  execFileSync("xdotool", ["windowfocus", "--sync", windowId]);
-  execFileSync("xdotool", ["key", "--clearmodifiers", keys]);
+  execFileSync("xdotool", ["windowfocus", "--sync", windowId], { timeout: 30_000 });
+  execFileSync("xdotool", ["key", "--clearmodifiers", keys], { timeout: 30_000 });
 }
 
 // Finds one element by CSS selector or XPath; answers its WebDriver id.
