@@ -34,30 +34,24 @@ function DropOverlay() {
 }
 
 /** Opens the document when an import added exactly one to a library that
- * had none. Whether the library was empty is taken when an import starts,
- * before its documents reach the list; when the list had not arrived by
- * then (a drop at start-up), it is read once the import is in: the library
- * was empty when the list holds nothing but what came in. */
-function useOpenFirstImport(documents: readonly Document[] | undefined, importing: boolean) {
+ * had none. The import has brought the cached list up to date before it
+ * answers, so the library was empty when that list holds nothing but the
+ * new document. Read at the end rather than noted at the start: a drop at
+ * start-up comes before the list, and an import answered before the page
+ * has drawn it running leaves no moment at its start to note anything. */
+function useOpenFirstImport() {
   const navigate = useNavigate();
   const queryClient = useQueryClient();
-  // True or false as seen at the import's start; null when not known then.
-  const emptyAtStart = useRef<boolean | null>(false);
-  useEffect(() => {
-    // Only the moment an import starts matters, not later list changes.
-    if (importing) emptyAtStart.current = documents === undefined ? null : documents.length === 0;
-  }, [importing]);
   return useCallback(
     (imported: Document[]) => {
-      const known = emptyAtStart.current;
-      emptyAtStart.current = false;
       const first = imported.length === 1 ? imported[0] : undefined;
-      if (!first || known === false) return;
-      const open = () => void navigate({ to: "/document/$documentId", params: { documentId: first.id } });
-      if (known) return open();
-      void queryClient.fetchQuery(queries.documents()).then(
+      if (!first) return;
+      // The cached list unless it is missing or marked stale, then a fresh one.
+      void queryClient.fetchQuery({ ...queries.documents(), staleTime: Infinity }).then(
         (list) => {
-          if (list.every((document) => document.id === first.id)) open();
+          if (list.every((document) => document.id === first.id)) {
+            void navigate({ to: "/document/$documentId", params: { documentId: first.id } });
+          }
         },
         () => {},
       );
@@ -77,7 +71,7 @@ export function LibraryScreen() {
   const picker = useDocumentImport((imported) => openerRef.current(imported));
   const drop = useDocumentDrop((imported) => openerRef.current(imported), picker.isImporting);
   const importing = picker.isImporting || drop.isImporting;
-  openerRef.current = useOpenFirstImport(documents.data, importing);
+  openerRef.current = useOpenFirstImport();
 
   const startImport = useCallback(() => {
     void picker.pickAndImport().then((imported) => openerRef.current(imported));

@@ -192,6 +192,8 @@ test("a drop imports with a status notice, and two copies of one file count one 
   const bytes = pdfBytes({ text: uniqueText("dropped"), pages: 2 });
   const original = writeFixture(dir, "Dropped Book.pdf", bytes);
   const copy = writeFixture(dir, "Dropped Book copy.pdf", bytes);
+  // Not the first book: the library stays on screen whichever tests ran before.
+  await importDirectly(app, [newPdf("On The Shelf.pdf")]);
   await openLibrary(page, app);
   const release = await holdCalls(page, "import_documents");
   await app.drop([original, copy]);
