@@ -19,6 +19,7 @@
 #include "app/command_table.h"
 #include "app/run_options.h"
 #include "app/startup.h"
+#include "base/bounded_exit.h"
 #include "base/file_writes.h"
 #include "base/instance_lock.h"
 #include "dispatch/dispatcher.h"
@@ -132,7 +133,13 @@ int run(int argc, char** argv) {
   }
 
   take_web_service_hosts();
-  if (options->serve) return run_serve(*options);
+  if (options->serve) {
+    const int code = run_serve(*options);
+    // Its states are released: every write has committed, and the rest of
+    // the end must not keep the process running.
+    bound_remaining_exit(code);
+    return code;
+  }
   shell::ShellOptions shell_options;
   shell_options.automation = options->automation;
   shell_options.open_states = open_app_states;

@@ -208,6 +208,23 @@ RouteResult Router::handle_test(std::string_view route, const HttpRequest& reque
     hub.emit("drag-drop", Json{{"paths", *paths}, {"position", Json{{"x", 0}, {"y", 0}}}});
     return json_reply(nullptr, hub.last_seq());
   }
+  if (route == "hold") {
+    // Files held over the window ("paths": their list) or taken away again
+    // (no "paths"), with the events a real drag sends then.
+    auto paths = body->find("paths");
+    if (paths == body->end()) {
+      hub.emit("drag-leave", Json::object());
+      return json_reply(nullptr, hub.last_seq());
+    }
+    bool valid = paths->is_array();
+    if (valid) {
+      for (const Json& path : *paths) valid = valid && path.is_string();
+    }
+    if (!valid) return json_error(400, "\"paths\" must be an array of strings");
+    hub.emit("drag-enter", Json{{"paths", *paths}});
+    hub.emit("drag-over", Json{{"position", Json{{"x", 0}, {"y", 0}}}});
+    return json_reply(nullptr, hub.last_seq());
+  }
   return json_error(404, "no such test route");
 }
 

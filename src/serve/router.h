@@ -4,7 +4,8 @@
 //
 //   GET  /, /<page file>, /<client route>   the embedded page (public)
 //   POST /ipc/<command>                     the dispatcher and the shell's built-in calls
-//   POST /test/dialog, /test/drop           test hooks: queued dialog answers, fake file drops
+//   POST /test/dialog, /test/drop,          test hooks: queued dialog answers, fake file drops,
+//        /test/hold                         fake files held over the window (or taken away)
 //   GET  /events                            server-sent events from the EventHub
 //   GET  /asset/<encoded absolute path>     files of the asset scope, with Range support
 //

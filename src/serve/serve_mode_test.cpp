@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "testing/raw_http_client.h"
@@ -26,10 +28,14 @@ using stackmere::testing::RawClient;
 // `stackmere --serve` as a child process with its own data directory.
 class ServeProcess {
  public:
-  explicit ServeProcess(const fs::path& xdg_data_home, std::vector<std::string> extra_args = {}) {
+  // `extra_args`: more arguments after "--serve"; `extra_env`: more
+  // NAME=value entries for the child's environment.
+  explicit ServeProcess(const fs::path& xdg_data_home, std::vector<std::string> extra_args = {},
+                        const std::vector<std::string>& extra_env = {}) {
     // Everything the child needs is built before fork: after it, only
     // async-signal-safe calls are allowed in a threaded process.
     std::vector<std::string> env_text{"XDG_DATA_HOME=" + xdg_data_home.string()};
+    env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
     for (char** entry = environ; *entry != nullptr; ++entry) {
       if (std::string_view(*entry).substr(0, 14) != "XDG_DATA_HOME=") env_text.emplace_back(*entry);
     }
@@ -98,14 +104,24 @@ class ServeProcess {
     return line;
   }
 
-  // Sends `signal` and waits for the exit; the exit status, or -1.
+  // Sends `signal` and waits for the exit; the exit status, or -1 (also for
+  // a process still running after kStopGuard, which is then killed).
   int stop_with(int signal) {
     ::kill(pid_, signal);
     int status = 0;
-    if (::waitpid(pid_, &status, 0) != pid_) return -1;
+    const auto give_up = std::chrono::steady_clock::now() + kStopGuard;
+    pid_t ended = 0;
+    while ((ended = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < give_up) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (ended != pid_) return -1;
     waited_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+
+  // Keeps a process that never ends from hanging the test; not a speed check
+  // (the program's end takes milliseconds, its bounded rest a few seconds).
+  static constexpr std::chrono::seconds kStopGuard{60};
 
   bool started() const { return pid_ > 0 && stdout_ >= 0; }
 
@@ -214,6 +230,28 @@ TEST(ServeMode, ServesTheRealBackendAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(process.stop_with(SIGTERM), 0);
     EXPECT_TRUE(stream.peer_closed());
   }
+  fs::remove_all(home);
+}
+
+// A library whose exit work never ends (preloaded) must not keep the program
+// running once it has stopped serving and closed its database: the process
+// still ends, with its own exit status, and what it wrote is whole.
+TEST(ServeMode, EndsEvenWhenALibrarysExitWorkNeverEnds) {
+  fs::path home = fs::temp_directory_path() / ("serve-mode-exit-" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  fs::create_directories(home);
+  {
+    ServeProcess process(home, {}, {std::string("LD_PRELOAD=") + STACKMERE_EXIT_HANG_PRELOAD});
+    ASSERT_TRUE(process.started());
+    std::smatch match;
+    std::string line = process.first_line();
+    ASSERT_TRUE(std::regex_match(line, match, std::regex("serving http://127\\.0\\.0\\.1:(\\d+)/ token=([0-9a-f]{64})\n")))
+        << line;
+    EXPECT_EQ(process.stop_with(SIGTERM), 0);
+  }
+  // The database closed whole: no write-ahead log is left behind.
+  EXPECT_TRUE(fs::exists(home / "com.stackmere.app" / "stackmere.db"));
+  EXPECT_FALSE(fs::exists(home / "com.stackmere.app" / "stackmere.db-wal"));
   fs::remove_all(home);
 }
 

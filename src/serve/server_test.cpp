@@ -192,6 +192,27 @@ TEST_F(ServeInstanceTest, CommandCallsAnswerValueBytesOrRejection) {
   EXPECT_EQ(wrong_method->status, 405);
 }
 
+TEST_F(ServeInstanceTest, FilesHeldOverTheWindowSendADragsEventsAndBadPathsNone) {
+  const struct {
+    const char* body;
+    int status;
+    const char* seq;  // the event sequence after the call
+  } cases[] = {
+      {"{\"paths\":[\"/home/u/book.pdf\"]}", 200, "2"},  // "drag-enter" and "drag-over"
+      {"{}", 200, "3"},                                   // "drag-leave"
+      {"{\"paths\":\"/home/u/book.pdf\"}", 400, nullptr},
+      {"{\"paths\":[1]}", 400, nullptr},
+      {"[]", 400, nullptr},
+  };
+  for (const auto& c : cases) {
+    auto answer = exchange(request("POST", "/test/hold", c.body));
+    ASSERT_TRUE(answer) << c.body;
+    EXPECT_EQ(answer->status, c.status) << c.body;
+    if (c.seq != nullptr) EXPECT_EQ(answer->headers["x-stackmere-event-seq"], c.seq) << c.body;
+  }
+  EXPECT_EQ(hub_.last_seq(), 3u) << "a refused hold sends nothing";
+}
+
 TEST_F(ServeInstanceTest, DialogAnswersComeFromTheQueueThenNull) {
   auto queued = exchange(request("POST", "/test/dialog", "{\"answers\":[[\"/a.pdf\",\"/b.epub\"],\"/out.zip\"]}"));
   ASSERT_TRUE(queued);

@@ -4,7 +4,8 @@
 // GTK/WebKit handles (bridge, event delivery, file drops) go first, while
 // those objects still exist; after the main loop ends the dispatcher is
 // stopped (its dropped replies are released on this thread by draining the
-// UI queue), then the states are released.
+// UI queue), then the states are released; from there on the process's end
+// is bounded (base/bounded_exit.h).
 #include "shell/shell_app.h"
 
 #include <glib-unix.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bounded_exit.h"
 #include "base/instance_lock.h"
 #include "dispatch/dispatcher.h"
 #include "dispatch/event_hub.h"
@@ -136,9 +138,13 @@ int ShellApp::run(char* program_name) {
   dispatcher_.reset();  // stops its threads; unanswered calls are dropped
   drain_ui_queue();
   hub_.reset();
-  started_.reset();
+  started_.reset();  // the database is closed: every write has committed
+  const int code = exit_code_ != 0 ? exit_code_ : status;
+  // What is left (GApplication's release, the libraries' exit work) must
+  // not keep a program without a window running.
+  bound_remaining_exit(code);
   g_object_unref(app_);
-  return exit_code_ != 0 ? exit_code_ : status;
+  return code;
 }
 
 // From here on the process only ends: a launch that arrives now must start

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "shell/asset_scheme.h"
+#include "shell/back_tab_key.h"
 #include "shell/bridge_protocol.h"
 #include "shell/page_scheme.h"
 
@@ -151,6 +152,7 @@ WebKitWebView* create_web_view(const WebViewOptions& options) {
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  back_tab_key::install(GTK_WIDGET(view));
 
   if (options.automation) {
     auto* target = new AutomationTarget{view, options.product_name, options.version};

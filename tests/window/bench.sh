@@ -6,10 +6,13 @@
 # the real page bridge cost; the second the web process's memory with a real
 # book open and while it is indexed (book_memory_bench.mjs), for this build
 # and, in alternating rounds, for the other binaries given (main's build,
-# say). Prints numbers only; nothing here passes or fails on time.
+# say); the third how long the program takes to end after its window
+# closes, round after round (exit_rounds.mjs). Prints numbers only; nothing
+# here passes or fails on time.
 #
 # Usage: tests/window/bench.sh [build-dir] [round-trips]
 #        tests/window/bench.sh [build-dir] book-memory [rounds] [name=binary...]
+#        tests/window/bench.sh [build-dir] exit-rounds [rounds]
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -33,7 +36,9 @@ source "$here/driver_env.sh"
 start_driver stackmere-window-bench
 
 status=0
-if [ "${2:-}" = book-memory ]; then
+if [ "${2:-}" = exit-rounds ]; then
+  node "$here/exit_rounds.mjs" "http://127.0.0.1:$port" "$binary" "${3:-20}" || status=$?
+elif [ "${2:-}" = book-memory ]; then
   node "$here/book_memory_bench.mjs" "http://127.0.0.1:$port" "$driver_pid" "$XDG_DATA_HOME" "${3:-3}" \
     "${@:4}" "this=$binary" || status=$?
 else

@@ -7,7 +7,9 @@
 // Usage: node window_test.mjs <driver-url> <binary> <data-home>
 // With STACKMERE_WINDOW_ONLY=books-at-size, only the checks of e-books at
 // size run (after the health check), for working on them; with
-// STACKMERE_WINDOW_ONLY=live-answer, only the checks of the Ask tab's answers.
+// STACKMERE_WINDOW_ONLY=live-answer, only the checks of the Ask tab's answers; with
+// STACKMERE_WINDOW_ONLY=keys-and-menu, only those of keys and menus; with
+// STACKMERE_WINDOW_ONLY=file-drop, only the drop onto the empty library.
 import { spawn, execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -21,6 +23,7 @@ import { checkLiveAnswer } from "./live_answer.mjs";
 import { checkLongContents, checkManyPictures } from "./epub_at_size.mjs";
 import { checkLongSectionInParts } from "./long_section.mjs";
 import { checkLook } from "./look.mjs";
+import { checkPageViewMenu, checkShiftTab } from "./keys_and_menu.mjs";
 import { checkMapAfterRestart, checkSeededMap } from "./workspace_map.mjs";
 import { checkWorkKept, leaveWorkOpen } from "./quit_mid_work.mjs";
 import { reportStuckProgram } from "./stuck_program.mjs";
@@ -119,6 +122,8 @@ async function main() {
     check("page shows the health check", await waitForText(session, "ok (schema v22)"));
     if (process.env.STACKMERE_WINDOW_ONLY === "books-at-size") return await checkBooksAtSize(session);
     if (process.env.STACKMERE_WINDOW_ONLY === "live-answer") return await checkLiveAnswer({ driver, session, dataHome, check });
+    if (process.env.STACKMERE_WINDOW_ONLY === "keys-and-menu") return await checkKeysAndMenu(session);
+    if (process.env.STACKMERE_WINDOW_ONLY === "file-drop") return await checkFileDrop(session);
     check("window title", (await wd("GET", `/session/${session}/title`)) === "Stackmere");
     const rect = await wd("GET", `/session/${session}/window/rect`);
     check("window is 1280×800", rect.width === 1280 && rect.height === 800, `${rect.width}×${rect.height}`);
@@ -172,6 +177,7 @@ async function main() {
     await checkFileDrop(session);
     mapNotebook = await checkSeededMap(driver, session, check);
     await checkReaders(session);
+    await checkKeysAndMenu(session);
     await checkLongSectionInParts({ driver, session, dataHome, check, waitForValue });
     await checkBooksAtSize(session);
     await checkLargeBookImports({ driver, session, dataHome, check });
@@ -290,8 +296,17 @@ async function checkFileDrop(session) {
   await waitForText(session, "Start with a book");
   const rect = await wd("GET", `/session/${session}/window/rect`);
   const centre = { x: rect.x + Math.round(rect.width / 2), y: rect.y + Math.round(rect.height / 2) };
+  // The files come over another screen; the library is opened while they
+  // are held there, after the page has had their "drag-enter".
+  const goTo = (route) => run(session, `history.pushState(null, "", "${route}"); dispatchEvent(new PopStateEvent("popstate"));`);
+  await goTo("/search");
+  await waitForValue(session, `document.querySelector('input[placeholder^="Search everything"]') ? true : null`);
+  const eventsBefore = (await driver.call(session, "__event_seq")).value;
   await dropFiles(centre, [file], async () => {
-    check("files held over the window show the drop overlay", await waitForText(session, "Drop to import"));
+    await eventAfter(session, eventsBefore);
+    await goTo("/library");
+    check("files held over the window show the drop overlay on a screen opened while they are held",
+      await waitForText(session, "Drop to import"));
   });
   const opened = await waitForValue(session, `location.pathname.startsWith("/notebook/") ? location.pathname : null`);
   // What the program made of the drop, should the notebook not open.
@@ -313,6 +328,25 @@ async function checkFileDrop(session) {
   );
   check("the cover loads through the asset scheme", cover.src.startsWith("asset://") && cover.width === 360,
     JSON.stringify(cover));
+}
+
+// Waits until the program has sent the page an event numbered above
+// `seq`. The event's script reaches the page before the answer that says
+// so, as both go to the page in order.
+async function eventAfter(session, seq) {
+  await setScriptTimeout(session, WAIT_BOUND_MS);
+  return runAsync(
+    session,
+    `const [seq, done] = arguments;
+     const message = JSON.stringify({ cmd: "__event_seq" });
+     const ask = () => window.webkit.messageHandlers.stackmere.postMessage(message).then((text) => {
+       const reply = JSON.parse(text);
+       if (reply.value > seq) return done(reply.value);
+       setTimeout(ask, 50);
+     }, (e) => done(String(e)));
+     ask();`,
+    [seq],
+  );
 }
 
 // Waits until `test` (a script expression) is truthy in the page; answers
@@ -433,6 +467,20 @@ async function checkReaders(session) {
   check("a key pressed inside the book frame reaches the reader", find === "open", String(find));
   const shot = await wd("GET", `/session/${session}/screenshot`);
   writeFileSync("/tmp/stackmere-window-epub.png", Buffer.from(shot, "base64"));
+}
+
+// Shift+Tab from the keyboard, and the PDF reader's "Page view" menu.
+async function checkKeysAndMenu(session) {
+  const [windowId] = visibleWindows();
+  await checkShiftTab({ driver, session, check, waitForValue, windowId });
+  const folder = path.join(dataHome, "..", "menu");
+  mkdirSync(folder, { recursive: true });
+  const file = path.join(folder, "Page View Book.pdf");
+  writeFileSync(file, pdfBytes({ text: "the page view menu", pages: 2 }));
+  const imported = await driver.call(session, "import_documents", { paths: [file] });
+  const documentId = imported.ok ? imported.value[0].document.id : null;
+  if (!documentId) return check("a PDF for the Page view menu is imported", false, JSON.stringify(imported).slice(0, 160));
+  await checkPageViewMenu({ driver, session, check, waitForValue, documentId });
 }
 
 async function checkBooksAtSize(session) {

@@ -4,6 +4,7 @@
 // router are even evaluated.
 import { prefetchRouteCode } from "./app/route_code_prefetch";
 import { ipcClient } from "./ipc/runtime";
+import { trackFilesHeldOver } from "./ipc/shell";
 import { migrateStorageKeys } from "./lib/storage_keys";
 import { polyfillStreamIteration } from "./lib/stream_iteration";
 import { initTheme } from "./lib/theme";
@@ -43,6 +44,8 @@ installWindowClosing();
 ipcClient()
   .start()
   .catch(() => {});
+// Files may be held over the window before the first screen listens.
+trackFilesHeldOver();
 prefetchRouteCode(location.pathname, location.search);
 
 const root = document.getElementById("root");

@@ -9,5 +9,5 @@ export { createQueryClient, queries } from "./queries";
 export { INVALIDATIONS, moveCard, movedCard, patchCardInCache, refreshConversation, writeCommand, type CardMove, type WriteScope } from "./writes";
 export { newRequestId, startRequest, type RunningRequest } from "./requests";
 export { couldNot, notifyCouldNot, notifyOperationFailed, operationFailed, rejectionText, FAILURE_PREFIXES } from "./notices";
-export { isFullscreen, onFileDrop, openDialog, saveDialog, setFullscreen, type FileDropEvent } from "./shell";
+export { isFullscreen, onFileDrop, openDialog, saveDialog, setFullscreen, trackFilesHeldOver, type FileDropEvent } from "./shell";
 export type * from "./records";

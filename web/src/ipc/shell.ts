@@ -77,9 +77,32 @@ function positionOf(payload: DropPayload | null): DropPosition {
   return { x: typeof p?.x === "number" ? p.x : 0, y: typeof p?.y === "number" ? p.y : 0 };
 }
 
+// The files held over the window now, or null when none are. Kept from the
+// page's start (trackFilesHeldOver), so that a screen which begins to
+// listen while a drag is already over the window learns of it at once,
+// instead of only when the files leave and come back: the shell says
+// "drag-enter" once per drag.
+let heldPaths: string[] | null = null;
+let tracking = false;
+
+/** Starts following the drags over the window; the entry calls it once,
+ * before any screen listens. Calling it again does nothing. */
+export function trackFilesHeldOver(): void {
+  if (tracking) return;
+  tracking = true;
+  listen<DropPayload>("drag-enter", ({ payload }) => (heldPaths = pathsOf(payload)));
+  // A drag that entered before the page listened is seen by its moves.
+  listen<DropPayload>("drag-over", () => (heldPaths ??= []));
+  listen<DropPayload>("drag-leave", () => (heldPaths = null));
+  listen<DropPayload>("drag-drop", () => (heldPaths = null));
+}
+
 /** Subscribes to file drags and drops onto the window ("drag-enter",
- * "drag-over", "drag-leave", "drag-drop"); answers the unsubscribe function. */
+ * "drag-over", "drag-leave", "drag-drop"); answers the unsubscribe function.
+ * When files are held over the window already, `handler` is told so at once
+ * with an "enter". */
 export function onFileDrop(handler: (event: FileDropEvent) => void): () => void {
+  trackFilesHeldOver();
   const stops = [
     listen<DropPayload>("drag-enter", ({ payload }) => handler({ type: "enter", paths: pathsOf(payload) })),
     listen<DropPayload>("drag-over", ({ payload }) => handler({ type: "over", position: positionOf(payload) })),
@@ -88,5 +111,6 @@ export function onFileDrop(handler: (event: FileDropEvent) => void): () => void 
       handler({ type: "drop", paths: pathsOf(payload), position: positionOf(payload) }),
     ),
   ];
+  if (heldPaths !== null) handler({ type: "enter", paths: [...heldPaths] });
   return () => stops.forEach((stop) => stop());
 }

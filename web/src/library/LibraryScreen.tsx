@@ -6,7 +6,8 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useNavigate } from "@tanstack/react-router";
 import { FolderPlus, Import } from "lucide-react";
 import { toast } from "sonner";
-import type { Document } from "../ipc";
+import { useQueryClient } from "@tanstack/react-query";
+import { queries, type Document } from "../ipc";
 import { useDocumentDrop, useDocumentImport } from "../import/use_document_import";
 import { Button } from "../ui/button";
 import { Spinner } from "../ui/spinner";
@@ -33,22 +34,29 @@ function DropOverlay() {
 }
 
 /** Opens the document when an import added exactly one to a library that
- * had none. Whether the library was empty is taken when an import starts,
- * before its documents reach the list. */
-function useOpenFirstImport(documents: readonly Document[] | undefined, importing: boolean) {
+ * had none. The import has brought the cached list up to date before it
+ * answers, so the library was empty when that list holds nothing but the
+ * new document. Read at the end rather than noted at the start: a drop at
+ * start-up comes before the list, and an import answered before the page
+ * has drawn it running leaves no moment at its start to note anything. */
+function useOpenFirstImport() {
   const navigate = useNavigate();
-  const emptyAtStart = useRef(false);
-  useEffect(() => {
-    // Only the moment an import starts matters, not later list changes.
-    if (importing) emptyAtStart.current = documents !== undefined && documents.length === 0;
-  }, [importing]);
+  const queryClient = useQueryClient();
   return useCallback(
     (imported: Document[]) => {
-      const first = imported.length === 1 && emptyAtStart.current ? imported[0] : undefined;
-      emptyAtStart.current = false;
-      if (first) void navigate({ to: "/document/$documentId", params: { documentId: first.id } });
+      const first = imported.length === 1 ? imported[0] : undefined;
+      if (!first) return;
+      // The cached list unless it is missing or marked stale, then a fresh one.
+      void queryClient.fetchQuery({ ...queries.documents(), staleTime: Infinity }).then(
+        (list) => {
+          if (list.every((document) => document.id === first.id)) {
+            void navigate({ to: "/document/$documentId", params: { documentId: first.id } });
+          }
+        },
+        () => {},
+      );
     },
-    [navigate],
+    [navigate, queryClient],
   );
 }
 
@@ -63,7 +71,7 @@ export function LibraryScreen() {
   const picker = useDocumentImport((imported) => openerRef.current(imported));
   const drop = useDocumentDrop((imported) => openerRef.current(imported), picker.isImporting);
   const importing = picker.isImporting || drop.isImporting;
-  openerRef.current = useOpenFirstImport(documents.data, importing);
+  openerRef.current = useOpenFirstImport();
 
   const startImport = useCallback(() => {
     void picker.pickAndImport().then((imported) => openerRef.current(imported));

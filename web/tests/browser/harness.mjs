@@ -173,6 +173,13 @@ class Backend {
     if (status !== 200) throw new Error(`/test/drop answered HTTP ${status}`);
   }
 
+  /** Simulates files held over the window (`paths`), or taken away again
+   * (no paths), without a drop. */
+  async holdFiles(paths) {
+    const { status } = await this.post("/test/hold", paths === undefined ? {} : { paths });
+    if (status !== 200) throw new Error(`/test/hold answered HTTP ${status}`);
+  }
+
   async #endProcess() {
     this.agent.destroy();  // the address changes with a restart
     if (this.child.exitCode === null && this.child.signalCode === null) {

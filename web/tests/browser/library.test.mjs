@@ -192,6 +192,8 @@ test("a drop imports with a status notice, and two copies of one file count one 
   const bytes = pdfBytes({ text: uniqueText("dropped"), pages: 2 });
   const original = writeFixture(dir, "Dropped Book.pdf", bytes);
   const copy = writeFixture(dir, "Dropped Book copy.pdf", bytes);
+  // Not the first book: the library stays on screen whichever tests ran before.
+  await importDirectly(app, [newPdf("On The Shelf.pdf")]);
   await openLibrary(page, app);
   const release = await holdCalls(page, "import_documents");
   await app.drop([original, copy]);
@@ -204,6 +206,51 @@ test("a drop imports with a status notice, and two copies of one file count one 
   const card = documentCard(page, "Dropped Book");
   await card.getByText("2 p.").waitFor();
   assert.equal(await card.count(), 1);
+});
+
+test("a drop made while the library's list is still loading opens the book only when the library was empty", async ({ page, app }) => {
+  const cases = [
+    { name: "empty library", before: [], opens: true },
+    { name: "library with a book", before: [newPdf("Already Here.pdf")], opens: false },
+  ];
+  for (const c of cases) {
+    await clearLibrary(app);
+    await importDirectly(app, c.before);
+    const dropped = newPdf("Dropped At Start.pdf");
+    const release = await holdCalls(page, "list_documents");
+    await openLibrary(page, app);
+    await app.drop([dropped]);
+    await eventually(() => app.invoke("list_documents"), (list) => list.length === c.before.length + 1, c.name);
+    release();
+    if (c.opens) {
+      await page.waitForURL((url) => url.pathname.startsWith("/notebook/"));
+    } else {
+      await documentCard(page, "Dropped At Start").waitFor();
+      await documentCard(page, "Already Here").waitFor();
+      assert.equal(new URL(page.url()).pathname, "/library", c.name);
+    }
+    await page.unroute("**/ipc/list_documents");
+  }
+});
+
+test("files already held over the window when the library opens show the overlay until they leave", async ({ page, app }) => {
+  const held = newPdf("Held Over.pdf");
+  const query = uniqueText("nothing");
+  await page.goto(app.pageUrl("/search"));
+  const input = page.getByPlaceholder("Search everything — excerpts, notes, and book text…");
+  await input.waitFor();
+  await app.holdFiles([held]);
+  // A search answered after the files came over: the page has taken their
+  // events before it shows the answer.
+  await input.fill(query);
+  await page.getByText(/No cards match|No matches in/).waitFor();
+  const overlay = page.getByText("Drop to import");
+  assert.equal(await overlay.count(), 0);
+  await page.getByRole("link", { name: "Library" }).first().click();
+  await page.getByRole("heading", { name: "Library", exact: true }).waitFor();
+  await overlay.waitFor();
+  await app.holdFiles();
+  await overlay.waitFor({ state: "detached" });
 });
 
 test("while the picker is open the import is busy and drops are ignored; a picker that cannot open says so", async ({ page, app }) => {

@@ -503,3 +503,43 @@ test("pdf reader: a turned page's text layer turns with it; find jumps onto it",
   await page.locator('[data-page-number="6"] .textLayer[data-main-rotation="90"] span').first().waitFor();
   assert.deepEqual(await textLayerPlacement(page, 6), { layerMatchesPage: true, spans: true, spansInside: true, spansTurned: true });
 });
+
+test("pdf reader: each command of the Page view menu closes it and gives the focus back to its button, by pointer and by keys", async ({ page, app }) => {
+  const opened = await importPdf(app, "page-view.pdf", bookSpec(uniqueText("view")));
+  await openReader(page, app, opened);
+  const button = page.getByRole("button", { name: "Page view" });
+  const menu = page.getByRole("menu");
+  const stored = () => page.evaluate((id) => JSON.parse(localStorage.getItem("stackmere:pdf-view:" + id) ?? "{}"), opened.document.id);
+  const focusOnButton = () => button.evaluate((element) => element === document.activeElement);
+  const steps = [
+    { item: "Fit page", keys: false, view: { fit: "page", rotation: 0 } },
+    { item: "Right", keys: false, view: { fit: "page", rotation: 90 } },
+    { item: "Left", keys: true, view: { fit: "page", rotation: 0 } },
+    { item: "Right", keys: true, view: { fit: "page", rotation: 90 } },
+    { item: "Fit width", keys: true, view: { fit: "width", rotation: 90 } },
+  ];
+  for (const step of steps) {
+    const what = `${step.item} by ${step.keys ? "keys" : "pointer"}`;
+    if (step.keys) {
+      await button.focus();
+      await page.keyboard.press("Enter");
+      await menu.waitFor();
+      const item = page.getByRole("menuitem", { name: step.item, exact: true });
+      for (let i = 0; i < 12 && !(await item.evaluate((e) => e === document.activeElement)); i++) await page.keyboard.press("ArrowDown");
+      await page.keyboard.press("Enter");
+    } else {
+      await button.click();
+      await page.getByRole("menuitem", { name: step.item, exact: true }).click();
+    }
+    await menu.waitFor({ state: "detached" });
+    assert.equal(await focusOnButton(), true, what);
+    assert.deepEqual(await stored(), step.view, what);
+  }
+  // Enter on the button after a command opens the menu again; it chooses nothing.
+  await page.keyboard.press("Enter");
+  await menu.waitFor();
+  assert.deepEqual(await stored(), steps.at(-1).view);
+  await page.keyboard.press("Escape");
+  await menu.waitFor({ state: "detached" });
+  assert.equal(await focusOnButton(), true, "after Escape");
+});
