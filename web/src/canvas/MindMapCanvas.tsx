@@ -79,10 +79,20 @@ function tagNamesOf(cardTags: readonly CardTag[]): Map<string, string[]> {
   return map;
 }
 
-/** The documents' titles by id; one map per list of documents. */
+let lastTitles: Map<string, string> | null = null;
+
+/** The documents' titles by id; one map per list of documents, and the
+ * same map for a new list of the same titles: an excerpt's count changed
+ * in the library's list must not lay the map out again. */
 function documentTitlesOf(documents: readonly Document[]): Map<string, string> {
   let map = titlesByList.get(documents);
-  if (!map) titlesByList.set(documents, (map = new Map(documents.map((d) => [d.id, d.title]))));
+  if (!map) {
+    const last = lastTitles;
+    const same = last !== null && last.size === documents.length && documents.every((d) => last.get(d.id) === d.title);
+    map = same ? last : new Map(documents.map((d) => [d.id, d.title]));
+    titlesByList.set(documents, map);
+  }
+  lastTitles = map;
   return map;
 }
 

@@ -8,6 +8,7 @@
 import assert from "node:assert/strict";
 import { eventually, test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
+import { buildPdf, importInNotebook, pageLines, selectText } from "./reader_fixtures.mjs";
 import { frameHolding, openMap } from "./study_fixtures.mjs";
 
 async function newNotebook(app, title) {
@@ -589,4 +590,38 @@ test("workspace: each study tab shown for the first time after the reader alone 
   const ask = page.getByRole("tabpanel", { name: "Ask" });
   await eventually(() => ask.innerText(), (text) => text.trim().length > 0, "the Ask tab's content");
   assert.equal(await page.getByTestId("pane-code-pending").count(), 0);
+});
+
+test("workspace: the sources list and the library count an excerpt from the reader, its deletion on the map and its Undo", async ({ page, app }) => {
+  const tag = uniqueText("counted");
+  const { document, notebook } = await importInNotebook(app, "counted.pdf", buildPdf({ pages: [{ lines: pageLines(tag, 1, 6) }, { lines: pageLines(tag, 2, 6) }] }));
+  await app.invoke("create_excerpt", { notebookId: notebook.id, documentId: document.id, excerptText: "Counted before", color: "blue" });
+  await page.goto(app.pageUrl(`/notebook/${notebook.id}?doc=${document.id}&view=split`));
+  await page.locator(".textLayer span").first().waitFor();
+  await node(page, "Counted before").waitFor();
+  const sources = async (text) => {
+    await page.getByRole("button", { name: "Notebook sources" }).click();
+    await page.getByRole("dialog").getByText(text).waitFor();
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+  };
+  await sources("1 excerpt");
+
+  await selectText(page, `${tag} page 1 line 2`, `${tag} page 1 line 2 alpha`);
+  await page.getByTestId("selection-popover").getByRole("button", { name: "yellow marker" }).click();
+  await page.getByText("2 cards", { exact: true }).waitFor();
+  await sources("2 excerpts");
+
+  const made = (await app.invoke("list_cards", { notebookId: notebook.id })).find((card) => card.excerptText !== "Counted before");
+  await page.locator(`.react-flow__node[data-id="${made.id}"]`).click();
+  await page.keyboard.press("Delete");
+  await page.getByText("1 cards", { exact: true }).waitFor();
+  await sources("1 excerpt");
+  await page.locator('button[aria-label="Undo"][title="Undo Delete card (Ctrl+Z)"]').click();
+  await page.getByText("2 cards", { exact: true }).waitFor();
+  await sources("2 excerpts");
+
+  await page.getByRole("button", { name: "Back to library" }).click();
+  await page.getByRole("tab", { name: "Documents" }).click();
+  await page.getByTestId("document-card").filter({ hasText: document.title }).getByText("2 exc.", { exact: true }).waitFor();
 });
