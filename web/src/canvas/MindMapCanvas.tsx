@@ -259,7 +259,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
   const opsRef = useRef(ops);
   opsRef.current = ops;
 
-  const camera = useCanvasCamera({ notebookId, nodes: model.nodes, containerRef, selectedId, selectedHere, model, density });
+  const camera = useCanvasCamera({ notebookId, nodes: model.nodes, containerRef, selectedId, selectedHere, model, density, focusedId: focus });
 
   const filing = useChapterFiling({
     notebookId,
@@ -281,7 +281,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
     },
     nodeY: (id) => modelRef.current.absolute.get(id)?.y,
     recordApplied: (step) => history.recordApplied(step),
-    fitView: () => camera.fit(),
+    fitMade: (groupIds) => camera.fitMade(groupIds),
   });
 
   const focusBranch = (id: string | null) => {

@@ -625,3 +625,26 @@ test("workspace: the sources list and the library count an excerpt from the read
   await page.getByRole("tab", { name: "Documents" }).click();
   await page.getByTestId("document-card").filter({ hasText: document.title }).getByText("2 exc.", { exact: true }).waitFor();
 });
+
+test("workspace: in split view the map's first view shows its first cards whole, with room at the pane's edges", async ({ page, app }) => {
+  const pages = [{ lines: ["First view page 1"] }, { lines: ["First view page 2"] }];
+  // Two cards fit the narrow pane; twelve make a grid wider than it at the fit's least zoom.
+  for (const count of [2, 12]) {
+    const { document, notebook } = await importInNotebook(app, `first-view-${count}.pdf`, buildPdf({ pages }));
+    for (let i = 0; i < count; i++) {
+      await app.invoke("create_excerpt", { notebookId: notebook.id, documentId: document.id, excerptText: `View ${count} card ${i}`, color: "blue" });
+    }
+    await openMap(page, app, notebook.id, `?doc=${document.id}&view=split`);
+    await node(page, `View ${count} card 0`).waitFor();
+    const seen = await page.evaluate(() => {
+      const pane = document.querySelector('[data-testid="mind-map"]').getBoundingClientRect();
+      const boxes = [...document.querySelectorAll(".react-flow__node")].map((n) => n.getBoundingClientRect());
+      const first = boxes.reduce((a, b) => (b.left < a.left ? b : a));
+      return { pane: [pane.left, pane.right], first: [first.left, first.right], right: Math.max(...boxes.map((b) => b.right)) };
+    });
+    const room = 0.05 * (seen.pane[1] - seen.pane[0]);
+    assert.ok(seen.first[0] >= seen.pane[0] + room, `${count} cards: no card cut at the pane's left edge, and room before them (${JSON.stringify(seen)})`);
+    assert.ok(seen.first[1] <= seen.pane[1], `${count} cards: the leftmost card whole (${JSON.stringify(seen)})`);
+    if (count === 2) assert.ok(seen.right <= seen.pane[1] - room, `both cards whole, with room after them (${JSON.stringify(seen)})`);
+  }
+});
