@@ -14,7 +14,7 @@ import {
   type Viewport,
 } from "@xyflow/react";
 import { useQuery } from "@tanstack/react-query";
-import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { memo, startTransition, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { InboxMenu, markerColor, TagFilterMenu, useCardWrites } from "../cards";
 import { useChapterFiling } from "../filing/use_chapter_filing";
@@ -56,6 +56,9 @@ export interface MindMapCanvasProps {
   onOpenSource: (card: Card) => void;
   /** Whether the links or tags are still being read. */
   inputsPending: boolean;
+  /** False while the canvas is kept mounted behind another study tab: it
+   * then draws what it was last given and acts on no key. */
+  shown?: boolean;
 }
 
 const NO_CARDS: Card[] = [];
@@ -97,14 +100,19 @@ function documentTitlesOf(documents: readonly Document[]): Map<string, string> {
 }
 
 export function MindMapCanvas(props: MindMapCanvasProps) {
+  // While hidden, the canvas keeps what it was last given: a card list that
+  // changes behind another tab is drawn once, when the map shows again.
+  const shown = props.shown ?? true;
+  const held = useRef(props);
+  if (shown) held.current = props;
   return (
     <ReactFlowProvider>
-      <CanvasSurface {...props} />
+      <CanvasSurface {...held.current} shown={shown} />
     </ReactFlowProvider>
   );
 }
 
-function CanvasSurface(props: MindMapCanvasProps) {
+const CanvasSurface = memo(function CanvasSurface(props: MindMapCanvasProps & { shown: boolean }) {
   const { notebookId, cards, links, selectedId } = props;
   const flow = useReactFlow<CanvasNode, Edge>();
   const writes = useCardWrites(notebookId);
@@ -259,7 +267,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
   const opsRef = useRef(ops);
   opsRef.current = ops;
 
-  const camera = useCanvasCamera({ notebookId, nodes: model.nodes, containerRef, selectedId, selectedHere, model, density, focusedId: focus });
+  const camera = useCanvasCamera({ notebookId, nodes: model.nodes, containerRef, selectedId, selectedHere, model, density, focusedId: focus, shown: props.shown });
 
   const filing = useChapterFiling({
     notebookId,
@@ -302,7 +310,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
 
   const selectedCard = selectedId !== null ? byId.get(selectedId) : undefined;
   useCanvasKeys({
-    enabled: true,
+    enabled: props.shown,
     treeKeysBlocked: editingId !== null || overlayHoldsKeys(overlay),
     hasSelection: selectedCard !== undefined,
     onUndo: () => void history.undo(),
@@ -420,9 +428,10 @@ function CanvasSurface(props: MindMapCanvasProps) {
           minZoom={MIN_ZOOM}
           maxZoom={MAX_ZOOM}
           zoomOnDoubleClick={false}
-          selectionKeyCode="Shift"
-          multiSelectionKeyCode={["Meta", "Control"]}
-          deleteKeyCode="Delete"
+          selectionKeyCode={props.shown ? "Shift" : null}
+          multiSelectionKeyCode={props.shown ? ["Meta", "Control"] : null}
+          deleteKeyCode={props.shown ? "Delete" : null}
+          panActivationKeyCode={props.shown ? "Space" : null}
           onlyRenderVisibleElements
           proOptions={{ hideAttribution: true }}
         >
@@ -544,7 +553,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
       </div>
     </CanvasActionsContext.Provider>
   );
-}
+});
 
 // The overview's colour function stays the same from one render to the
 // next: a new one would redraw every card of the overview on each frame of a

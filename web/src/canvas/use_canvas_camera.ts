@@ -25,6 +25,8 @@ export interface CameraInput {
   selectedHere: RefObject<string | null>;
   /** The focused branch, when one is. */
   focusedId: string | null;
+  /** False while the canvas is hidden behind another tab (no pane to fit). */
+  shown: boolean;
 }
 
 export function useCanvasCamera(input: CameraInput) {
@@ -76,7 +78,7 @@ export function useCanvasCamera(input: CameraInput) {
   // The first view of this notebook, once there are nodes and a pane.
   useEffect(() => {
     const pane = containerRef.current;
-    if (started.current === notebookId || nodes.length === 0 || !pane || pane.clientWidth === 0 || pane.clientHeight === 0) return;
+    if (!input.shown || started.current === notebookId || nodes.length === 0 || !pane || pane.clientWidth === 0 || pane.clientHeight === 0) return;
     started.current = notebookId;
     const stored = canvasStore.viewport(notebookId);
     const bounds = getNodesBounds(nodes);
@@ -85,7 +87,7 @@ export function useCanvasCamera(input: CameraInput) {
     } else {
       requestAnimationFrame(() => fitAll(0.65));
     }
-  }, [notebookId, nodes, containerRef, flyTo, fitAll]);
+  }, [notebookId, nodes, containerRef, flyTo, fitAll, input.shown]);
 
   // A fit asked for by a change of focus or a tidy runs once the nodes are in.
   useEffect(() => {

@@ -648,3 +648,36 @@ test("workspace: in split view the map's first view shows its first cards whole,
     if (count === 2) assert.ok(seen.right <= seen.pane[1] - room, `both cards whole, with room after them (${JSON.stringify(seen)})`);
   }
 });
+
+test("workspace: the map behind the Excerpts tab keeps its view and its selection of several cards, and acts on no key", async ({ page, app }) => {
+  const notebook = await newNotebook(app, "Kept map");
+  for (const title of ["Kept one", "Kept two", "Kept three", "Kept four"]) await card(app, notebook.id, title);
+  await openMap(page, app, notebook.id);
+  await node(page, "Kept one").click();
+  await node(page, "Kept two").click({ modifiers: ["Control"] });
+  const selected = () => page.locator(".react-flow__node.selected").allTextContents();
+  await eventually(selected, (texts) => texts.length === 2, "two cards selected");
+  // A pan of the pane by an empty spot, which the stored view follows.
+  const pane = await page.getByTestId("mind-map").boundingBox();
+  await page.mouse.move(pane.x + 60, pane.y + pane.height - 60);
+  await page.mouse.down();
+  await page.mouse.move(pane.x + 160, pane.y + pane.height - 100, { steps: 6 });
+  await page.mouse.up();
+  const transform = () => page.evaluate(() => document.querySelector(".react-flow__viewport").style.transform);
+  const panned = await transform();
+
+  const deletes = [];
+  page.on("request", (request) => request.url().includes("/ipc/delete_card") && deletes.push(request.url()));
+  await page.getByRole("tab", { name: "Excerpts" }).click();
+  await page.getByTestId("excerpt-entry").first().waitFor();
+  await page.locator("body").press("Delete");
+  await page.locator("body").press("Tab");
+  await page.getByRole("tab", { name: "Map" }).click();
+  await node(page, "Kept one").waitFor();
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const still = await selected();
+  assert.ok(still.length === 2 && ["Kept one", "Kept two"].every((title) => still.some((text) => text.includes(title))), still.join(" | "));
+  assert.equal(await transform(), panned);
+  assert.deepEqual(deletes, []);
+  assert.equal((await cardsOf(app, notebook.id)).length, 4);
+});
