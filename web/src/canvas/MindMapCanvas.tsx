@@ -14,7 +14,7 @@ import {
   type Viewport,
 } from "@xyflow/react";
 import { useQuery } from "@tanstack/react-query";
-import { startTransition, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { memo, startTransition, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { InboxMenu, markerColor, TagFilterMenu, useCardWrites } from "../cards";
 import { useChapterFiling } from "../filing/use_chapter_filing";
@@ -56,6 +56,9 @@ export interface MindMapCanvasProps {
   onOpenSource: (card: Card) => void;
   /** Whether the links or tags are still being read. */
   inputsPending: boolean;
+  /** False while the canvas is kept mounted behind another study tab: it
+   * then draws what it was last given and acts on no key. */
+  shown?: boolean;
 }
 
 const NO_CARDS: Card[] = [];
@@ -79,22 +82,37 @@ function tagNamesOf(cardTags: readonly CardTag[]): Map<string, string[]> {
   return map;
 }
 
-/** The documents' titles by id; one map per list of documents. */
+let lastTitles: Map<string, string> | null = null;
+
+/** The documents' titles by id; one map per list of documents, and the
+ * same map for a new list of the same titles: an excerpt's count changed
+ * in the library's list must not lay the map out again. */
 function documentTitlesOf(documents: readonly Document[]): Map<string, string> {
   let map = titlesByList.get(documents);
-  if (!map) titlesByList.set(documents, (map = new Map(documents.map((d) => [d.id, d.title]))));
+  if (!map) {
+    const last = lastTitles;
+    const same = last !== null && last.size === documents.length && documents.every((d) => last.get(d.id) === d.title);
+    map = same ? last : new Map(documents.map((d) => [d.id, d.title]));
+    titlesByList.set(documents, map);
+  }
+  lastTitles = map;
   return map;
 }
 
 export function MindMapCanvas(props: MindMapCanvasProps) {
+  // While hidden, the canvas keeps what it was last given: a card list that
+  // changes behind another tab is drawn once, when the map shows again.
+  const shown = props.shown ?? true;
+  const held = useRef(props);
+  if (shown) held.current = props;
   return (
     <ReactFlowProvider>
-      <CanvasSurface {...props} />
+      <CanvasSurface {...held.current} shown={shown} />
     </ReactFlowProvider>
   );
 }
 
-function CanvasSurface(props: MindMapCanvasProps) {
+const CanvasSurface = memo(function CanvasSurface(props: MindMapCanvasProps & { shown: boolean }) {
   const { notebookId, cards, links, selectedId } = props;
   const flow = useReactFlow<CanvasNode, Edge>();
   const writes = useCardWrites(notebookId);
@@ -249,7 +267,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
   const opsRef = useRef(ops);
   opsRef.current = ops;
 
-  const camera = useCanvasCamera({ notebookId, nodes: model.nodes, containerRef, selectedId, selectedHere, model, density });
+  const camera = useCanvasCamera({ notebookId, nodes: model.nodes, containerRef, selectedId, selectedHere, model, density, focusedId: focus, shown: props.shown });
 
   const filing = useChapterFiling({
     notebookId,
@@ -271,7 +289,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
     },
     nodeY: (id) => modelRef.current.absolute.get(id)?.y,
     recordApplied: (step) => history.recordApplied(step),
-    fitView: () => camera.fit(),
+    fitMade: (groupIds) => camera.fitMade(groupIds),
   });
 
   const focusBranch = (id: string | null) => {
@@ -292,7 +310,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
 
   const selectedCard = selectedId !== null ? byId.get(selectedId) : undefined;
   useCanvasKeys({
-    enabled: true,
+    enabled: props.shown,
     treeKeysBlocked: editingId !== null || overlayHoldsKeys(overlay),
     hasSelection: selectedCard !== undefined,
     onUndo: () => void history.undo(),
@@ -410,9 +428,10 @@ function CanvasSurface(props: MindMapCanvasProps) {
           minZoom={MIN_ZOOM}
           maxZoom={MAX_ZOOM}
           zoomOnDoubleClick={false}
-          selectionKeyCode="Shift"
-          multiSelectionKeyCode={["Meta", "Control"]}
-          deleteKeyCode="Delete"
+          selectionKeyCode={props.shown ? "Shift" : null}
+          multiSelectionKeyCode={props.shown ? ["Meta", "Control"] : null}
+          deleteKeyCode={props.shown ? "Delete" : null}
+          panActivationKeyCode={props.shown ? "Space" : null}
           onlyRenderVisibleElements
           proOptions={{ hideAttribution: true }}
         >
@@ -534,7 +553,7 @@ function CanvasSurface(props: MindMapCanvasProps) {
       </div>
     </CanvasActionsContext.Provider>
   );
-}
+});
 
 // The overview's colour function stays the same from one render to the
 // next: a new one would redraw every card of the overview on each frame of a

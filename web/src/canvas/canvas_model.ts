@@ -308,38 +308,48 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
   const imagesDir = input.imagesDir ?? null;
   const editingId = input.editingId;
   const dimTag = input.dimTag;
-  const cardData = (card: Card, i: number): CardNodeData => ({
-    card,
-    density,
-    hasChildren: childCount[i]! > 0,
-    imagesDir,
-    tagNames: tagNames?.get(card.id) ?? NO_TAGS,
-    sourceTitle: showSources && card.documentId !== null ? (documentTitles?.get(card.documentId) ?? null) : null,
-    dimmed: Boolean(dimTag) && !(tagNames?.get(card.id) ?? []).includes(dimTag!),
-    isEditing: card.id === editingId,
-  });
   const before = input.previous?.cardNodes;
   const cardNodes = new Map<string, CardNode>();
-  const kept = (node: CardNode): CardNode => {
-    const old = before?.get(node.id);
-    const held = old !== undefined && sameCardNode(old, node) ? old : node;
-    cardNodes.set(node.id, held);
-    return held;
-  };
   // A frame's member carries its frame's id; a loose card has none at all.
-  const cardNode = (card: Card, i: number, position: Point, parentId?: string): CardNode =>
-    kept({
+  // A node that draws as the one the model before built is handed on as
+  // that object, checked before anything is made: after a deletion at
+  // 10,000 cards most nodes are unchanged, and making each anew only to
+  // compare it was most of the rebuild.
+  const cardNode = (card: Card, i: number, x: number, y: number, parentId?: string): CardNode => {
+    const tags = tagNames?.get(card.id) ?? NO_TAGS;
+    const hasChildren = childCount[i]! > 0;
+    const sourceTitle = showSources && card.documentId !== null ? (documentTitles?.get(card.documentId) ?? null) : null;
+    const dimmed = Boolean(dimTag) && !tags.includes(dimTag!);
+    const isEditing = card.id === editingId;
+    const old = before?.get(card.id);
+    if (
+      old !== undefined &&
+      old.position.x === x &&
+      old.position.y === y &&
+      old.parentId === parentId &&
+      old.width === preset.nodeWidth &&
+      old.height === preset.nodeHeight &&
+      old.handles === handles &&
+      sameData(old.data, card, density, hasChildren, imagesDir, tags, sourceTitle, dimmed, isEditing)
+    ) {
+      cardNodes.set(card.id, old);
+      return old;
+    }
+    const node: CardNode = {
       id: card.id,
       type: "card",
-      position,
+      position: { x, y },
       ...(parentId === undefined ? {} : { parentId }),
       width: preset.nodeWidth,
       height: preset.nodeHeight,
       measured,
       handles,
       selected: false,
-      data: cardData(card, i),
-    });
+      data: { card, density, hasChildren, imagesDir, tagNames: tags, sourceTitle, dimmed, isEditing },
+    };
+    cardNodes.set(card.id, node);
+    return node;
+  };
 
   for (let i = 0; i < count; i++) {
     const card = scope[i]!;
@@ -352,10 +362,11 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
       const memberNodes: CardNode[] = [];
       for (const member of list) {
         const at = positions.get(member.id) ?? origin;
-        const relative = { x: at.x - origin.x, y: at.y - origin.y };
-        maxX = Math.max(maxX, relative.x);
-        maxY = Math.max(maxY, relative.y);
-        memberNodes.push(cardNode(member, numbers.get(member.id)!, relative, card.id));
+        const x = at.x - origin.x;
+        const y = at.y - origin.y;
+        maxX = Math.max(maxX, x);
+        maxY = Math.max(maxY, y);
+        memberNodes.push(cardNode(member, numbers.get(member.id)!, x, y, card.id));
       }
       const minWidth = Math.max(FRAME_MIN_WIDTH, maxX + preset.nodeWidth + FRAME_MARGIN);
       const minHeight = Math.max(FRAME_MIN_HEIGHT, maxY + preset.nodeHeight + FRAME_MARGIN);
@@ -376,7 +387,8 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
       for (const node of memberNodes) nodes.push(node);
       continue;
     }
-    nodes.push(cardNode(card, i, points[i] ?? { x: 0, y: 0 }));
+    const at = points[i];
+    nodes.push(cardNode(card, i, at?.x ?? 0, at?.y ?? 0));
   }
 
   const edges: Edge[] = [];
@@ -412,25 +424,26 @@ export function buildCanvas(input: CanvasInput): CanvasModel {
   return { nodes, edges, layout, absolute, frameOf, scope, cardNodes };
 }
 
-/** Two card nodes that draw alike: the same card object at the same place,
- * size and frame, with the same data. */
-function sameCardNode(a: CardNode, b: CardNode): boolean {
-  const x = a.data;
-  const y = b.data;
+/** Whether a node's data draws as these values would. */
+function sameData(
+  data: CardNodeData,
+  card: Card,
+  density: CanvasDensity,
+  hasChildren: boolean,
+  imagesDir: string | null,
+  tagNames: string[],
+  sourceTitle: string | null,
+  dimmed: boolean,
+  isEditing: boolean,
+): boolean {
   return (
-    a.position.x === b.position.x &&
-    a.position.y === b.position.y &&
-    a.parentId === b.parentId &&
-    a.width === b.width &&
-    a.height === b.height &&
-    a.handles === b.handles &&
-    x.card === y.card &&
-    x.density === y.density &&
-    x.hasChildren === y.hasChildren &&
-    x.imagesDir === y.imagesDir &&
-    x.tagNames === y.tagNames &&
-    x.sourceTitle === y.sourceTitle &&
-    x.dimmed === y.dimmed &&
-    x.isEditing === y.isEditing
+    data.card === card &&
+    data.density === density &&
+    data.hasChildren === hasChildren &&
+    data.imagesDir === imagesDir &&
+    data.tagNames === tagNames &&
+    data.sourceTitle === sourceTitle &&
+    data.dimmed === dimmed &&
+    data.isEditing === isEditing
   );
 }

@@ -3,6 +3,7 @@
 import { hierarchy, tree } from "d3-hierarchy";
 import { bench, describe } from "vitest";
 import type { Card } from "../ipc/records";
+import { withDeletedCard } from "../ipc/card_list_edits";
 import { buildCanvas } from "./canvas_model";
 import { card } from "./testing/cards";
 
@@ -29,5 +30,13 @@ describe("10,000 cards", () => {
 
   bench("layout with nodes and edges", () => {
     buildCanvas({ cards, links: [], focusedId: null, density: "standard" });
+  });
+
+  // A card deleted from the middle of the list, its children under its
+  // parent, drawn against the model drawn before (as the canvas does).
+  const before = buildCanvas({ cards, links: [], focusedId: null, density: "standard" });
+  const afterDeletion = withDeletedCard(cards, "c5000")!.cards;
+  bench("a deletion drawn against the model before", () => {
+    buildCanvas({ cards: afterDeletion, links: [], focusedId: null, density: "standard", previous: before });
   });
 });

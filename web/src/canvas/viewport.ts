@@ -40,6 +40,59 @@ export function viewportShowsContent(viewport: Viewport, bounds: Rect, pane: { w
   return shared >= 0.1 * boxArea || shared >= 0.15 * paneArea;
 }
 
+/** The room left around the cards by a fit: 0.25 of their box in React
+ * Flow's older terms (the box and its room span 1.25 times the box), which
+ * is a tenth of the pane on each side. The flow now reads a plain number
+ * as pixels, so 0.25 left no room at all. */
+export const FIT_ROOM = 0.1;
+
+/** The viewport that fits `bounds` into the pane with the fit's room,
+ * the zoom held within `minZoom`..`maxZoom`, centred. Where the zoom is
+ * held at its least and the box is still wider than the room inside the
+ * pane but not taller (a grid of loose cards in a narrow pane), the box's
+ * left edge is shown at the room's edge instead of its middle at the
+ * pane's: its first column is drawn whole rather than every edge cutting
+ * cards. A box too tall as well stays centred: the left of a large tree
+ * holds only the roots, far apart, and would show an empty view. */
+export function fitViewport(bounds: Rect, pane: { width: number; height: number }, minZoom: number, maxZoom: number): Viewport {
+  const roomX = Math.floor(pane.width * FIT_ROOM);
+  const roomY = Math.floor(pane.height * FIT_ROOM);
+  const innerW = pane.width - 2 * roomX;
+  const innerH = pane.height - 2 * roomY;
+  const fits = Math.min(bounds.width > 0 ? innerW / bounds.width : Infinity, bounds.height > 0 ? innerH / bounds.height : Infinity);
+  const zoom = Math.min(maxZoom, Math.max(minZoom, Number.isFinite(fits) ? fits : maxZoom));
+  const centred = (start: number, size: number, paneSize: number) => paneSize / 2 - (start + size / 2) * zoom;
+  return {
+    x: bounds.width * zoom > innerW && bounds.height * zoom <= innerH ? roomX - bounds.x * zoom : centred(bounds.x, bounds.width, pane.width),
+    y: centred(bounds.y, bounds.height, pane.height),
+    zoom,
+  };
+}
+
+/** The box around `rects`, or null for none. */
+export function boundsOf(rects: Iterable<Rect>): Rect | null {
+  let left = Infinity;
+  let top = Infinity;
+  let right = -Infinity;
+  let bottom = -Infinity;
+  for (const r of rects) {
+    left = Math.min(left, r.x);
+    top = Math.min(top, r.y);
+    right = Math.max(right, r.x + r.width);
+    bottom = Math.max(bottom, r.y + r.height);
+  }
+  return left === Infinity ? null : { x: left, y: top, width: right - left, height: bottom - top };
+}
+
+/** Whether the fit of `bounds` shows all of it (its zoom was not held at
+ * `minZoom` with the box still larger than the room inside the pane). */
+export function fitShowsAll(bounds: Rect, pane: { width: number; height: number }, minZoom: number, maxZoom: number): boolean {
+  const { zoom } = fitViewport(bounds, pane, minZoom, maxZoom);
+  const roomX = Math.floor(pane.width * FIT_ROOM);
+  const roomY = Math.floor(pane.height * FIT_ROOM);
+  return bounds.width * zoom <= pane.width - 2 * roomX + 0.5 && bounds.height * zoom <= pane.height - 2 * roomY + 0.5;
+}
+
 /** A stored viewport: three finite numbers, the zoom within the range. */
 export function parseViewport(text: string | null): Viewport | null {
   if (text === null) return null;

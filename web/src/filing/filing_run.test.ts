@@ -142,6 +142,9 @@ describe("filing", () => {
     expect(backend.calls).toEqual(["group small false", "place loose-h", "create Book Two — Only chapter at 612,10"]);
     expect(result.summary).toBe("Filed 2 cards; reused 1 groups; created 1; merged 1 duplicates");
     expect(result.step.label).toBe("File 2 cards by chapter");
+    // What the view is brought to: the group that took in the duplicate's
+    // cards and the reused one (the same here), and the created one.
+    expect(result.groupIds).toEqual(["big", "new1"]);
     const card = (id: string) => backend.cards.get(id)!;
     // Below b2 (y 190): the first free row is 190 + 128 + 14 = 332.
     expect([card("s1").parentCardId, card("s1").posY, card("s1").sortOrder]).toEqual(["big", 332, 3]);

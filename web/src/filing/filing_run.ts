@@ -31,6 +31,8 @@ export interface FilingContext {
 export interface FilingResult {
   step: FilingStep;
   summary: string;
+  /** The groups that received cards: created, reused, and those that took in a duplicate's. */
+  groupIds: string[];
   filed: number;
   reused: number;
   created: number;
@@ -137,9 +139,11 @@ export async function fileByChapter(plan: FilingPlan, context: FilingContext, wr
     },
   };
   const counts = { filed: plan.cardCount, reused: reused.length, created: created.length, merged: duplicates.length };
+  const receiving = [...plan.duplicates.map(({ canonical }) => canonical.group.id), ...reused.map((done) => done.groupId), ...created.map((done) => done.groupId)];
   return {
     step,
     ...counts,
+    groupIds: [...new Set(receiving)],
     summary: "Filed " + counts.filed + " cards; reused " + counts.reused + " groups; created " + counts.created + "; merged " + counts.merged + " duplicates",
   };
 }

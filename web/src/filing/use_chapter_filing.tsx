@@ -1,8 +1,8 @@
 // Filing by chapter as the canvas uses it: `start` reads the chapters and
 // plans (the menu entry shows "Reading chapters…" while `reading`), the
 // dialog shows the plan, and confirming files the cards, records one
-// history step through the canvas's `recordApplied`, fits the view and
-// reports what was done.
+// history step through the canvas's `recordApplied`, brings what it made
+// into view and reports what was done.
 import { useQueryClient } from "@tanstack/react-query";
 import { useState } from "react";
 import { toast } from "sonner";
@@ -26,7 +26,8 @@ export interface ChapterFilingOptions {
   nodeY: FilingContext["nodeY"];
   /** Records a step whose change has already been made; false when it could not be. */
   recordApplied: (step: FilingStep) => boolean;
-  fitView: () => void;
+  /** Fits the view once the given groups are drawn (see the camera's `fitMade`). */
+  fitMade: (groupIds: readonly string[]) => void;
 }
 
 export function useChapterFiling(options: ChapterFilingOptions) {
@@ -61,7 +62,7 @@ export function useChapterFiling(options: ChapterFilingOptions) {
         writes,
       );
       if (!options.recordApplied(result.step)) toast.error("Could not add chapter filing to canvas history");
-      requestAnimationFrame(options.fitView);
+      options.fitMade(result.groupIds);
       toast.success(result.summary);
     } catch (error) {
       toast.error(couldNot("file cards by chapter", error));

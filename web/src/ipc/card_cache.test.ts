@@ -8,6 +8,7 @@ import type { Card } from "./records";
 import { installClient } from "./runtime";
 import { FakeTransport, settle } from "./testing/fake_transport";
 import { makeCard } from "./testing/make_card";
+import { makeDocument } from "./testing/make_document";
 import { batchWrites, writeCommand, type WriteCommand } from "./writes";
 
 let transport: FakeTransport;
@@ -131,6 +132,59 @@ describe("the notebook's cards after a write that tells its change", () => {
     expect(listReads()).toHaveLength(1);
     listReads()[0]!.answer({ seq: 0, ok: true, value: [p, q] });
     await batch;
+  });
+});
+
+describe("the documents' excerpt counts after a write that tells its change", () => {
+  // q and s come from d1: the notebook holds 2 of its excerpts, the library 5.
+  const libraryKey = queries.documents().queryKey;
+  const shelfKey = queries.notebookDocuments("n1").queryKey;
+  const counts = () => [libraryKey, shelfKey].map((k) => client.getQueryData<{ id: string; cardCount: number }[]>(k)!.map((d) => d.id + ":" + d.cardCount).join(" "));
+  const documentReads = () => transport.sent.filter((call) => call.cmd === "list_documents" || call.cmd === "list_notebook_documents");
+  let unwatch: () => void;
+
+  beforeEach(async () => {
+    client.setQueryData(key, [p, { ...q, documentId: "d1" }, r, { ...s, documentId: "d1" }]);
+    client.setQueryData(libraryKey, [makeDocument("d0", { cardCount: 1 }), makeDocument("d1", { cardCount: 5 })]);
+    client.setQueryData(shelfKey, [makeDocument("d1", { cardCount: 2 })]);
+    // Both lists are on screen (the source switcher, the map's titles).
+    const shown = [new QueryObserver(client, queries.documents()), new QueryObserver(client, queries.notebookDocuments("n1"))].map((observer) => observer.subscribe(() => {}));
+    unwatch = () => shown.forEach((off) => off());
+    await settle();
+  });
+
+  afterEach(() => unwatch());
+
+  it("a new excerpt, its deletion and the undo count in both lists, and neither is read again", async () => {
+    const made = makeCard("t", { createdAt: 5, documentId: "d1" });
+    await write("create_excerpt", { notebookId: "n1", documentId: "d1", color: "yellow" }, made);
+    expect(counts()).toEqual(["d0:1 d1:6", "d1:3"]);
+    await write("delete_card", { id: "s" });
+    expect(counts()).toEqual(["d0:1 d1:5", "d1:2"]);
+    await write("restore_card", { id: "s", childIds: [] });
+    expect(counts()).toEqual(["d0:1 d1:6", "d1:3"]);
+    await idle();
+    expect(documentReads()).toEqual([]);
+  });
+
+  it("a card without a document changes no count", async () => {
+    await write("create_excerpt", { notebookId: "n1", color: "yellow" }, makeCard("t", { createdAt: 5 }));
+    await write("delete_card", { id: "p" });
+    expect(counts()).toEqual(["d0:1 d1:5", "d1:2"]);
+  });
+
+  it("a list being read is read again instead of changed", async () => {
+    void client.refetchQueries({ queryKey: shelfKey });
+    const done = writeCommand(client, "create_excerpt", { notebookId: "n1", documentId: "d1", color: "yellow" }, scope);
+    await settle();
+    transport.last("create_excerpt").answer({ seq: 0, ok: true, value: makeCard("t", { createdAt: 5, documentId: "d1" }) });
+    await settle();
+    expect(counts()).toEqual(["d0:1 d1:6", "d1:2"]);
+    const reads = transport.sent.filter((call) => call.cmd === "list_notebook_documents");
+    expect(reads).toHaveLength(2);
+    reads[1]!.answer({ seq: 0, ok: true, value: [makeDocument("d1", { cardCount: 3 })] });
+    await done;
+    expect(counts()).toEqual(["d0:1 d1:6", "d1:3"]);
   });
 });
 

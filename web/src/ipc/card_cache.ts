@@ -82,6 +82,20 @@ function keepDeleted(client: QueryClient, deleted: Deleted) {
   if (kept.size > DELETED_KEPT) kept.delete(kept.keys().next().value!);
 }
 
+/** The document the card of `change` was taken from (null: none), read
+ * before the change is applied; undefined when that is not known here (a
+ * deletion from a list that is not held, an undo of a card not kept). */
+export function documentOfChange(client: QueryClient, change: CardsChange): string | null | undefined {
+  switch (change.kind) {
+    case "created":
+      return change.card.documentId;
+    case "deleted":
+      return client.getQueryData<Card[]>(queryKeys.cards(change.notebookId))?.find((card) => card.id === change.id)?.documentId;
+    case "restored":
+      return deletedCards.get(client)?.get(change.id)?.card.documentId;
+  }
+}
+
 function takeDeleted(client: QueryClient, id: string): Deleted | undefined {
   const kept = deletedCards.get(client);
   const deleted = kept?.get(id);

@@ -63,6 +63,9 @@ async function runWrite<K extends WriteCommand>(name: K, args: ArgsOf<K>, scope:
   return done;
 }
 
+const DUE_COUNTS: Key[] = [["review-due", "all", "any"], ["review-due", "n1", "any"], ["review-stats"], ["review-tag-decks"]];
+const DOCUMENT_LISTS: Key[] = [["documents"], ["documents", "d1", "chapters"], ["notebook-documents", "n1"], ["notebook-documents", "n2"]];
+
 interface Row {
   name: WriteCommand;
   args: Record<string, unknown>;
@@ -73,7 +76,11 @@ interface Row {
 const rows: Row[] = [
   { name: "create_notebook", args: { title: "A" }, invalidates: [["notebooks"]] },
   { name: "rename_notebook", args: { id: "n1", title: "B" }, invalidates: [["notebooks"]] },
-  { name: "delete_notebook", args: { id: "n1" }, invalidates: [["notebooks"]] },
+  {
+    name: "delete_notebook",
+    args: { id: "n1" },
+    invalidates: [["notebooks"], ["documents"], ["documents", "d1", "chapters"], ...DUE_COUNTS],
+  },
   { name: "attach_document_to_notebook", args: { notebookId: "n1", documentId: "d1" }, invalidates: [["notebook-documents", "n1"]] },
   { name: "detach_document_from_notebook", args: { notebookId: "n2", documentId: "d1" }, invalidates: [["notebook-documents", "n2"]] },
   {
@@ -86,12 +93,28 @@ const rows: Row[] = [
     args: { id: "d1" },
     invalidates: [["notebook-documents", "n1"], ["notebook-documents", "n2"], ["documents"], ["documents", "d1", "chapters"]],
   },
-  { name: "create_excerpt", args: { notebookId: "n1", color: "yellow" }, invalidates: [["notebooks"], ["cards", "n1"]] },
+  // Answered without the card: which document's count changed is not known.
+  {
+    name: "create_excerpt",
+    args: { notebookId: "n1", color: "yellow" },
+    invalidates: [["notebooks"], ["cards", "n1"], ["review-due", "all", "any"], ["review-due", "n1", "any"], ["review-stats"], ...DOCUMENT_LISTS],
+  },
   { name: "create_card_group", args: { notebookId: "n1", title: "G", x: 0, y: 0, members: [] }, invalidates: [["notebooks"], ["cards", "n1"]] },
   { name: "set_card_group_active", args: { id: "c1", active: true, members: [] }, scope: { notebookId: "n1" }, invalidates: [["notebooks"], ["cards", "n1"]] },
   { name: "set_card_placements", args: { notebookId: "n2", members: [] }, invalidates: [["notebooks"], ["cards", "n2"]] },
-  { name: "delete_card", args: { id: "c1" }, scope: { notebookId: "n1" }, invalidates: [["notebooks"], ["cards", "n1"]] },
-  { name: "restore_card", args: { id: "c1", childIds: [] }, scope: { notebookId: "n1" }, invalidates: [["notebooks"], ["cards", "n1"]] },
+  // The card is not in the cached list: its document is not known.
+  {
+    name: "delete_card",
+    args: { id: "c1" },
+    scope: { notebookId: "n1" },
+    invalidates: [["notebooks"], ["cards", "n1"], ...DUE_COUNTS, ["documents"], ["documents", "d1", "chapters"], ["notebook-documents", "n1"]],
+  },
+  {
+    name: "restore_card",
+    args: { id: "c1", childIds: [] },
+    scope: { notebookId: "n1" },
+    invalidates: [["notebooks"], ["cards", "n1"], ...DUE_COUNTS, ["documents"], ["documents", "d1", "chapters"], ["notebook-documents", "n1"]],
+  },
   { name: "update_card", args: { id: "c1" }, scope: { notebookId: "n1" }, invalidates: [["cards", "n1"]] },
   // Without the notebook, every notebook's cards are read again.
   { name: "update_card", args: { id: "c1" }, invalidates: [["cards", "n1"], ["cards", "n2"]] },
@@ -99,8 +122,18 @@ const rows: Row[] = [
   { name: "set_card_collapsed", args: { id: "c1", collapsed: true }, scope: { notebookId: "n1" }, invalidates: [["cards", "n1"]] },
   { name: "add_card_link", args: { fromCardId: "c1", toCardId: "c2" }, scope: { notebookId: "n1" }, invalidates: [["card-links", "n1"]] },
   { name: "remove_card_link", args: { fromCardId: "c1", toCardId: "c2" }, scope: { notebookId: "n1" }, invalidates: [["card-links", "n1"]] },
-  { name: "tag_card", args: { cardId: "c1", name: "x" }, scope: { notebookId: "n1" }, invalidates: [["tags", "n1"]] },
-  { name: "untag_card", args: { cardId: "c1", tagId: "t" }, scope: { notebookId: "n1" }, invalidates: [["tags", "n1"]] },
+  {
+    name: "tag_card",
+    args: { cardId: "c1", name: "x" },
+    scope: { notebookId: "n1" },
+    invalidates: [["tags", "n1"], ["review-due", "all", "any"], ["review-due", "n1", "any"], ["review-tag-decks"]],
+  },
+  {
+    name: "untag_card",
+    args: { cardId: "c1", tagId: "t" },
+    scope: { notebookId: "n1" },
+    invalidates: [["tags", "n1"], ["review-due", "all", "any"], ["review-due", "n1", "any"], ["review-tag-decks"]],
+  },
   { name: "create_canvas_view", args: { notebookId: "n1", input: {} }, invalidates: [["canvas-views", "n1"]] },
   { name: "update_canvas_view", args: { id: "v", notebookId: "n1", input: {} }, invalidates: [["canvas-views", "n1"]] },
   { name: "delete_canvas_view", args: { id: "v", notebookId: "n1" }, invalidates: [["canvas-views", "n1"]] },
@@ -190,7 +223,17 @@ describe("invalidation after writes", () => {
 });
 
 describe("a batch of writes", () => {
-  const deleteKeys = ['["cards","n1"]', '["notebooks"]'];
+  const deleteKeys = [
+    '["cards","n1"]',
+    '["documents","d1","chapters"]',
+    '["documents"]',
+    '["notebook-documents","n1"]',
+    '["notebooks"]',
+    '["review-due","all","any"]',
+    '["review-due","n1","any"]',
+    '["review-stats"]',
+    '["review-tag-decks"]',
+  ];
 
   it.each([
     ["every write succeeds", [false, false, false]],

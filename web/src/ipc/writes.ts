@@ -12,7 +12,8 @@
 // are optimistic: see `moveCard`.
 import type { QueryClient } from "@tanstack/react-query";
 import { whenIdle } from "../lib/idle_work";
-import { applyCardsChange, type CardsChange } from "./card_cache";
+import { applyCardsChange, documentOfChange, type CardsChange } from "./card_cache";
+import { countCards, documentListKeys } from "./document_counts";
 import { call, type ArgsOf, type ResultOf } from "./commands";
 import { queryKeys, type Key } from "./query_keys";
 import type { Card } from "./records";
@@ -86,29 +87,36 @@ export type WriteCommand =
 
 const k = queryKeys;
 const cardsAndNotebooks = (notebookId: string | undefined): Key[] => [k.cards(notebookId), k.notebooks()];
+/** What counts due cards: every due list, the statistics, the tag decks.
+ * Marked stale, they are read again only where a screen shows them. */
+const dueCounts = (): Key[] => [k.reviewDue(), k.reviewStats(), k.reviewTagDecks()];
 
 export const INVALIDATIONS: { readonly [K in WriteCommand]: Rule<K> } = {
   create_notebook: { keys: () => [k.notebooks()] },
   rename_notebook: { keys: () => [k.notebooks()] },
-  delete_notebook: { keys: () => [k.notebooks()] },
+  // Its cards go for good: out of the documents' excerpt counts and the due counts.
+  delete_notebook: { keys: () => [k.notebooks(), k.documents(), ...dueCounts()] },
   attach_document_to_notebook: { keys: (a) => [k.notebookDocuments(a.notebookId)] },
   detach_document_from_notebook: { keys: (a) => [k.notebookDocuments(a.notebookId)] },
   remove_document: { keys: () => [k.documents(), k.notebooks(), k.notebookDocuments()] },
   // The document's own key lies under the lists', so it is read again too.
   reset_reading_progress: { keys: () => [k.documents(), k.notebookDocuments()] },
+  // A new excerpt is due at once; a deleted card leaves the due counts and
+  // the tag decks, and its undo brings it back. The documents' excerpt
+  // counts are changed in place (document_counts.ts).
   create_excerpt: {
-    keys: (a) => cardsAndNotebooks(a.notebookId),
+    keys: (a) => [...cardsAndNotebooks(a.notebookId), k.reviewDue(), k.reviewStats()],
     cardsChange: (a, card) => (card ? { kind: "created", notebookId: a.notebookId, card } : null),
   },
   create_card_group: { keys: (a) => cardsAndNotebooks(a.notebookId) },
   set_card_group_active: { keys: (_a, s) => cardsAndNotebooks(s.notebookId) },
   set_card_placements: { keys: (a) => cardsAndNotebooks(a.notebookId) },
   delete_card: {
-    keys: (_a, s) => cardsAndNotebooks(s.notebookId),
+    keys: (_a, s) => [...cardsAndNotebooks(s.notebookId), ...dueCounts()],
     cardsChange: (a, _r, s) => (s.notebookId ? { kind: "deleted", notebookId: s.notebookId, id: a.id } : null),
   },
   restore_card: {
-    keys: (_a, s) => cardsAndNotebooks(s.notebookId),
+    keys: (_a, s) => [...cardsAndNotebooks(s.notebookId), ...dueCounts()],
     cardsChange: (a, _r, s) => (s.notebookId ? { kind: "restored", notebookId: s.notebookId, id: a.id, childIds: a.childIds } : null),
   },
   update_card: { keys: (_a, s) => [k.cards(s.notebookId)] },
@@ -119,8 +127,9 @@ export const INVALIDATIONS: { readonly [K in WriteCommand]: Rule<K> } = {
   set_frame_size: { keys: (_a, s) => [k.cards(s.notebookId)], always: true },
   add_card_link: { keys: (_a, s) => [k.cardLinks(s.notebookId)] },
   remove_card_link: { keys: (_a, s) => [k.cardLinks(s.notebookId)] },
-  tag_card: { keys: (_a, s) => [k.tags(s.notebookId)] },
-  untag_card: { keys: (_a, s) => [k.tags(s.notebookId)] },
+  // A tag deck counts the due cards that carry its tag.
+  tag_card: { keys: (_a, s) => [k.tags(s.notebookId), k.reviewDue(), k.reviewTagDecks()] },
+  untag_card: { keys: (_a, s) => [k.tags(s.notebookId), k.reviewDue(), k.reviewTagDecks()] },
   create_canvas_view: { keys: (a) => [k.canvasViews(a.notebookId)] },
   update_canvas_view: { keys: (a) => [k.canvasViews(a.notebookId)] },
   delete_canvas_view: { keys: (a) => [k.canvasViews(a.notebookId)] },
@@ -251,7 +260,11 @@ export async function writeCommand<K extends WriteCommand>(
   if (rule.replaces) client.setQueryData(rule.replaces(args), result);
   let keys = rule.keys(args, scope);
   const change = rule.cardsChange?.(args, result, scope) ?? null;
+  if (rule.cardsChange && !change) keys = [...keys, ...documentListKeys(scope.notebookId)];
   if (change) {
+    const documentId = documentOfChange(client, change);
+    if (documentId === undefined) keys = [...keys, ...documentListKeys(change.notebookId)];
+    else if (documentId !== null) keys = [...keys, ...countCards(client, change.notebookId, documentId, change.kind === "deleted" ? -1 : 1)];
     const edit = applyCardsChange(client, change);
     if (edit !== "none") {
       const cardsKey = JSON.stringify(queryKeys.cards(change.notebookId));

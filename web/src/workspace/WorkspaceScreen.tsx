@@ -215,6 +215,7 @@ function Workspace({ notebookId }: { notebookId: string }) {
                 onSelect={setSelectedId}
                 onOpenSource={openSource}
                 inputsPending={linksQuery.isPending || tagsQuery.isPending}
+                shown={layout.studyPaneTab === "map"}
               />
             )}
           </PaneCode>

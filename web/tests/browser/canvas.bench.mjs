@@ -12,7 +12,11 @@
 //   out) at 10,000 cards: the mean time between frames, against the same on
 //   the one-card notebook.
 //
+// With STACKMERE_BASE_BINARY, that build runs too, in its own backend seeded
+// alike, the two in turn each round; each prints its own figures.
+//
 //   node tests/browser/canvas.bench.mjs   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite)
+//   STACKMERE_BASE_BINARY=/path/to/other/stackmere node tests/browser/canvas.bench.mjs
 import { dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { dragFrames, median, panFrames, seedNotebook, zoomFrames } from "./bench_support.mjs";
@@ -20,7 +24,7 @@ import { launchBrowser, resolveBinary, startBackend } from "./harness.mjs";
 
 const PAINT_CARDS = Number(process.env.BENCH_PAINT_CARDS ?? 2000);
 const DRAG_CARDS = Number(process.env.BENCH_DRAG_CARDS ?? 10000);
-const ROUNDS = 3;
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
 
 async function firstPaint(page, app, notebookId) {
   await page.goto(app.pageUrl("/notebook/" + notebookId + "?view=map"), { waitUntil: "commit" });
@@ -37,45 +41,60 @@ async function firstPaint(page, app, notebookId) {
 }
 
 const webDir = dirname(dirname(dirname(fileURLToPath(import.meta.url))));
-const app = await startBackend(resolveBinary(webDir));
+const builds = [{ name: "this build", binary: resolveBinary(webDir) }];
+if (process.env.STACKMERE_BASE_BINARY) builds.unshift({ name: "other build", binary: process.env.STACKMERE_BASE_BINARY });
+
+/** One round of every measure on one build, its samples added to `samples`. */
+async function measureRound(page, build) {
+  const { app, single, paint, drag, samples } = build;
+  samples.paintBase.push(await firstPaint(page, app, single.id));
+  samples.paintBig.push(await firstPaint(page, app, paint.id));
+  samples.paintHuge.push(await firstPaint(page, app, drag.id));
+  await firstPaint(page, app, single.id);
+  samples.dragBase.push(await dragFrames(page));
+  samples.panBase.push(await panFrames(page));
+  samples.zoomBase.push(await zoomFrames(page));
+  await firstPaint(page, app, drag.id);
+  samples.dragBig.push(await dragFrames(page));
+  build.drawn = await page.locator(".react-flow__node").count();
+  samples.panBig.push(await panFrames(page));
+  samples.zoomBig.push(await zoomFrames(page));
+}
+
+const range = (values) => `[${Math.min(...values).toFixed(1)}–${Math.max(...values).toFixed(1)}]`;
+
+function printBuild(build) {
+  const { samples } = build;
+  const report = (label, base, big) =>
+    console.log(
+      `${builds.length > 1 ? build.name + ": " : ""}${label}: ${median(big).toFixed(1)} ms ${range(big)} against ${median(base).toFixed(1)} ms ${range(base)} (${(median(big) / median(base)).toFixed(2)}×)`,
+    );
+  report(`first paint, ${PAINT_CARDS} cards vs 1`, samples.paintBase, samples.paintBig);
+  report(`first paint, ${DRAG_CARDS} cards vs 1`, samples.paintBase, samples.paintHuge);
+  report(`frame during a drag, ${DRAG_CARDS} cards vs 1`, samples.dragBase, samples.dragBig);
+  report(`frame during a pan, ${DRAG_CARDS} cards vs 1`, samples.panBase, samples.panBig);
+  report(`frame during a zoom, ${DRAG_CARDS} cards vs 1`, samples.zoomBase, samples.zoomBig);
+  console.log(`${builds.length > 1 ? build.name + ": " : ""}node elements drawn at ${DRAG_CARDS} cards: ${build.drawn}`);
+}
+
 const chromium = await launchBrowser(process.env.STACKMERE_CHROMIUM ?? "/usr/bin/chromium");
 try {
-  const single = await seedNotebook(app, 1);
-  const paint = await seedNotebook(app, PAINT_CARDS);
-  const drag = await seedNotebook(app, DRAG_CARDS);
+  for (const build of builds) {
+    build.app = await startBackend(build.binary);
+    build.single = await seedNotebook(build.app, 1);
+    build.paint = await seedNotebook(build.app, PAINT_CARDS);
+    build.drag = await seedNotebook(build.app, DRAG_CARDS);
+    build.samples = { paintBase: [], paintBig: [], paintHuge: [], dragBase: [], dragBig: [], panBase: [], panBig: [], zoomBase: [], zoomBig: [] };
+  }
   const context = await chromium.browser.newContext({ viewport: { width: 1280, height: 800 } });
   const page = await context.newPage();
-  const paints = { base: [], big: [], huge: [] };
   for (let round = 0; round < ROUNDS; round++) {
-    paints.base.push(await firstPaint(page, app, single.id));
-    paints.big.push(await firstPaint(page, app, paint.id));
-    paints.huge.push(await firstPaint(page, app, drag.id));
+    // The builds in turn, the order swapped each round, so a busy machine weighs on both alike.
+    for (const build of round % 2 === 0 ? builds : [...builds].reverse()) await measureRound(page, build);
   }
-  const frames = { base: [], big: [] };
-  const pans = { base: [], big: [] };
-  const zooms = { base: [], big: [] };
-  let drawn = 0;
-  for (let round = 0; round < ROUNDS; round++) {
-    await firstPaint(page, app, single.id);
-    frames.base.push(await dragFrames(page));
-    pans.base.push(await panFrames(page));
-    zooms.base.push(await zoomFrames(page));
-    await firstPaint(page, app, drag.id);
-    frames.big.push(await dragFrames(page));
-    drawn = await page.locator(".react-flow__node").count();
-    pans.big.push(await panFrames(page));
-    zooms.big.push(await zoomFrames(page));
-  }
-  const report = (label, base, big) =>
-    console.log(`${label}: ${big.toFixed(1)} ms against ${base.toFixed(1)} ms (${(big / base).toFixed(2)}×)`);
-  report(`first paint, ${PAINT_CARDS} cards vs 1`, median(paints.base), median(paints.big));
-  report(`first paint, ${DRAG_CARDS} cards vs 1`, median(paints.base), median(paints.huge));
-  report(`frame during a drag, ${DRAG_CARDS} cards vs 1`, median(frames.base), median(frames.big));
-  report(`frame during a pan, ${DRAG_CARDS} cards vs 1`, median(pans.base), median(pans.big));
-  report(`frame during a zoom, ${DRAG_CARDS} cards vs 1`, median(zooms.base), median(zooms.big));
-  console.log(`node elements drawn at ${DRAG_CARDS} cards: ${drawn}`);
+  for (const build of builds) printBuild(build);
   await context.close();
 } finally {
   await chromium.close();
-  await app.stop();
+  for (const build of builds) await build.app?.stop();
 }

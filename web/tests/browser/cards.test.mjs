@@ -299,6 +299,55 @@ test("cards: filing by chapter groups a book's loose excerpts, and one undo puts
   );
 });
 
+test("cards: filing by chapter on a map larger than the view brings the new groups into view", async ({ page, app }) => {
+  const notebook = await app.invoke("create_notebook", { title: "Filing at size " + Date.now() });
+  const pdf = writeFixture(fixtureDir(), "chapters-at-size.pdf", pdfBytes({ text: uniqueText("chapters at size"), pages: 12 }));
+  const [{ document }] = await app.invoke("import_documents", { paths: [pdf] });
+  await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: document.id });
+  await app.invoke("set_document_chapters", {
+    documentId: document.id,
+    chapters: [
+      { title: "Part One", unitStart: 1 },
+      { title: "Part Two", unitStart: 6 },
+    ],
+    unitCount: 12,
+  });
+  // A tree of 80 cards, far taller than the view at the least zoom of a
+  // fit, and six loose excerpts beside it.
+  const tree = [];
+  for (let i = 0; i < 80; i++) tree.push((await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "Tree card " + i, color: "blue" })).id);
+  const members = tree.slice(1).map((id, i) => ({ id, parentCardId: tree[Math.floor(i / 3)], sortOrder: i + 1, x: null, y: null }));
+  await app.invoke("set_card_placements", { notebookId: notebook.id, members });
+  for (const page of [2, 3, 4, 7, 8, 9]) {
+    await app.invoke("create_excerpt", { notebookId: notebook.id, documentId: document.id, anchor: JSON.stringify({ kind: "pdf", page, rects: [] }), excerptText: "Page " + page, color: "yellow" });
+  }
+
+  await openMap(page, app, notebook.id);
+  await page.getByRole("button", { name: "More canvas actions" }).click();
+  await page.getByRole("menuitem", { name: "File unfiled cards by chapter" }).click();
+  await page.getByRole("dialog", { name: "File cards by chapter" }).getByRole("button", { name: "File 6 cards" }).click();
+  await page.locator("[data-sonner-toast]").filter({ hasText: "Filed 6 cards; reused 0 groups; created 2; merged 0 duplicates" }).waitFor();
+  const groups = (await app.invoke("list_cards", { notebookId: notebook.id })).filter((card) => card.isGroup).map((card) => card.id);
+  assert.equal(groups.length, 2);
+  // Once the camera has come to rest, both frames lie inside the pane.
+  const inView = await eventually(
+    () =>
+      page.evaluate((ids) => {
+        const pane = document.querySelector('[data-testid="mind-map"]').getBoundingClientRect();
+        return {
+          transform: document.querySelector(".react-flow__viewport").style.transform,
+          inside: ids.map((id) => {
+            const box = document.querySelector(`.react-flow__node[data-id="${id}"]`)?.getBoundingClientRect();
+            return box !== undefined && box.left >= pane.left && box.right <= pane.right && box.top >= pane.top && box.bottom <= pane.bottom;
+          }),
+        };
+      }, groups),
+    (seen) => seen.inside.every(Boolean),
+    "both new chapter groups drawn inside the pane",
+  );
+  assert.deepEqual(inView.inside, [true, true]);
+});
+
 test("cards: code-like text in a card's title and excerpt is drawn with contextual alternates off", async ({ page, app }) => {
   const notebook = await app.invoke("create_notebook", { title: "Code " + Date.now() });
   await app.invoke("create_excerpt", { notebookId: notebook.id, displayTitle: "x <- y -> z", excerptText: "if a <= b && c >= d", color: "blue" });

@@ -584,6 +584,30 @@ test("notebooks are created, renamed and deleted through their dialogs", async (
   assert.equal((await app.invoke("list_notebooks")).some((n) => n.id === created.id), false);
 });
 
+test("a deleted notebook's excerpts leave the count on its document's card", async ({ page, app }) => {
+  const [document] = await importDirectly(app, [newPdf("Counted Book.pdf")]);
+  const notebooks = [];
+  for (const [label, excerpts] of [["Counted A", 2], ["Counted B", 1]]) {
+    const notebook = await app.invoke("create_notebook", { title: uniqueText(label) });
+    await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: document.id });
+    for (let i = 0; i < excerpts; i++) {
+      await app.invoke("create_excerpt", { notebookId: notebook.id, documentId: document.id, excerptText: label + " " + i, color: "blue" });
+    }
+    notebooks.push(notebook);
+  }
+  await openLibrary(page, app);
+  await page.getByRole("tab", { name: "Documents" }).click();
+  const book = documentCard(page, document.title);
+  await book.getByText("3 exc.", { exact: true }).waitFor();
+
+  await page.getByRole("tab", { name: "Notebooks" }).click();
+  await chooseMenuItem(page, notebookCard(page, notebooks[0].title), "Notebook actions", "Delete notebook");
+  await page.getByRole("alertdialog").getByRole("button", { name: "Delete" }).click();
+  await notebookCard(page, notebooks[0].title).waitFor({ state: "detached" });
+  await page.getByRole("tab", { name: "Documents" }).click();
+  await book.getByText("1 exc.", { exact: true }).waitFor();
+});
+
 test("a title holding markup is shown as text", async ({ page, app }) => {
   const markup = "<img src=x onerror=alert(1)>";
   const [document] = await importDirectly(app, [newPdf("Markup.pdf")]);

@@ -306,14 +306,16 @@ async function gestures(session, seeded) {
   await page.waitForTimeout(800);
 
   // The study tabs.
+  // Shown, not merely in the page: a build may keep a tab's content mounted, hidden, behind another.
   const tab = (name, shown) => timed(session, () => page.getByRole("tab", { name }).click(), shown);
-  keep("Excerpts tab", await tab("Excerpts", () => document.querySelector('[data-testid="excerpt-entry"]') !== null));
+  const mapShown = () => [...document.querySelectorAll('[data-testid="card-node"]')].some((node) => node.checkVisibility());
+  keep("Excerpts tab", await tab("Excerpts", () => [...document.querySelectorAll('[data-testid="excerpt-entry"]')].some((entry) => entry.checkVisibility())));
   await page.waitForTimeout(500);
-  keep("Map tab", await tab("Map", () => document.querySelector('[data-testid="card-node"]') !== null));
+  keep("Map tab", await tab("Map", mapShown));
   await page.waitForTimeout(800);
   keep("Ask tab", await tab("Ask", () => (document.querySelector('[role="tabpanel"][data-state="active"]')?.childElementCount ?? 0) > 0 && document.querySelector('[role="tab"][data-state="active"]')?.textContent === "Ask"));
   await page.waitForTimeout(500);
-  keep("Map after Ask", await tab("Map", () => document.querySelector('[data-testid="card-node"]') !== null));
+  keep("Map after Ask", await tab("Map", mapShown));
   await page.waitForTimeout(800);
 
   // A card's source, from the map.

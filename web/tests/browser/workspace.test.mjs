@@ -8,6 +8,7 @@
 import assert from "node:assert/strict";
 import { eventually, test } from "./harness.mjs";
 import { fixtureDir, pdfBytes, uniqueText, writeFixture } from "./library_fixtures.mjs";
+import { buildPdf, importInNotebook, pageLines, selectText } from "./reader_fixtures.mjs";
 import { frameHolding, openMap } from "./study_fixtures.mjs";
 
 async function newNotebook(app, title) {
@@ -589,4 +590,94 @@ test("workspace: each study tab shown for the first time after the reader alone 
   const ask = page.getByRole("tabpanel", { name: "Ask" });
   await eventually(() => ask.innerText(), (text) => text.trim().length > 0, "the Ask tab's content");
   assert.equal(await page.getByTestId("pane-code-pending").count(), 0);
+});
+
+test("workspace: the sources list and the library count an excerpt from the reader, its deletion on the map and its Undo", async ({ page, app }) => {
+  const tag = uniqueText("counted");
+  const { document, notebook } = await importInNotebook(app, "counted.pdf", buildPdf({ pages: [{ lines: pageLines(tag, 1, 6) }, { lines: pageLines(tag, 2, 6) }] }));
+  await app.invoke("create_excerpt", { notebookId: notebook.id, documentId: document.id, excerptText: "Counted before", color: "blue" });
+  await page.goto(app.pageUrl(`/notebook/${notebook.id}?doc=${document.id}&view=split`));
+  await page.locator(".textLayer span").first().waitFor();
+  await node(page, "Counted before").waitFor();
+  const sources = async (text) => {
+    await page.getByRole("button", { name: "Notebook sources" }).click();
+    await page.getByRole("dialog").getByText(text).waitFor();
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog").waitFor({ state: "detached" });
+  };
+  await sources("1 excerpt");
+
+  await selectText(page, `${tag} page 1 line 2`, `${tag} page 1 line 2 alpha`);
+  await page.getByTestId("selection-popover").getByRole("button", { name: "yellow marker" }).click();
+  await page.getByText("2 cards", { exact: true }).waitFor();
+  await sources("2 excerpts");
+
+  const made = (await app.invoke("list_cards", { notebookId: notebook.id })).find((card) => card.excerptText !== "Counted before");
+  await page.locator(`.react-flow__node[data-id="${made.id}"]`).click();
+  await page.keyboard.press("Delete");
+  await page.getByText("1 cards", { exact: true }).waitFor();
+  await sources("1 excerpt");
+  await page.locator('button[aria-label="Undo"][title="Undo Delete card (Ctrl+Z)"]').click();
+  await page.getByText("2 cards", { exact: true }).waitFor();
+  await sources("2 excerpts");
+
+  await page.getByRole("button", { name: "Back to library" }).click();
+  await page.getByRole("tab", { name: "Documents" }).click();
+  await page.getByTestId("document-card").filter({ hasText: document.title }).getByText("2 exc.", { exact: true }).waitFor();
+});
+
+test("workspace: in split view the map's first view shows its first cards whole, with room at the pane's edges", async ({ page, app }) => {
+  const pages = [{ lines: ["First view page 1"] }, { lines: ["First view page 2"] }];
+  // Two cards fit the narrow pane; twelve make a grid wider than it at the fit's least zoom.
+  for (const count of [2, 12]) {
+    const { document, notebook } = await importInNotebook(app, `first-view-${count}.pdf`, buildPdf({ pages }));
+    for (let i = 0; i < count; i++) {
+      await app.invoke("create_excerpt", { notebookId: notebook.id, documentId: document.id, excerptText: `View ${count} card ${i}`, color: "blue" });
+    }
+    await openMap(page, app, notebook.id, `?doc=${document.id}&view=split`);
+    await node(page, `View ${count} card 0`).waitFor();
+    const seen = await page.evaluate(() => {
+      const pane = document.querySelector('[data-testid="mind-map"]').getBoundingClientRect();
+      const boxes = [...document.querySelectorAll(".react-flow__node")].map((n) => n.getBoundingClientRect());
+      const first = boxes.reduce((a, b) => (b.left < a.left ? b : a));
+      return { pane: [pane.left, pane.right], first: [first.left, first.right], right: Math.max(...boxes.map((b) => b.right)) };
+    });
+    const room = 0.05 * (seen.pane[1] - seen.pane[0]);
+    assert.ok(seen.first[0] >= seen.pane[0] + room, `${count} cards: no card cut at the pane's left edge, and room before them (${JSON.stringify(seen)})`);
+    assert.ok(seen.first[1] <= seen.pane[1], `${count} cards: the leftmost card whole (${JSON.stringify(seen)})`);
+    if (count === 2) assert.ok(seen.right <= seen.pane[1] - room, `both cards whole, with room after them (${JSON.stringify(seen)})`);
+  }
+});
+
+test("workspace: the map behind the Excerpts tab keeps its view and its selection of several cards, and acts on no key", async ({ page, app }) => {
+  const notebook = await newNotebook(app, "Kept map");
+  for (const title of ["Kept one", "Kept two", "Kept three", "Kept four"]) await card(app, notebook.id, title);
+  await openMap(page, app, notebook.id);
+  await node(page, "Kept one").click();
+  await node(page, "Kept two").click({ modifiers: ["Control"] });
+  const selected = () => page.locator(".react-flow__node.selected").allTextContents();
+  await eventually(selected, (texts) => texts.length === 2, "two cards selected");
+  // A pan of the pane by an empty spot, which the stored view follows.
+  const pane = await page.getByTestId("mind-map").boundingBox();
+  await page.mouse.move(pane.x + 60, pane.y + pane.height - 60);
+  await page.mouse.down();
+  await page.mouse.move(pane.x + 160, pane.y + pane.height - 100, { steps: 6 });
+  await page.mouse.up();
+  const transform = () => page.evaluate(() => document.querySelector(".react-flow__viewport").style.transform);
+  const panned = await transform();
+
+  const deletes = [];
+  page.on("request", (request) => request.url().includes("/ipc/delete_card") && deletes.push(request.url()));
+  await page.getByRole("tab", { name: "Excerpts" }).click();
+  await page.getByTestId("excerpt-entry").first().waitFor();
+  await page.locator("body").press("Delete");
+  await page.locator("body").press("Tab");
+  await page.getByRole("tab", { name: "Map" }).click();
+  await node(page, "Kept one").waitFor();
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  const still = await selected();
+  assert.ok(still.length === 2 && ["Kept one", "Kept two"].every((title) => still.some((text) => text.includes(title))), still.join(" | "));
+  assert.equal(await transform(), panned);
+  assert.deepEqual(deletes, []);
+  assert.equal((await cardsOf(app, notebook.id)).length, 4);
 });
