@@ -14,12 +14,15 @@
 // Each time is measured in the page, from the field's input event to the
 // mutation that listed the first result or took the spinner away. The
 // figures are medians with ranges; the ratio is this build's median over
-// the other build's, in the same run. The renderer's memory after the
-// searches is printed beside them.
+// the other build's, in the same run. Beside them the renderer's memory
+// (resident set of Chromium's renderer processes) with the book open, its
+// peak during the first search and after the three, against the open
+// figure of the same round.
 //
 //   STACKMERE_BASE_BINARY=/path/to/other/stackmere node tests/browser/pdf_find.bench.mjs
 //   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite; ROUNDS, default 5;
-//   WORD, default "matrix"; SECOND_WORD, default "zeroinfl", not in the book)
+//   WORD, default "deprecated": 74 times on 42 pages from page 3 to 2,413;
+//   SECOND_WORD, default "quantile": 170 times on 78 pages)
 import { readFileSync } from "node:fs";
 import { binary, median, withBrowser } from "./bench_support.mjs";
 import { startBackend } from "./harness.mjs";
@@ -28,8 +31,8 @@ import { rendererMb } from "./renderer_memory.mjs";
 import { importInNotebook } from "./reader_fixtures.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 5);
-const WORD = process.env.WORD ?? "matrix";
-const SECOND_WORD = process.env.SECOND_WORD ?? "zeroinfl";
+const WORD = process.env.WORD ?? "deprecated";
+const SECOND_WORD = process.env.SECOND_WORD ?? "quantile";
 const VIEWPORT = { width: 1440, height: 900 };
 const FIRST_PAGE = '[data-page-number="1"] .textLayer span';
 /** Between page 1 drawn and the key press: a reader looks at the page first. */
@@ -50,28 +53,34 @@ const range = (values, digits = 0) =>
 
 /** Watches the find panel of `page` from the next input in its field:
  * `window.__find` gets the times of the first result listed and of the
- * search's end (the spinner gone after it showed), from the input. */
+ * search's end, from the input. The end is the first look without the
+ * spinner once it showed or once the count above the list changed: a search
+ * that runs in one task from start to end never shows its spinner. */
 async function watchFind(page) {
   await page.evaluate(() => {
-    const state = { typed: null, first: null, done: null, spinner: false, count: null };
+    const state = { typed: null, first: null, done: null, spinner: false, count: null, countAtTyping: null };
     window.__find = state;
     const field = () => document.querySelector('input[aria-label="Find in document…"]');
+    const countNow = () => document.querySelector('aside[aria-label="Reader sidebar"] [role="status"]')?.textContent ?? null;
     const look = () => {
       if (state.typed === null) return;
       const now = performance.now();
-      const sidebar = document.querySelector('[aria-label="Reader sidebar"]');
-      if (state.first === null && sidebar?.querySelector("li button")) state.first = now - state.typed;
+      const sidebar = document.querySelector('aside[aria-label="Reader sidebar"]');
+      if (state.first === null && sidebar?.querySelector("li button mark")) state.first = now - state.typed;
       const spinning = document.querySelector('[aria-label="Searching"]') !== null;
+      const count = countNow();
       if (spinning) state.spinner = true;
-      else if (state.spinner && state.done === null) {
+      else if ((state.spinner || count !== state.countAtTyping) && state.done === null) {
         state.done = now - state.typed;
-        state.count = sidebar?.querySelector('[role="status"]')?.textContent ?? null;
+        state.count = count;
       }
     };
     document.addEventListener(
       "input",
       (event) => {
-        if (event.target === field()) state.typed = performance.now();
+        if (event.target !== field()) return;
+        state.typed = performance.now();
+        state.countAtTyping = countNow();
       },
       true,
     );
@@ -79,15 +88,18 @@ async function watchFind(page) {
   });
 }
 
-/** Types `word` into the open find field and answers its times. */
-async function find(page, word) {
+/** Types `word` into the open find field and answers its times, and the
+ * renderer's highest memory while it searched. */
+async function find(browser, page, word) {
   await watchFind(page);
   await page.getByRole("textbox", { name: "Find in document…" }).fill(word);
-  const handle = await page.waitForFunction(() => window.__find.done !== null && window.__find, null, {
-    timeout: SEARCH_BOUND_MS,
-    polling: 100,
-  });
-  return handle.jsonValue();
+  let peak = await rendererMb(browser);
+  for (const started = Date.now(); !(await page.evaluate(() => window.__find.done !== null)); ) {
+    if (Date.now() - started > SEARCH_BOUND_MS) throw new Error(`the search for "${word}" did not end`);
+    peak = Math.max(peak, await rendererMb(browser));
+    await sleep(100);
+  }
+  return { ...(await page.evaluate(() => window.__find)), peak };
 }
 
 async function openReader(page, url) {
@@ -103,9 +115,10 @@ async function round(browser, build) {
     const page = await context.newPage();
     page.on("pageerror", (error) => console.log("page error:", error.message));
     await openReader(page, build.url);
+    const open = await rendererMb(browser);
     await page.keyboard.press("Control+f");
-    const first = await find(page, WORD);
-    const second = await find(page, SECOND_WORD);
+    const first = await find(browser, page, WORD);
+    const second = await find(browser, page, SECOND_WORD);
     // Out to the library and back inside the page: the reader is mounted again.
     await page.locator('a[href="/library"]').first().click();
     await page.waitForURL(/\/library/);
@@ -113,9 +126,9 @@ async function round(browser, build) {
     await page.locator(FIRST_PAGE).first().waitFor({ state: "attached", timeout: 180_000 });
     await sleep(SETTLE_MS);
     await page.keyboard.press("Control+f");
-    const reopened = await find(page, WORD);
+    const reopened = await find(browser, page, WORD);
     const memory = await rendererMb(browser);
-    return { first, second, reopened, memory };
+    return { first, second, reopened, open, memory };
   } finally {
     await context.close();
   }
@@ -166,7 +179,14 @@ try {
     const ratio = mine.some((v) => v === null) || theirs.some((v) => v === null) ? "" : ` (${(median(mine) / median(theirs)).toFixed(3)}×)`;
     console.log(`${label}: this build ${shown(mine)}, other build ${shown(theirs)}${ratio}`);
   }
-  for (const build of builds) console.log(`renderer memory after the searches, ${build.name}: ${range(build.rounds.map((r) => r.memory))} MB`);
+  for (const build of builds) {
+    const rounds = build.rounds;
+    console.log(
+      `renderer memory, ${build.name}: book open ${range(rounds.map((r) => r.open))} MB; ` +
+        `peak during the first search ${range(rounds.map((r) => r.first.peak / r.open), 2)}× the open figure; ` +
+        `after the searches ${range(rounds.map((r) => r.memory / r.open), 2)}×`,
+    );
+  }
 } finally {
   for (const build of builds) await build.app?.stop();
 }
