@@ -122,6 +122,7 @@ async function round(browser, build) {
     // Out to the library and back inside the page: the reader is mounted again.
     await page.locator('a[href="/library"]').first().click();
     await page.waitForURL(/\/library/);
+    await page.getByTestId("pdf-reader").waitFor({ state: "detached", timeout: 60_000 });
     await page.goBack();
     await page.locator(FIRST_PAGE).first().waitFor({ state: "attached", timeout: 180_000 });
     await sleep(SETTLE_MS);

@@ -111,6 +111,20 @@ describe("find over a whole PDF", () => {
     expect(found).toEqual([1]);
   });
 
+  it("lets other work in between while it searches texts already read", async () => {
+    let ticked = false;
+    setTimeout(() => (ticked = true), 0);
+    let clock = 0;
+    const tickedAt: boolean[] = [];
+    const pageText = (page: number) => {
+      if (page === 100) tickedAt.push(ticked);
+      return Promise.resolve("one needle in the page");
+    };
+    // Every look at the clock finds 3 ms gone: searching a page takes 3 ms.
+    await findInDocument(100, pageText, "needle", new AbortController().signal, undefined, () => (clock += 3));
+    expect(tickedAt).toEqual([true]);
+  });
+
   it("places matches after İ on the page's own characters", async () => {
     const texts = ["no match", "İstanbul, Ankara. The river Aras; İzmir and the river"];
     const results = await findInDocument(2, async (page) => texts[page - 1]!, "RIVER", new AbortController().signal);

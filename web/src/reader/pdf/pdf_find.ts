@@ -47,7 +47,9 @@ export function findInPage(text: string, page: number, query: string, limit: num
 /** Pages whose text is asked for ahead of the one being searched, so that
  * PDF.js's worker reads the next while this one is searched. */
 export const PAGES_AHEAD = 4;
-/** The longest stretch of searching on the page's thread between two yields. */
+/** The longest stretch of searching on the page's thread between two yields
+ * (texts already read come without a wait, so a search over them would
+ * otherwise run in one task). */
 const SLICE_MS = 8;
 /** How often the results found so far are shown while the search goes on;
  * the first ones are shown as soon as they are found. */
@@ -94,7 +96,7 @@ export async function findInDocument(
   let lastAsked = 0;
   let shown: number | null = null;
   let shownAt = now();
-  let sliceStart = shownAt;
+  let busy = 0;
   for (let page = 1; page <= pageCount && results.length < FIND_LIMIT; page++) {
     if (signal.aborted) throw abortError();
     while (lastAsked < Math.min(pageCount, page + PAGES_AHEAD)) {
@@ -106,8 +108,10 @@ export async function findInDocument(
     }
     const text = await untilAborted(asked.get(page)!, signal);
     asked.delete(page);
+    const started = now();
     results.push(...findInPage(text, page, query, FIND_LIMIT - results.length));
     const at = now();
+    busy += at - started;
     const first = results.length > 0 && !shown;
     const due = results.length !== shown && at - shownAt >= SHOW_EVERY_MS;
     if (onFound && (first || due)) {
@@ -115,9 +119,9 @@ export async function findInDocument(
       shown = results.length;
       shownAt = at;
     }
-    if (at - sliceStart > SLICE_MS) {
+    if (busy > SLICE_MS) {
       await untilAborted(new Promise((resolve) => setTimeout(resolve, 0)), signal);
-      sliceStart = now();
+      busy = 0;
     }
   }
   if (signal.aborted) throw abortError();
