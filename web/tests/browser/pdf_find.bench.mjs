@@ -16,8 +16,9 @@
 // figures are medians with ranges; the ratio is this build's median over
 // the other build's, in the same run. Beside them the renderer's memory
 // (resident set of Chromium's renderer processes) with the book open, its
-// peak during the first search and after the three, against the open
-// figure of the same round.
+// peak during the first search and LATER_MS after the three, against the
+// open figure of the same round, and after a forced collection of every
+// heap then (what the page keeps, as against the heaps' room to grow).
 //
 //   STACKMERE_BASE_BINARY=/path/to/other/stackmere node tests/browser/pdf_find.bench.mjs
 //   (STACKMERE_BINARY, STACKMERE_CHROMIUM as for the suite; ROUNDS, default 5;
@@ -27,7 +28,7 @@ import { readFileSync } from "node:fs";
 import { binary, median, withBrowser } from "./bench_support.mjs";
 import { startBackend } from "./harness.mjs";
 import { rReferenceManual } from "./real_books.mjs";
-import { rendererMb } from "./renderer_memory.mjs";
+import { rendererMb, threadHeaps } from "./renderer_memory.mjs";
 import { importInNotebook } from "./reader_fixtures.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 5);
@@ -38,6 +39,8 @@ const FIRST_PAGE = '[data-page-number="1"] .textLayer span';
 /** Between page 1 drawn and the key press: a reader looks at the page first. */
 const SETTLE_MS = 1_000;
 const SEARCH_BOUND_MS = 300_000;
+/** From the last search to the memory read after the searches. */
+const LATER_MS = 15_000;
 
 const book = rReferenceManual();
 if (!book) process.exit(0);
@@ -114,6 +117,7 @@ async function round(browser, build) {
   try {
     const page = await context.newPage();
     page.on("pageerror", (error) => console.log("page error:", error.message));
+    const heaps = await threadHeaps(page);
     await openReader(page, build.url);
     const open = await rendererMb(browser);
     await page.keyboard.press("Control+f");
@@ -128,8 +132,15 @@ async function round(browser, build) {
     await sleep(SETTLE_MS);
     await page.keyboard.press("Control+f");
     const reopened = await find(browser, page, WORD);
+    // The closed reader's PDF.js worker gives its memory back only some
+    // seconds after it ended.
+    await sleep(LATER_MS);
     const memory = await rendererMb(browser);
-    return { first, second, reopened, open, memory };
+    const heapsLater = await heaps.read();
+    await heaps.collect();
+    await sleep(1_000);
+    const collected = await rendererMb(browser);
+    return { first, second, reopened, open, memory, collected, heapsLater, heapsCollected: await heaps.read() };
   } finally {
     await context.close();
   }
@@ -185,8 +196,10 @@ try {
     console.log(
       `renderer memory, ${build.name}: book open ${range(rounds.map((r) => r.open))} MB; ` +
         `peak during the first search ${range(rounds.map((r) => r.first.peak / r.open), 2)}× the open figure; ` +
-        `after the searches ${range(rounds.map((r) => r.memory / r.open), 2)}×`,
+        `${LATER_MS / 1000} s after the searches ${range(rounds.map((r) => r.memory / r.open), 2)}×; ` +
+        `then after a forced collection of every heap ${range(rounds.map((r) => r.collected / r.open), 2)}×`,
     );
+    console.log(`  script heaps (used/size) ${LATER_MS / 1000} s after, last round: ${rounds.at(-1).heapsLater}; collected: ${rounds.at(-1).heapsCollected}`);
   }
 } finally {
   for (const build of builds) await build.app?.stop();
