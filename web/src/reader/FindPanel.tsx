@@ -1,5 +1,6 @@
 // Find in the open document: a debounced, abortable search whose results
-// jump to their place. Used inside the reader sidebar or on its own.
+// jump to their place, listed as they are found. Used inside the reader
+// sidebar or on its own.
 import { X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { cn } from "../ui/cn";
@@ -16,8 +17,13 @@ export interface FindResult {
 export const FIND_DELAY_MS = 250;
 export const FIND_LIMIT = 500;
 
+/** A reader's search: the results of `query`, or a rejection (an AbortError
+ * once `signal` aborts). A search that takes a while may hand the results
+ * found so far to `onFound` as it goes; the answer is the whole list. */
+export type FindSearch<R extends FindResult> = (query: string, signal: AbortSignal, onFound?: (found: R[]) => void) => Promise<R[]>;
+
 export interface FindPanelProps<R extends FindResult> {
-  search: (query: string, signal: AbortSignal) => Promise<R[]>;
+  search: FindSearch<R>;
   onJump: (result: R) => void;
   onClose?: () => void;
   embedded?: boolean;
@@ -43,7 +49,10 @@ export function FindPanel<R extends FindResult>({ search, onJump, onClose, embed
     const controller = new AbortController();
     const timer = setTimeout(() => {
       setRunning(true);
-      searchRef.current(query, controller.signal).then(
+      const showSoFar = (found: R[]) => {
+        if (!controller.signal.aborted) setResults(found);
+      };
+      searchRef.current(query, controller.signal, showSoFar).then(
         (found) => {
           if (controller.signal.aborted) return;
           setResults(found);
@@ -84,7 +93,7 @@ export function FindPanel<R extends FindResult>({ search, onJump, onClose, embed
           </button>
         )}
       </div>
-      {results && (
+      {results && (results.length > 0 || !running) && (
         <p className="text-xs text-muted-foreground" role="status">
           {results.length === 0 ? "No matches" : `${results.length} match${results.length === 1 ? "" : "es"}`}
         </p>

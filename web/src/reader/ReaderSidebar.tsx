@@ -6,7 +6,7 @@ import type { Card, DocumentSection } from "../ipc";
 import type { ReaderChapter } from "./reader_contract";
 import { cn } from "../ui/cn";
 import { ContentsList, type ContentsEntry } from "./ContentsList";
-import { FindPanel, type FindResult } from "./FindPanel";
+import { FindPanel, type FindResult, type FindSearch } from "./FindPanel";
 import { SidebarExcerpts } from "./SidebarExcerpts";
 import { STORAGE_KEYS } from "../lib/storage_keys";
 
@@ -55,7 +55,7 @@ export interface ReaderSidebarProps<R extends FindResult> {
   cards: Card[];
   selectedCardId: string | null;
   onCard: (card: Card) => void;
-  search: (query: string, signal: AbortSignal) => Promise<R[]>;
+  search: FindSearch<R>;
   onFindJump: (result: R) => void;
   onSummarise?: (chapter: ReaderChapter) => void;
   onReadChapter?: (chapter: ReaderChapter) => void;

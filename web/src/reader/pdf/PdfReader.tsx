@@ -325,10 +325,10 @@ export function PdfReader(props: ReaderProps) {
 
   // Find, over the cached page texts.
   const search = useCallback(
-    (query: string, signal: AbortSignal) => {
+    (query: string, signal: AbortSignal, onFound?: (found: PdfFindResult[]) => void) => {
       if (opening.status !== "open") return Promise.resolve([]);
       const { pdf, texts } = opening;
-      return findInDocument(pdf.numPages, (page) => texts.text(page), query, signal);
+      return findInDocument(pdf.numPages, (page) => texts.text(page), query, signal, onFound);
     },
     [opening],
   );

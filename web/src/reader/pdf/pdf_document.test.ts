@@ -1,5 +1,7 @@
 import type { PDFDocumentProxy } from "pdfjs-dist";
 import { describe, expect, it } from "vitest";
+import { findInDocument } from "./pdf_find";
+import { KeptPageTexts } from "./kept_page_texts";
 import { PageTextCache, readOutline, readPageSizes } from "./pdf_document";
 
 /** Answers after a delay that falls as `n` rises: later requests overtake
@@ -8,6 +10,7 @@ const late = <T,>(value: T, n: number) => new Promise<T>((resolve) => setTimeout
 
 function fakePdf(pages: number, outline: unknown[] = [], destinations: Record<string, number | null> = {}) {
   const cleaned: number[] = [];
+  const read: number[] = [];
   const pdf = {
     numPages: pages,
     getOutline: async () => outline,
@@ -17,14 +20,17 @@ function fakePdf(pages: number, outline: unknown[] = [], destinations: Record<st
       late(
         {
           pageNumber: n,
-          getTextContent: async () => ({ items: [{ str: `page ${n}` }, { str: "" }, { str: "end" }] }),
+          getTextContent: async () => {
+            read.push(n);
+            return { items: [{ str: `page ${n}` }, { str: "" }, { str: "end" }] };
+          },
           getViewport: () => ({ width: 100 + n, height: 200 }),
           cleanup: () => cleaned.push(n),
         },
         n,
       ),
   } as unknown as PDFDocumentProxy;
-  return { pdf, cleaned };
+  return { pdf, cleaned, read };
 }
 
 describe("reading an open PDF", () => {
@@ -59,6 +65,42 @@ describe("reading an open PDF", () => {
     setTimeout(() => controller.abort(), 5);
     await expect(reading).rejects.toThrow("aborted");
     expect(cleaned.length).toBeLessThan(400);
+  });
+
+  it("reads each page once when a find runs while the book is being indexed", async () => {
+    const { pdf, read } = fakePdf(60);
+    const texts = new PageTextCache(pdf);
+    const [all, found] = await Promise.all([
+      texts.all(),
+      findInDocument(60, (page) => texts.text(page), "end", new AbortController().signal),
+    ]);
+    expect(all).toHaveLength(60);
+    expect(found).toHaveLength(60);
+    expect([...read].sort((a, b) => a - b)).toEqual(Array.from({ length: 60 }, (_, i) => i + 1));
+  });
+
+  it("reads no page again for a cache over texts an earlier opening kept", async () => {
+    const kept = new KeptPageTexts();
+    const first = fakePdf(30);
+    await new PageTextCache(first.pdf, kept).all();
+    const again = fakePdf(30);
+    const texts = new PageTextCache(again.pdf, kept);
+    expect(await texts.all()).toEqual(Array.from({ length: 30 }, (_, i) => `page ${i + 1} end`));
+    expect(again.read).toEqual([]);
+    expect(kept.characters).toBe((await texts.all()).join("").length);
+  });
+
+  it("reads a page again after a failed reading", async () => {
+    const { pdf } = fakePdf(3);
+    let failures = 1;
+    const flaky = {
+      ...pdf,
+      numPages: 3,
+      getPage: (n: number) => (n === 2 && failures-- > 0 ? Promise.reject(new Error("worker gone")) : pdf.getPage(n)),
+    } as unknown as PDFDocumentProxy;
+    const texts = new PageTextCache(flaky);
+    await expect(texts.text(2)).rejects.toThrow("worker gone");
+    expect(await texts.text(2)).toBe("page 2 end");
   });
 
   it("gives every page's size in one answer, or none once aborted", async () => {

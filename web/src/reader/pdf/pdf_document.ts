@@ -3,6 +3,7 @@
 // the size of each page.
 import type { PDFDocumentProxy, PDFPageProxy } from "pdfjs-dist";
 import type { OutlineEntry } from "./chapters";
+import { KeptPageTexts } from "./kept_page_texts";
 import type { PageSize } from "./page_layout";
 
 interface OutlineNode {
@@ -72,25 +73,34 @@ const PAGES_IN_FLIGHT = 4;
 /** The longest stretch of work on the page's thread between two yields. */
 const SLICE_MS = 8;
 
-/** Page texts of one open document, each extracted once. A page's resources
- * in the page's thread are released once its text is read (a page on show
- * keeps drawing: PDF.js waits for its rendering to end), so reading a whole
- * book does not hold every page it went through. */
+/** Page texts of one open document, each extracted once: `kept` holds the
+ * ones read (also by an earlier opening of the same file), and a page being
+ * read is asked for only once, whoever asks. A page's resources in the
+ * page's thread are released once its text is read (a page on show keeps
+ * drawing: PDF.js waits for its rendering to end), so reading a whole book
+ * does not hold every page it went through. */
 export class PageTextCache {
-  private readonly texts = new Map<number, Promise<string>>();
+  private readonly reading = new Map<number, Promise<string>>();
 
-  constructor(private readonly pdf: PDFDocumentProxy) {}
+  constructor(
+    private readonly pdf: PDFDocumentProxy,
+    private readonly kept: KeptPageTexts = new KeptPageTexts(),
+  ) {}
 
   text(page: number): Promise<string> {
-    let text = this.texts.get(page);
+    const known = this.kept.get(page);
+    if (known !== undefined) return Promise.resolve(known);
+    let text = this.reading.get(page);
     if (!text) {
       text = this.pdf.getPage(page).then(async (proxy) => {
         const extracted = await extractPageText(proxy);
         proxy.cleanup();
+        this.kept.set(page, extracted);
         return extracted;
       });
-      this.texts.set(page, text);
-      text.catch(() => this.texts.delete(page));
+      this.reading.set(page, text);
+      const done = () => this.reading.delete(page);
+      text.then(done, done);
     }
     return text;
   }

@@ -44,17 +44,87 @@ export function findInPage(text: string, page: number, query: string, limit: num
   return results;
 }
 
+/** Pages whose text is asked for ahead of the one being searched, so that
+ * PDF.js's worker reads the next while this one is searched. */
+export const PAGES_AHEAD = 4;
+/** The longest stretch of searching on the page's thread between two yields
+ * (texts already read come without a wait, so a search over them would
+ * otherwise run in one task). */
+const SLICE_MS = 8;
+/** How often the results found so far are shown while the search goes on;
+ * the first ones are shown as soon as they are found. */
+export const SHOW_EVERY_MS = 100;
+
+const abortError = () => new DOMException("aborted", "AbortError");
+
+/** `promise`, or an AbortError as soon as `signal` aborts. */
+function untilAborted<T>(promise: Promise<T>, signal: AbortSignal): Promise<T> {
+  if (signal.aborted) return Promise.reject(abortError());
+  return new Promise<T>((resolve, reject) => {
+    const onAbort = () => reject(abortError());
+    signal.addEventListener("abort", onAbort, { once: true });
+    promise.then(
+      (value) => {
+        signal.removeEventListener("abort", onAbort);
+        resolve(value);
+      },
+      (error: unknown) => {
+        signal.removeEventListener("abort", onAbort);
+        reject(error);
+      },
+    );
+  });
+}
+
+/** Every occurrence of `query` in the document, page by page in page order,
+ * at most FIND_LIMIT. A few pages' texts are asked for ahead. While it goes
+ * on, `onFound` gets the results found so far: the first as soon as they
+ * are found, then at most every SHOW_EVERY_MS, and once with none found
+ * when that long has passed without a match (so an earlier query's list
+ * does not stand for this one's). Rejects with an AbortError at once when
+ * `signal` aborts; no page is asked for after that. */
 export async function findInDocument(
   pageCount: number,
   pageText: (page: number) => Promise<string>,
   query: string,
   signal: AbortSignal,
+  onFound?: (found: PdfFindResult[]) => void,
+  now: () => number = () => performance.now(),
 ): Promise<PdfFindResult[]> {
   const results: PdfFindResult[] = [];
+  const asked = new Map<number, Promise<string>>();
+  let lastAsked = 0;
+  let shown: number | null = null;
+  let shownAt = now();
+  let busy = 0;
   for (let page = 1; page <= pageCount && results.length < FIND_LIMIT; page++) {
-    if (signal.aborted) throw new DOMException("aborted", "AbortError");
-    results.push(...findInPage(await pageText(page), page, query, FIND_LIMIT - results.length));
+    if (signal.aborted) throw abortError();
+    while (lastAsked < Math.min(pageCount, page + PAGES_AHEAD)) {
+      const ahead = pageText(++lastAsked);
+      // A page asked for ahead and then not searched (aborted, or the limit
+      // reached) fails unseen.
+      ahead.catch(() => {});
+      asked.set(lastAsked, ahead);
+    }
+    const text = await untilAborted(asked.get(page)!, signal);
+    asked.delete(page);
+    const started = now();
+    results.push(...findInPage(text, page, query, FIND_LIMIT - results.length));
+    const at = now();
+    busy += at - started;
+    const first = results.length > 0 && !shown;
+    const due = results.length !== shown && at - shownAt >= SHOW_EVERY_MS;
+    if (onFound && (first || due)) {
+      onFound(results.slice());
+      shown = results.length;
+      shownAt = at;
+    }
+    if (busy > SLICE_MS) {
+      await untilAborted(new Promise((resolve) => setTimeout(resolve, 0)), signal);
+      busy = 0;
+    }
   }
+  if (signal.aborted) throw abortError();
   return results;
 }
 

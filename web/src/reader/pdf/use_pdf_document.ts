@@ -10,6 +10,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { notifyCouldNot, writeCommand, type Document } from "../../ipc";
 import { indexUnlessIndexed, pdfPageTexts } from "../index_document";
 import { chapterInputs, chooseChapters, type OutlineEntry } from "./chapters";
+import { keptPageTexts } from "./kept_page_texts";
 import { PageTextCache, readOutline, readPageSizes } from "./pdf_document";
 import { openReaderPdf } from "./pdf_preopen";
 import { openFailureReason } from "../ReaderOpenError";
@@ -51,6 +52,7 @@ export function usePdfDocument(doc: Pick<Document, "id" | "filePath">, onPageSiz
     const controller = new AbortController();
     const { signal } = controller;
     const firstDrawn = new Promise<void>((resolve) => (drawn.current = resolve));
+    const kept = keptPageTexts.open(doc.filePath);
     setOpening({ status: "opening" });
     setOutline([]);
 
@@ -74,7 +76,7 @@ export function usePdfDocument(doc: Pick<Document, "id" | "filePath">, onPageSiz
         return;
       }
       if (signal.aborted) return;
-      const texts = new PageTextCache(pdf);
+      const texts = new PageTextCache(pdf, kept.texts);
       setOpening({ status: "open", pdf, texts, firstPage });
 
       await Promise.race([firstDrawn, sleep(FIRST_DRAW_WAIT_MS)]);
@@ -99,6 +101,7 @@ export function usePdfDocument(doc: Pick<Document, "id" | "filePath">, onPageSiz
     return () => {
       controller.abort();
       drawn.current = null;
+      kept.release();
       void task?.destroy();
     };
   }, [doc.id, doc.filePath, queryClient]);
