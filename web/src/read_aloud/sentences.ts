@@ -39,44 +39,9 @@ function fallbackPieces(text: string): RawPiece[] {
   return pieces;
 }
 
-/** A piece that ends in a single capital letter and a full stop ("W. ",
- * "Venables, D. ") is a name's initial, or, in English, a title such as
- * "Dr. " that only ever stands before a name. Neither the segmenter nor the
- * fallback knows them, and a cut after each would read "W. N. Venables" as
- * three sentences with pauses between them. A line break after the stop
- * still ends the sentence. */
-const INITIAL_END = /(?:^|[\s(\[“‘"'])\p{Lu}\.\s*$/u;
-const TITLE_END = /(?:^|\s)(?:Mr|Mrs|Ms|Dr|Prof|St|vs|cf)\.\s*$/;
-
-function endsBeforeName(segment: string, english: boolean): boolean {
-  if (/\n\s*$/.test(segment)) return false;
-  return INITIAL_END.test(segment) || (english && TITLE_END.test(segment));
-}
-
-function isEnglish(locale: string | undefined): boolean {
-  return locale === undefined || locale === "" || /^en(?:[-_]|$)/i.test(locale);
-}
-
-/** The raw pieces with every piece that ends before a name joined to the
- * piece after it; the pieces follow each other in the text, so a joined
- * piece is the text from the first one's start to the second one's end. */
-function joinInitials(text: string, pieces: RawPiece[], locale: string | undefined): RawPiece[] {
-  const english = isEnglish(locale);
-  const joined: RawPiece[] = [];
-  for (const piece of pieces) {
-    const before = joined[joined.length - 1];
-    if (before && endsBeforeName(before.segment, english)) {
-      before.segment = text.slice(before.index, piece.index + piece.segment.length);
-    } else {
-      joined.push({ ...piece });
-    }
-  }
-  return joined;
-}
-
 export function splitSentences(text: string, locale?: string): Sentence[] {
   if (text === "") return [];
-  const pieces = joinInitials(text, segmenterPieces(text, locale) ?? fallbackPieces(text), locale);
+  const pieces = segmenterPieces(text, locale) ?? fallbackPieces(text);
   const sentences: Sentence[] = [];
   for (const { segment, index } of pieces) {
     const trimmed = segment.trim();
