@@ -256,6 +256,29 @@ TEST_F(AskCommand, CancelMidStreamStoresWhatArrived) {
   EXPECT_FALSE(app_.llm().is_registered("c1"));
 }
 
+TEST_F(AskCommand, AThreadDeletedWhileItsAnswerStreamsKeepsNothingAndLeavesTheOthersWorking) {
+  const std::string gone = thread();
+  const std::string kept = thread();
+  server_.on(kChatPath, CannedReply::head_then_stall({testing::stream_delta("Entropy rises [1]")}));
+  testing::EventLog deltas(app_.events(), llm::kLlmDeltaEvent);
+  std::future<Reply> reply = std::async(std::launch::async, [&] { return app_.call("llm_ask", ask("d1", gone, "entropy")); });
+  ASSERT_TRUE(deltas.wait_for(1));
+
+  app_.ok("delete_chat_thread", {{"threadId", gone}});
+  app_.llm().cancel("d1");
+  const Reply done = reply.get();
+  ASSERT_EQ(done.kind, Reply::Kind::Rejection) << testing::describe(done);
+  EXPECT_EQ(done.rejection.rfind("database error: ", 0), 0u) << done.rejection;
+  EXPECT_FALSE(app_.llm().is_registered("d1"));
+  EXPECT_EQ(messages(gone).size(), 0u) << "no answer without its thread";
+
+  // The failed write leaves the connection sound for the next answer.
+  server_.on(kChatPath, streamed_answer({"Heat flows [1]"}));
+  const Json answered = app_.ok("llm_ask", ask("d2", kept, "heat"));
+  EXPECT_EQ(answered["content"], "Heat flows [1]");
+  EXPECT_EQ(messages(kept).size(), 2u);
+}
+
 TEST_F(AskCommand, FailuresLeaveTheQuestionOnlyOnceItWasStored) {
   const std::string id = thread();
   const std::string off = "model error: the assistant is not configured \u2014 set a provider and model in Settings";

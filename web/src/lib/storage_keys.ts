@@ -55,6 +55,9 @@ export const STORAGE_KEYS = {
   pdfView: (documentId: string) => "stackmere:pdf-view:" + documentId,
   /** Session storage: the interrupted review session record. */
   reviewSession: "stackmere.reviewSession.v1",
+  /** Session storage: the start of the UTC day the kept review session was
+   * started on, in milliseconds. */
+  reviewSessionDay: "stackmere.reviewSessionDay",
   /** Session storage: serve mode's token. */
   serveToken: "stackmere:serve-token",
 } as const;

@@ -5,10 +5,13 @@ import { reviewKeyAction, type ReviewKeyState } from "./review_keys";
 import {
   buildQueue,
   isDueListCurrent,
+  isDueListFromToday,
   keepSession,
   noteReviewChange,
   readStoredSession,
   resetReviewChangesForTests,
+  resumeSession,
+  reviewDayOf,
 } from "./review_session";
 import { STORAGE_KEYS } from "../lib/storage_keys";
 
@@ -125,5 +128,49 @@ describe("review keys", () => {
   it("keys typed into a field are the field's", () => {
     const input = document.createElement("input");
     expect(reviewKeyAction(key({ key: " ", code: "Space", target: input }) as never, base)).toBeNull();
+  });
+});
+
+describe("a session kept across days in the same tab", () => {
+  const DAY = 86_400_000;
+  const monday = Date.UTC(2026, 11, 14);
+  const deck = { notebookId: "n1", tagId: null };
+  let store: MemoryStore;
+  beforeEach(() => {
+    store = new MemoryStore();
+  });
+
+  it.each<[string, boolean, number]>([
+    ["the same evening", true, monday + 23.5 * 3_600_000],
+    ["the first minute of the next day", false, monday + DAY],
+    ["three days later", false, monday + 3 * DAY + 10 * 3_600_000],
+  ])("kept at 8 in the morning and opened %s: resumed %s", (_when, resumed, openedAt) => {
+    keepSession(deck, [entry("a"), entry("b")], 3, store, reviewDayOf(monday + 8 * 3_600_000));
+    const resume = resumeSession(store, openedAt);
+    expect(resume?.deck).toEqual(deck);
+    if (resumed) {
+      expect(resume?.restored?.queueCardIds).toEqual(["a", "b"]);
+      expect(resume?.startedDay).toBe(monday);
+    } else {
+      // A new day is a new session of the same deck: its queue comes from
+      // today's due list and its count starts again.
+      expect(resume?.restored).toBeNull();
+      expect(resume?.startedDay).toBe(reviewDayOf(openedAt));
+      expect(store.getItem(STORAGE_KEYS.reviewSession)).toBeNull();
+    }
+  });
+
+  it("a session kept without its day (an older page in the same tab) resumes as it was", () => {
+    store.setItem(STORAGE_KEYS.reviewSession, '{"notebookId":"n1","tagId":null,"queueCardIds":["a"],"reviewedCount":1}');
+    expect(resumeSession(store, monday)?.restored?.queueCardIds).toEqual(["a"]);
+  });
+
+  it("nothing kept resumes nothing", () => {
+    expect(resumeSession(store, monday)).toBeNull();
+  });
+
+  it("a due list fetched on an earlier day is not built from, even with no rating since", () => {
+    expect(isDueListFromToday(monday + 10, monday + 20)).toBe(true);
+    expect(isDueListFromToday(monday - 10, monday + 20)).toBe(false);
   });
 });

@@ -18,6 +18,14 @@ export interface StoredSession {
 
 type Store = Pick<Storage, "getItem" | "setItem" | "removeItem">;
 
+const DAY_MS = 86_400_000;
+
+/** The start of the UTC day holding `at`: the review day the statistics
+ * count "today" by. */
+export function reviewDayOf(at: number): number {
+  return at - (((at % DAY_MS) + DAY_MS) % DAY_MS);
+}
+
 export function sessionStore(): Store | null {
   try {
     return globalThis.sessionStorage ?? null;
@@ -64,10 +72,17 @@ export function readStoredSession(store: Store | null = sessionStore()): StoredS
 
 /** Keeps the running session (keys in their contract order); an empty queue
  * removes it. Storage failures are ignored. */
-export function keepSession(deck: Deck, queue: readonly DueCard[], reviewedCount: number, store: Store | null = sessionStore()): void {
+export function keepSession(
+  deck: Deck,
+  queue: readonly DueCard[],
+  reviewedCount: number,
+  store: Store | null = sessionStore(),
+  startedDay: number = reviewDayOf(Date.now()),
+): void {
   try {
     if (queue.length === 0) {
       store?.removeItem(STORAGE_KEYS.reviewSession);
+      store?.removeItem(STORAGE_KEYS.reviewSessionDay);
       return;
     }
     const value: StoredSession = {
@@ -76,6 +91,9 @@ export function keepSession(deck: Deck, queue: readonly DueCard[], reviewedCount
       queueCardIds: queue.map((entry) => entry.card.id),
       reviewedCount,
     };
+    // The day goes under a key of its own: the session record keeps the
+    // shape other builds read and write.
+    store?.setItem(STORAGE_KEYS.reviewSessionDay, String(startedDay));
     store?.setItem(STORAGE_KEYS.reviewSession, JSON.stringify(value));
   } catch {
     // A session that cannot be kept is only lost on reload.
@@ -85,9 +103,47 @@ export function keepSession(deck: Deck, queue: readonly DueCard[], reviewedCount
 export function forgetStoredSession(store: Store | null = sessionStore()): void {
   try {
     store?.removeItem(STORAGE_KEYS.reviewSession);
+    store?.removeItem(STORAGE_KEYS.reviewSessionDay);
   } catch {
     // Nothing to do.
   }
+}
+
+function storedSessionDay(store: Store | null): number | null {
+  try {
+    const raw = store?.getItem(STORAGE_KEYS.reviewSessionDay) ?? null;
+    const day = raw === null ? NaN : Number(raw);
+    return Number.isFinite(day) ? day : null;
+  } catch {
+    return null;
+  }
+}
+
+export interface ResumedSession {
+  deck: Deck;
+  /** The kept queue and count, or null when the session is to start afresh. */
+  restored: StoredSession | null;
+  /** The review day the session belongs to. */
+  startedDay: number;
+}
+
+/** What the screen opens on at mount: the kept session as it was when it
+ * was started today. One from an earlier day (the tab stayed open over
+ * night) names only its deck: its queue and count were that day's, so the
+ * deck starts again from today's due list; its ratings are stored already.
+ * A kept session without a day (written before the day was kept) is taken
+ * as today's. */
+export function resumeSession(store: Store | null = sessionStore(), now: number = Date.now()): ResumedSession | null {
+  const restored = readStoredSession(store);
+  if (restored === null) return null;
+  const deck = { notebookId: restored.notebookId, tagId: restored.tagId };
+  const today = reviewDayOf(now);
+  const startedDay = storedSessionDay(store) ?? today;
+  if (startedDay < today) {
+    forgetStoredSession(store);
+    return { deck, restored: null, startedDay: today };
+  }
+  return { deck, restored, startedDay };
 }
 
 export function sameDeck(a: Deck, b: Deck): boolean {
@@ -122,6 +178,13 @@ export function noteReviewChange(at: number = Date.now()): void {
  * rating and undo made by this page. */
 export function isDueListCurrent(fetchedAt: number): boolean {
   return fetchedAt > lastReviewChangeAt;
+}
+
+/** True when a due list was fetched today: one cached on an earlier day
+ * misses the cards that have fallen due since and may hold cards changed
+ * elsewhere. */
+export function isDueListFromToday(fetchedAt: number, now: number = Date.now()): boolean {
+  return fetchedAt >= reviewDayOf(now);
 }
 
 export function resetReviewChangesForTests(): void {

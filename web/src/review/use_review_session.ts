@@ -14,9 +14,11 @@ import {
   buildQueue,
   forgetStoredSession,
   isDueListCurrent,
+  isDueListFromToday,
   keepSession,
   noteReviewChange,
-  readStoredSession,
+  resumeSession,
+  reviewDayOf,
   type StoredSession,
 } from "./review_session";
 import { ratingChoices, type RatingChoice } from "./scheduler";
@@ -33,12 +35,14 @@ export function useReviewSession() {
   const client = useQueryClient();
   const actions = useReviewActions();
   // The stored session is read once, at mount; a valid one starts the screen
-  // straight in it.
-  const [initial] = useState<StoredSession | null>(() => readStoredSession());
-  const restored = useRef<StoredSession | null>(initial);
-  const [deck, setDeck] = useState<Deck | null>(initial ? { notebookId: initial.notebookId, tagId: initial.tagId } : null);
+  // straight in it (or, kept from an earlier day, in a new session of its
+  // deck).
+  const [initial] = useState(() => resumeSession());
+  const restored = useRef<StoredSession | null>(initial?.restored ?? null);
+  const startedDay = useRef(initial?.startedDay ?? reviewDayOf(Date.now()));
+  const [deck, setDeck] = useState<Deck | null>(initial?.deck ?? null);
   const [queue, setQueue] = useState<DueCard[] | null>(null);
-  const [reviewedCount, setReviewedCount] = useState(initial?.reviewedCount ?? 0);
+  const [reviewedCount, setReviewedCount] = useState(initial?.restored?.reviewedCount ?? 0);
   const [revealed, setRevealed] = useState(false);
   const [last, setLast] = useState<LastRating | null>(null);
   const [rating, setRating] = useState(false);
@@ -48,7 +52,7 @@ export function useReviewSession() {
 
   // The chooser reads the list of all due cards.
   const due = useQuery(reviewQueries.due(deck ?? ALL_DUE));
-  const dueIsCurrent = due.data !== undefined && isDueListCurrent(due.dataUpdatedAt);
+  const dueIsCurrent = due.data !== undefined && isDueListCurrent(due.dataUpdatedAt) && isDueListFromToday(due.dataUpdatedAt);
   const { refetch } = due;
 
   useEffect(() => {
@@ -57,12 +61,13 @@ export function useReviewSession() {
       if (!due.isFetching) void refetch();
       return;
     }
+    if (restored.current === null) startedDay.current = reviewDayOf(Date.now());
     setQueue(buildQueue(due.data, deck, restored.current, currentReviewPreference().sessionLimit));
     restored.current = null;
   }, [deck, queue, due.data, dueIsCurrent, due.isFetching, refetch]);
 
   useEffect(() => {
-    if (deck !== null && queue !== null) keepSession(deck, queue, reviewedCount);
+    if (deck !== null && queue !== null) keepSession(deck, queue, reviewedCount, undefined, startedDay.current);
   }, [deck, queue, reviewedCount]);
 
   const current = queue?.[0] ?? null;
@@ -156,7 +161,7 @@ export function useReviewSession() {
 
   /** Keeps the session for the way back from the card's notebook. */
   const keepForReturn = useCallback(() => {
-    if (deck !== null && queue !== null) keepSession(deck, queue, reviewedCount);
+    if (deck !== null && queue !== null) keepSession(deck, queue, reviewedCount, undefined, startedDay.current);
   }, [deck, queue, reviewedCount]);
 
   return {

@@ -114,6 +114,28 @@ test("review: reloading in the middle of a session resumes it", async ({ page, a
   assert.equal(await currentTitle(page), "reload card 2");
 });
 
+test("review: a session kept overnight in the same tab starts again from the new day's due cards", async ({ page, app }) => {
+  const { notebook } = await deckOf(app, "overnight", 3);
+  await openReview(page, app);
+  await startNotebook(page, notebook.title);
+  await page.keyboard.press("Space");
+  await page.keyboard.press("3");
+  await page.getByText("Session 1").waitFor();
+  // A card made in the meantime is due too; a session resumed the same day
+  // adds none, a new day's session takes it.
+  await app.invoke("create_excerpt", {
+    notebookId: notebook.id,
+    excerptText: "A card made after the session started, due at once.",
+    displayTitle: "overnight card 4",
+    color: "blue",
+  });
+  await page.clock.setFixedTime(Date.now() + 86_400_000);
+  await page.reload();
+  await page.getByTestId("review-card").waitFor();
+  assert.match(await header(page).textContent(), /Left 3.*Session 0/);
+  assert.deepEqual((await stored(page))?.queueCardIds.length, 3);
+});
+
 test("review: jump to source and back returns to the same session", async ({ page, app }) => {
   const { notebook, cards } = await deckOf(app, "jump", 2);
   await openReview(page, app);
