@@ -125,11 +125,12 @@ export function useDocumentDrop(onImported: OnImported, disabled = false): Docum
     return onFileDrop((event) => {
       switch (event.type) {
         case "enter":
-        case "over": // files still held over the window (after an "enter" this changes nothing)
           setDragOver(true);
           return;
         case "leave":
           setDragOver(false);
+          return;
+        case "over":
           return;
         case "drop": {
           setDragOver(false);
