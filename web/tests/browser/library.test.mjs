@@ -712,3 +712,60 @@ test("each library dialog reports its failure with the backend's text", async ({
   assert.ok(stored.readingPosition);
   assert.ok((await app.invoke("list_notebooks")).some((n) => n.id === notebook.id && n.title === notebook.title));
 });
+
+test("by keyboard alone each card action opens its dialog, and closing it hands the focus back to the actions button", async ({ page, app }) => {
+  const [document] = await importDirectly(app, [newPdf("Keyboard Book.pdf", { pages: 4 })]);
+  await app.invoke("update_document_meta", { id: document.id, pageCount: 4 });
+  const notebook = await app.invoke("create_notebook", { title: uniqueText("Keyboard notebook") });
+  await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: document.id });
+  await app.invoke("update_reading_position", {
+    id: document.id,
+    notebookId: notebook.id,
+    anchor: JSON.stringify({ kind: "pdf", page: 2, offset: 0 }),
+  });
+  const onDocuments = { tab: "Documents", card: () => documentCard(page, "Keyboard Book"), menu: "Document actions" };
+  const onNotebooks = { tab: "Notebooks", card: () => notebookCard(page, notebook.title), menu: "Notebook actions" };
+  const cases = [
+    { ...onDocuments, item: "Edit title and author", dialog: () => page.getByRole("dialog", { name: "Title and author" }) },
+    { ...onDocuments, item: "Reset reading progress", dialog: () => page.getByRole("alertdialog", { name: "Start “Keyboard Book” over?" }) },
+    { ...onDocuments, item: "Remove from library", dialog: () => page.getByRole("alertdialog", { name: "Remove “Keyboard Book”?" }) },
+    { ...onNotebooks, item: "Rename", dialog: () => page.getByRole("dialog", { name: "Rename notebook" }) },
+    { ...onNotebooks, item: "Delete notebook", dialog: () => page.getByRole("alertdialog", { name: `Delete “${notebook.title}”?` }) },
+  ];
+  const focusedName = () =>
+    page.evaluate(() => {
+      const element = document.activeElement;
+      return element === null || element === document.body ? "the page body" : element.getAttribute("aria-label") ?? element.textContent;
+    });
+  for (const { tab, card, menu, item, dialog } of cases) {
+    for (const close of ["Escape", "Cancel"]) {
+      const what = `${item}, closed by ${close}`;
+      await openLibrary(page, app);
+      await page.getByRole("tab", { name: tab }).click();
+      await card().getByRole("link").focus();
+      await page.keyboard.press("Tab");
+      assert.equal(await focusedName(), menu, what);
+      await page.keyboard.press("Enter");
+      await page.getByRole("menu").waitFor();
+      await eventually(() => page.getByRole("menu").evaluate((menu) => menu.contains(document.activeElement)), (inside) => inside, "the focus in the menu");
+      // Down the menu to the item, then Enter on it.
+      for (let step = 0; step < 6; step++) {
+        await page.keyboard.press("ArrowDown");
+        if ((await focusedName())?.trim() === item) break;
+      }
+      assert.equal((await focusedName())?.trim(), item, what);
+      await page.keyboard.press("Enter");
+      await dialog().waitFor();
+      if (close === "Escape") await page.keyboard.press("Escape");
+      else await dialog().getByRole("button", { name: "Cancel" }).press("Enter");
+      await dialog().waitFor({ state: "detached" });
+      await eventually(focusedName, (name) => name === menu, `the focus back on the ${menu} button after ${what}`);
+      assert.equal(new URL(page.url()).pathname, "/library", "Escape closed only the dialog");
+    }
+  }
+  // Nothing was changed by any of them.
+  const [stored] = (await app.invoke("list_documents")).filter((d) => d.id === document.id);
+  assert.equal(stored.title, "Keyboard Book");
+  assert.ok(stored.readingPosition);
+  assert.ok((await app.invoke("list_notebooks")).some((n) => n.id === notebook.id && n.title === notebook.title));
+});
