@@ -7,7 +7,7 @@ import { X } from "lucide-react";
 import { buttonClasses, type ButtonVariant } from "./button";
 import { cn } from "./cn";
 import { finishEntryAnimation } from "./entry_animation";
-import { returnFocusTo, takeMenuOpener } from "./menu_opener";
+import { returnFocusTo, takeDialogOpener } from "./menu_opener";
 
 const OVERLAY = "fixed inset-0 z-50 bg-black/35 backdrop-blur-[1px] data-[state=open]:animate-[sm-fade-in_120ms_ease-out]";
 const SURFACE =
@@ -67,11 +67,11 @@ export function DialogContent({
   );
 }
 
-/** Hands the focus back, at its closing, to the menu button behind the item
- * that opened it; mounted only while the dialog is open, so that it takes
- * the button noted as it opens. */
+/** Hands the focus back, at its closing, to what opened the dialog (for a
+ * menu item, the menu's button); used by the surface, mounted only while
+ * the dialog is open, so that it reads the opener as the dialog opens. */
 function useClosingFocus(onCloseAutoFocus: ((event: Event) => void) | undefined) {
-  const [opener] = useState(takeMenuOpener);
+  const [opener] = useState(takeDialogOpener);
   return (event: Event) => {
     onCloseAutoFocus?.(event);
     if (!event.defaultPrevented) returnFocusTo(opener, event);

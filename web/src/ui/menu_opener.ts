@@ -1,9 +1,10 @@
-// Where the focus goes back to when a dialog opened from a menu item closes.
-// A dialog hands the focus back to what held it when it opened, but the
-// item that opened it is gone by then (its menu closes as the dialog
-// opens), and the focus would fall to the page body. So a chosen item notes
-// the button that opened its menu, and a dialog that opens within the same
-// task takes that button as the one to give the focus back to.
+// Where the focus goes back to when a dialog closes: what opened it. The
+// dialog kit notes what holds the focus once its effects run, and by then
+// a field of the dialog may have taken the focus by itself, or the menu
+// item that opened it be gone (its menu closes as the dialog opens); either
+// way the focus would fall to the page body at the closing. So the opener
+// is read as the dialog is first drawn, and a chosen menu item notes the
+// button that opened its menu, for a dialog that opens within the same task.
 
 let noted: HTMLElement | null = null;
 
@@ -32,11 +33,15 @@ export function noteMenuOpener(item: Element): void {
   }, 0);
 }
 
-/** The opener noted in this task, if any; taken once. */
-export function takeMenuOpener(): HTMLElement | null {
+/** What a dialog opening now gives the focus back to: the opener noted in
+ * this task (taken once), else what holds the focus. Read as the dialog is
+ * first drawn, before a field of it takes the focus by itself. */
+export function takeDialogOpener(): HTMLElement | null {
   const opener = noted;
   noted = null;
-  return opener;
+  if (opener !== null) return opener;
+  const focused = document.activeElement;
+  return focused instanceof HTMLElement && focused !== document.body ? focused : null;
 }
 
 /** Gives the focus back to `opener` at a dialog's closing, in place of the

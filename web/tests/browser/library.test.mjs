@@ -749,11 +749,13 @@ test("by keyboard alone each card action opens its dialog, and closing it hands 
       await page.getByRole("menu").waitFor();
       await eventually(() => page.getByRole("menu").evaluate((menu) => menu.contains(document.activeElement)), (inside) => inside, "the focus in the menu");
       // Down the menu to the item, then Enter on it.
+      const passed = [];
       for (let step = 0; step < 6; step++) {
         await page.keyboard.press("ArrowDown");
-        if ((await focusedName())?.trim() === item) break;
+        passed.push((await focusedName())?.trim());
+        if (passed.at(-1) === item) break;
       }
-      assert.equal((await focusedName())?.trim(), item, what);
+      assert.equal(passed.at(-1), item, what + " after " + passed.join(", "));
       await page.keyboard.press("Enter");
       await dialog().waitFor();
       if (close === "Escape") await page.keyboard.press("Escape");
@@ -768,4 +770,38 @@ test("by keyboard alone each card action opens its dialog, and closing it hands 
   assert.equal(stored.title, "Keyboard Book");
   assert.ok(stored.readingPosition);
   assert.ok((await app.invoke("list_notebooks")).some((n) => n.id === notebook.id && n.title === notebook.title));
+});
+
+test("a dialog opened by a button or a shortcut hands the focus back to what held it when it closes", async ({ page, app }) => {
+  await importDirectly(app, [newPdf("Focus Book.pdf")]);
+  const focusedName = () =>
+    page.evaluate(() => {
+      const element = document.activeElement;
+      return element === null || element === document.body ? "the page body" : (element.getAttribute("aria-label") ?? element.textContent).trim();
+    });
+  const cases = [
+    {
+      what: "the new notebook dialog",
+      opener: () => page.getByRole("button", { name: "New notebook" }).first(),
+      open: () => page.keyboard.press("Enter"),
+      dialog: () => page.getByRole("dialog", { name: "New notebook" }),
+    },
+    {
+      what: "the command palette",
+      opener: () => documentCard(page, "Focus Book").getByRole("link"),
+      open: () => page.keyboard.press("Control+k"),
+      dialog: () => page.getByTestId("command-palette"),
+    },
+  ];
+  for (const { what, opener, open, dialog } of cases) {
+    await openLibrary(page, app);
+    await opener().focus();
+    const name = await focusedName();
+    await open();
+    await dialog().waitFor();
+    await eventually(() => dialog().evaluate((element) => element.contains(document.activeElement)), (inside) => inside, `the focus in ${what}`);
+    await page.keyboard.press("Escape");
+    await dialog().waitFor({ state: "detached" });
+    await eventually(focusedName, (back) => back === name, `the focus back on "${name}" after ${what} closed`);
+  }
 });
