@@ -805,3 +805,38 @@ test("a dialog opened by a button or a shortcut hands the focus back to what hel
     await eventually(focusedName, (back) => back === name, `the focus back on "${name}" after ${what} closed`);
   }
 });
+
+test("every stop Tab reaches on the library and search screens shows that it holds the focus", async ({ page, app }) => {
+  await importDirectly(app, Array.from({ length: 7 }, (_, i) => newPdf(`Tab Stop ${i}.pdf`)));
+  // The look of a stop: its own ring, or its field group's. Transitions are
+  // run to their end first, so that each look is the settled one.
+  const lookOf = (element) => {
+    const target = element.closest('[data-slot="input-group"]') ?? element;
+    for (const animation of target.getAnimations()) animation.finish();
+    const style = getComputedStyle(target);
+    const outline = style.outlineStyle === "none" ? "none" : [style.outlineStyle, style.outlineWidth, style.outlineColor].join(" ");
+    return [outline, style.boxShadow, style.borderColor].join(" ");
+  };
+  const screens = [
+    { path: "/library", ready: () => documentCard(page, "Tab Stop 0").waitFor(), stops: 14 },
+    { path: "/search?q=stop", ready: () => page.getByRole("tab", { name: /^In documents/ }).waitFor(), stops: 10 },
+  ];
+  const unmarked = [];
+  for (const { path, ready, stops } of screens) {
+    await page.goto(app.pageUrl(path));
+    await ready();
+    await page.evaluate(() => document.activeElement?.blur?.());
+    for (let stop = 0; stop < stops; stop++) {
+      await page.keyboard.press("Tab");
+      const seen = await page.evaluateHandle(() => document.activeElement);
+      if (await seen.evaluate((element) => element === document.body)) continue;
+      const name = await seen.evaluate((element) => element.getAttribute("aria-label") ?? element.getAttribute("role") ?? element.textContent.slice(0, 30));
+      const focusedLook = await seen.evaluate(lookOf);
+      await seen.evaluate((element) => element.blur());
+      const restingLook = await seen.evaluate(lookOf);
+      await seen.evaluate((element) => element.focus({ focusVisible: true }));
+      if (focusedLook === restingLook) unmarked.push(path + ": " + name);
+    }
+  }
+  assert.deepEqual(unmarked, [], "stops that look the same with and without the focus");
+});
