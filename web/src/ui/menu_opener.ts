@@ -25,12 +25,23 @@ export function menuOpenerOf(item: Element): HTMLElement | null {
 /** Notes the opener of the menu holding the chosen `item`, for a dialog the
  * choice opens now; a choice that opens none leaves nothing behind. */
 export function noteMenuOpener(item: Element): void {
-  const opener = menuOpenerOf(item);
+  noteDialogOpener(menuOpenerOf(item));
+}
+
+/** Notes `opener` for a dialog that opens within this task, in place of
+ * what holds the focus then (a dialog opened as another closes). */
+export function noteDialogOpener(opener: HTMLElement | null): void {
   if (opener === null) return;
   noted = opener;
   setTimeout(() => {
     if (noted === opener) noted = null;
   }, 0);
+}
+
+/** What holds the focus, unless nothing does. */
+export function focusedElement(): HTMLElement | null {
+  const focused = document.activeElement;
+  return focused instanceof HTMLElement && focused !== document.body ? focused : null;
 }
 
 /** What a dialog opening now gives the focus back to: the opener noted in
@@ -39,9 +50,7 @@ export function noteMenuOpener(item: Element): void {
 export function takeDialogOpener(): HTMLElement | null {
   const opener = noted;
   noted = null;
-  if (opener !== null) return opener;
-  const focused = document.activeElement;
-  return focused instanceof HTMLElement && focused !== document.body ? focused : null;
+  return opener ?? focusedElement();
 }
 
 /** Gives the focus back to `opener` at a dialog's closing, in place of the

@@ -792,6 +792,21 @@ test("a dialog opened by a button or a shortcut hands the focus back to what hel
       open: () => page.keyboard.press("Control+k"),
       dialog: () => page.getByTestId("command-palette"),
     },
+    {
+      what: "the shortcut reference opened from the palette",
+      opener: () => page.getByRole("button", { name: "Import", exact: true }),
+      open: async () => {
+        await page.keyboard.press("Control+k");
+        const input = page.getByTestId("command-palette").getByRole("combobox");
+        await input.waitFor();
+        await input.fill("y");
+        const activeOption = () => input.evaluate((element) => document.getElementById(element.getAttribute("aria-activedescendant") ?? "")?.textContent);
+        await eventually(activeOption, (text) => text !== undefined, "an option of the palette active");
+        for (let step = 0; step < 10 && (await activeOption()) !== "Keyboard shortcuts"; step++) await page.keyboard.press("ArrowDown");
+        await page.keyboard.press("Enter");
+      },
+      dialog: () => page.getByRole("dialog", { name: "Keyboard shortcuts" }),
+    },
   ];
   for (const { what, opener, open, dialog } of cases) {
     await openLibrary(page, app);
