@@ -9,6 +9,7 @@ import { queries } from "../ipc";
 import { setTheme } from "../lib/theme";
 import { Button } from "../ui/button";
 import { DialogContent } from "../ui/dialog";
+import { focusedElement, noteDialogOpener } from "../ui/menu_opener";
 import { Spinner } from "../ui/spinner";
 import { WindowedCommand, type WindowedCommandGroup } from "../ui/windowed_command";
 import { cardItems, destinationItems, documentItems, helpGroup, notebookItems, themeGroup, type PaletteActions } from "./palette_groups";
@@ -45,6 +46,12 @@ export function PaletteDialog({ open, text, onTextChange, onOpenChange }: Palett
   navigateRef.current = navigate;
   const closeRef = useRef(onOpenChange);
   closeRef.current = onOpenChange;
+  // What held the focus as the palette opened: a dialog the palette opens
+  // as it closes gives the focus back there, not to the palette's field.
+  const openerRef = useRef<HTMLElement | null>(null);
+  const wasOpenRef = useRef(false);
+  if (open && !wasOpenRef.current) openerRef.current = focusedElement();
+  wasOpenRef.current = open;
   const actions = useMemo<PaletteActions>(() => {
     const run = (action: () => void) => {
       closeRef.current(false);
@@ -56,7 +63,14 @@ export function PaletteDialog({ open, text, onTextChange, onOpenChange }: Palett
       openDocument: (documentId) => run(() => void navigateRef.current({ to: "/document/$documentId", params: { documentId }, search: {} })),
       openCard: (card) =>
         run(() => void navigateRef.current({ to: "/notebook/$notebookId", params: { notebookId: card.notebookId }, search: { card: card.id } })),
-      showShortcuts: () => run(() => setTimeout(openShortcutReference, 0)),
+      showShortcuts: () =>
+        run(() => {
+          const opener = openerRef.current;
+          setTimeout(() => {
+            noteDialogOpener(opener);
+            openShortcutReference();
+          }, 0);
+        }),
       setTheme: (choice) => run(() => setTheme(choice)),
     };
   }, []);

@@ -1,12 +1,13 @@
 // Dialogs of the kit: the modal dialog and the alert dialog (a confirmation
 // that must be answered), each with overlay, content, header, footer, title
 // and description parts.
-import type { ComponentProps } from "react";
+import { useState, type ComponentProps } from "react";
 import { AlertDialog as AlertPrimitive, Dialog as DialogPrimitive } from "radix-ui";
 import { X } from "lucide-react";
 import { buttonClasses, type ButtonVariant } from "./button";
 import { cn } from "./cn";
 import { finishEntryAnimation } from "./entry_animation";
+import { returnFocusTo, takeDialogOpener } from "./menu_opener";
 
 const OVERLAY = "fixed inset-0 z-50 bg-black/35 backdrop-blur-[1px] data-[state=open]:animate-[sm-fade-in_120ms_ease-out]";
 const SURFACE =
@@ -50,12 +51,7 @@ export function DialogContent({
   return (
     <DialogPrimitive.Portal data-slot="dialog-portal">
       <DialogOverlay />
-      <DialogPrimitive.Content
-        data-slot="dialog-content"
-        ref={finishEntryAnimation}
-        className={contentClasses(placement, width, className)}
-        {...props}
-      >
+      <DialogSurface className={contentClasses(placement, width, className)} {...props}>
         {children}
         {showClose && (
           <DialogPrimitive.Close
@@ -66,9 +62,30 @@ export function DialogContent({
             <span className="sr-only">Close</span>
           </DialogPrimitive.Close>
         )}
-      </DialogPrimitive.Content>
+      </DialogSurface>
     </DialogPrimitive.Portal>
   );
+}
+
+/** Hands the focus back, at its closing, to what opened the dialog (for a
+ * menu item, the menu's button); used by the surface, mounted only while
+ * the dialog is open, so that it reads the opener as the dialog opens. */
+function useClosingFocus(onCloseAutoFocus: ((event: Event) => void) | undefined) {
+  const [opener] = useState(takeDialogOpener);
+  return (event: Event) => {
+    onCloseAutoFocus?.(event);
+    if (!event.defaultPrevented) returnFocusTo(opener, event);
+  };
+}
+
+function DialogSurface({ onCloseAutoFocus, ...props }: ComponentProps<typeof DialogPrimitive.Content>) {
+  const onClose = useClosingFocus(onCloseAutoFocus);
+  return <DialogPrimitive.Content data-slot="dialog-content" ref={finishEntryAnimation} onCloseAutoFocus={onClose} {...props} />;
+}
+
+function AlertDialogSurface({ onCloseAutoFocus, ...props }: ComponentProps<typeof AlertPrimitive.Content>) {
+  const onClose = useClosingFocus(onCloseAutoFocus);
+  return <AlertPrimitive.Content data-slot="alert-dialog-content" ref={finishEntryAnimation} onCloseAutoFocus={onClose} {...props} />;
 }
 
 export function DialogHeader({ className, ...props }: ComponentProps<"div">) {
@@ -104,12 +121,7 @@ export function AlertDialogContent({
   return (
     <AlertPrimitive.Portal data-slot="alert-dialog-portal">
       <AlertPrimitive.Overlay data-slot="alert-dialog-overlay" ref={finishEntryAnimation} className={OVERLAY} />
-      <AlertPrimitive.Content
-        data-slot="alert-dialog-content"
-        ref={finishEntryAnimation}
-        className={contentClasses("centred", width, className)}
-        {...props}
-      />
+      <AlertDialogSurface className={contentClasses("centred", width, className)} {...props} />
     </AlertPrimitive.Portal>
   );
 }

@@ -6,6 +6,7 @@ import { DropdownMenu as MenuPrimitive, Popover as PopoverPrimitive, Tooltip as 
 import { Check, ChevronRight, Circle } from "lucide-react";
 import { cn } from "./cn";
 import { finishEntryAnimation } from "./entry_animation";
+import { noteMenuOpener } from "./menu_opener";
 
 const FLOATING =
   "z-50 rounded-lg border border-border bg-popover text-popover-foreground shadow-lg outline-none " +
@@ -38,6 +39,7 @@ export function DropdownMenuContent({ className, sideOffset = 4, ...props }: Com
 export function DropdownMenuItem({
   className,
   variant = "default",
+  onSelect,
   ...props
 }: ComponentProps<typeof MenuPrimitive.Item> & { variant?: "default" | "destructive" }) {
   return (
@@ -45,6 +47,12 @@ export function DropdownMenuItem({
       data-slot="dropdown-menu-item"
       data-variant={variant}
       className={cn(ITEM, variant === "destructive" && "text-destructive data-[highlighted]:bg-destructive/10 data-[highlighted]:text-destructive", className)}
+      onSelect={(event) => {
+        // Before the item goes: a dialog it opens gives the focus back to
+        // the menu's button.
+        if (event.currentTarget instanceof Element) noteMenuOpener(event.currentTarget);
+        onSelect?.(event);
+      }}
       {...props}
     />
   );

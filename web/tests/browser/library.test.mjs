@@ -783,3 +783,141 @@ test("each library dialog reports its failure with the backend's text", async ({
   assert.ok(stored.readingPosition);
   assert.ok((await app.invoke("list_notebooks")).some((n) => n.id === notebook.id && n.title === notebook.title));
 });
+
+test("from the keyboard each card action opens its dialog, and closing it hands the focus back to the actions button", async ({ page, app }) => {
+  const [document] = await importDirectly(app, [newPdf("Keyboard Book.pdf", { pages: 4 })]);
+  await app.invoke("update_document_meta", { id: document.id, pageCount: 4 });
+  const notebook = await app.invoke("create_notebook", { title: uniqueText("Keyboard notebook") });
+  await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: document.id });
+  await app.invoke("update_reading_position", {
+    id: document.id,
+    notebookId: notebook.id,
+    anchor: JSON.stringify({ kind: "pdf", page: 2, offset: 0 }),
+  });
+  const onDocuments = { tab: "Documents", card: () => documentCard(page, "Keyboard Book"), menu: "Document actions" };
+  const onNotebooks = { tab: "Notebooks", card: () => notebookCard(page, notebook.title), menu: "Notebook actions" };
+  const cases = [
+    { ...onDocuments, item: "Edit title and author", dialog: () => page.getByRole("dialog", { name: "Title and author" }) },
+    { ...onDocuments, item: "Reset reading progress", dialog: () => page.getByRole("alertdialog", { name: "Start “Keyboard Book” over?" }) },
+    { ...onDocuments, item: "Remove from library", dialog: () => page.getByRole("alertdialog", { name: "Remove “Keyboard Book”?" }) },
+    { ...onNotebooks, item: "Rename", dialog: () => page.getByRole("dialog", { name: "Rename notebook" }) },
+    { ...onNotebooks, item: "Delete notebook", dialog: () => page.getByRole("alertdialog", { name: `Delete “${notebook.title}”?` }) },
+  ];
+  const focusedName = () =>
+    page.evaluate(() => {
+      const element = document.activeElement;
+      return element === null || element === document.body ? "the page body" : element.getAttribute("aria-label") ?? element.textContent;
+    });
+  for (const { tab, card, menu, item, dialog } of cases) {
+    for (const close of ["Escape", "Cancel"]) {
+      const what = `${item}, closed by ${close}`;
+      await openLibrary(page, app);
+      await page.getByRole("tab", { name: tab }).click();
+      await card().getByRole("link").focus();
+      await page.keyboard.press("Tab");
+      assert.equal(await focusedName(), menu, what);
+      await page.keyboard.press("Enter");
+      await page.getByRole("menu").waitFor();
+      await eventually(() => page.getByRole("menu").evaluate((menu) => menu.contains(document.activeElement)), (inside) => inside, "the focus in the menu");
+      // The item is reached as ArrowDown would reach it; Enter chooses it.
+      await page.getByRole("menuitem", { name: item, exact: true }).focus();
+      assert.equal((await focusedName())?.trim(), item, what);
+      await page.keyboard.press("Enter");
+      await dialog().waitFor();
+      if (close === "Escape") await page.keyboard.press("Escape");
+      else await dialog().getByRole("button", { name: "Cancel" }).press("Enter");
+      await dialog().waitFor({ state: "detached" });
+      await eventually(focusedName, (name) => name === menu, `the focus back on the ${menu} button after ${what}`);
+      assert.equal(new URL(page.url()).pathname, "/library", "Escape closed only the dialog");
+    }
+  }
+  // Nothing was changed by any of them.
+  const [stored] = (await app.invoke("list_documents")).filter((d) => d.id === document.id);
+  assert.equal(stored.title, "Keyboard Book");
+  assert.ok(stored.readingPosition);
+  assert.ok((await app.invoke("list_notebooks")).some((n) => n.id === notebook.id && n.title === notebook.title));
+});
+
+test("a dialog opened by a button or a shortcut hands the focus back to what held it when it closes", async ({ page, app }) => {
+  await importDirectly(app, [newPdf("Focus Book.pdf")]);
+  const focusedName = () =>
+    page.evaluate(() => {
+      const element = document.activeElement;
+      return element === null || element === document.body ? "the page body" : (element.getAttribute("aria-label") ?? element.textContent).trim();
+    });
+  const cases = [
+    {
+      what: "the new notebook dialog",
+      opener: () => page.getByRole("button", { name: "New notebook" }).first(),
+      open: () => page.keyboard.press("Enter"),
+      dialog: () => page.getByRole("dialog", { name: "New notebook" }),
+    },
+    {
+      what: "the command palette",
+      opener: () => documentCard(page, "Focus Book").getByRole("link"),
+      open: () => page.keyboard.press("Control+k"),
+      dialog: () => page.getByTestId("command-palette"),
+    },
+    {
+      what: "the shortcut reference opened from the palette",
+      opener: () => page.getByRole("button", { name: "Import", exact: true }),
+      open: async () => {
+        await page.keyboard.press("Control+k");
+        const input = page.getByTestId("command-palette").getByRole("combobox");
+        await input.waitFor();
+        await input.fill("y");
+        const activeOption = () => input.evaluate((element) => document.getElementById(element.getAttribute("aria-activedescendant") ?? "")?.textContent);
+        await eventually(activeOption, (text) => text !== undefined, "an option of the palette active");
+        for (let step = 0; step < 10 && (await activeOption()) !== "Keyboard shortcuts"; step++) await page.keyboard.press("ArrowDown");
+        await page.keyboard.press("Enter");
+      },
+      dialog: () => page.getByRole("dialog", { name: "Keyboard shortcuts" }),
+    },
+  ];
+  for (const { what, opener, open, dialog } of cases) {
+    await openLibrary(page, app);
+    await opener().focus();
+    const name = await focusedName();
+    await open();
+    await dialog().waitFor();
+    await eventually(() => dialog().evaluate((element) => element.contains(document.activeElement)), (inside) => inside, `the focus in ${what}`);
+    await page.keyboard.press("Escape");
+    await dialog().waitFor({ state: "detached" });
+    await eventually(focusedName, (back) => back === name, `the focus back on "${name}" after ${what} closed`);
+  }
+});
+
+test("every stop Tab reaches on the library and search screens shows that it holds the focus", async ({ page, app }) => {
+  await importDirectly(app, Array.from({ length: 7 }, (_, i) => newPdf(`Tab Stop ${i}.pdf`)));
+  // The look of a stop: its own ring, or its field group's. Transitions are
+  // run to their end first, so that each look is the settled one.
+  const lookOf = (element) => {
+    const target = element.closest('[data-slot="input-group"]') ?? element;
+    for (const animation of target.getAnimations()) animation.finish();
+    const style = getComputedStyle(target);
+    const outline = style.outlineStyle === "none" ? "none" : [style.outlineStyle, style.outlineWidth, style.outlineColor].join(" ");
+    return [outline, style.boxShadow, style.borderColor].join(" ");
+  };
+  const screens = [
+    { path: "/library", ready: () => documentCard(page, "Tab Stop 0").waitFor(), stops: 14 },
+    { path: "/search?q=stop", ready: () => page.getByRole("tab", { name: /^In documents/ }).waitFor(), stops: 10 },
+  ];
+  const unmarked = [];
+  for (const { path, ready, stops } of screens) {
+    await page.goto(app.pageUrl(path));
+    await ready();
+    await page.evaluate(() => document.activeElement?.blur?.());
+    for (let stop = 0; stop < stops; stop++) {
+      await page.keyboard.press("Tab");
+      const seen = await page.evaluateHandle(() => document.activeElement);
+      if (await seen.evaluate((element) => element === document.body)) continue;
+      const name = await seen.evaluate((element) => element.getAttribute("aria-label") ?? element.getAttribute("role") ?? element.textContent.slice(0, 30));
+      const focusedLook = await seen.evaluate(lookOf);
+      await seen.evaluate((element) => element.blur());
+      const restingLook = await seen.evaluate(lookOf);
+      await seen.evaluate((element) => element.focus({ focusVisible: true }));
+      if (focusedLook === restingLook) unmarked.push(path + ": " + name);
+    }
+  }
+  assert.deepEqual(unmarked, [], "stops that look the same with and without the focus");
+});
