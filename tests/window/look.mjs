@@ -415,7 +415,9 @@ const TOKENS = `() => {
   const rail = document.querySelector('nav[aria-label="Main"]');
   const primary = document.querySelector('[data-slot="button"][data-variant="default"]');
   // A card's marker border on the map: its left edge, wider than the rest.
-  const card = document.querySelector('[data-testid="card-node"]');
+  // Only a drawn card counts: a map kept mounted behind another tab is not
+  // on screen, and whether it was shown before that tab differs by timing.
+  const card = [...document.querySelectorAll('[data-testid="card-node"]')].find((node) => node.getClientRects().length > 0);
   const edge = card && getComputedStyle(card);
   // The spoken sentence: the text under the custom highlight and its colour.
   const speaking = globalThis.CSS?.highlights?.get("tts-speaking");
