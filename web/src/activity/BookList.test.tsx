@@ -2,26 +2,14 @@
 // The period's sources are drawn in parts of a hundred rows: every book
 // once, in the answer's order, and each part's height estimated from its
 // own rows until it was drawn.
-import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import type { ActivityBook } from "../ipc";
+import { mount, unmountAll } from "../ui/testing/render";
 import { BookList } from "./BookList";
 
-let container: HTMLDivElement;
-let root: Root;
+let container: HTMLElement;
 
-beforeEach(() => {
-  (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-  container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-});
+afterEach(unmountAll);
 
 const books = (count: number): ActivityBook[] =>
   Array.from({ length: count }, (_, i) => ({ documentId: i === 0 ? null : `d${i}`, title: `Book ${i}`, activeMs: 60_000, listenedMs: 0, pages: 0, cards: 0 }));
@@ -33,7 +21,7 @@ describe("the list of sources", () => {
     [101, [100, 1]],
     [250, [100, 100, 50]],
   ])("%d books in parts of %j", (count, parts) => {
-    act(() => root.render(<BookList books={books(count)} withPages linked={false} />));
+    container = mount(<BookList books={books(count)} withPages linked={false} />).container;
     const lists = [...container.querySelectorAll("ul")];
     expect(lists.map((list) => list.children.length)).toEqual(parts);
     expect(lists.map((list) => list.style.containIntrinsicSize)).toEqual(parts.map((rows) => `auto ${rows * 44}px`));

@@ -4,24 +4,13 @@
 // and a keyring that could not be read is said to be so, not taken for "no
 // key stored".
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
+import { mount, unmountAll } from "../ui/testing/render";
 import { ApiKeyField } from "./ApiKeyField";
 
-let container: HTMLDivElement;
-let root: Root;
+let container: HTMLElement;
 
-beforeEach(() => {
-  (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-  container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
-});
-
-afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
-});
+afterEach(unmountAll);
 
 function field(): HTMLInputElement {
   return container.querySelector("input")!;
@@ -59,7 +48,7 @@ describe("the API key field", () => {
     ["a stored key empties the field", true, ""],
   ])("%s", async (_name, stored, left) => {
     const save = pendingSave();
-    act(() => root.render(<ApiKeyField hasApiKey={false} hostedRouter={false} onSend={save.onSend} />));
+    container = mount(<ApiKeyField hasApiKey={false} hostedRouter={false} onSend={save.onSend} />).container;
     expect(field().type).toBe("password");
     type("sk-typed");
     act(() => saveButton().click());
@@ -72,11 +61,7 @@ describe("the API key field", () => {
 
   it("says the keyring could not be read instead of claiming no key", () => {
     const save = pendingSave();
-    act(() =>
-      root.render(
-        <ApiKeyField hasApiKey={false} keyringError="io error: the keyring is locked" hostedRouter={false} onSend={save.onSend} />,
-      ),
-    );
+    container = mount(<ApiKeyField hasApiKey={false} keyringError="io error: the keyring is locked" hostedRouter={false} onSend={save.onSend} />).container;
     const alert = container.querySelector("[role=alert]");
     expect(alert?.textContent).toBe("Could not read the stored key: io error: the keyring is locked");
     expect(field().placeholder).not.toBe("Leave empty if not required");

@@ -7,6 +7,15 @@ import { launchBrowser, resolveBinary, startBackend } from "./harness.mjs";
 const here = dirname(fileURLToPath(import.meta.url));
 export const binary = resolveBinary(join(here, "..", ".."));
 
+/** The other build a side-by-side benchmark runs against; without one the
+ * benchmark says so and ends, since it has nothing to compare. */
+export function baseBinaryOrSkip() {
+  const base = process.env.STACKMERE_BASE_BINARY;
+  if (base) return base;
+  console.log("skipped: STACKMERE_BASE_BINARY names no build to compare with");
+  process.exit(0);
+}
+
 export const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 export const ms = (value) => `${value.toFixed(1)} ms`;
 

@@ -252,9 +252,11 @@ test("cards: the outline walks and finds a map of 2,000 cards from the keyboard"
   await outline.waitFor({ state: "hidden" });
 });
 
-test("cards: filing by chapter groups a book's loose excerpts, and one undo puts them back", async ({ page, app }) => {
-  const notebook = await app.invoke("create_notebook", { title: "Filing " + Date.now() });
-  const pdf = writeFixture(fixtureDir(), "chapters.pdf", pdfBytes({ text: uniqueText("chapters"), pages: 12 }));
+/** A notebook holding a 12-page book of two chapters, "Part One" from page 1
+ * and "Part Two" from page 6. */
+async function chapteredBook(app, notebookTitle, name) {
+  const notebook = await app.invoke("create_notebook", { title: notebookTitle });
+  const pdf = writeFixture(fixtureDir(), name.replaceAll(" ", "-") + ".pdf", pdfBytes({ text: uniqueText(name), pages: 12 }));
   const [{ document }] = await app.invoke("import_documents", { paths: [pdf] });
   await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: document.id });
   await app.invoke("set_document_chapters", {
@@ -265,6 +267,11 @@ test("cards: filing by chapter groups a book's loose excerpts, and one undo puts
     ],
     unitCount: 12,
   });
+  return { notebook, document };
+}
+
+test("cards: filing by chapter groups a book's loose excerpts, and one undo puts them back", async ({ page, app }) => {
+  const { notebook, document } = await chapteredBook(app, "Filing " + Date.now(), "chapters");
   const excerpt = (page, text) =>
     app.invoke("create_excerpt", { notebookId: notebook.id, documentId: document.id, anchor: JSON.stringify({ kind: "pdf", page, rects: [] }), excerptText: text, color: "yellow" });
   await excerpt(7, "Seventh page");
@@ -300,18 +307,7 @@ test("cards: filing by chapter groups a book's loose excerpts, and one undo puts
 });
 
 test("cards: filing by chapter on a map larger than the view brings the new groups into view", async ({ page, app }) => {
-  const notebook = await app.invoke("create_notebook", { title: "Filing at size " + Date.now() });
-  const pdf = writeFixture(fixtureDir(), "chapters-at-size.pdf", pdfBytes({ text: uniqueText("chapters at size"), pages: 12 }));
-  const [{ document }] = await app.invoke("import_documents", { paths: [pdf] });
-  await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: document.id });
-  await app.invoke("set_document_chapters", {
-    documentId: document.id,
-    chapters: [
-      { title: "Part One", unitStart: 1 },
-      { title: "Part Two", unitStart: 6 },
-    ],
-    unitCount: 12,
-  });
+  const { notebook, document } = await chapteredBook(app, "Filing at size " + Date.now(), "chapters at size");
   // A tree of 80 cards, far taller than the view at the least zoom of a
   // fit, and six loose excerpts beside it.
   const tree = [];

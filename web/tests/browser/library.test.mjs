@@ -507,16 +507,22 @@ test("a card's actions button shows, blurring the cover under it and drawing its
   await clearLibrary(app);
 });
 
-test("a document's title and author are edited, its progress reset, and it is removed", async ({ page, app }) => {
-  const [document] = await importDirectly(app, [newPdf("Editable Book (Some Person).pdf", { pages: 4 })]);
+/** A 4-page book in a notebook of its own, read up to page `page`. */
+async function bookBeingRead(app, fileName, notebookTitle, page) {
+  const [document] = await importDirectly(app, [newPdf(fileName, { pages: 4 })]);
   await app.invoke("update_document_meta", { id: document.id, pageCount: 4 });
-  const notebook = await app.invoke("create_notebook", { title: uniqueText("Reading notebook") });
+  const notebook = await app.invoke("create_notebook", { title: uniqueText(notebookTitle) });
   await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: document.id });
   await app.invoke("update_reading_position", {
     id: document.id,
     notebookId: notebook.id,
-    anchor: JSON.stringify({ kind: "pdf", page: 3, offset: 0 }),
+    anchor: JSON.stringify({ kind: "pdf", page, offset: 0 }),
   });
+  return { document, notebook };
+}
+
+test("a document's title and author are edited, its progress reset, and it is removed", async ({ page, app }) => {
+  const { document, notebook } = await bookBeingRead(app, "Editable Book (Some Person).pdf", "Reading notebook", 3);
   await openLibrary(page, app);
   const card = documentCard(page, "Editable Book");
   await card.getByText("50%").waitFor();
@@ -785,15 +791,7 @@ test("each library dialog reports its failure with the backend's text", async ({
 });
 
 test("from the keyboard each card action opens its dialog, and closing it hands the focus back to the actions button", async ({ page, app }) => {
-  const [document] = await importDirectly(app, [newPdf("Keyboard Book.pdf", { pages: 4 })]);
-  await app.invoke("update_document_meta", { id: document.id, pageCount: 4 });
-  const notebook = await app.invoke("create_notebook", { title: uniqueText("Keyboard notebook") });
-  await app.invoke("attach_document_to_notebook", { notebookId: notebook.id, documentId: document.id });
-  await app.invoke("update_reading_position", {
-    id: document.id,
-    notebookId: notebook.id,
-    anchor: JSON.stringify({ kind: "pdf", page: 2, offset: 0 }),
-  });
+  const { document, notebook } = await bookBeingRead(app, "Keyboard Book.pdf", "Keyboard notebook", 2);
   const onDocuments = { tab: "Documents", card: () => documentCard(page, "Keyboard Book"), menu: "Document actions" };
   const onNotebooks = { tab: "Notebooks", card: () => notebookCard(page, notebook.title), menu: "Notebook actions" };
   const cases = [

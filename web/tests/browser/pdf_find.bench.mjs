@@ -25,7 +25,7 @@
 //   WORD, default "deprecated": 74 times on 42 pages from page 3 to 2,413;
 //   SECOND_WORD, default "quantile": 170 times on 78 pages)
 import { readFileSync } from "node:fs";
-import { binary, median, withBrowser } from "./bench_support.mjs";
+import { baseBinaryOrSkip, binary, median, withBrowser } from "./bench_support.mjs";
 import { startBackend } from "./harness.mjs";
 import { rReferenceManual } from "./real_books.mjs";
 import { rendererMb, threadHeaps } from "./renderer_memory.mjs";
@@ -44,11 +44,7 @@ const LATER_MS = 15_000;
 
 const book = rReferenceManual();
 if (!book) process.exit(0);
-const base = process.env.STACKMERE_BASE_BINARY;
-if (!base) {
-  console.log("skipped: STACKMERE_BASE_BINARY names no build to compare with");
-  process.exit(0);
-}
+const base = baseBinaryOrSkip();
 
 const sleep = (time) => new Promise((resolve) => setTimeout(resolve, time));
 const range = (values, digits = 0) =>

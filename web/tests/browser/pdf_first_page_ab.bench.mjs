@@ -13,7 +13,7 @@
 //   VIEW, the workspace's view: "reader" by default, "split" beside the map)
 import { readFileSync } from "node:fs";
 import { startBarePdfjs } from "./bare_pdfjs.mjs";
-import { binary, median, watchFirstAppearance, withBrowser } from "./bench_support.mjs";
+import { baseBinaryOrSkip, binary, median, watchFirstAppearance, withBrowser } from "./bench_support.mjs";
 import { startBackend } from "./harness.mjs";
 import { rReferenceManual } from "./real_books.mjs";
 import { importInNotebook } from "./reader_fixtures.mjs";
@@ -25,11 +25,7 @@ const FIRST_PAGE = '[data-page-number="1"] .textLayer span';
 
 const book = rReferenceManual();
 if (!book) process.exit(0);
-const base = process.env.STACKMERE_BASE_BINARY;
-if (!base) {
-  console.log("skipped: STACKMERE_BASE_BINARY names no build to compare with");
-  process.exit(0);
-}
+const base = baseBinaryOrSkip();
 
 /** Milliseconds from the start of navigation to `selector` in the page,
  * and the longest task that began before it, both measured in the page. */

@@ -21,6 +21,15 @@ export interface Mounted {
   unmount: () => void;
 }
 
+// What mount made and has not unmounted yet, for unmountAll.
+const stillMounted = new Set<Mounted>();
+
+/** Unmounts whatever `mount` made and the test did not unmount itself;
+ * a test file passes it to `afterEach`. */
+export function unmountAll(): void {
+  for (const mounted of [...stillMounted]) mounted.unmount();
+}
+
 export function mount(element: ReactNode, client = new QueryClient({ defaultOptions: { queries: { retry: false } } })): Mounted {
   const container = document.createElement("div");
   document.body.appendChild(container);
@@ -34,15 +43,18 @@ export function mount(element: ReactNode, client = new QueryClient({ defaultOpti
     root = createRoot(container);
     root.render(wrap(element));
   });
-  return {
+  const mounted: Mounted = {
     container,
     client,
     rerender: (node) => act(() => root.render(wrap(node))),
     unmount: () => {
+      if (!stillMounted.delete(mounted)) return;
       act(() => root.unmount());
       container.remove();
     },
   };
+  stillMounted.add(mounted);
+  return mounted;
 }
 
 /** Runs pending animation frames and promise continuations inside act. */
